@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. IRV_SANITIZE=1 builds with ASan/UBSan
+# in build-asan/ and also runs the fuzz targets for a short while.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+if [ "${IRV_SANITIZE:-0}" = 1 ]; then
+  export IRV_BUILD_DIR=build-asan
+  bash scripts/build.sh -DIRV_SANITIZE=ON
+else
+  export IRV_BUILD_DIR=build
+  bash scripts/build.sh
+fi
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$IRV_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
+if [ -x scripts/fuzz.sh ] && [ "${IRV_SANITIZE:-0}" = 1 ]; then
+  bash scripts/fuzz.sh
+fi

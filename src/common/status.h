@@ -1,0 +1,58 @@
+// Result of an operation that can fail: a condition plus two parts of text, context and detail
+// ("lock record 17 of BAZA.DBF", "held by another station"). Every engine call returns one.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace irv {
+
+// Conditions of every layer. The table engine maps its own failures onto these; the program-wide
+// error handler decides what each one means to the user.
+enum class Cond {
+  ok = 0,
+  not_found,        // file, table, record, tag or variable missing
+  exists,           // target already exists
+  io_error,         // read, write, flush or rename failed
+  corrupted,        // header or index that does not agree with the file
+  locked,           // record or header lock held by another station
+  in_use,           // table opened exclusively elsewhere, or open where exclusive use is needed
+  read_only,        // file cannot be opened for writing
+  access_denied,    // permission refused by the operating system
+  invalid_argument, // caller passed something the operation cannot take
+  too_wide,         // numeric value does not fit its field
+  bad_format,       // a file that is not ours or is not what it claims to be
+  no_slot,          // all work areas in use
+  alias_in_use,     // alias already taken
+  unsupported,
+  cancelled,
+};
+
+const char* cond_name(Cond c);
+
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status Error(Cond c, std::string context, std::string detail = {}) {
+    return Status(c, std::move(context), std::move(detail));
+  }
+
+  bool ok() const { return cond_ == Cond::ok; }
+  Cond cond() const { return cond_; }
+  const std::string& context() const { return context_; }
+  const std::string& detail() const { return detail_; }
+  // "context: detail" for messages and test failures.
+  std::string to_string() const;
+  // Explicitly drop a status the caller has decided not to act on.
+  void ignore() const {}
+
+ private:
+  Status(Cond c, std::string context, std::string detail)
+      : cond_(c), context_(std::move(context)), detail_(std::move(detail)) {}
+  Cond cond_ = Cond::ok;
+  std::string context_;
+  std::string detail_;
+};
+
+}  // namespace irv

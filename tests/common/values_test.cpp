@@ -1,0 +1,109 @@
+// Money, Decimal, Date, DateTime and the Windows-1250 conversion.
+#include <gtest/gtest.h>
+
+#include "common/codepage.h"
+#include "common/date.h"
+#include "common/money.h"
+
+namespace irv {
+namespace {
+
+TEST(MoneyTest, ParsesWhatAccountantsType) {
+  struct Case { const char* text; std::optional<std::int64_t> grosze; };
+  const Case cases[] = {
+      {"1234,56", 123456}, {"1234.56", 123456}, {"1 234,5", 123450}, {"-7", -700}, {"", 0},
+      {"  0,05 ", 5}, {"+3", 300},
+      // malformed
+      {"12,345", std::nullopt}, {"1,2,3", std::nullopt}, {"abc", std::nullopt}, {"-", std::nullopt},
+      {"12a", std::nullopt}, {"1234567890123456789", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto m = Money::parse(c.text);
+    ASSERT_EQ(m.has_value(), c.grosze.has_value()) << c.text;
+    if (m) {
+      EXPECT_EQ(m->grosze(), *c.grosze) << c.text;
+    }
+  }
+}
+
+TEST(MoneyTest, FormatsWithThousandsAndSign) {
+  EXPECT_EQ(Money::from_grosze(123456789).to_grouped(), "1,234,567.89");
+  EXPECT_EQ(Money::from_grosze(-5).to_string(), "-0.05");
+  EXPECT_EQ(Money::from_grosze(100000).to_text_zl(), "1,000.00 zł");
+  EXPECT_EQ(Money::from_grosze(99).to_grouped(), "0.99");
+  EXPECT_EQ(Money::from_grosze(-100000).to_grouped(), "-1,000.00");
+}
+
+TEST(MoneyTest, RoundsHalfAwayFromZero) {
+  // 10 000.00 at 10 % a year, one month: 83.333... -> 83.33
+  EXPECT_EQ(Money::from_zl(10000).mul_rate_div(Decimal(1000, 2), 1200).grosze(), 8333);
+  // 0.05 / 2 = 0.025 -> 0.03 and -0.025 -> -0.03
+  EXPECT_EQ(Money::from_grosze(5).mul_div(1, 2).grosze(), 3);
+  EXPECT_EQ(Money::from_grosze(-5).mul_div(1, 2).grosze(), -3);
+  EXPECT_EQ(Decimal(12345, 3).rescaled(2), Decimal(1235, 2));
+  EXPECT_EQ(Decimal(-12345, 3).rescaled(2), Decimal(-1235, 2));
+  EXPECT_EQ(Decimal(5, 0).rescaled(2).units(), 500);
+}
+
+TEST(DateTest, ParsesAndPrintsYearMonthDay) {
+  auto d = Date::parse("2024.03.14");
+  ASSERT_TRUE(d && !d->empty());
+  EXPECT_EQ(d->to_text(), "2024.03.14");
+  EXPECT_EQ(d->to_dbf(), "20240314");
+  EXPECT_EQ(Date::parse("20240314"), d);
+  EXPECT_TRUE(Date::parse("    .  .  ")->empty());
+  EXPECT_TRUE(Date::parse("")->empty());
+  for (const char* bad : {"2023.02.29", "2024.13.01", "2024.00.10", "24.03.14", "2024/03/14", "x"})
+    EXPECT_FALSE(Date::parse(bad).has_value()) << bad;
+  EXPECT_EQ(Date().to_text_padded(), "    .  .  ");
+  EXPECT_EQ(Date().to_dbf(), "        ");
+}
+
+TEST(DateTest, EmptyComparesEarliestAndArithmeticHolds) {
+  EXPECT_LT(Date(), Date::ymd(1, 1, 1));
+  EXPECT_LT(Date::ymd(2024, 2, 29), Date::ymd(2024, 3, 1));
+  EXPECT_EQ(Date::ymd(2024, 2, 28).add_days(1), Date::ymd(2024, 2, 29));
+  EXPECT_EQ(Date::ymd(2023, 12, 31).add_days(1), Date::ymd(2024, 1, 1));
+  EXPECT_EQ(Date::ymd(2024, 1, 31).add_months(1), Date::ymd(2024, 2, 29));
+  EXPECT_EQ(Date::ymd(2024, 12, 15).add_months(1), Date::ymd(2025, 1, 15));
+  EXPECT_EQ(Date::ymd(2000, 1, 1).to_julian(), 2451545);
+  EXPECT_EQ(Date::from_julian(2451545), Date::ymd(2000, 1, 1));
+  EXPECT_EQ(Date::ymd(1958, 1, 1), Date::from_days(Date::ymd(1958, 1, 1).to_days()));
+  EXPECT_EQ(days_in_month(2024, 2), 29);
+  EXPECT_EQ(days_in_month(1900, 2), 28);
+  EXPECT_EQ(days_in_month(2000, 2), 29);
+}
+
+TEST(DateTimeTest, TextAndSeconds) {
+  auto t = DateTime::parse("2024.03.14 08:05:09");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->to_text(), "2024.03.14 08:05:09");
+  EXPECT_EQ(t->add_seconds(86400 - 8 * 3600 - 5 * 60 - 9).to_text(), "2024.03.15 00:00:00");
+  EXPECT_TRUE(DateTime::parse("   ")->empty());
+  EXPECT_FALSE(DateTime::parse("2024.03.14 25:00:00"));
+  EXPECT_LT(DateTime(), *t);
+}
+
+TEST(CodePageTest, AllUpperCodesRoundTrip) {
+  for (int b = 0; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(utf8_to_cp1250(cp1250_to_utf8(one)), one) << b;
+  }
+}
+
+TEST(CodePageTest, PolishLettersAndUpperCase) {
+  const std::string pl = "zażółć gęślą jaźń ZAŻÓŁĆ GĘŚLĄ JAŹŃ";
+  const std::string bytes = utf8_to_cp1250(pl);
+  EXPECT_EQ(bytes.size(), utf8_length(pl));
+  EXPECT_EQ(static_cast<unsigned char>(bytes[2]), 191);  // ż
+  EXPECT_EQ(static_cast<unsigned char>(bytes[3]), 243);  // ó
+  EXPECT_EQ(cp1250_to_utf8(bytes), pl);
+  EXPECT_EQ(upper_utf8("zażółć gęślą jaźń"), "ZAŻÓŁĆ GĘŚLĄ JAŹŃ");
+  EXPECT_EQ(upper_cp1250(utf8_to_cp1250("łódź")), utf8_to_cp1250("ŁÓDŹ"));
+  EXPECT_EQ(utf8_to_cp1250("€ 日"), std::string("\x80 ?"));
+  EXPECT_EQ(utf8_left("żółw", 2), "żó");
+  EXPECT_EQ(trim("  a b  "), "a b");
+}
+
+}  // namespace
+}  // namespace irv
