@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. IRV_SANITIZE=1 builds with ASan/UBSan
-# in build-asan/ and also runs the fuzz targets for a short while.
+# Installs what is missing, builds, and runs every test, then runs the fuzz targets (clang,
+# ASan/UBSan) for a short while. IRV_SANITIZE=1 builds the suites with ASan/UBSan in build-asan/.
+# IRV_FUZZ_SECONDS sets how long each fuzz target runs (0 skips them).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -14,6 +15,6 @@ else
 fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$IRV_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
-if [ -x scripts/fuzz.sh ] && [ "${IRV_SANITIZE:-0}" = 1 ]; then
+if [ -f scripts/fuzz.sh ] && [ "${IRV_FUZZ_SECONDS:-20}" != 0 ]; then
   bash scripts/fuzz.sh
 fi
