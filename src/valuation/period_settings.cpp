@@ -1,0 +1,77 @@
+#include "valuation/period_settings.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "valuation/formulas.h"
+#include "valuation/monthly_run.h"
+
+namespace irv {
+
+namespace {
+
+std::string four_digits(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", n);
+  return buf;
+}
+
+}  // namespace
+
+std::string year_reset_caption(const ProgramState& s) {
+  return "Rok: " + four_digits(s.mm_rok) + " - wykonaj zerowanie roku";
+}
+
+std::string year_reset_question_title(const ProgramState& s) {
+  return "Powrót do bilansu otwarcia roku " + four_digits(s.mm_rok) + "...";
+}
+
+std::optional<std::string> save_working_month(ProgramState& s, int month, int year) {
+  if (month < 1 || month > 12) return std::string(kMsgBadMonth);
+  if (year < kFirstWorkingYear || year > kLastWorkingYear) return std::string(kMsgBadYear);
+  s.mm_miesiac = month;
+  s.mm_rok = year;
+  return std::nullopt;
+}
+
+void reset_working_month(ProgramState& s) {
+  if (year_not_opened(s)) {
+    --s.mm_rok;
+  } else {
+    s.mm_miesiac = 1;
+  }
+  s.mm_rok_rej = true;
+}
+
+bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& s,
+                     const Period& p) {
+  if (zeszlo_dawno(c, p)) return false;
+  c.z_wartosc = c.z_wart_pd = c.z_wart_pnk = c.z_umorz = c.z_umorz_nk = Money();
+  c.z_w = c.z_w_pd = c.z_w_pnk = c.z_u = c.z_u_nk = Money();
+  c.umorz = c.umorz_nk = Money();
+  clear_corrections(c);
+  for (const ObrotRecord& o : history) {
+    if (o.pozycja != c.pozycja || o.rodzaj != kRodzajZW || o.rok != s.mm_rok ||
+        o.miesiac != s.mm_miesiac) {
+      continue;
+    }
+    c.z_w += o.z_w;
+    c.z_w_pd += o.z_w_pd;
+    c.z_w_pnk += o.z_w_pnk;
+    c.z_u += o.z_u;
+    c.z_u_nk += o.z_u_nk;
+  }
+  return true;
+}
+
+bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& s) { return r.rok == s.mm_rok; }
+
+void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty,
+                std::vector<OdpisRecord>& odpisy, ProgramState& s) {
+  reset_working_month(s);
+  const Period p = period_of(s);
+  for (Card& c : cards) reset_year_card(c, obroty, s, p);
+  std::erase_if(odpisy, [&](const OdpisRecord& r) { return removed_by_year_reset(r, s); });
+}
+
+}  // namespace irv

@@ -1,0 +1,43 @@
+#include "valuation/year_closing.h"
+
+#include "valuation/formulas.h"
+#include "valuation/monthly_run.h"
+
+namespace irv {
+
+bool close_year_card(Card& c, int mm_rok, const Period& p) {
+  const Date j = Date::ymd(mm_rok, 1, 1);
+  if (!(dat_ewi(c) < j)) return false;
+
+  fold_pending_changes(c);
+  clear_corrections(c);
+
+  if (c.do_dnia.empty() || !(c.do_dnia < j)) {
+    // Each value is computed after the assignments before it: the formulas see the fields as
+    // assigned so far.
+    c.wartosc_bo = wart_ew(c, p);
+    c.umorz_bo = um_ak(c, p);
+    c.wart_pd_bo = wart_ew2(c, p);
+    c.umorz_bopo = c.wart_umpo;
+    c.wart_nk_bo = wart_ew3(c, p);
+    c.umorz_bonk = c.wart_umpnk;
+    c.umorz = Money();
+    c.umorz_nk = Money();
+  } else {
+    c.wartosc_bo = c.umorz_bo = c.wart_pd_bo = Money();
+    c.umorz_bopo = c.wart_nk_bo = c.umorz_bonk = Money();
+  }
+
+  c.z_umorz = c.z_umorz_nk = c.z_wartosc = c.z_wart_pd = c.z_wart_pnk = Money();
+  return true;
+}
+
+bool close_year(std::vector<Card>& cards, ProgramState& s) {
+  if (!year_not_opened(s)) return false;
+  const Period p = period_of(s);
+  for (Card& c : cards) close_year_card(c, s.mm_rok, p);
+  s.mm_rok_rej = true;
+  return true;
+}
+
+}  // namespace irv
