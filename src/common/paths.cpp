@@ -1,0 +1,110 @@
+#include "common/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace irv {
+
+namespace fs = std::filesystem;
+
+std::string native_path(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (is_path_separator(c)) c = kPathSeparator;
+  return s;
+}
+
+std::string path_join(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return native_path(name);
+  while (!name.empty() && is_path_separator(name.front())) name.remove_prefix(1);
+  std::string out = native_path(folder);
+  if (!is_path_separator(out.back())) out += kPathSeparator;
+  out += native_path(name);
+  return out;
+}
+
+std::string path_file_name(std::string_view path) {
+  std::size_t p = path.find_last_of("/\\");
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string home_folder() {
+#ifdef _WIN32
+  if (const char* h = std::getenv("USERPROFILE"); h && *h) return h;
+  return "c:\\";
+#else
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return "/";
+#endif
+}
+
+#ifdef _WIN32
+std::string default_has_folder() { return "c:\\"; }
+std::string default_ulm_pth() { return "c:\\dekrety"; }
+std::string default_logs_folder() { return "c:\\kelmor\\logs"; }
+std::string local_path(std::string_view text) { return native_path(text); }
+#else
+std::string default_has_folder() { return home_folder(); }
+std::string default_ulm_pth() { return path_join(home_folder(), "dekrety"); }
+std::string default_logs_folder() { return path_join(home_folder(), "kelmor/logs"); }
+
+std::string local_path(std::string_view text) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.size() >= 2 && letter(text[0]) && text[1] == ':' &&
+      (text.size() == 2 || is_path_separator(text[2]))) {
+    std::string_view rest = text.substr(2);
+    while (!rest.empty() && is_path_separator(rest.front())) rest.remove_prefix(1);
+    return rest.empty() ? home_folder() : path_join(home_folder(), rest);
+  }
+  return native_path(text);
+}
+#endif
+
+std::string drive_root_of(std::string_view folder) {
+#ifdef _WIN32
+  std::string f = native_path(folder);
+  if (f.size() >= 2 && f[1] == ':') return f.substr(0, 2) + "\\";
+  if (f.size() > 2 && f[0] == '\\' && f[1] == '\\') {
+    // \\server\share\...
+    std::size_t s1 = f.find('\\', 2);
+    if (s1 == std::string::npos) return f + "\\";
+    std::size_t s2 = f.find('\\', s1 + 1);
+    return (s2 == std::string::npos ? f : f.substr(0, s2)) + "\\";
+  }
+  std::error_code ec;
+  std::string cur = fs::current_path(ec).string();
+  return cur.size() >= 2 && cur[1] == ':' ? cur.substr(0, 2) + "\\" : "c:\\";
+#else
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(native_path(folder.empty() ? "." : folder)), ec).lexically_normal();
+  if (ec) return "/";
+  // The nearest existing folder decides the file system.
+  struct stat sb {};
+  while (::stat(p.c_str(), &sb) != 0) {
+    if (p == p.root_path() || !p.has_parent_path()) return "/";
+    p = p.parent_path();
+  }
+  const dev_t dev = sb.st_dev;
+  for (;;) {
+    if (p == p.root_path()) return p.string();
+    fs::path up = p.parent_path();
+    struct stat ub {};
+    if (::stat(up.c_str(), &ub) != 0 || ub.st_dev != dev) {
+      std::string s = p.string();
+      while (s.size() > 1 && s.back() == '/') s.pop_back();
+      return s;
+    }
+    p = up;
+  }
+#endif
+}
+
+}  // namespace irv

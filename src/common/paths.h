@@ -1,0 +1,48 @@
+// Folder and file names on this platform. The program's fixed folders are Windows folders on
+// Windows ("c:\", "c:\dekrety", "c:\kelmor\logs"); elsewhere each has one equivalent under the
+// user's home folder, decided here and nowhere else. Every helper accepts both separators and
+// gives the native one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace irv {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+// Both separators turned into the native one; nothing else changes.
+std::string native_path(std::string_view text);
+// folder + separator + name in native form; no doubled separator; an empty folder gives the name.
+std::string path_join(std::string_view folder, std::string_view name);
+// The last component: "c:\dane\BAZA.DBF" -> "BAZA.DBF".
+std::string path_file_name(std::string_view path);
+
+// The user's home folder ($HOME, else the account's home folder); unused on Windows.
+std::string home_folder();
+
+// Default base folder of a user (export files): "c:\" on Windows, else the home folder.
+std::string default_has_folder();
+// Default folder of the posting files: "c:\dekrety" on Windows, else <home>/dekrety.
+std::string default_ulm_pth();
+// Folder of a workstation's own day files: "c:\kelmor\logs" on Windows, else <home>/kelmor/logs.
+std::string default_logs_folder();
+
+// A folder name as the user or old data gives it, made usable here: native separators and, off
+// Windows, a leading drive ("c:\faktury", "D:/x") replaced by the home folder, by the same rule
+// as the defaults above. On Windows only the separators change.
+std::string local_path(std::string_view text);
+
+// The root of the drive (file system) that holds `folder`: "d:\" for "d:\irv\dane" and
+// "\\serwer\udział\" for a share on Windows; elsewhere the topmost folder above `folder` on the
+// same file system ("/" or a mount point such as "/mnt/serwer"). A folder that does not exist yet
+// is judged by its nearest existing parent.
+std::string drive_root_of(std::string_view folder);
+
+}  // namespace irv
