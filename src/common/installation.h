@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/program_state.h"
 #include "common/status.h"
@@ -20,7 +21,8 @@ struct Installation {
   int spec_len = 0;
 };
 
-// Hashes the passwords (upper-cased; the special one together with its length).
+// Hashes the passwords (upper-cased; the special one together with its length). An empty password
+// stays unset. Throws std::bad_alloc when the hashing cannot get its working memory (64 MiB).
 Installation make_installation(std::string adr1, std::string adr2, std::string adr3, std::string biuro,
                                std::string_view general_password, std::string_view special_password);
 
@@ -31,10 +33,17 @@ Status write_installation(const std::string& start_folder, const Installation& i
 // Copies the lines, the flag and the hashes into the program state.
 void apply_installation(const Installation& inst, ProgramState& st);
 
-// The typed text upper-cased must match the general password exactly.
+// A salted one-way hash (Argon2id, libsodium's crypto_pwhash_str at the interactive limits) of
+// the text as given; empty when the hashing cannot get its working memory.
+std::string hash_secret(std::string_view text);
+// True when `text` hashes to `hash`; false for an empty or malformed hash.
+bool verify_secret(const std::string& hash, std::string_view text);
+
+// The typed text upper-cased must match the general password exactly (no trimming: a missing or
+// an extra character, blanks included, does not match). False when none is set.
 bool check_general_password(const ProgramState& st, std::string_view typed);
 // The typed text, upper-cased, must begin with the special password: that many leading
-// characters are hashed and verified.
+// characters are hashed and verified. False when none is set or the text is shorter.
 bool check_special_password(const ProgramState& st, std::string_view typed);
 
 }  // namespace irv
