@@ -5,8 +5,13 @@
 #include <array>
 
 #include "common/codepage.h"
+#include "data/schema.h"
 
 namespace irv {
+
+static_assert(kProtectedPasswordMaxLength <= static_cast<std::size_t>(data::kPaswordWidth),
+              "the protected form must fit KODY.pasword");
+
 namespace {
 
 bool sodium_ready() {
