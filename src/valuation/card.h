@@ -92,6 +92,8 @@ struct Card {
   Money umorz_bknk;
 
   std::string dummy;
+
+  friend bool operator==(const Card&, const Card&) = default;
 };
 
 // The card's money fields by their table names, in table order, so that a binding can move them
