@@ -1,0 +1,293 @@
+// One table of the engine: its DBF-family file TABLE.DBF and its companion index file TABLE.KTG
+// with the table's index tags, opened shared or exclusively by one station. The object is also the
+// table's cursor (current record, current order), as an xBase work area is.
+//
+// Sharing between stations (processes, possibly on several machines over a network share):
+//  - every lock is an operating-system byte-range lock on TABLE.DBF, in a region beyond any data
+//    (see docs/storage.md, "Lock regions"), so that no lock ever blocks a plain read;
+//  - a shared open excludes exclusive opens elsewhere and vice versa (Cond::in_use);
+//  - each write takes the lock it needs (the record's lock unless this table holds it already,
+//    the header lock for appends and index changes) and, when another station holds the record
+//    (Cond::locked) or the whole table (Cond::in_use), has no effect;
+//  - each operation re-reads the record count from the header and the index's change counter,
+//    so that other stations' appends, key changes and deletions are seen without reopening.
+// Records marked deleted are invisible to every read, search, order and count except
+// raw_count(); reading one by number answers Cond::not_found.
+//
+// Not thread-safe: one owner (the access layer's slot).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+#include "data/dbf_record.h"
+#include "data/field_def.h"
+#include "data/file_layer.h"
+
+namespace irv::data {
+
+class IndexFile;
+
+// The file flavour written on creation.
+enum class DbfVariant {
+  standard,  // version byte 0x30, 263-byte trailer after the descriptors; C N D T fields
+  dbase3,    // version byte 0x03, no trailer, no memo; C N D fields only (the posting file)
+};
+
+// Extension of the companion index file.
+inline constexpr const char* kIndexExt = ".KTG";
+
+// "BAZA.DBF" -> "BAZA.KTG" (the extension replaced whatever its letter case; appended when the
+// name has none).
+std::string index_path_for(const std::string& table_path);
+
+struct CreateOptions {
+  DbfVariant variant = DbfVariant::standard;
+  bool overwrite = false;      // false: Cond::exists when the file is there
+  std::vector<TagDef> tags;    // created (empty) in the companion index; none: no index file
+  Env* env = nullptr;          // nullptr: Env::posix()
+};
+
+struct OpenOptions {
+  bool exclusive = false;
+  bool read_only = false;      // opens the file for reading only; writes are Cond::read_only
+  // false: the header's record count is not checked against the file size (used by repair),
+  // and a damaged index does not prevent the open (tags are then unusable until rebuilt).
+  bool check_header = true;
+  bool open_index = true;      // false: the companion index is ignored (foreign tables)
+  Env* env = nullptr;          // nullptr: Env::posix()
+};
+
+// What one tag of the table is, as listed in the index file.
+struct TagInfo {
+  std::string name;
+  std::string key;     // key expression text
+  std::string filter;  // filter expression text; empty: every record
+  int key_length = 0;  // bytes of every key
+};
+
+// A summary of what the repair did.
+struct RepairReport {
+  std::uint32_t header_count = 0;  // count the header claimed
+  std::uint32_t kept = 0;          // complete records kept
+  bool truncated = false;          // a partial record at the end was dropped
+  bool tags_rebuilt = false;
+};
+
+class DbfTable {
+ public:
+  ~DbfTable();  // releases every lock of this table and closes the files
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  // Creates TABLE.DBF with no records (and TABLE.KTG with the tags, when any). The file is
+  // written to a temporary name, flushed and renamed, so a half-created table never exists.
+  // Cond::invalid_argument for a bad field list or a tag that does not parse; Cond::exists;
+  // Cond::in_use when `overwrite` and another station has the old table open.
+  static Status create(const std::string& path, const std::vector<FieldDef>& fields,
+                       const CreateOptions& opt = {});
+
+  // Opens the table. Cond::not_found (no file), Cond::in_use (exclusive elsewhere, or asked
+  // exclusive while open elsewhere, including another DbfTable of this process),
+  // Cond::corrupted (header that does not agree with the file, descriptors that make no sense,
+  // an index that does not match the table: `damaged_index()` tells which after a failed open
+  // is impossible, so the detail names the file), Cond::access_denied, Cond::read_only.
+  // The open reads the header and descriptors and the index's first page only.
+  // After opening the order is 0 and the table stands on its first record (or at EOF).
+  static Status open(const std::string& path, const OpenOptions& opt,
+                     std::unique_ptr<DbfTable>& out);
+
+  // Checks the file against its header and the index against the table (both under the header
+  // lock, so an append in progress elsewhere is not taken for damage). Cond::corrupted.
+  Status validate();
+
+  // Rebuilds the header's record count from the file size, keeping every complete record and
+  // dropping a partial one, then rebuilds the tags. Opens the table exclusively itself.
+  static Status repair(const std::string& path, RepairReport* report = nullptr,
+                       Env* env = nullptr);
+
+  // ---- structure
+  const RecordLayout& layout() const { return *layout_; }
+  const std::shared_ptr<const RecordLayout>& layout_ptr() const { return layout_; }
+  const std::vector<FieldDef>& fields() const { return layout_->fields(); }
+  int field_index(std::string_view name) const { return layout_->find(name); }
+  int record_length() const { return layout_->record_length(); }
+  const std::string& path() const { return path_; }
+  // "BAZA.DBF", for the context of conditions.
+  const std::string& file_name() const { return file_name_; }
+  bool exclusive() const { return exclusive_; }
+  bool read_only() const { return read_only_; }
+  std::uint8_t version_byte() const { return version_; }
+  std::uint8_t codepage_byte() const { return codepage_; }
+
+  // ---- counts (each re-reads the header)
+  // Records in the file, deleted ones included.
+  Status raw_count(std::uint32_t& n);
+  // Live records (reads every deletion mark: a scan of the table).
+  Status live_count(std::uint32_t& n);
+
+  // ---- tags
+  bool has_index() const { return index_ != nullptr; }
+  int tag_count() const;
+  // REQUIRES: 1 <= n <= tag_count().
+  TagInfo tag(int n) const;
+  // Tag number by name without regard to letter case; 0 when there is none.
+  int tag_number(std::string_view name) const;
+  // Adds a tag and builds it from the records. REQUIRES: exclusive. Cond::exists,
+  // Cond::invalid_argument (expression).
+  Status add_tag(const TagDef& tag);
+  // Removes every tag and the index file. REQUIRES: exclusive.
+  Status drop_tags();
+  // Rebuilds every tag from its stored key and filter (re-indexing, repair); also recreates an
+  // index file whose pages are damaged, as long as its tag list can be read or `tags` is given.
+  // REQUIRES: exclusive.
+  Status rebuild_tags(const std::vector<TagDef>* tags = nullptr);
+
+  // ---- cursor
+  // 0: record order; n: tag n. Cond::not_found for a tag that does not exist (order unchanged).
+  // The current record stays where it was.
+  Status set_order(int n);
+  int order() const { return order_; }
+  // Traversal direction of the current order.
+  void set_descending(bool d) { descending_ = d; }
+  bool descending() const { return descending_; }
+
+  Status go_top();
+  Status go_bottom();
+  // Moves n live records forward (negative: back) in the current order; past the end: EOF,
+  // before the first: BOF (standing on the first record).
+  Status skip(std::int64_t n = 1);
+  // Stands on record `recno` (re-read from the file). Cond::not_found when there is no such
+  // record or it is marked deleted; the table is then at EOF.
+  Status go(std::uint32_t recno);
+  // Finds, in the current order (REQUIRES: order() > 0, else Cond::invalid_argument), the first
+  // record whose key begins with `key` (Windows-1250 bytes). When none does: found() is false
+  // and the table stands at EOF. A status other than ok is a failure, not "not found".
+  Status seek(std::string_view key);
+  // Re-reads the current record from the file (another station may have changed it).
+  Status reload();
+
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }
+  // Current record number; raw_count()+1 at EOF.
+  std::uint32_t recno() const { return recno_; }
+  // The current record as last read. REQUIRES: !eof().
+  const Record& current() const { return current_; }
+
+  // ---- reading by number, without moving the cursor
+  // Cond::not_found for no such record or a deleted one (unless `include_deleted`).
+  Status read(std::uint32_t recno, Record& out, bool include_deleted = false);
+
+  // ---- writing (each takes the locks it needs and has no effect when one is refused)
+  // Appends a blank record and makes it current. `recno` is its number.
+  Status append_blank(std::uint32_t* recno = nullptr);
+  // Appends `rec`'s fields as a new live record and makes it current.
+  // REQUIRES: rec has this table's layout (or one with identical field list).
+  Status append(const Record& rec, std::uint32_t* recno = nullptr);
+  // Replaces fields of record `recno`. Nothing is written when any change fails to convert
+  // (Cond::too_wide, Cond::invalid_argument, Cond::not_found for an unknown field).
+  Status replace(std::uint32_t recno, const std::vector<FieldChange>& changes);
+  // The same on the current record (REQUIRES: !eof()); the current record is re-read after.
+  Status replace(const std::vector<FieldChange>& changes);
+  // Replaces all fields of `recno` with those of `rec` (same layout).
+  Status write(std::uint32_t recno, const Record& rec);
+  Status delete_record(std::uint32_t recno);
+  Status recall(std::uint32_t recno);
+  // Removes the records marked deleted and renumbers the rest; rebuilds the tags.
+  // REQUIRES: exclusive.
+  Status pack();
+  // Removes every record. REQUIRES: exclusive.
+  Status zap();
+  // Forces the table's and index's written data to the disk.
+  Status flush();
+
+  // ---- locks held by this table until released (all released by the destructor)
+  // Cond::locked when another station (or another DbfTable) holds the record, Cond::in_use when
+  // it holds the whole table. Locking a record this table holds already succeeds.
+  Status lock_record(std::uint32_t recno);
+  void unlock_record(std::uint32_t recno);
+  Status lock_table();
+  void unlock_table();
+  void unlock_all();
+  bool holds_record(std::uint32_t recno) const { return table_locked_ || held_.count(recno) != 0; }
+  bool holds_table() const { return table_locked_; }
+  const std::set<std::uint32_t>& held_records() const { return held_; }
+
+  // ---- copying
+  // Appends to `to` every live record of `from`, field by field by name (without regard to
+  // letter case): texts cut or padded, numbers re-scaled (rounded half away from zero) with a
+  // number too wide for the target left zero and counted in `too_wide`, dates and datetimes
+  // converted into each other, a number into text and back as decimal text. Target fields
+  // without a source stay blank. `copied` counts the records appended.
+  static Status copy_records(DbfTable& from, DbfTable& to, std::uint32_t* copied = nullptr,
+                             std::uint32_t* too_wide = nullptr);
+
+ private:
+  DbfTable() = default;
+  friend struct DbfTableAccess;
+  struct Impl;
+
+  Status refresh_count();
+  Status read_record_bytes(std::uint32_t recno, std::string& out);
+  Status write_record_bytes(std::uint32_t recno, const std::string& bytes, int from, int len);
+  Status stand_on(std::uint32_t recno);  // reads it; EOF when past the end
+  void set_eof();
+  Status take_header_lock();
+  void release_header_lock();
+  Status lock_write_record(std::uint32_t recno, bool& took);
+  Status check_writable(const char* what) const;
+  Status index_update(std::uint32_t recno, const std::string* old_bytes,
+                      const std::string* new_bytes);
+  Status write_with_index(std::uint32_t recno, const std::string& old_bytes,
+                          const std::string& new_bytes);
+  Status reopen_after_replace(const std::string& tmp_path);
+  Status cursor_reposition();
+  Status skip_index(std::int64_t n);
+  Status skip_records(std::int64_t n);
+
+  Env* env_ = nullptr;
+  std::string path_;
+  std::string file_name_;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<IndexFile> index_;
+  std::shared_ptr<const RecordLayout> layout_;
+  std::uint8_t version_ = 0x30;
+  std::uint8_t codepage_ = 0xC8;
+  std::uint32_t header_length_ = 0;
+  std::uint32_t count_ = 0;  // as last read from the header
+  bool exclusive_ = false;
+  bool read_only_ = false;
+  bool check_header_ = true;
+  bool open_lock_held_ = false;
+
+  // Cursor.
+  int order_ = 0;
+  bool descending_ = false;
+  std::uint32_t recno_ = 1;
+  bool eof_ = true;
+  bool bof_ = false;
+  bool found_ = false;
+  Record current_;
+  std::string current_key_;  // key of the current record in the current order
+  std::uint64_t cursor_epoch_ = 0;  // index change counter the cursor position belongs to
+
+  // Locks held.
+  std::set<std::uint32_t> held_;
+  bool table_locked_ = false;
+  int header_lock_depth_ = 0;
+};
+
+// Byte offsets of the lock regions inside TABLE.DBF (beyond any data a DBF can hold).
+inline constexpr std::uint64_t kLockBase = 0x7FFF0000000ULL;   // 8 TiB - 64 KiB region start
+inline constexpr std::uint64_t kLockOpen = kLockBase;          // shared: open shared; excl.: open excl.
+inline constexpr std::uint64_t kLockHeader = kLockBase + 1;    // appends, index changes, count
+inline constexpr std::uint64_t kLockRecords = kLockBase + 16;  // + recno: the record's lock
+inline constexpr std::uint64_t kLockRecordsLen = 0x100000000ULL;  // a table lock covers all
+
+}  // namespace irv::data

@@ -1,0 +1,97 @@
+// The thin file layer under the table engine: every read, write, flush, size change and byte-range
+// lock of a table or index file goes through it, so that a test can make the N-th operation fail
+// (FaultEnv) and see that the engine neither crashes nor leaks a lock nor loses a complete record.
+// Linux: pread/pwrite and open-file-description locks (F_OFD_SETLK), which belong to one open
+// file and survive a close() of another descriptor of the same file. Windows (not built here):
+// ReadFile/WriteFile with OVERLAPPED offsets and LockFileEx.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/status.h"
+
+namespace irv::data {
+
+enum class LockKind { shared, exclusive };
+
+// One open file. Not thread-safe; one owner.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at `offset`; `got` is what was read (short at end of file).
+  virtual Status read_at(std::uint64_t offset, std::size_t n, char* buf, std::size_t& got) = 0;
+  // Writes all n bytes at `offset` (the file grows as needed).
+  virtual Status write_at(std::uint64_t offset, const char* buf, std::size_t n) = 0;
+  virtual Status size(std::uint64_t& out) = 0;
+  virtual Status truncate(std::uint64_t size) = 0;
+  // Forces written data to the disk (fsync).
+  virtual Status sync() = 0;
+  // Tries once to lock [offset, offset+len); Cond::locked when another open file holds a
+  // conflicting lock. Locks of this File never conflict with each other.
+  virtual Status try_lock(std::uint64_t offset, std::uint64_t len, LockKind kind) = 0;
+  // Releases [offset, offset+len). Never fails in a way the caller could act on.
+  virtual void unlock(std::uint64_t offset, std::uint64_t len) = 0;
+  // Whether another open file holds a lock conflicting with an exclusive lock of the range, and
+  // if so the range of that lock (to tell a record lock from a table lock).
+  virtual Status probe_lock(std::uint64_t offset, std::uint64_t len, bool& held,
+                            std::uint64_t& held_offset, std::uint64_t& held_len) = 0;
+  virtual const std::string& path() const = 0;
+};
+
+enum class OpenMode {
+  read_only,   // existing file, reading only
+  read_write,  // existing file
+  create_new,  // new file; Cond::exists when it is there
+  create_trunc // new or emptied file
+};
+
+// The operating system's files as the engine sees them.
+class Env {
+ public:
+  virtual ~Env() = default;
+  virtual Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  // Replaces `to` by `from` (atomically where the system allows).
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  virtual bool exists(const std::string& path) = 0;
+
+  // The real file system; lives for the whole program.
+  static Env* posix();
+};
+
+// An Env that counts the operations of its files (open, read, write, size, truncate, sync,
+// lock) and fails the `fail_at`-th one and, when `sticky`, every one after it with
+// Cond::io_error. Unlocking is never failed: a real system does not refuse it either.
+class FaultEnv : public Env {
+ public:
+  explicit FaultEnv(Env* base = Env::posix()) : base_(base) {}
+
+  // 0: never fail. Counting restarts at every call.
+  void fail_at(std::uint64_t n, bool sticky = true) {
+    fail_at_ = n;
+    sticky_ = sticky;
+    count_ = 0;
+  }
+  std::uint64_t operations() const { return count_; }
+  bool failed() const { return fail_at_ != 0 && count_ >= fail_at_; }
+  // Called before each counted operation; the injected failure when it is the one to fail.
+  Status tick(const char* what, const std::string& path);
+
+  Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override;
+  Status remove(const std::string& path) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  bool exists(const std::string& path) override { return base_->exists(path); }
+
+ private:
+  Env* base_;
+  std::uint64_t fail_at_ = 0;
+  std::uint64_t count_ = 0;
+  bool sticky_ = true;
+};
+
+// Reads exactly n bytes at `offset`; Cond::corrupted ("file too short") on a short read.
+Status read_exact(File& f, std::uint64_t offset, std::size_t n, char* buf);
+
+}  // namespace irv::data

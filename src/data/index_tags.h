@@ -1,0 +1,142 @@
+// The companion index file TABLE.KTG: the tags of one table, each a B+-tree of fixed-length keys
+// (Windows-1250 bytes) paired with record numbers, ordered by key and then by record number, so
+// that equal keys keep record order. Pages are read on demand through a small cache that is
+// dropped whenever the file's change counter shows that another station changed it.
+// The format is described in docs/storage.md ("Index file").
+//
+// Locking is the owner's business (DbfTable): readers hold the table's header lock shared,
+// writers exclusively, around every call that touches pages.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/status.h"
+#include "data/dbf_record.h"
+#include "data/field_def.h"
+#include "data/file_layer.h"
+#include "data/key_expr.h"
+
+namespace irv::data {
+
+inline constexpr std::uint32_t kIndexPageSize = 4096;
+inline constexpr int kMaxTags = 32;
+inline constexpr int kMaxKeyLength = 240;
+
+// One (key, record number) entry.
+struct IndexEntry {
+  std::string key;
+  std::uint32_t recno = 0;
+};
+
+class IndexFile {
+ public:
+  ~IndexFile();
+
+  // Creates the file with empty tags. Cond::invalid_argument for an expression that does not
+  // parse, a key longer than kMaxKeyLength, too many tags or a tag name given twice.
+  static Status create(Env* env, const std::string& path, const RecordLayout& layout,
+                       const std::vector<TagDef>& tags);
+  // Opens the file and reads its first page. Cond::corrupted for a file that is not an index of
+  // a table of this layout. `writable` false: read only.
+  static Status open(Env* env, const std::string& path, std::shared_ptr<const RecordLayout> layout,
+                     bool writable, std::unique_ptr<IndexFile>& out);
+
+  // Signature of a layout (field names, types, widths) that the index file stores to recognise
+  // its table.
+  static std::uint32_t layout_signature(const RecordLayout& layout);
+
+  int tag_count() const { return static_cast<int>(tags_.size()); }
+  // REQUIRES: 0 <= i < tag_count().
+  const TagDef& tag_def(int i) const { return tags_[static_cast<std::size_t>(i)].def; }
+  int key_length(int i) const { return tags_[static_cast<std::size_t>(i)].key_len; }
+  std::vector<TagDef> tag_defs() const;
+
+  // Re-reads the first page; drops the page cache when the change counter moved. Cond::corrupted
+  // when a writer died in the middle of a change (the "changing" mark is set) or the header is
+  // damaged. Call under the header lock (shared at least) before using the tags.
+  Status refresh();
+  std::uint64_t change_counter() const { return counter_; }
+  // Record count of the table when the index was last changed.
+  std::uint32_t table_count() const { return table_count_; }
+
+  // Key of tag i for a record; `included` false when the tag's filter rejects the record.
+  Status key_of(int i, std::string_view record, std::string& key, bool& included) const;
+
+  // Writing: begin_change marks the file as being changed (on disk), end_change stores the new
+  // table count, moves the change counter and clears the mark.
+  Status begin_change();
+  Status end_change(std::uint32_t table_count);
+  Status insert(int i, const IndexEntry& e);
+  // Removing an entry that is not there is Cond::corrupted (the index does not match).
+  Status erase(int i, const IndexEntry& e);
+
+  // Rewrites every tag from the given entries (each tag's list need not be sorted).
+  Status rebuild(std::vector<std::vector<IndexEntry>> entries, std::uint32_t table_count);
+
+  // Positioning: the first entry >= (key, recno) (lower bound), or the first whose key begins
+  // with `prefix`. `ok` false: none. Positions are (leaf page, slot) pairs.
+  struct Pos {
+    std::uint32_t page = 0;
+    int slot = 0;
+    bool valid() const { return page != 0; }
+  };
+  Status lower_bound(int i, std::string_view key, std::uint32_t recno, Pos& pos);
+  Status first(int i, Pos& pos);
+  Status last(int i, Pos& pos);
+  Status next(Pos& pos);
+  Status prev(Pos& pos);
+  Status entry_at(int i, const Pos& pos, IndexEntry& out);
+  // Every entry of tag i in order (for validation and tests).
+  Status scan(int i, std::vector<IndexEntry>& out);
+
+  Status sync();
+  std::uint64_t pages_read() const { return pages_read_; }
+
+ private:
+  IndexFile() = default;
+  struct Tag {
+    TagDef def;
+    KeyExpr key;
+    KeyExpr filter;
+    int key_len = 0;
+    std::uint32_t root = 0;
+  };
+  struct Page;
+
+  Status read_header();
+  Status write_header();
+  Status load(std::uint32_t page, std::shared_ptr<Page>& out);
+  Status store(const std::shared_ptr<Page>& p);
+  Status alloc(std::shared_ptr<Page>& out, bool leaf, int tag);
+  Status insert_rec(int i, std::uint32_t page, const IndexEntry& e, bool& split,
+                    IndexEntry& up_key, std::uint32_t& up_page);
+  Status build_tag(int i, std::vector<IndexEntry>& entries);
+  int entry_size(int i) const { return tags_[static_cast<std::size_t>(i)].key_len + 4; }
+  void cache_put(const std::shared_ptr<Page>& p);
+
+  Env* env_ = nullptr;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  std::shared_ptr<const RecordLayout> layout_;
+  bool writable_ = false;
+  std::vector<Tag> tags_;
+  std::uint64_t counter_ = 0;
+  std::uint32_t table_count_ = 0;
+  std::uint32_t page_count_ = 1;
+  std::uint32_t signature_ = 0;
+  bool changing_ = false;
+
+  // Page cache (least recently used dropped first).
+  std::unordered_map<std::uint32_t, std::pair<std::shared_ptr<Page>, std::list<std::uint32_t>::iterator>> cache_;
+  std::list<std::uint32_t> lru_;
+  std::size_t cache_limit_ = 512;
+  std::uint64_t pages_read_ = 0;
+};
+
+}  // namespace irv::data

@@ -1,0 +1,91 @@
+// The small expression language of index keys and filters, evaluated against one record:
+//   field names (any letter case), text literals "..." or '...', numbers, .T. .F.
+//   a + b       text concatenation, or the sum of two numbers
+//   a - b       difference of two numbers
+//   str(n, w)   a number as decimal text right-aligned in w characters (str(n, w, d) with d
+//               decimals); "*" repeated w times when it does not fit, as xBase does
+//   upper(t)    upper case, Polish letters included (Windows-1250)
+//   left(t, n)  the first n characters;  right(t, n) the last n;  substr(t, s, n) from s (1-based)
+//   trim(t)/rtrim(t) trailing blanks removed; ltrim(t) leading; alltrim(t) both
+//   dtoc(d)     a date as year.month.day ("2024.03.14"; "    .  .  " when empty)
+//   dtos(d)     a date as eight digits ("20240314"; eight blanks when empty)
+//   val(t)      text to number;  empty(x)  blank text, zero, empty date;  deleted()
+//   a = b       texts equal as far as the right-hand text reaches (a longer left-hand text that
+//               begins with the right-hand one is equal; a shorter one is not); numbers, dates equal
+//   a == b      exact equality (texts compared with trailing blanks ignored)
+//   a # b, a <> b, a != b, <, <=, >, >=   (texts byte by byte in Windows-1250)
+//   .and.  .or.  .not.  !   and parentheses
+// Texts are Windows-1250 bytes throughout, as the records hold them. One parsed expression may be
+// evaluated many times; it refers to fields by their position in the layout it was parsed for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/date.h"
+#include "common/money.h"
+#include "common/status.h"
+#include "data/field_def.h"
+
+namespace irv::data {
+
+class RecordLayout;
+
+// A value of an expression: text (Windows-1250 bytes), number, date, datetime or logical.
+struct ExprValue {
+  enum class Kind { text, number, date, datetime, logical };
+  Kind kind = Kind::text;
+  std::string text;
+  Decimal number;
+  Date date;
+  DateTime datetime;
+  bool logical = false;
+
+  static ExprValue of_text(std::string s);
+  static ExprValue of_number(Decimal d);
+  static ExprValue of_date(Date d);
+  static ExprValue of_datetime(DateTime d);
+  static ExprValue of_logical(bool b);
+};
+
+struct ExprNode;
+
+class KeyExpr {
+ public:
+  KeyExpr();
+  ~KeyExpr();
+  KeyExpr(KeyExpr&&) noexcept;
+  KeyExpr& operator=(KeyExpr&&) noexcept;
+
+  // Parses `text` for records of `layout`. Cond::invalid_argument with the reason in the detail
+  // ("nieznane pole: NAZWA2", "oczekiwano ')'") for anything that does not parse or names an
+  // unknown field or function; `out` is unchanged then.
+  static Status parse(std::string_view text, const RecordLayout& layout, KeyExpr& out);
+
+  bool empty() const { return root_ == nullptr; }
+  const std::string& text() const { return text_; }
+
+  // Evaluates against a record's bytes (deletion flag first, as in the file).
+  // Cond::invalid_argument for a type mismatch found only at run time (e.g. upper() of a number).
+  Status eval(std::string_view record, ExprValue& out) const;
+  // The value as index key bytes: text as it is, a number as str(n, 20, its decimals), a date as
+  // dtos, a logical as "T"/"F".
+  Status eval_key(std::string_view record, std::string& out) const;
+  // For filters: true when the value is the logical true. A non-logical result is
+  // Cond::invalid_argument.
+  Status eval_bool(std::string_view record, bool& out) const;
+
+ private:
+  std::string text_;
+  std::unique_ptr<ExprNode> root_;
+  const RecordLayout* layout_ = nullptr;
+};
+
+// "as far as the right-hand text reaches" equality of two byte texts.
+bool text_equal_prefix(std::string_view left, std::string_view right);
+
+}  // namespace irv::data
