@@ -1,0 +1,63 @@
+#include "common/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace irv {
+namespace {
+
+TEST(Paths, JoinAndNativeAcceptBothSeparators) {
+  const std::string s(1, kPathSeparator);
+  EXPECT_EQ(native_path("a\\b/c"), "a" + s + "b" + s + "c");
+  EXPECT_EQ(path_join("dane", "BAZA.DBF"), "dane" + s + "BAZA.DBF");
+  EXPECT_EQ(path_join("dane\\", "BAZA.DBF"), "dane" + s + "BAZA.DBF");
+  EXPECT_EQ(path_join("dane/", "/BAZA.DBF"), "dane" + s + "BAZA.DBF");
+  EXPECT_EQ(path_join("", "BAZA.DBF"), "BAZA.DBF");
+  EXPECT_EQ(path_join("a/b", "c\\d"), "a" + s + "b" + s + "c" + s + "d");
+  EXPECT_EQ(path_file_name("c:\\dane\\BAZA.DBF"), "BAZA.DBF");
+  EXPECT_EQ(path_file_name("/srv/x/IRV.DBC"), "IRV.DBC");
+  EXPECT_EQ(path_file_name("BAZA"), "BAZA");
+}
+
+#ifndef _WIN32
+TEST(Paths, WindowsFoldersLiveUnderTheHomeFolder) {
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  setenv("HOME", "/home/ksiegowa", 1);
+  EXPECT_EQ(home_folder(), "/home/ksiegowa");
+  EXPECT_EQ(default_has_folder(), "/home/ksiegowa");
+  EXPECT_EQ(default_ulm_pth(), "/home/ksiegowa/dekrety");
+  EXPECT_EQ(default_logs_folder(), "/home/ksiegowa/kelmor/logs");
+  EXPECT_EQ(local_path("c:\\"), "/home/ksiegowa");
+  EXPECT_EQ(local_path("c:"), "/home/ksiegowa");
+  EXPECT_EQ(local_path("C:\\dekrety"), "/home/ksiegowa/dekrety");
+  EXPECT_EQ(local_path("d:/faktury\\2024\\f1.pdf"), "/home/ksiegowa/faktury/2024/f1.pdf");
+  EXPECT_EQ(local_path("/srv/irv"), "/srv/irv");
+  EXPECT_EQ(local_path("dane\\x"), "dane/x");
+  EXPECT_EQ(local_path("c:dane"), "c:dane");  // not a drive path
+  if (old) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
+}
+
+TEST(Paths, DriveRootIsTheTopOfTheFileSystem) {
+  test::TempDir dir;
+  const std::string root = drive_root_of(dir.str());
+  // The root holds the folder, and is on the same file system while its parent is not (or it is /).
+  EXPECT_EQ(dir.str().rfind(root, 0), 0u) << root;
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(root).type(), fs::file_type::directory);
+  // A folder not created yet is judged by its parent.
+  EXPECT_EQ(drive_root_of((dir / "nie" / "ma").string()), root);
+  EXPECT_EQ(drive_root_of("/"), "/");
+  // /proc is a file system of its own on Linux.
+  if (fs::exists("/proc/self")) {
+    EXPECT_EQ(drive_root_of("/proc/self"), "/proc");
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace irv
