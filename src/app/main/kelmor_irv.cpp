@@ -1,7 +1,14 @@
 // Entry point of the desktop program; the start-up lives in app/.
 #include <QApplication>
 
+#include "app/application.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName(QStringLiteral("Kelmor-IRV"));
+  // The program ends through its menu, not when its last window closes (the frame is hidden for
+  // a moment during the start-up).
+  QApplication::setQuitOnLastWindowClosed(false);
+  irv::Application program;
+  return program.run();
 }

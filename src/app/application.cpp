@@ -1,0 +1,106 @@
+#include "app/application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include "app/get_sys_dir.h"
+#include "app/info_prg.h"
+#include "app/installation_window.h"
+#include "app/shell.h"
+#include "app/starter.h"
+#include "app/startup.h"
+#include "common/paths.h"
+#include "register/ui/firm_adr.h"
+
+namespace irv {
+
+std::optional<InstallationInput> QtStartupUi::ask_installation() {
+  InstallationWindow w(ctx_.prompts, parent_);
+  if (w.exec() != QDialog::Accepted) return std::nullopt;
+  return w.take_input();
+}
+
+std::optional<std::string> QtStartupUi::ask_sys_dir(const std::string& proposal) {
+  GetSysDir w(QString::fromStdString(proposal), parent_);
+  if (w.exec() != QDialog::Accepted) return std::nullopt;
+  return w.text().toStdString();
+}
+
+void QtStartupUi::show_splash() {
+  auto* s = new Starter(QString::fromUtf8(ver_sys), QString::fromUtf8(ver_opis), QString::fromStdString(ctx_.st.ver_nr),
+                        QString::fromStdString(ctx_.st.ver_dat), parent_);
+  s->show();
+}
+
+void QtStartupUi::start_stop_monitor(const std::string& system_code) {
+  auto m = std::make_unique<StopMonitor>(system_code, ctx_.st.p_main, drive_root_of(ctx_.st.p_main), ctx_.clock,
+                                         ctx_.prompts, ctx_.end);
+  m->flush_all = ctx_.hooks.flush_all;
+  stop_ = std::make_unique<StopSys>(std::move(m));
+}
+
+Application::Application(AppHooks hooks)
+    : frame_(std::make_unique<MainFrame>(clock_)),
+      prompts_(frame_.get()),
+      ctx_{st_, *frame_, prompts_, end_, clock_, std::move(hooks)},
+      ui_(ctx_, frame_.get()) {
+  end_.before_end = [this] {
+    frame_->allow_close();
+    QApplication::closeAllWindows();
+  };
+  connect_menu();
+}
+
+Application::~Application() = default;
+
+int Application::run() {
+  Startup startup(ctx_, ui_);
+  if (!startup.run()) return end_.exit_code();
+  // 19. The main loop: the event loop, with the tables closed after every menu action while the
+  // main register window is not open.
+  main_loop_pass(ctx_);
+  const int code = QApplication::exec();
+  return end_.ended() ? end_.exit_code() : code;
+}
+
+void Application::act(const std::function<void()>& f) {
+  f();
+  if (!end_.ended()) main_loop_pass(ctx_);
+}
+
+void Application::connect_menu() {
+  const MenuActions& m = frame_->menu();
+  connect(m.start, &QAction::triggered, this, [this] { act([this] { main_irv(ctx_); }); });
+  connect(m.quit_now, &QAction::triggered, this, [this] { act([this] { zakonczenie_pracy(ctx_); }); });
+  connect(m.end_of_work, &QAction::triggered, this, [this] { act([this] { koniec_pracy(ctx_, "FULL"); }); });
+  connect(m.info, &QAction::triggered, this, [this] { act([this] { show_info(); }); });
+  connect(m.served_company, &QAction::triggered, this, [this] {
+    act([this] {
+      FirmAdr w(st_, prompts_, st_.p_main, frame_.get());
+      w.exec();
+    });
+  });
+}
+
+void Application::show_info() {
+  if (info_) {
+    info_->raise();
+    return;
+  }
+  auto* w = new InfoPrg(QStringLiteral("EWIDENCJA ŚRODKÓW TRWAŁYCH"), st_, frame_.get());
+  connect(w, &InfoPrg::change_requested, this, [this] { change_sys_dir(); });
+  info_ = w;
+  w->show();
+}
+
+void Application::change_sys_dir() {
+  // The folder window writes WIN_IRV.MEM into the start folder itself, where the next start
+  // looks for it; the working folder gets no copy of it.
+  get_sys_dir(st_, st_.cur_dir, ui_, prompts_);
+  save_reported(MemFile::win_irv, st_.cur_dir, st_, prompts_);
+  ctx_.close_all_tables();
+  end_.end_program(0);
+}
+
+}  // namespace irv

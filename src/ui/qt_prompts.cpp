@@ -1,0 +1,106 @@
+#include "ui/qt_prompts.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+namespace irv {
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QMessageBox::Icon qt_icon(Icon icon) {
+  switch (icon) {
+    case Icon::information: return QMessageBox::Information;
+    case Icon::question: return QMessageBox::Question;
+    case Icon::exclamation: return QMessageBox::Warning;
+    case Icon::stop: return QMessageBox::Critical;
+    case Icon::none: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// A box that closes itself: the timer belongs to the box, so a box closed earlier by the user
+// takes its timer with it.
+void close_after(QMessageBox& box, int timeout_ms) {
+  if (timeout_ms <= 0) return;
+  auto* t = new QTimer(&box);
+  t->setSingleShot(true);
+  QObject::connect(t, &QTimer::timeout, &box, [&box] { box.done(QMessageBox::NoButton); });
+  t->start(timeout_ms);
+}
+
+}  // namespace
+
+QMessageBox* make_message_box(QWidget* parent, const QString& text, const QString& title, Icon icon) {
+  auto* box = new QMessageBox(qt_icon(icon), title, text, QMessageBox::NoButton, parent);
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+QtPrompts::QtPrompts(QWidget* parent) : parent_(parent) {}
+
+QtPrompts::~QtPrompts() { delete status_; }
+
+void QtPrompts::message(std::string_view text, std::string_view title, int timeout_ms, Icon icon) {
+  std::unique_ptr<QMessageBox> box(make_message_box(parent_, qs(text), qs(title), icon));
+  box->addButton(QMessageBox::Ok);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->setEscapeButton(QMessageBox::Ok);
+  close_after(*box, timeout_ms);
+  box->exec();
+}
+
+bool QtPrompts::question(std::string_view text, std::string_view title, bool default_yes, Icon icon,
+                         int timeout_ms) {
+  std::unique_ptr<QMessageBox> box(make_message_box(parent_, qs(text), qs(title), icon));
+  QPushButton* yes = box->addButton(QStringLiteral("&Tak"), QMessageBox::YesRole);
+  QPushButton* no = box->addButton(QStringLiteral("&Nie"), QMessageBox::NoRole);
+  box->setDefaultButton(default_yes ? yes : no);
+  box->setEscapeButton(no);
+  close_after(*box, timeout_ms);
+  box->exec();
+  // Anything but a click on "Tak" (Esc, the close box, the timeout) answers No.
+  return box->clickedButton() == yes;
+}
+
+void QtPrompts::status(std::string_view text) {
+  if (text.empty()) {
+    if (status_) status_->hide();
+    return;
+  }
+  if (!status_) {
+    status_ = new QLabel;
+    status_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus);
+    status_->setAttribute(Qt::WA_ShowWithoutActivating);
+    status_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    status_->setMargin(6);
+    status_->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; }"));
+    status_->setObjectName(QStringLiteral("status_window"));
+  }
+  status_->setText(qs(text));
+  status_->adjustSize();
+  // Bottom centre of the screen the frame is on, out of the way of the work windows.
+  QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect r = screen->availableGeometry();
+    status_->move(r.center().x() - status_->width() / 2, r.bottom() - status_->height() - 40);
+  }
+  status_->show();
+  status_->raise();
+}
+
+QWidget* QtPrompts::status_window() const { return status_; }
+
+QString QtPrompts::status_text() const {
+  return status_ && status_->isVisible() ? status_->text() : QString();
+}
+
+}  // namespace irv
