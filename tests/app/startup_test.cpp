@@ -1,0 +1,265 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app_fakes.h"
+#include "common/settings_files.h"
+
+namespace irv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public StartFolderTest {
+ protected:
+  bool run_startup() {
+    AppContext ctx = context();
+    Startup s(ctx, ui);
+    return s.run();
+  }
+  ScriptedStartupUi ui;
+};
+
+TEST_F(StartupTest, FirstStartInAnEmptyFolderSettlesTheWorkingFolderAndCreatesTheSettings) {
+  install();
+  const std::string proposal = (start.path() / "dane").string();
+  ui.sys_dir_answer = proposal;
+
+  ASSERT_TRUE(run_startup());
+  EXPECT_FALSE(end.ended());
+
+  ASSERT_EQ(ui.proposals.size(), 1u);
+  EXPECT_EQ(ui.proposals[0], proposal);
+  EXPECT_EQ(ui.installation_asked, 0);
+  // The start folder remembers the working folder; the working folder is now current.
+  ProgramState again;
+  ASSERT_TRUE(restore_mem(MemFile::win_irv, start.str(), again).ok());
+  EXPECT_EQ(again.sys_dir, proposal);
+  EXPECT_EQ(fs::current_path(), fs::path(proposal));
+  EXPECT_EQ(st.p_main, proposal);
+  EXPECT_EQ(st.cur_dir, start.str());
+
+  // January of the calendar year, not yet opened; the other files with their defaults.
+  ProgramState m;
+  m.mm_miesiac = 7;
+  m.mm_rok = 1999;
+  m.mm_rok_rej = true;
+  ASSERT_TRUE(restore_mem(MemFile::miesiac, proposal, m).ok());
+  EXPECT_EQ(m.mm_miesiac, 1);
+  EXPECT_EQ(m.mm_rok, 2025);
+  EXPECT_FALSE(m.mm_rok_rej);
+  EXPECT_TRUE(mem_exists(MemFile::wyp, proposal));
+  EXPECT_TRUE(mem_exists(MemFile::num_par, proposal));
+  EXPECT_FALSE(mem_exists(MemFile::version, proposal));
+  EXPECT_EQ(st.dat_1, Date::ymd(2024, 12, 1));
+  EXPECT_EQ(st.dat_2, Date::ymd(2024, 12, 31));
+
+  // No database: no splash, and the warning that closes after 2 seconds.
+  EXPECT_EQ(ui.splashes, 0);
+  ASSERT_EQ(prompts.messages().size(), 1u);
+  EXPECT_EQ(prompts.last_message().text, "Skorzystaj z opcji 'weryfikacja struktur");
+  EXPECT_EQ(prompts.last_message().title, "UWAGA");
+  EXPECT_EQ(prompts.last_message().timeout_ms, 2000);
+
+  // Captions in their order, the bar-shaped frame, the stop monitor.
+  ASSERT_GE(frame.captions.size(), 4u);
+  EXPECT_EQ(frame.captions.front(), "Kelmor-IRV   v.1.20f   2024.03.14");
+  EXPECT_EQ(frame.captions[frame.captions.size() - 2], "Testowanie systemu - C Z E K A J ...");
+  EXPECT_EQ(frame.caption(), "(Kelmor-IRV v.1.20f)  Firma Testowa Sp. z o.o.     00-001 Warszawa ul. Prosta 1 ");
+  ASSERT_TRUE(frame.shaped.has_value());
+  EXPECT_EQ(frame.shaped->top, 100);
+  EXPECT_EQ(frame.shaped->left, 20);
+  EXPECT_EQ(frame.shaped->width, 750);
+  EXPECT_EQ(frame.shaped->height, 60);
+  EXPECT_EQ(frame.g.height, 50);
+  EXPECT_EQ(frame.g.width, 750);
+  EXPECT_TRUE(frame.visible);
+  EXPECT_EQ(ui.monitors, std::vector<std::string>{"IRV"});
+  EXPECT_EQ(st.glob_open, "NOSELECT");
+}
+
+TEST_F(StartupTest, CancellingTheFolderWindowAtFirstStartEndsTheProgramWithoutWriting) {
+  install();
+  ui.sys_dir_answer.reset();
+
+  EXPECT_FALSE(run_startup());
+  EXPECT_TRUE(end.ended());
+  ASSERT_EQ(prompts.messages().size(), 1u);
+  EXPECT_EQ(prompts.last_message().text, "Wcisnij ENTER...");
+  EXPECT_EQ(prompts.last_message().title, "Niezdefiniowany folder podstawowy systemu IRV");
+  EXPECT_FALSE(mem_exists(MemFile::win_irv, start.str()));
+  EXPECT_FALSE(fs::exists(start.path() / "dane"));
+  EXPECT_EQ(fs::current_path(), start.path());
+  EXPECT_TRUE(ui.monitors.empty());
+}
+
+TEST_F(StartupTest, AnEmptyFolderTextCountsAsNoFolder) {
+  install();
+  ui.sys_dir_answer = "   ";
+  EXPECT_FALSE(run_startup());
+  EXPECT_TRUE(end.ended());
+  EXPECT_TRUE(prompts.has_message("Wcisnij ENTER..."));
+}
+
+TEST_F(StartupTest, AWorkingFolderThatCannotBeCreatedIsRefusedAndForgotten) {
+  install();
+  start.write_file("plik", "to nie jest folder");
+  ui.sys_dir_answer = (start.path() / "plik" / "dane").string();
+
+  EXPECT_FALSE(run_startup());
+  EXPECT_TRUE(end.ended());
+  EXPECT_TRUE(prompts.has_message("Nie można utworzyć folderu roboczego"));
+  EXPECT_TRUE(prompts.has_message("ponownie zapyta"));
+  // The next start asks again: the folder chosen this time is not remembered.
+  EXPECT_FALSE(mem_exists(MemFile::win_irv, start.str()));
+  EXPECT_EQ(fs::current_path(), start.path());
+  EXPECT_EQ(start.read_file("plik"), "to nie jest folder");
+}
+
+TEST_F(StartupTest, AKnownWorkingFolderWithADatabaseShowsTheSplashAndKeepsItsSettings) {
+  install();
+  const fs::path work = start.path() / "baza";
+  fs::create_directory(work);
+  for (const char* f : {"IRV.DBC", "IRV.DCT", "IRV.DCX"}) std::ofstream(work / f) << "x";
+  ProgramState prepared;
+  prepared.sys_dir = work.string();
+  ASSERT_TRUE(save_mem(MemFile::win_irv, start.str(), prepared).ok());
+  prepared.mm_miesiac = 5;
+  prepared.mm_rok = 2024;
+  prepared.mm_rok_rej = true;
+  ASSERT_TRUE(save_mem(MemFile::miesiac, work.string(), prepared).ok());
+  prepared.scr_t = 300;
+  prepared.scr_l = 5;
+  prepared.scr_h = 45;
+  prepared.scr_w = 900;
+  ASSERT_TRUE(save_mem(MemFile::scr, work.string(), prepared).ok());
+  prepared.enum_ot = 17;
+  ASSERT_TRUE(save_mem(MemFile::num_par, work.string(), prepared).ok());
+
+  ASSERT_TRUE(run_startup());
+  EXPECT_TRUE(ui.proposals.empty());
+  EXPECT_EQ(ui.splashes, 1);
+  EXPECT_TRUE(prompts.messages().empty());
+  EXPECT_EQ(st.mm_miesiac, 5);
+  EXPECT_EQ(st.mm_rok, 2024);
+  EXPECT_TRUE(st.mm_rok_rej);
+  EXPECT_EQ(st.dat_1, Date::ymd(2024, 4, 1));
+  // The saved place, but not above 100 or left of 20; the bar at most 800 wide.
+  ASSERT_TRUE(frame.shaped.has_value());
+  EXPECT_EQ(frame.shaped->top, 300);
+  EXPECT_EQ(frame.shaped->left, 20);
+  EXPECT_EQ(frame.g.width, 800);
+  EXPECT_EQ(frame.g.height, 45);
+  // NUM_PAR.MEM is not restored at start-up and not overwritten either.
+  EXPECT_EQ(st.enum_ot, 0);
+  ProgramState n;
+  ASSERT_TRUE(restore_mem(MemFile::num_par, work.string(), n).ok());
+  EXPECT_EQ(n.enum_ot, 17);
+}
+
+TEST_F(StartupTest, MissingInstallationIsAskedForAndWrittenBeforeTheFolderWindow) {
+  InstallationInput in;
+  in.adr1 = "Biuro Rachunkowe Bilans";
+  in.adr2 = "30-001 Kraków";
+  in.adr3 = "ul. Długa 2";
+  in.biuro = true;
+  in.general_password = "tajne";
+  in.special_password = "bardzo";
+  ui.installation_answer = in;
+  ui.sys_dir_answer = (start.path() / "dane").string();
+
+  ASSERT_TRUE(run_startup());
+  EXPECT_EQ(ui.installation_asked, 1);
+  ASSERT_TRUE(installation_exists(start.str()));
+  EXPECT_EQ(st.line_adr1, "Biuro Rachunkowe Bilans");
+  EXPECT_EQ(st.line_biuro, "1");
+  EXPECT_TRUE(check_general_password(st, "TAJNE"));
+  // Office mode with the default served company: its lines lead the caption.
+  EXPECT_EQ(st.main_adr, "\"Baba Jaga\" Sp.z o.o. 00-666 Ciemny Las ul.Jasia i Małgosi 13");
+  EXPECT_EQ(st.bri_adr, "Biuro Rachunkowe Bilans 30-001 Kraków ul. Długa 2");
+  // Neither password in clear in the file.
+  const std::string file = start.read_file(kInstallationFile);
+  EXPECT_EQ(file.find("tajne"), std::string::npos);
+  EXPECT_EQ(file.find("TAJNE"), std::string::npos);
+  EXPECT_EQ(file.find("BARDZO"), std::string::npos);
+}
+
+TEST_F(StartupTest, CancellingTheInstallationWindowEndsTheProgram) {
+  EXPECT_FALSE(run_startup());
+  EXPECT_TRUE(end.ended());
+  EXPECT_EQ(ui.installation_asked, 1);
+  EXPECT_TRUE(ui.proposals.empty());
+  EXPECT_FALSE(installation_exists(start.str()));
+  EXPECT_TRUE(fs::is_empty(start.path()));
+}
+
+TEST_F(StartupTest, MiesiacWithoutTheYearFlagLeavesItFalse) {
+  install();
+  const fs::path work = start.path() / "dane";
+  fs::create_directory(work);
+  ProgramState p;
+  p.mm_miesiac = 3;
+  p.mm_rok = 2024;
+  p.mm_rok_rej = true;
+  ASSERT_TRUE(save_mem(MemFile::miesiac, work.string(), p).ok());
+  // Take the flag's line out of the file.
+  std::ifstream in(work / "MIESIAC.MEM");
+  std::string line, kept;
+  while (std::getline(in, line)) {
+    if (line.find("mm_rok_rej") == std::string::npos) kept += line + "\n";
+  }
+  in.close();
+  std::ofstream(work / "MIESIAC.MEM", std::ios::trunc) << kept;
+  ui.sys_dir_answer = work.string();
+
+  ASSERT_TRUE(run_startup());
+  EXPECT_EQ(st.mm_miesiac, 3);
+  EXPECT_EQ(st.mm_rok, 2024);
+  EXPECT_FALSE(st.mm_rok_rej);
+}
+
+struct CompanyCase {
+  const char* name;
+  const char* biuro;
+  const char* foa[3];
+  const char* main_adr;
+  const char* bri_adr;
+};
+
+TEST(CompanyLine, FollowsTheOfficeFlagAndTheServedCompany) {
+  const CompanyCase cases[] = {
+      {"own company", "", {"Klient", "Adres", "Miasto"}, "Firma A ul. B 1 00-000 C", ""},
+      {"office with client", "1", {" Klient ", "Adres", "Miasto"}, "Klient Adres Miasto", "Firma A ul. B 1 00-000 C"},
+      {"office, client lines empty", "1", {"", "  ", ""}, "Firma A ul. B 1 00-000 C", ""},
+      {"flag other than 1", "T", {"Klient", "Adres", "Miasto"}, "Firma A ul. B 1 00-000 C", ""},
+      {"office, only one client line", "1", {"", "Adres", ""}, " Adres ", "Firma A ul. B 1 00-000 C"},
+  };
+  for (const auto& c : cases) {
+    ProgramState st;
+    st.line_adr1 = "Firma A ";
+    st.line_adr2 = " ul. B 1";
+    st.line_adr3 = "00-000 C";
+    st.line_biuro = c.biuro;
+    st.foa_adr1 = c.foa[0];
+    st.foa_adr2 = c.foa[1];
+    st.foa_adr3 = c.foa[2];
+    compute_company_line(st);
+    EXPECT_EQ(st.main_adr, c.main_adr) << c.name;
+    EXPECT_EQ(st.bri_adr, c.bri_adr) << c.name;
+  }
+}
+
+TEST(SysDirProposal, IsTheSubfolderDaneUnlessAFolderIsSet) {
+  ProgramState st;
+  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv"), "/srv/irv/dane");
+  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv/"), "/srv/irv/dane");
+  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv\\"), "/srv/irv/dane");
+  st.sys_dir = "/mnt/dane_firmy";
+  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv"), "/mnt/dane_firmy");
+}
+
+}  // namespace
+}  // namespace irv::test
