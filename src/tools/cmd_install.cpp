@@ -6,9 +6,11 @@
 #include <new>
 #include <string>
 
-#include <unistd.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 #include "common/codepage.h"
@@ -103,7 +105,11 @@ int run_install(const std::vector<std::string>& args, Io& io) {
     return fail(io, 1, std::string("plik ") + kInstallationFile +
                            " już istnieje w bieżącym folderze; aby go zastąpić, użyj --force");
 
+#ifdef _WIN32
+  const bool terminal = &io.in == &std::cin && _isatty(0) != 0;
+#else
   const bool terminal = &io.in == &std::cin && ::isatty(STDIN_FILENO) == 1;
+#endif
   std::string answers[std::size(kQuestions)];
   for (std::size_t i = 0; i < std::size(kQuestions); ++i) {
     const Question& q = kQuestions[i];
