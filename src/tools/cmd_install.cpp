@@ -134,7 +134,7 @@ int run_install(const std::vector<std::string>& args, Io& io) {
       return fail(io, 2, "wiersz " + std::to_string(i + 1) + " (" + q.label + ") jest za długi");
   }
 
-  const std::string biuro = trim(answers[3]) == "1" ? "1" : "0";
+  const std::string biuro = trim(answers[3]) == "1" ? "1" : "";
   if (std::string p = password_problem(answers[4], "hasło ogólne"); !p.empty()) return fail(io, 2, p);
   if (utf8_length(answers[4]) != kGeneralLength)
     return fail(io, 2, "hasło ogólne musi mieć dokładnie " + std::to_string(kGeneralLength) + " znaki");

@@ -67,7 +67,7 @@ TEST(IrvtoolInstall, WritesTheFileWithHashedPasswords) {
   ASSERT_EQ(forced.status, 0) << forced.err;
   ASSERT_TRUE(read_installation(work.str(), inst).ok());
   EXPECT_EQ(inst.line_adr1, "A");
-  EXPECT_EQ(inst.line_biuro, "0");
+  EXPECT_EQ(inst.line_biuro, "");
 }
 
 TEST(IrvtoolInstall, RefusesBadAnswersAndWritesNothing) {
