@@ -20,7 +20,10 @@ bool close_year_card(Card& c, int mm_rok, const Period& p) {
     c.wart_pd_bo = wart_ew2(c, p);
     c.umorz_bopo = c.wart_umpo;
     c.wart_nk_bo = wart_ew3(c, p);
-    c.umorz_bonk = c.wart_umpnk;
+    // The non-cost opening write-off carries the whole accumulated non-cost write-off, as the
+    // gross one does; the initial non-cost write-off alone would drop the closed year's non-cost
+    // write-offs from um_ak3 and from the cap of the next year's non-cost part.
+    c.umorz_bonk = um_ak3(c, p);
     c.umorz = Money();
     c.umorz_nk = Money();
   } else {

@@ -53,7 +53,7 @@ TEST(YearClosing, CardInTheRegisterGetsItsYearEndValuesAsOpeningBalance) {
   EXPECT_EQ(c.wart_pd_bo, zl("8500"));
   EXPECT_EQ(c.umorz_bopo, zl("1000"));
   EXPECT_EQ(c.wart_nk_bo, zl("430"));
-  EXPECT_EQ(c.umorz_bonk, zl("70"));
+  EXPECT_EQ(c.umorz_bonk, zl("135"));    // 70 initial + 5 + 60 registered
   EXPECT_EQ(c.umorz, Money());
   EXPECT_EQ(c.umorz_nk, Money());
   for (Money Card::*m : {&Card::z_wartosc, &Card::z_wart_pd, &Card::z_wart_pnk, &Card::z_umorz,
@@ -67,6 +67,35 @@ TEST(YearClosing, CardInTheRegisterGetsItsYearEndValuesAsOpeningBalance) {
   // The values seen through the formulas are those of the end of the year.
   EXPECT_EQ(wart_ew(c, period_of(s)), zl("10700"));
   EXPECT_EQ(um_ak(c, period_of(s)), zl("2270"));
+}
+
+TEST(YearClosing, ValuesSeenThroughTheFormulasCarryOverTheYearEnd) {
+  const Period p = period_of(started_at(2025, 1, false));
+  std::vector<Card> variants = {card_through_2024()};
+  Card with_opening = card_through_2024();
+  with_opening.wartosc_bo = zl("12000");
+  with_opening.wart_pd_bo = zl("9000");
+  with_opening.wart_nk_bo = zl("500");
+  with_opening.umorz_bo = zl("3000");
+  with_opening.umorz_bonk = zl("90");
+  with_opening.umorz_bk = Money();
+  with_opening.wartosc_bk = Money();
+  variants.push_back(with_opening);
+  Card no_register_start = card_through_2024();
+  no_register_start.start_ew = Date();
+  no_register_start.z_dnia = Date();
+  variants.push_back(no_register_start);
+
+  for (Card c : variants) {
+    const Money ew = wart_ew(c, p), ew2 = wart_ew2(c, p), ew3 = wart_ew3(c, p);
+    const Money ak = um_ak(c, p), ak3 = um_ak3(c, p);
+    ASSERT_TRUE(close_year_card(c, 2025, p));
+    EXPECT_EQ(wart_ew(c, p), ew);
+    EXPECT_EQ(wart_ew2(c, p), ew2);
+    EXPECT_EQ(wart_ew3(c, p), ew3);
+    EXPECT_EQ(um_ak(c, p), ak);
+    EXPECT_EQ(um_ak3(c, p), ak3);
+  }
 }
 
 TEST(YearClosing, OpeningBalanceWithCorrectionIsReplacedWithoutTheCorrection) {
