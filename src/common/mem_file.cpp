@@ -516,6 +516,14 @@ Status write_file_atomically(const std::string& path, std::string_view bytes) {
 #endif
 
 Status write_mem_file(const std::string& path, const MemRecord& rec) {
+  // What could not be read back is never written.
+  bool valid = is_kind(rec.kind);
+  for (std::size_t i = 0; valid && i < rec.entries.size(); ++i) {
+    valid = is_mem_name(rec.entries[i].name);
+    for (std::size_t k = 0; valid && k < i; ++k) valid = !same_name(rec.entries[k].name, rec.entries[i].name);
+  }
+  if (!valid)
+    return Status::Error(Cond::invalid_argument, "Zapis pliku " + path, "błędny rodzaj pliku lub nazwa zmiennej");
   return write_file_atomically(path, format_mem(rec));
 }
 

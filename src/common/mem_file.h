@@ -75,6 +75,7 @@ Status parse_mem(std::string_view text, std::string_view expected_kind, std::str
 // Cond::access_denied; not ours: Cond::bad_format. `out` is changed only on success.
 Status read_mem_file(const std::string& path, std::string_view expected_kind, MemRecord& out);
 // Writes the record through a temporary file beside `path`, flushed and renamed into place.
+// Cond::invalid_argument (nothing written) for an invalid kind or name, or a name given twice.
 Status write_mem_file(const std::string& path, const MemRecord& rec);
 
 // Writes bytes to `path` the same way (temporary file in the same folder, flush, rename, flush of

@@ -138,6 +138,21 @@ TEST(MemFile, FailedWriteKeepsTheOldFileAndReportsIt) {
   EXPECT_EQ(back.entries, sample().entries);
 }
 
+TEST(MemFile, WritesNothingThatCouldNotBeReadBack) {
+  TempDir dir;
+  const std::string path = (dir / "PROBA.MEM").string();
+  MemRecord bad_kind = sample();
+  bad_kind.kind = "proba mała";
+  MemRecord bad_name = sample();
+  bad_name.entries.push_back({"zła nazwa", MemValue::of_int(1)});
+  MemRecord twice = sample();
+  twice.entries.push_back({"LICZBA", MemValue::of_int(1)});
+  for (const MemRecord* r : {&bad_kind, &bad_name, &twice}) {
+    EXPECT_EQ(write_mem_file(path, *r).cond(), Cond::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
 TEST(MemFile, ReadingReportsMissingAndForeignFiles) {
   TempDir dir;
   MemRecord r;
