@@ -16,6 +16,9 @@
 #include "users/password.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #include <wincrypt.h>
 #else
@@ -48,6 +51,7 @@ std::string to_base64(const unsigned char* data, std::size_t n) {
 }
 
 bool from_base64(std::string_view text, std::vector<unsigned char>& out) {
+  if (text.empty()) return false;
   out.assign(text.size(), 0);
   std::size_t len = 0;
   const char* end = nullptr;
