@@ -84,7 +84,7 @@ struct ProgramState {
   std::string flt_wc = "N";
   std::string flt_nw = "T";
   std::string flt_st = "?";
-  std::string flt_kr = "?\?\?-?\?\?\?-?\?"  // escaped: "??-" would be a trigraph;
+  std::string flt_kr = "?\?\?-?\?\?\?-?\?";  // "???-????-??", escaped: "??-" is a trigraph
   std::string flt_dz = "????";
 
   // Table access layer and error handling.
