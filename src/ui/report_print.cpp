@@ -1,0 +1,118 @@
+#include "ui/report_print.h"
+
+#include <QObject>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "ui/report_render.h"
+
+namespace irv::report {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+const std::string& layout_name(const Layout& l) {
+  return std::visit([](const auto& x) -> const std::string& { return x.name; }, l);
+}
+
+// A file name of the folder not yet taken: name.pdf, name_2.pdf, ...
+fs::path free_pdf_name(const fs::path& folder, const std::string& name) {
+  std::string base = name.empty() ? std::string("wydruk") : name;
+  fs::path p = folder / (base + ".pdf");
+  std::error_code ec;
+  for (int n = 2; fs::exists(p, ec); ++n) p = folder / (base + "_" + std::to_string(n) + ".pdf");
+  return p;
+}
+
+}  // namespace
+
+WorkingFolderGuard::WorkingFolderGuard() {
+  std::error_code ec;
+  saved_ = fs::current_path(ec).string();
+}
+
+WorkingFolderGuard::~WorkingFolderGuard() {
+  if (saved_.empty()) return;
+  std::error_code ec;
+  if (fs::current_path(ec) != fs::path(saved_)) fs::current_path(saved_, ec);
+}
+
+std::string pdf_folder_for(const PrintOptions& options) {
+  if (!options.pdf_folder.empty()) return options.pdf_folder;
+  const char* env = std::getenv(kPrintToPdfVariable);
+  return env ? std::string(env) : std::string();
+}
+
+Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values,
+                    const std::string& pdf_path, int* pages) {
+  WorkingFolderGuard keep_folder;
+  const std::string context = "Nie można zapisać wydruku do pliku " + pdf_path;
+  fs::path target(pdf_path);
+  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return Status::Error(Cond::not_found, context, "nie ma folderu „" + dir.string() + "”");
+  fs::path tmp = dir / ("." + target.filename().string() + ".tmp");
+  int n = 0;
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(q(tmp.string()));
+    prepare_printer(layout, printer);
+    n = render_report(layout, rows, values, printer);
+  }
+  if (n == 0) {
+    fs::remove(tmp, ec);
+    return Status::Error(Cond::io_error, context, "nie udało się utworzyć pliku PDF");
+  }
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return Status::Error(Cond::io_error, context, "nie udało się zastąpić pliku");
+  }
+  if (pages) *pages = n;
+  return Status::Ok();
+}
+
+std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, const RowList& rows,
+                                                        const ReportValues& values, QPrinter& printer,
+                                                        QWidget* parent) {
+  prepare_printer(layout, printer);
+  auto dlg = std::make_unique<QPrintPreviewDialog>(&printer, parent);
+  dlg->setWindowTitle(q("Podgląd wydruku: " + report_title(layout, rows, values)));
+  // The preview repaints whenever it likes, so it keeps its own copy of what it prints.
+  struct Job {
+    Layout layout;
+    RowList rows;
+    ReportValues values;
+  };
+  auto job = std::make_shared<Job>(Job{layout, rows, values});
+  QObject::connect(dlg.get(), &QPrintPreviewDialog::paintRequested, dlg.get(),
+                   [job](QPrinter* p) { render_report(job->layout, job->rows, job->values, *p); });
+  return dlg;
+}
+
+Status print_report(const Layout& layout, const RowList& rows, const ReportValues& values, QWidget* parent,
+                    const PrintOptions& options, std::string* pdf_path) {
+  WorkingFolderGuard keep_folder;
+  std::string folder = pdf_folder_for(options);
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path file = free_pdf_name(folder, layout_name(layout));
+    if (pdf_path) *pdf_path = file.string();
+    return print_to_pdf(layout, rows, values, file.string());
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  auto dlg = make_print_preview(layout, rows, values, printer, parent);
+  dlg->resize(1000, 760);
+  // The preview accepts only after it has printed; closing it prints nothing.
+  if (dlg->exec() == QDialog::Accepted) return Status::Ok();
+  return Status::Error(Cond::cancelled, "Wydruk " + layout_name(layout), "przerwany przez użytkownika");
+}
+
+}  // namespace irv::report

@@ -1,0 +1,65 @@
+// Printing a report: a print preview from which the user prints to the printer chosen in the
+// system's printer dialog, or, for tests and unattended use, a PDF file in a named folder.
+// Every print restores the process's working folder afterwards (printer dialogs may change it).
+#pragma once
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <memory>
+#include <string>
+
+#include "common/status.h"
+#include "output/row_list.h"
+#include "ui/report_layout.h"
+
+class QWidget;
+
+namespace irv::report {
+
+// Environment variable naming a folder: when set (and not empty), every print goes to a PDF file
+// there instead of the preview and printer dialogs.
+inline constexpr const char* kPrintToPdfVariable = "IRV_PRINT_TO_PDF";
+
+struct PrintOptions {
+  // A folder for PDF files instead of the dialogs; empty means the environment decides.
+  std::string pdf_folder;
+};
+
+// The folder prints go to as PDF files, or empty for the dialogs: options.pdf_folder, else the
+// environment variable.
+std::string pdf_folder_for(const PrintOptions& options);
+
+// Prints the report. With a PDF folder: writes "<layout name>.pdf" there (or "<name>_2.pdf" and
+// so on when that exists), creating the folder when missing; `pdf_path` (optional) gets the name.
+// Otherwise: shows the print preview, modal over `parent`; the user prints from it through the
+// printer dialog. Returns ok when printed, Cond::cancelled when the user closed the preview
+// without printing (nothing is printed then), another condition when the PDF could not be written.
+Status print_report(const Layout& layout, const RowList& rows, const ReportValues& values,
+                    QWidget* parent = nullptr, const PrintOptions& options = {},
+                    std::string* pdf_path = nullptr);
+
+// Writes the report to one PDF file (replacing it; written under a temporary name and renamed).
+// `pages` (optional) gets the number of pages.
+Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values,
+                    const std::string& pdf_path, int* pages = nullptr);
+
+// A print preview of the report, not yet shown, over a printer prepared for the layout. The
+// dialog keeps its own copy of the layout, rows and values; `printer` must outlive it.
+std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, const RowList& rows,
+                                                        const ReportValues& values, QPrinter& printer,
+                                                        QWidget* parent = nullptr);
+
+// Restores the process's current folder when it goes out of scope.
+class WorkingFolderGuard {
+ public:
+  WorkingFolderGuard();
+  ~WorkingFolderGuard();
+  WorkingFolderGuard(const WorkingFolderGuard&) = delete;
+  WorkingFolderGuard& operator=(const WorkingFolderGuard&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+}  // namespace irv::report
