@@ -82,9 +82,12 @@ TEST_F(StopMonitorTest, AnEmptyStopFileStartsTheDefaultCountdownAndTheStationEnd
   tick_after(145);
   EXPECT_EQ(stop_bytes_now(work), "18");
   EXPECT_NE(prompts.status_line.find("(pozostało minut: 18)"), std::string::npos);
-  tick_after(17 * 60 + 29);
+  // 31 seconds before the end one minute is left (rounded), written with a blank before it.
+  tick_after(17 * 60 - 1);
   EXPECT_FALSE(end.ended());
   EXPECT_EQ(stop_bytes_now(work), " 1");
+  tick_after(30);
+  EXPECT_FALSE(end.ended());
   tick_after(1);
   EXPECT_TRUE(end.ended());
   EXPECT_TRUE(monitor.closed());
