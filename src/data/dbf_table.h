@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,10 +29,9 @@
 #include "data/dbf_record.h"
 #include "data/field_def.h"
 #include "data/file_layer.h"
+#include "data/index_tags.h"
 
 namespace irv::data {
-
-class IndexFile;
 
 // The file flavour written on creation.
 enum class DbfVariant {
@@ -110,6 +110,9 @@ class DbfTable {
   // dropping a partial one, then rebuilds the tags. Opens the table exclusively itself.
   static Status repair(const std::string& path, RepairReport* report = nullptr,
                        Env* env = nullptr);
+  // The same, rebuilding the tags from `tags` (the schema's) when the index file cannot be read.
+  static Status repair(const std::string& path, const std::vector<TagDef>* tags,
+                       RepairReport* report, Env* env);
 
   // ---- structure
   const RecordLayout& layout() const { return *layout_; }
@@ -230,24 +233,24 @@ class DbfTable {
 
  private:
   DbfTable() = default;
-  friend struct DbfTableAccess;
-  struct Impl;
 
   Status refresh_count();
   Status read_record_bytes(std::uint32_t recno, std::string& out);
   Status write_record_bytes(std::uint32_t recno, const std::string& bytes, int from, int len);
   Status stand_on(std::uint32_t recno);  // reads it; EOF when past the end
+  Status stand_on_pos();                 // stands on the record of the index position
   void set_eof();
-  Status take_header_lock();
+  Status take_header_lock(bool exclusive_kind = true);
   void release_header_lock();
   Status lock_write_record(std::uint32_t recno, bool& took);
   Status check_writable(const char* what) const;
-  Status index_update(std::uint32_t recno, const std::string* old_bytes,
-                      const std::string* new_bytes);
-  Status write_with_index(std::uint32_t recno, const std::string& old_bytes,
-                          const std::string& new_bytes);
-  Status reopen_after_replace(const std::string& tmp_path);
+  Status prepare_index_write();
+  Status index_update(std::uint32_t recno, const std::string* old_bytes, const std::string* new_bytes);
+  Status write_with_index(std::uint32_t recno, const std::string& old_bytes, const std::string& new_bytes);
+  Status modify_record(std::uint32_t recno, const char* what, const std::function<Status(std::string&)>& change);
+  Status rewrite_file(const std::function<Status(File&, std::uint32_t&)>& fill);
   Status cursor_reposition();
+  Status index_step(bool forward);
   Status skip_index(std::int64_t n);
   Status skip_records(std::int64_t n);
 
@@ -256,6 +259,8 @@ class DbfTable {
   std::string file_name_;
   std::unique_ptr<File> file_;
   std::unique_ptr<IndexFile> index_;
+  bool index_damaged_ = false;       // an index file that could not be read (repair opens only)
+  std::vector<TagDef> saved_tags_;   // tags to rebuild when the index itself is unreadable
   std::shared_ptr<const RecordLayout> layout_;
   std::uint8_t version_ = 0x30;
   std::uint8_t codepage_ = 0xC8;
@@ -274,13 +279,18 @@ class DbfTable {
   bool bof_ = false;
   bool found_ = false;
   Record current_;
-  std::string current_key_;  // key of the current record in the current order
-  std::uint64_t cursor_epoch_ = 0;  // index change counter the cursor position belongs to
+  std::string current_key_;          // key of the current record in the current order
+  IndexFile::Pos pos_;               // its place in the tag, valid for cursor_epoch_
+  std::uint64_t cursor_epoch_ = 0;   // index change counter pos_ belongs to
+  bool cursor_valid_ = false;
+  bool on_entry_ = false;            // pos_ is the current record's own entry
 
-  // Locks held.
+  // Locks held. The header lock guards the record count and the whole index file: shared while
+  // reading tags, exclusive while appending or changing keys.
   std::set<std::uint32_t> held_;
   bool table_locked_ = false;
   int header_lock_depth_ = 0;
+  bool header_exclusive_ = false;
 };
 
 // Byte offsets of the lock regions inside TABLE.DBF (beyond any data a DBF can hold).

@@ -98,6 +98,8 @@ class IndexFile {
   Status sync();
   std::uint64_t pages_read() const { return pages_read_; }
 
+  struct Page;  // one page in memory (defined with the code)
+
  private:
   IndexFile() = default;
   struct Tag {
@@ -107,8 +109,6 @@ class IndexFile {
     int key_len = 0;
     std::uint32_t root = 0;
   };
-  struct Page;
-
   Status read_header();
   Status write_header();
   Status load(std::uint32_t page, std::shared_ptr<Page>& out);
@@ -131,6 +131,7 @@ class IndexFile {
   std::uint32_t page_count_ = 1;
   std::uint32_t signature_ = 0;
   bool changing_ = false;
+  bool roots_dirty_ = false;  // a root moved: the whole header page is written at end_change
 
   // Page cache (least recently used dropped first).
   std::unordered_map<std::uint32_t, std::pair<std::shared_ptr<Page>, std::list<std::uint32_t>::iterator>> cache_;

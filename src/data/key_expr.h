@@ -82,7 +82,6 @@ class KeyExpr {
  private:
   std::string text_;
   std::unique_ptr<ExprNode> root_;
-  const RecordLayout* layout_ = nullptr;
 };
 
 // "as far as the right-hand text reaches" equality of two byte texts.

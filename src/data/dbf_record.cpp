@@ -1,0 +1,292 @@
+#include "data/dbf_record.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "common/codepage.h"
+
+namespace irv::data {
+
+namespace {
+
+std::string lower_ascii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool valid_name(std::string_view n) {
+  if (n.empty() || n.size() > 10) return false;
+  if (!std::isalpha(static_cast<unsigned char>(n[0]))) return false;
+  for (char c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+void put_le32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t get_le32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+}  // namespace
+
+RecordLayout::RecordLayout(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
+  int off = 1;
+  for (auto& f : fields_) {
+    f.name = lower_ascii(f.name);
+    offsets_.push_back(off);
+    off += f.width;
+  }
+  length_ = off;
+}
+
+Status RecordLayout::validate_fields(const std::vector<FieldDef>& fields) {
+  const char* ctx = "opis pól tabeli";
+  if (fields.empty() || fields.size() > 255)
+    return Status::Error(Cond::invalid_argument, ctx, "tabela musi mieć od 1 do 255 pól");
+  long total = 1;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = fields[i];
+    if (!valid_name(f.name))
+      return Status::Error(Cond::invalid_argument, ctx, "niedozwolona nazwa pola: '" + f.name + "'");
+    for (std::size_t j = 0; j < i; ++j)
+      if (lower_ascii(fields[j].name) == lower_ascii(f.name))
+        return Status::Error(Cond::invalid_argument, ctx, "pole podane dwa razy: " + f.name);
+    bool ok = false;
+    switch (f.type) {
+      case FieldType::character: ok = f.width >= 1 && f.width <= 254 && f.decimals == 0; break;
+      case FieldType::numeric:
+        ok = f.width >= 1 && f.width <= 20 && f.decimals >= 0 && f.decimals <= 15 &&
+             (f.decimals == 0 || f.decimals < f.width - 1);
+        break;
+      case FieldType::date:
+      case FieldType::datetime: ok = f.width == 8 && f.decimals == 0; break;
+    }
+    if (!ok)
+      return Status::Error(Cond::invalid_argument, ctx, "niedozwolony typ lub rozmiar pola " + f.name);
+    total += f.width;
+  }
+  if (total > 65535) return Status::Error(Cond::invalid_argument, ctx, "rekord dłuższy niż 65535 bajtów");
+  return Status::Ok();
+}
+
+int RecordLayout::find(std::string_view name) const {
+  std::string n = lower_ascii(trim(name));
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name == n) return static_cast<int>(i);
+  return -1;
+}
+
+// ---- codecs
+
+Status encode_numeric(const Decimal& v, int width, int decimals, std::string& out) {
+  std::string t = v.rescaled(decimals).to_string();
+  if (static_cast<int>(t.size()) > width)
+    return Status::Error(Cond::too_wide, "zapis liczby " + t,
+                         "wartość nie mieści się w polu o szerokości " + std::to_string(width));
+  out.assign(static_cast<std::size_t>(width) - t.size(), ' ');
+  out += t;
+  return Status::Ok();
+}
+
+std::optional<Decimal> decode_numeric(std::string_view bytes, int decimals) {
+  std::string_view s = bytes;
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  if (s.empty()) return Decimal(0, decimals);
+  // Table numbers have a point, never a comma or digit groups.
+  for (char c : s)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+')) return std::nullopt;
+  auto d = Decimal::parse(s);
+  if (!d) return std::nullopt;
+  return d->rescaled(decimals);
+}
+
+void encode_datetime(const DateTime& dt, char out[8]) {
+  if (dt.empty()) {
+    std::memset(out, 0, 8);
+    return;
+  }
+  put_le32(out, static_cast<std::uint32_t>(dt.date().to_julian()));
+  put_le32(out + 4, static_cast<std::uint32_t>(dt.seconds_of_day()) * 1000u);
+}
+
+DateTime decode_datetime(std::string_view b) {
+  if (b.size() < 8) return DateTime();
+  std::uint32_t day = get_le32(b.data());
+  std::uint32_t ms = get_le32(b.data() + 4);
+  // Julian days of years 1..9999 only; anything else is no date.
+  if (day < 1721426u || day > 5373484u) return DateTime();
+  if (ms >= 86400000u) return DateTime();
+  return DateTime(Date::from_julian(static_cast<std::int64_t>(day)), static_cast<int>(ms / 1000u));
+}
+
+Date decode_date(std::string_view b) {
+  if (b.size() != 8) return Date();
+  int v[3] = {0, 0, 0};
+  const int lens[3] = {4, 2, 2};
+  std::size_t p = 0;
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < lens[k]; ++i, ++p) {
+      unsigned char c = static_cast<unsigned char>(b[p]);
+      if (!std::isdigit(c)) return Date();
+      v[k] = v[k] * 10 + (c - '0');
+    }
+  }
+  auto d = Date::from_ymd(v[0], v[1], v[2]);
+  return d ? *d : Date();
+}
+
+// ---- Record
+
+Record::Record(std::shared_ptr<const RecordLayout> layout) : layout_(std::move(layout)) {
+  bytes_.assign(static_cast<std::size_t>(layout_->record_length()), ' ');
+  clear();
+}
+
+void Record::clear() {
+  bytes_.assign(static_cast<std::size_t>(layout_->record_length()), ' ');
+  for (int i = 0; i < layout_->field_count(); ++i)
+    if (layout_->field(i).type == FieldType::datetime)
+      std::memset(&bytes_[static_cast<std::size_t>(layout_->offset(i))], 0, 8);
+}
+
+std::string_view Record::raw(int field) const {
+  return std::string_view(bytes_).substr(static_cast<std::size_t>(layout_->offset(field)),
+                                         static_cast<std::size_t>(layout_->field(field).width));
+}
+
+std::string Record::text(int field) const {
+  const FieldDef& f = layout_->field(field);
+  switch (f.type) {
+    case FieldType::character: return cp1250_to_utf8(rtrim(raw(field)));
+    case FieldType::numeric: return trim(raw(field));
+    case FieldType::date: return date(field).to_text();
+    case FieldType::datetime: return datetime(field).to_text();
+  }
+  return cp1250_to_utf8(rtrim(raw(field)));  // other types of foreign tables: as they stand
+}
+
+std::string Record::text_padded(int field) const { return cp1250_to_utf8(raw(field)); }
+
+Decimal Record::decimal(int field) const {
+  const FieldDef& f = layout_->field(field);
+  auto d = decode_numeric(raw(field), f.decimals);
+  return d ? *d : Decimal(0, f.decimals);
+}
+
+Money Record::money(int field) const { return Money::from_decimal(decimal(field)); }
+
+std::int64_t Record::integer(int field) const {
+  Decimal d = decimal(field);
+  return d.rescaled(0).units();
+}
+
+Date Record::date(int field) const {
+  const FieldDef& f = layout_->field(field);
+  if (f.type == FieldType::datetime) return decode_datetime(raw(field)).date();
+  return decode_date(raw(field));
+}
+
+DateTime Record::datetime(int field) const {
+  const FieldDef& f = layout_->field(field);
+  if (f.type == FieldType::date) {
+    Date d = decode_date(raw(field));
+    return DateTime(d, 0);
+  }
+  return decode_datetime(raw(field));
+}
+
+Status Record::set_raw(int field, std::string_view b) {
+  if (field < 0 || field >= layout_->field_count())
+    return Status::Error(Cond::not_found, "zapis pola", "brak pola nr " + std::to_string(field + 1));
+  const auto w = static_cast<std::size_t>(layout_->field(field).width);
+  std::string v(b.substr(0, w));
+  v.resize(w, ' ');
+  bytes_.replace(static_cast<std::size_t>(layout_->offset(field)), w, v);
+  return Status::Ok();
+}
+
+namespace {
+
+Status wrong_kind(const FieldDef& f) {
+  return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "wartość niewłaściwego rodzaju dla tego pola");
+}
+
+}  // namespace
+
+Status Record::set(int field, const FieldValue& v) {
+  if (field < 0 || field >= layout_->field_count())
+    return Status::Error(Cond::not_found, "zapis pola", "brak pola nr " + std::to_string(field + 1));
+  const FieldDef& f = layout_->field(field);
+  std::string out;
+  switch (f.type) {
+    case FieldType::character: {
+      if (auto* s = std::get_if<std::string>(&v)) out = utf8_to_cp1250(*s);
+      else if (auto* d = std::get_if<Decimal>(&v)) out = d->to_string();
+      else if (auto* m = std::get_if<Money>(&v)) out = m->to_string();
+      else if (auto* i = std::get_if<std::int64_t>(&v)) out = std::to_string(*i);
+      else if (auto* n = std::get_if<int>(&v)) out = std::to_string(*n);
+      else if (auto* dt = std::get_if<Date>(&v)) out = dt->to_text();
+      else if (auto* t = std::get_if<DateTime>(&v)) out = t->to_text();
+      else if (auto* b = std::get_if<bool>(&v)) out = *b ? "T" : "F";
+      return set_raw(field, out);
+    }
+    case FieldType::numeric: {
+      Decimal d;
+      if (auto* s = std::get_if<std::string>(&v)) {
+        auto p = Decimal::parse(*s);
+        if (!p)
+          return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "to nie jest liczba: " + *s);
+        d = *p;
+      } else if (auto* dd = std::get_if<Decimal>(&v)) d = *dd;
+      else if (auto* m = std::get_if<Money>(&v)) d = m->to_decimal();
+      else if (auto* i = std::get_if<std::int64_t>(&v)) d = Decimal::whole(*i);
+      else if (auto* n = std::get_if<int>(&v)) d = Decimal::whole(*n);
+      else return wrong_kind(f);
+      Status s = encode_numeric(d, f.width, f.decimals, out);
+      if (!s.ok()) return Status::Error(s.cond(), "zapis pola " + f.name, s.detail());
+      return set_raw(field, out);
+    }
+    case FieldType::date: {
+      Date d;
+      if (auto* s = std::get_if<std::string>(&v)) {
+        auto p = Date::parse(*s);
+        if (!p) return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "to nie jest data: " + *s);
+        d = *p;
+      } else if (auto* dd = std::get_if<Date>(&v)) d = *dd;
+      else if (auto* t = std::get_if<DateTime>(&v)) d = t->date();
+      else return wrong_kind(f);
+      return set_raw(field, d.to_dbf());
+    }
+    case FieldType::datetime: {
+      DateTime t;
+      if (auto* s = std::get_if<std::string>(&v)) {
+        auto p = DateTime::parse(*s);
+        if (!p) return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "to nie jest data i czas: " + *s);
+        t = *p;
+      } else if (auto* tt = std::get_if<DateTime>(&v)) t = *tt;
+      else if (auto* d = std::get_if<Date>(&v)) t = DateTime(*d, 0);
+      else return wrong_kind(f);
+      char b[8];
+      encode_datetime(t, b);
+      return set_raw(field, std::string_view(b, 8));
+    }
+  }
+  // Types only foreign tables have: text as it stands.
+  if (auto* s = std::get_if<std::string>(&v)) return set_raw(field, utf8_to_cp1250(*s));
+  return wrong_kind(f);
+}
+
+Status Record::set(std::string_view name, const FieldValue& v) {
+  int i = layout_->find(name);
+  if (i < 0) return Status::Error(Cond::not_found, "zapis pola", "brak pola " + std::string(name));
+  return set(i, v);
+}
+
+}  // namespace irv::data

@@ -1,0 +1,1337 @@
+// The table file as written here (docs/storage.md, "Table file", has the full description):
+//   0 version (0x30; 0x03 for the dBASE III variant)   1..3 date of the last change (YY-1900, M, D)
+//   4 record count (32 bits)  8 header length (16)  10 record length (16)
+//   28 table flags (always 0: no structural index, no memo, not part of a foreign container)
+//   29 code-page mark 0xC8 (Windows-1250)
+//   32.. field descriptors of 32 bytes: name (11, NUL-padded, upper case), type letter,
+//        offset in the record (4; 0 in the dBASE III variant), width, decimals, flags, 13 zeros
+//   0x0D, then (0x30 only) 263 zero bytes where other programs keep a container's name
+//   records from the header length on: the deletion mark (' ' or '*') and the fields
+//   0x1A after the last record.
+#include "data/dbf_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "common/codepage.h"
+#include "data/index_tags.h"
+
+namespace irv::data {
+
+namespace {
+
+constexpr char kEof = 0x1A;
+constexpr std::uint8_t kCodepage1250 = 0xC8;
+constexpr std::uint32_t kVfpTrailer = 263;
+
+void put16(char* p, std::uint32_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t get16(const char* p) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8);
+}
+std::uint32_t get32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+std::string base_name(const std::string& path) {
+  std::size_t p = path.find_last_of("/\\");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+void today(char out[3]) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+  out[0] = static_cast<char>(tm.tm_year % 256);
+  out[1] = static_cast<char>(tm.tm_mon + 1);
+  out[2] = static_cast<char>(tm.tm_mday);
+}
+
+bool known_version(std::uint8_t v) {
+  switch (v) {
+    case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
+    case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Status corrupt(const std::string& file, std::string detail) {
+  return Status::Error(Cond::corrupted, "tabela '" + file + "'", std::move(detail));
+}
+
+// The header bytes for a new table.
+std::string make_header(const std::vector<FieldDef>& fields, DbfVariant variant, std::uint32_t count) {
+  const bool vfp = variant == DbfVariant::standard;
+  const std::uint32_t n = static_cast<std::uint32_t>(fields.size());
+  const std::uint32_t hl = 32 + 32 * n + 1 + (vfp ? kVfpTrailer : 0);
+  std::string h(hl, '\0');
+  h[0] = static_cast<char>(vfp ? 0x30 : 0x03);
+  today(&h[1]);
+  put32(&h[4], count);
+  put16(&h[8], hl);
+  std::uint32_t rl = 1;
+  for (const auto& f : fields) rl += static_cast<std::uint32_t>(f.width);
+  put16(&h[10], rl);
+  h[29] = static_cast<char>(kCodepage1250);
+  std::uint32_t off = 1;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    char* d = &h[32 + 32 * i];
+    const FieldDef& f = fields[i];
+    for (std::size_t k = 0; k < f.name.size() && k < 10; ++k)
+      d[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(f.name[k])));
+    d[11] = static_cast<char>(f.type);
+    if (vfp) put32(d + 12, off);
+    d[16] = static_cast<char>(f.width);
+    d[17] = static_cast<char>(f.decimals);
+    off += static_cast<std::uint32_t>(f.width);
+  }
+  h[32 + 32 * n] = 0x0D;
+  return h;
+}
+
+struct ParsedHeader {
+  std::uint8_t version = 0;
+  std::uint8_t codepage = 0;
+  std::uint32_t count = 0;
+  std::uint32_t header_length = 0;
+  std::uint32_t record_length = 0;
+  std::vector<FieldDef> fields;
+};
+
+// Reads and checks the header and the descriptors of a table file of any of the usual flavours.
+Status parse_header(File& f, const std::string& name, std::uint64_t size, ParsedHeader& out) {
+  if (size < 32) return corrupt(name, "plik jest za krótki na nagłówek tabeli");
+  char h[32];
+  Status s = read_exact(f, 0, 32, h);
+  if (!s.ok()) return s;
+  out.version = static_cast<std::uint8_t>(h[0]);
+  if (!known_version(out.version)) return corrupt(name, "to nie jest plik tabeli (nieznana wersja)");
+  out.count = get32(h + 4);
+  out.header_length = get16(h + 8);
+  out.record_length = get16(h + 10);
+  out.codepage = static_cast<std::uint8_t>(h[29]);
+  if (out.header_length < 33 || out.header_length > size)
+    return corrupt(name, "niemożliwa długość nagłówka");
+  if (out.record_length < 2) return corrupt(name, "niemożliwa długość rekordu");
+  std::string d(out.header_length - 32, '\0');
+  if (!(s = read_exact(f, 32, d.size(), d.data())).ok()) return s;
+  std::uint32_t sum = 1;
+  std::size_t p = 0;
+  for (;;) {
+    if (p >= d.size()) return corrupt(name, "brak końca opisu pól");
+    if (d[p] == 0x0D) break;
+    if (p + 32 > d.size()) return corrupt(name, "opis pól wychodzi poza nagłówek");
+    const char* e = &d[p];
+    std::string fname;
+    for (int k = 0; k < 11 && e[k] != '\0'; ++k) fname += static_cast<char>(std::tolower(static_cast<unsigned char>(e[k])));
+    fname = trim(fname);
+    char type = static_cast<char>(std::toupper(static_cast<unsigned char>(e[11])));
+    int width = static_cast<unsigned char>(e[16]);
+    int dec = static_cast<unsigned char>(e[17]);
+    FieldDef fd;
+    fd.name = fname;
+    fd.width = width;
+    switch (type) {
+      case 'C':
+        fd.type = FieldType::character;
+        // Clipper and FoxPro keep the high byte of long character fields in the decimals.
+        if (dec != 0) fd.width = width + 256 * dec;
+        break;
+      case 'N':
+      case 'F':
+        fd.type = FieldType::numeric;
+        fd.decimals = dec;
+        if (width > 32 || dec >= std::max(width, 1)) return corrupt(name, "niemożliwy rozmiar pola " + fname);
+        break;
+      case 'D':
+        fd.type = FieldType::date;
+        if (width != 8) return corrupt(name, "pole daty " + fname + " nie ma 8 znaków");
+        break;
+      case 'T':
+        fd.type = FieldType::datetime;
+        if (width != 8) return corrupt(name, "pole daty i czasu " + fname + " nie ma 8 znaków");
+        break;
+      case 'L': case 'M': case 'G': case 'B': case 'I': case 'Y': case 'P': case '0': case 'Q': case 'V': case 'W':
+        // Kept as raw bytes; the DOS import and copies take them as text.
+        fd.type = static_cast<FieldType>(type);
+        break;
+      default:
+        return corrupt(name, "nieznany typ pola " + fname);
+    }
+    if (fname.empty()) return corrupt(name, "pole bez nazwy");
+    if (fd.width < 1) return corrupt(name, "pole " + fname + " o zerowej szerokości");
+    for (const auto& o : out.fields)
+      if (o.name == fname) return corrupt(name, "pole " + fname + " podane dwa razy");
+    sum += static_cast<std::uint32_t>(fd.width);
+    out.fields.push_back(fd);
+    if (out.fields.size() > 1024) return corrupt(name, "za dużo pól");
+    p += 32;
+  }
+  if (out.fields.empty()) return corrupt(name, "tabela bez pól");
+  if (sum != out.record_length) return corrupt(name, "długość rekordu nie zgadza się z opisem pól");
+  return Status::Ok();
+}
+
+// Whether the file's size agrees with the header: exactly the records, optionally followed by the
+// end-of-file byte (and, as some old programs leave it, anything after that byte).
+Status size_agrees(File& f, const std::string& name, std::uint32_t hl, std::uint32_t rl, std::uint32_t count,
+                   std::uint64_t size, bool& agrees) {
+  std::uint64_t expect = hl + static_cast<std::uint64_t>(count) * rl;
+  agrees = false;
+  if (size == expect) {
+    agrees = true;
+  } else if (size > expect) {
+    char c = 0;
+    Status s = read_exact(f, expect, 1, &c);
+    if (!s.ok()) return s;
+    agrees = c == kEof;
+  }
+  (void)name;
+  return Status::Ok();
+}
+
+void sleep_us(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+}  // namespace
+
+std::string index_path_for(const std::string& table_path) {
+  std::size_t slash = table_path.find_last_of("/\\");
+  std::size_t dot = table_path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return table_path + kIndexExt;
+  return table_path.substr(0, dot) + kIndexExt;
+}
+
+DbfTable::~DbfTable() {
+  if (file_) {
+    unlock_all();
+    while (header_lock_depth_ > 0) release_header_lock();
+    if (open_lock_held_) file_->unlock(kLockOpen, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------- creation, opening
+
+Status DbfTable::create(const std::string& path, const std::vector<FieldDef>& fields, const CreateOptions& opt) {
+  Env* env = opt.env ? opt.env : Env::posix();
+  const std::string name = base_name(path);
+  Status s = RecordLayout::validate_fields(fields);
+  if (!s.ok()) return Status::Error(s.cond(), "utworzenie tabeli " + name, s.detail());
+  if (opt.variant == DbfVariant::dbase3) {
+    for (const auto& f : fields)
+      if (f.type == FieldType::datetime)
+        return Status::Error(Cond::invalid_argument, "utworzenie tabeli " + name,
+                             "format dBASE III nie ma pól daty i czasu (" + f.name + ")");
+  }
+  RecordLayout layout(fields);
+  // Tags are checked before anything is written.
+  if (!opt.tags.empty()) {
+    for (const auto& t : opt.tags) {
+      KeyExpr k;
+      if (!(s = KeyExpr::parse(t.key, layout, k)).ok()) return s;
+      if (!t.filter.empty() && !(s = KeyExpr::parse(t.filter, layout, k)).ok()) return s;
+    }
+  }
+  if (env->exists(path)) {
+    if (!opt.overwrite) return Status::Error(Cond::exists, "utworzenie tabeli " + name, "plik już istnieje");
+    // Nobody may have the old table open while it is replaced.
+    std::unique_ptr<File> old;
+    if (env->open(path, OpenMode::read_write, old).ok()) {
+      Status ls = old->try_lock(kLockOpen, 1, LockKind::exclusive);
+      if (!ls.ok()) {
+        if (ls.cond() == Cond::locked)
+          return Status::Error(Cond::in_use, "utworzenie tabeli " + name, "tabela jest używana przez inne stanowisko");
+        return ls;
+      }
+    }
+  }
+  const std::string tmp = path + ".$NW";
+  std::unique_ptr<File> f;
+  if (!(s = env->open(tmp, OpenMode::create_trunc, f)).ok()) return s;
+  std::string bytes = make_header(layout.fields(), opt.variant, 0);
+  bytes += kEof;
+  s = f->write_at(0, bytes.data(), bytes.size());
+  if (s.ok()) s = f->sync();
+  f.reset();
+  if (s.ok()) s = env->rename(tmp, path);
+  if (!s.ok()) {
+    env->remove(tmp).ignore();
+    return s;
+  }
+  const std::string ip = index_path_for(path);
+  if (!opt.tags.empty()) {
+    if (!(s = IndexFile::create(env, ip, layout, opt.tags)).ok()) return s;
+  } else if (env->exists(ip)) {
+    // An index of an earlier table of this name would not match the new one.
+    env->remove(ip).ignore();
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::unique_ptr<DbfTable>& out) {
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  t->env_ = opt.env ? opt.env : Env::posix();
+  t->path_ = path;
+  t->file_name_ = base_name(path);
+  t->exclusive_ = opt.exclusive;
+  t->read_only_ = opt.read_only;
+  t->check_header_ = opt.check_header;
+  Env* env = t->env_;
+  const std::string& name = t->file_name_;
+
+  if (!env->exists(path)) return Status::Error(Cond::not_found, "otwarcie tabeli '" + name + "'", "brak pliku");
+  Status s;
+  if (opt.read_only) {
+    s = env->open(path, OpenMode::read_only, t->file_);
+  } else {
+    s = env->open(path, OpenMode::read_write, t->file_);
+    if (!s.ok() && (s.cond() == Cond::access_denied || s.cond() == Cond::read_only)) {
+      std::unique_ptr<File> probe;
+      if (env->open(path, OpenMode::read_only, probe).ok())
+        return Status::Error(Cond::read_only, "otwarcie tabeli '" + name + "'", "plik jest tylko do odczytu");
+    }
+  }
+  if (!s.ok()) return Status::Error(s.cond(), "otwarcie tabeli '" + name + "'", s.detail());
+
+  // The open lock: shared opens share it, an exclusive open needs it alone.
+  if (opt.exclusive && opt.read_only)
+    return Status::Error(Cond::invalid_argument, "otwarcie tabeli '" + name + "'", "wyłączność wymaga zapisu");
+  s = t->file_->try_lock(kLockOpen, 1, opt.exclusive ? LockKind::exclusive : LockKind::shared);
+  if (!s.ok()) {
+    if (s.cond() == Cond::locked)
+      return Status::Error(Cond::in_use, "otwarcie tabeli '" + name + "'",
+                           opt.exclusive ? "tabela jest używana przez inne stanowisko"
+                                         : "tabela jest otwarta na wyłączność przez inne stanowisko");
+    return s;
+  }
+  t->open_lock_held_ = true;
+
+  std::uint64_t size = 0;
+  if (!(s = t->file_->size(size)).ok()) return s;
+  ParsedHeader ph;
+  if (!(s = parse_header(*t->file_, name, size, ph)).ok()) return s;
+  t->version_ = ph.version;
+  t->codepage_ = ph.codepage;
+  t->header_length_ = ph.header_length;
+  t->layout_ = std::make_shared<RecordLayout>(ph.fields);
+  t->count_ = ph.count;
+
+  // The record count against the file size; an append in progress elsewhere is waited for.
+  bool agrees = false;
+  if (!(s = size_agrees(*t->file_, name, ph.header_length, ph.record_length, ph.count, size, agrees)).ok()) return s;
+  if (!agrees && opt.check_header) {
+    s = t->validate();
+    if (!s.ok()) return s;
+  }
+  if (!opt.check_header) {
+    if (!(s = t->refresh_count()).ok()) return s;
+  }
+
+  const std::string ip = index_path_for(path);
+  if (!opt.open_index) {
+    // Writing without keeping the tags up to date would leave them wrong.
+    if (env->exists(ip)) t->read_only_ = true;
+  } else if (env->exists(ip)) {
+    s = IndexFile::open(env, ip, t->layout_, !t->read_only_, t->index_);
+    if (s.ok()) {
+      s = t->take_header_lock();
+      if (s.ok()) {
+        s = t->index_->refresh();
+        std::uint32_t n = 0;
+        if (s.ok()) s = t->raw_count(n);
+        if (s.ok() && t->index_->table_count() != n)
+          s = Status::Error(Cond::corrupted, "indeks '" + base_name(ip) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+        t->release_header_lock();
+      }
+    }
+    if (!s.ok()) {
+      t->index_.reset();
+      if (opt.check_header) {
+        if (s.cond() == Cond::corrupted) return Status::Error(Cond::corrupted, "indeks '" + base_name(ip) + "'", s.detail());
+        return s;
+      }
+      t->index_damaged_ = true;
+    }
+  }
+  t->current_ = Record(t->layout_);
+  s = t->go_top();
+  if (!s.ok()) return s;
+  out = std::move(t);
+  return Status::Ok();
+}
+
+Status DbfTable::validate() {
+  Status s = take_header_lock(true);
+  if (!s.ok()) {
+    // Another station is in the middle of a change; that is no damage.
+    return s.cond() == Cond::locked ? Status::Ok() : s;
+  }
+  std::uint64_t size = 0;
+  std::uint32_t count = 0;
+  s = file_->size(size);
+  char h[8];
+  if (s.ok()) s = read_exact(*file_, 0, 8, h);
+  bool agrees = false;
+  if (s.ok()) {
+    count = get32(h + 4);
+    s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), count, size, agrees);
+  }
+  if (s.ok() && !agrees) {
+    std::uint64_t have = size > header_length_ ? (size - header_length_) / static_cast<std::uint64_t>(record_length()) : 0;
+    s = corrupt(file_name_, "nagłówek podaje " + std::to_string(count) + " rekordów, a plik ma ich " + std::to_string(have));
+  }
+  if (s.ok() && index_) {
+    s = index_->refresh();
+    if (s.ok() && index_->table_count() != count)
+      s = Status::Error(Cond::corrupted, "indeks '" + base_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+  }
+  release_header_lock();
+  return s;
+}
+
+// ---------------------------------------------------------------------------- locks
+
+Status DbfTable::take_header_lock(bool exclusive_kind) {
+  if (header_lock_depth_ > 0) {
+    if (exclusive_kind && !header_exclusive_)
+      return Status::Error(Cond::invalid_argument, "blokada nagłówka " + file_name_, "zmiana rodzaju blokady w trakcie");
+    ++header_lock_depth_;
+    return Status::Ok();
+  }
+  // The header lock is held only for the length of one operation; a few seconds of waiting is
+  // generous. A station that died has lost its locks already.
+  int wait = 20;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    Status s = file_->try_lock(kLockHeader, 1, exclusive_kind ? LockKind::exclusive : LockKind::shared);
+    if (s.ok()) break;
+    if (s.cond() != Cond::locked) return s;
+    if (std::chrono::steady_clock::now() > deadline)
+      return Status::Error(Cond::locked, "blokada nagłówka " + file_name_, "zajęte przez inne stanowisko");
+    sleep_us(wait);
+    wait = std::min(wait * 2, 5000);
+  }
+  header_exclusive_ = exclusive_kind;
+  header_lock_depth_ = 1;
+  return Status::Ok();
+}
+
+void DbfTable::release_header_lock() {
+  if (header_lock_depth_ == 0) return;
+  if (--header_lock_depth_ == 0) file_->unlock(kLockHeader, 1);
+}
+
+Status DbfTable::lock_record(std::uint32_t recno) {
+  if (exclusive_ || table_locked_ || held_.count(recno) != 0) {
+    if (!table_locked_ && !exclusive_) held_.insert(recno);
+    return Status::Ok();
+  }
+  const std::string ctx = "blokada rekordu " + std::to_string(recno) + " tabeli " + file_name_;
+  if (recno == 0) return Status::Error(Cond::invalid_argument, ctx, "niemożliwy numer rekordu");
+  Status s = file_->try_lock(kLockRecords + recno, 1, LockKind::exclusive);
+  if (s.ok()) {
+    held_.insert(recno);
+    return s;
+  }
+  if (s.cond() != Cond::locked) return Status::Error(s.cond(), ctx, s.detail());
+  bool held = false;
+  std::uint64_t off = 0, len = 0;
+  if (file_->probe_lock(kLockRecords + recno, 1, held, off, len).ok() && held && (len == 0 || len > 1))
+    return Status::Error(Cond::in_use, ctx, "cała tabela jest zablokowana przez inne stanowisko");
+  return Status::Error(Cond::locked, ctx, "rekord jest zablokowany przez inne stanowisko");
+}
+
+void DbfTable::unlock_record(std::uint32_t recno) {
+  if (held_.erase(recno) != 0 && !table_locked_) file_->unlock(kLockRecords + recno, 1);
+}
+
+Status DbfTable::lock_table() {
+  if (exclusive_ || table_locked_) {
+    table_locked_ = true;
+    return Status::Ok();
+  }
+  Status s = file_->try_lock(kLockRecords, kLockRecordsLen, LockKind::exclusive);
+  if (!s.ok()) {
+    if (s.cond() == Cond::locked)
+      return Status::Error(Cond::in_use, "blokada tabeli " + file_name_, "inne stanowisko blokuje rekordy tej tabeli");
+    return s;
+  }
+  table_locked_ = true;
+  return Status::Ok();
+}
+
+void DbfTable::unlock_table() {
+  if (!table_locked_) return;
+  table_locked_ = false;
+  if (exclusive_) return;
+  file_->unlock(kLockRecords, kLockRecordsLen);
+  // Record locks taken while the table was locked are kept as single locks again.
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (file_->try_lock(kLockRecords + *it, 1, LockKind::exclusive).ok()) ++it;
+    else it = held_.erase(it);
+  }
+}
+
+void DbfTable::unlock_all() {
+  if (table_locked_) {
+    table_locked_ = false;
+    if (!exclusive_) file_->unlock(kLockRecords, kLockRecordsLen);
+    held_.clear();
+    return;
+  }
+  if (!exclusive_)
+    for (std::uint32_t r : held_) file_->unlock(kLockRecords + r, 1);
+  held_.clear();
+}
+
+Status DbfTable::lock_write_record(std::uint32_t recno, bool& took) {
+  took = false;
+  if (exclusive_ || table_locked_ || held_.count(recno) != 0) return Status::Ok();
+  Status s = lock_record(recno);
+  if (s.ok()) took = true;
+  return s;
+}
+
+Status DbfTable::check_writable(const char* what) const {
+  if (read_only_)
+    return Status::Error(Cond::read_only, std::string(what) + " w tabeli " + file_name_, "tabela otwarta tylko do odczytu");
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- records
+
+Status DbfTable::refresh_count() {
+  char h[8];
+  Status s = read_exact(*file_, 0, 8, h);
+  if (!s.ok()) return s;
+  std::uint32_t c = get32(h + 4);
+  if (!check_header_) {
+    // Repair reading: every complete record the file holds counts.
+    std::uint64_t size = 0;
+    if (!(s = file_->size(size)).ok()) return s;
+    bool agrees = false;
+    if (!(s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), c, size, agrees)).ok())
+      return s;
+    if (!agrees)
+      c = size > header_length_ ? static_cast<std::uint32_t>((size - header_length_) / static_cast<std::uint64_t>(record_length())) : 0;
+  }
+  count_ = c;
+  return Status::Ok();
+}
+
+Status DbfTable::raw_count(std::uint32_t& n) {
+  Status s = refresh_count();
+  n = count_;
+  return s;
+}
+
+Status DbfTable::read_record_bytes(std::uint32_t recno, std::string& out) {
+  out.resize(static_cast<std::size_t>(record_length()));
+  Status s = read_exact(*file_, header_length_ + static_cast<std::uint64_t>(recno - 1) * static_cast<std::uint64_t>(record_length()),
+                        out.size(), out.data());
+  if (s.cond() == Cond::corrupted) return corrupt(file_name_, "rekord " + std::to_string(recno) + " wychodzi poza plik");
+  return s;
+}
+
+Status DbfTable::write_record_bytes(std::uint32_t recno, const std::string& bytes, int from, int len) {
+  std::uint64_t off = header_length_ + static_cast<std::uint64_t>(recno - 1) * static_cast<std::uint64_t>(record_length());
+  return file_->write_at(off + static_cast<std::uint64_t>(from), bytes.data() + from, static_cast<std::size_t>(len));
+}
+
+Status DbfTable::live_count(std::uint32_t& n) {
+  n = 0;
+  Status s = refresh_count();
+  if (!s.ok()) return s;
+  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
+  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  std::string buf;
+  for (std::uint32_t r = 1; r <= count_; r += per) {
+    std::uint32_t k = std::min(per, count_ - r + 1);
+    buf.resize(static_cast<std::size_t>(k * rl));
+    if (!(s = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data())).ok()) return s;
+    for (std::uint32_t i = 0; i < k; ++i)
+      if (buf[static_cast<std::size_t>(i * rl)] != kDeletedMark) ++n;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::read(std::uint32_t recno, Record& out, bool include_deleted) {
+  Status s = refresh_count();
+  if (!s.ok()) return s;
+  const std::string ctx = "odczyt rekordu " + std::to_string(recno) + " tabeli " + file_name_;
+  if (recno < 1 || recno > count_) return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  Record r(layout_);
+  if (!(s = read_record_bytes(recno, r.mutable_bytes())).ok()) return s;
+  if (r.deleted() && !include_deleted) return Status::Error(Cond::not_found, ctx, "rekord jest usunięty");
+  out = std::move(r);
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- tags
+
+int DbfTable::tag_count() const { return index_ ? index_->tag_count() : 0; }
+
+TagInfo DbfTable::tag(int n) const {
+  TagInfo t;
+  const TagDef& d = index_->tag_def(n - 1);
+  t.name = d.name;
+  t.key = d.key;
+  t.filter = d.filter;
+  t.key_length = index_->key_length(n - 1);
+  return t;
+}
+
+int DbfTable::tag_number(std::string_view name) const {
+  std::string n;
+  for (char c : trim(name)) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (int i = 0; i < tag_count(); ++i)
+    if (index_->tag_def(i).name == n) return i + 1;
+  return 0;
+}
+
+Status DbfTable::index_update(std::uint32_t recno, const std::string* old_bytes, const std::string* new_bytes) {
+  for (int i = 0; i < index_->tag_count(); ++i) {
+    std::string ok_key, nk_key;
+    bool oin = false, nin = false;
+    Status s;
+    if (old_bytes && (*old_bytes)[0] != kDeletedMark) {
+      if (!(s = index_->key_of(i, *old_bytes, ok_key, oin)).ok()) return s;
+    }
+    if (new_bytes && (*new_bytes)[0] != kDeletedMark) {
+      if (!(s = index_->key_of(i, *new_bytes, nk_key, nin)).ok()) return s;
+    }
+    if (oin && nin && ok_key == nk_key) continue;
+    if (oin && !(s = index_->erase(i, {ok_key, recno})).ok()) return s;
+    if (nin && !(s = index_->insert(i, {nk_key, recno})).ok()) return s;
+  }
+  return Status::Ok();
+}
+
+// Writes the changed bytes of a record and keeps the tags in step. REQUIRES: the record's lock and
+// the header lock (exclusive) when there are tags.
+Status DbfTable::write_with_index(std::uint32_t recno, const std::string& old_bytes, const std::string& new_bytes) {
+  std::size_t a = 0, b = new_bytes.size();
+  while (a < b && old_bytes[a] == new_bytes[a]) ++a;
+  while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;
+  if (a == b) return Status::Ok();
+  Status s;
+  if (index_) {
+    if (!(s = index_->begin_change()).ok()) return s;
+  }
+  if (!(s = write_record_bytes(recno, new_bytes, static_cast<int>(a), static_cast<int>(b - a))).ok()) return s;
+  if (index_) {
+    if (!(s = index_update(recno, &old_bytes, &new_bytes)).ok()) return s;
+    if (!(s = index_->end_change(count_)).ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::prepare_index_write() {
+  if (index_damaged_)
+    return corrupt(file_name_, "indeks tabeli jest uszkodzony i wymaga odbudowy");
+  if (!index_) return Status::Ok();
+  Status s = index_->refresh();
+  if (s.ok() && index_->table_count() != count_)
+    s = Status::Error(Cond::corrupted, "indeks '" + base_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+  return s;
+}
+
+Status DbfTable::modify_record(std::uint32_t recno, const char* what,
+                               const std::function<Status(std::string&)>& change) {
+  Status s = check_writable(what);
+  if (!s.ok()) return s;
+  const std::string ctx = std::string(what) + " rekordu " + std::to_string(recno) + " tabeli " + file_name_;
+  if (!(s = refresh_count()).ok()) return s;
+  if (recno < 1 || recno > count_) return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  bool took = false;
+  if (!(s = lock_write_record(recno, took)).ok()) return s;
+  s = take_header_lock(true);
+  if (s.ok()) {
+    std::string old_bytes, new_bytes;
+    s = refresh_count();
+    if (s.ok()) s = prepare_index_write();
+    if (s.ok()) s = read_record_bytes(recno, old_bytes);
+    if (s.ok()) {
+      new_bytes = old_bytes;
+      s = change(new_bytes);
+    }
+    if (s.ok()) s = write_with_index(recno, old_bytes, new_bytes);
+    release_header_lock();
+  }
+  if (took) unlock_record(recno);
+  if (!s.ok() && s.context().empty()) return Status::Error(s.cond(), ctx, s.detail());
+  return s;
+}
+
+Status DbfTable::replace(std::uint32_t recno, const std::vector<FieldChange>& changes) {
+  // Convert first, so that a value that does not fit changes nothing and takes no lock.
+  Record probe(layout_);
+  std::vector<int> idx;
+  for (const auto& c : changes) {
+    int i = layout_->find(c.field);
+    if (i < 0)
+      return Status::Error(Cond::not_found, "zapis w tabeli " + file_name_, "brak pola " + upper_utf8(c.field));
+    Status s = probe.set(i, c.value);
+    if (!s.ok()) return Status::Error(s.cond(), "zapis w tabeli " + file_name_ + ", pole " + upper_utf8(c.field), s.detail());
+    idx.push_back(i);
+  }
+  Status s = modify_record(recno, "zapis", [&](std::string& bytes) {
+    for (int i : idx) {
+      std::size_t off = static_cast<std::size_t>(layout_->offset(i));
+      std::size_t w = static_cast<std::size_t>(layout_->field(i).width);
+      bytes.replace(off, w, probe.bytes(), off, w);
+    }
+    return Status::Ok();
+  });
+  if (s.ok() && !eof_ && recno == recno_) s = reload();
+  return s;
+}
+
+Status DbfTable::replace(const std::vector<FieldChange>& changes) {
+  if (eof_) return Status::Error(Cond::not_found, "zapis w tabeli " + file_name_, "brak bieżącego rekordu (koniec tabeli)");
+  return replace(recno_, changes);
+}
+
+Status DbfTable::write(std::uint32_t recno, const Record& rec) {
+  if (rec.bytes().size() != static_cast<std::size_t>(record_length()))
+    return Status::Error(Cond::invalid_argument, "zapis w tabeli " + file_name_, "rekord innej tabeli");
+  Status s = modify_record(recno, "zapis", [&](std::string& bytes) {
+    char mark = bytes[0];
+    bytes = rec.bytes();
+    bytes[0] = mark;
+    return Status::Ok();
+  });
+  if (s.ok() && !eof_ && recno == recno_) s = reload();
+  return s;
+}
+
+Status DbfTable::delete_record(std::uint32_t recno) {
+  return modify_record(recno, "usunięcie", [](std::string& bytes) {
+    bytes[0] = kDeletedMark;
+    return Status::Ok();
+  });
+}
+
+Status DbfTable::recall(std::uint32_t recno) {
+  return modify_record(recno, "przywrócenie", [](std::string& bytes) {
+    bytes[0] = kLiveMark;
+    return Status::Ok();
+  });
+}
+
+Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
+  Status s = check_writable("dopisanie");
+  if (!s.ok()) return s;
+  if (rec.bytes().size() != static_cast<std::size_t>(record_length()))
+    return Status::Error(Cond::invalid_argument, "dopisanie do tabeli " + file_name_, "rekord innej tabeli");
+  if (!(s = take_header_lock(true)).ok())
+    return Status::Error(s.cond(), "dopisanie do tabeli " + file_name_, s.detail());
+  std::uint32_t n = 0;
+  s = refresh_count();
+  if (s.ok() && count_ == 0xFFFFFFFFu) s = Status::Error(Cond::invalid_argument, "dopisanie do tabeli " + file_name_, "tabela pełna");
+  if (s.ok()) s = prepare_index_write();
+  if (s.ok() && index_) s = index_->begin_change();
+  if (s.ok()) {
+    n = count_ + 1;
+    std::string bytes = rec.bytes();
+    bytes[0] = kLiveMark;
+    std::string w = bytes;
+    w += kEof;
+    // The record first, then the count: a station that dies between the two leaves a complete
+    // record beyond the count, which the repair keeps.
+    s = file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(record_length()),
+                        w.data(), w.size());
+    if (s.ok()) {
+      char h[7];
+      today(h);
+      put32(h + 3, n);
+      s = file_->write_at(1, h, 7);
+    }
+    if (s.ok()) {
+      count_ = n;
+      if (index_) {
+        s = index_update(n, nullptr, &bytes);
+        if (s.ok()) s = index_->end_change(n);
+      }
+    }
+  }
+  release_header_lock();
+  if (!s.ok()) return s;
+  if (recno) *recno = n;
+  return stand_on(n);
+}
+
+Status DbfTable::append_blank(std::uint32_t* recno) {
+  Record r(layout_);
+  return append(r, recno);
+}
+
+Status DbfTable::flush() {
+  Status s = file_->sync();
+  if (s.ok() && index_) s = index_->sync();
+  return s;
+}
+
+// ---------------------------------------------------------------------------- pack, zap, tags
+
+// Writes a new table file beside the old one holding the given records, takes its open lock, and
+// renames it into place, so that a failure at any point leaves the old table as it was.
+Status DbfTable::rewrite_file(const std::function<Status(File&, std::uint32_t&)>& fill) {
+  const std::string tmp = path_ + ".$PK";
+  std::unique_ptr<File> f;
+  Status s = env_->open(tmp, OpenMode::create_trunc, f);
+  if (!s.ok()) return s;
+  s = f->try_lock(kLockOpen, 1, LockKind::exclusive);
+  std::uint32_t n = 0;
+  std::string head;
+  if (s.ok()) {
+    // The old header as it stands (its flavour and descriptors), with the new count.
+    head.resize(header_length_);
+    s = read_exact(*file_, 0, header_length_, head.data());
+  }
+  if (s.ok()) s = f->write_at(0, head.data(), head.size());
+  if (s.ok()) s = fill(*f, n);
+  if (s.ok()) {
+    char e = kEof;
+    s = f->write_at(header_length_ + static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(record_length()), &e, 1);
+  }
+  if (s.ok()) {
+    char h[7];
+    today(h);
+    put32(h + 3, n);
+    s = f->write_at(1, h, 7);
+  }
+  if (s.ok()) s = f->sync();
+  if (s.ok()) s = env_->rename(tmp, path_);
+  if (!s.ok()) {
+    f.reset();
+    env_->remove(tmp).ignore();
+    return s;
+  }
+  // The new file is ours with its exclusive lock; the old one goes with its locks.
+  held_.clear();
+  table_locked_ = false;
+  header_lock_depth_ = 0;
+  file_ = std::move(f);
+  open_lock_held_ = true;
+  count_ = n;
+  return Status::Ok();
+}
+
+Status DbfTable::pack() {
+  Status s = check_writable("pakowanie");
+  if (!s.ok()) return s;
+  if (!exclusive_) return Status::Error(Cond::in_use, "pakowanie tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  if (!(s = refresh_count()).ok()) return s;
+  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
+  s = rewrite_file([&](File& f, std::uint32_t& n) {
+    const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+    std::string buf, out;
+    for (std::uint32_t r = 1; r <= count_; r += per) {
+      std::uint32_t k = std::min(per, count_ - r + 1);
+      buf.resize(static_cast<std::size_t>(k * rl));
+      Status rs = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data());
+      if (!rs.ok()) return rs;
+      out.clear();
+      for (std::uint32_t i = 0; i < k; ++i)
+        if (buf[static_cast<std::size_t>(i * rl)] != kDeletedMark) out.append(buf, static_cast<std::size_t>(i * rl), static_cast<std::size_t>(rl));
+      if (!out.empty()) {
+        rs = f.write_at(header_length_ + n * rl, out.data(), out.size());
+        if (!rs.ok()) return rs;
+        n += static_cast<std::uint32_t>(out.size() / rl);
+      }
+    }
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
+  if (index_ || index_damaged_ || !saved_tags_.empty()) {
+    if (!(s = rebuild_tags()).ok()) return s;
+  }
+  return go_top();
+}
+
+Status DbfTable::zap() {
+  Status s = check_writable("opróżnienie");
+  if (!s.ok()) return s;
+  if (!exclusive_) return Status::Error(Cond::in_use, "opróżnienie tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  s = rewrite_file([](File&, std::uint32_t& n) {
+    n = 0;
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
+  if (index_ || index_damaged_ || !saved_tags_.empty()) {
+    if (!(s = rebuild_tags()).ok()) return s;
+  }
+  return go_top();
+}
+
+Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
+  Status s = check_writable("odbudowa indeksu");
+  if (!s.ok()) return s;
+  if (!exclusive_) return Status::Error(Cond::in_use, "odbudowa indeksu tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  const std::string ip = index_path_for(path_);
+  std::vector<TagDef> defs;
+  if (tags) defs = *tags;
+  else if (index_) defs = index_->tag_defs();
+  else if (!saved_tags_.empty()) defs = saved_tags_;
+  else if (env_->exists(ip)) {
+    return Status::Error(Cond::corrupted, "indeks '" + base_name(ip) + "'", "nie da się odczytać listy znaczników; podaj ją do odbudowy");
+  } else {
+    return Status::Ok();  // a table without tags
+  }
+  saved_tags_ = defs;
+  if (defs.empty()) return drop_tags();
+  index_.reset();
+  index_damaged_ = true;
+  if (!(s = IndexFile::create(env_, ip, *layout_, defs)).ok()) return s;
+  std::unique_ptr<IndexFile> ix;
+  if (!(s = IndexFile::open(env_, ip, layout_, true, ix)).ok()) return s;
+  if (!(s = refresh_count()).ok()) return s;
+  std::vector<std::vector<IndexEntry>> entries(static_cast<std::size_t>(ix->tag_count()));
+  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
+  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  std::string buf;
+  for (std::uint32_t r = 1; r <= count_; r += per) {
+    std::uint32_t k = std::min(per, count_ - r + 1);
+    buf.resize(static_cast<std::size_t>(k * rl));
+    if (!(s = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data())).ok()) return s;
+    for (std::uint32_t i = 0; i < k; ++i) {
+      std::string_view rec(buf.data() + i * rl, static_cast<std::size_t>(rl));
+      if (rec[0] == kDeletedMark) continue;
+      for (int t = 0; t < ix->tag_count(); ++t) {
+        std::string key;
+        bool in = false;
+        if (!(s = ix->key_of(t, rec, key, in)).ok()) return s;
+        if (in) entries[static_cast<std::size_t>(t)].push_back({std::move(key), r + i});
+      }
+    }
+  }
+  if (!(s = ix->rebuild(std::move(entries), count_)).ok()) return s;
+  if (!(s = ix->sync()).ok()) return s;
+  index_ = std::move(ix);
+  index_damaged_ = false;
+  if (order_ > index_->tag_count()) order_ = 0;
+  return Status::Ok();
+}
+
+Status DbfTable::add_tag(const TagDef& tag) {
+  if (!exclusive_) return Status::Error(Cond::in_use, "dodanie znacznika do tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  if (tag_number(tag.name) != 0)
+    return Status::Error(Cond::exists, "dodanie znacznika do tabeli " + file_name_, "znacznik " + tag.name + " już jest");
+  std::vector<TagDef> defs = index_ ? index_->tag_defs() : saved_tags_;
+  defs.push_back(tag);
+  return rebuild_tags(&defs);
+}
+
+Status DbfTable::drop_tags() {
+  if (!exclusive_) return Status::Error(Cond::in_use, "usunięcie indeksu tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  index_.reset();
+  index_damaged_ = false;
+  saved_tags_.clear();
+  order_ = 0;
+  const std::string ip = index_path_for(path_);
+  if (env_->exists(ip)) return env_->remove(ip);
+  return Status::Ok();
+}
+
+Status DbfTable::repair(const std::string& path, RepairReport* report, Env* env) {
+  return repair(path, nullptr, report, env);
+}
+
+Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags, RepairReport* report, Env* env) {
+  OpenOptions o;
+  o.exclusive = true;
+  o.check_header = false;
+  o.env = env;
+  std::unique_ptr<DbfTable> t;
+  Status s = open(path, o, t);
+  if (!s.ok()) return s;
+  char h[8];
+  if (!(s = read_exact(*t->file_, 0, 8, h)).ok()) return s;
+  RepairReport rep;
+  rep.header_count = get32(h + 4);
+  if (!(s = t->refresh_count()).ok()) return s;  // complete records from the file size
+  rep.kept = t->count_;
+  std::uint64_t size = 0;
+  if (!(s = t->file_->size(size)).ok()) return s;
+  const std::uint64_t end = t->header_length_ + static_cast<std::uint64_t>(t->count_) * static_cast<std::uint64_t>(t->record_length());
+  bool agrees = false;
+  if (!(s = size_agrees(*t->file_, t->file_name_, t->header_length_, static_cast<std::uint32_t>(t->record_length()), rep.header_count, size, agrees)).ok())
+    return s;
+  if (!agrees || rep.header_count != t->count_) {
+    rep.truncated = size > end + 1 || (size == end + 1 && false);
+    char e = kEof;
+    if (!(s = t->file_->write_at(end, &e, 1)).ok()) return s;
+    if (!(s = t->file_->truncate(end + 1)).ok()) return s;
+    char c[4];
+    put32(c, t->count_);
+    if (!(s = t->file_->write_at(4, c, 4)).ok()) return s;
+    if (!(s = t->file_->sync()).ok()) return s;
+  }
+  if (t->index_ || t->index_damaged_ || tags) {
+    if (!(s = t->rebuild_tags(tags)).ok()) return s;
+    rep.tags_rebuilt = true;
+  }
+  if (report) *report = rep;
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- cursor
+
+void DbfTable::set_eof() {
+  eof_ = true;
+  found_ = false;
+  recno_ = count_ + 1;
+  current_ = Record(layout_);
+  current_key_.clear();
+}
+
+Status DbfTable::stand_on(std::uint32_t recno) {
+  Status s = refresh_count();
+  if (!s.ok()) return s;
+  if (recno < 1 || recno > count_) {
+    set_eof();
+    return Status::Ok();
+  }
+  Record r(layout_);
+  if (!(s = read_record_bytes(recno, r.mutable_bytes())).ok()) return s;
+  current_ = std::move(r);
+  recno_ = recno;
+  eof_ = false;
+  bof_ = false;
+  current_key_.clear();
+  if (order_ > 0 && index_) {
+    bool in = false;
+    if (!(s = index_->key_of(order_ - 1, current_.bytes(), current_key_, in)).ok()) return s;
+    cursor_epoch_ = index_->change_counter();
+    cursor_valid_ = false;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::reload() {
+  if (eof_) return Status::Ok();
+  std::uint32_t r = recno_;
+  bool b = bof_;
+  Status s = stand_on(r);
+  bof_ = b;
+  return s;
+}
+
+Status DbfTable::set_order(int n) {
+  if (n < 0 || n > tag_count())
+    return Status::Error(Cond::not_found, "wybór porządku tabeli " + file_name_, "brak znacznika nr " + std::to_string(n));
+  if (n > 0 && index_damaged_) return corrupt(file_name_, "indeks tabeli jest uszkodzony i wymaga odbudowy");
+  order_ = n;
+  cursor_valid_ = false;
+  if (!eof_ && order_ > 0) {
+    bool in = false;
+    Status s = index_->key_of(order_ - 1, current_.bytes(), current_key_, in);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::go(std::uint32_t recno) {
+  Status s = refresh_count();
+  if (!s.ok()) return s;
+  const std::string ctx = "przejście do rekordu " + std::to_string(recno) + " tabeli " + file_name_;
+  if (recno < 1 || recno > count_) {
+    set_eof();
+    return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  }
+  if (!(s = stand_on(recno)).ok()) return s;
+  if (current_.deleted()) {
+    set_eof();
+    return Status::Error(Cond::not_found, ctx, "rekord jest usunięty");
+  }
+  return Status::Ok();
+}
+
+// Record order: the next live record from `from` in direction `dir`.
+Status DbfTable::skip_records(std::int64_t n) {
+  Status s = refresh_count();
+  if (!s.ok()) return s;
+  const bool fwd = (n >= 0) != descending_;
+  std::int64_t steps = n < 0 ? -n : n;
+  std::int64_t r = eof_ ? (fwd ? static_cast<std::int64_t>(count_) + 1 : static_cast<std::int64_t>(count_) + 1) : recno_;
+  if (eof_ && !fwd && !descending_) r = static_cast<std::int64_t>(count_) + 1;
+  if (eof_ && descending_ && fwd) r = 0;  // descending EOF lies before record 1
+  std::string bytes;
+  std::int64_t last_live = eof_ ? -1 : recno_;
+  while (steps > 0) {
+    r += fwd ? 1 : -1;
+    if (r < 1 || r > static_cast<std::int64_t>(count_)) break;
+    if (!(s = read_record_bytes(static_cast<std::uint32_t>(r), bytes)).ok()) return s;
+    if (bytes[0] == kDeletedMark) continue;
+    last_live = r;
+    --steps;
+  }
+  if (steps == 0) return stand_on(static_cast<std::uint32_t>(r));
+  // Ran off one end. Moving towards the end of the order: EOF. Towards its start: BOF on the
+  // first record of the order.
+  if ((n >= 0)) {
+    set_eof();
+    return Status::Ok();
+  }
+  if (last_live > 0) {
+    s = stand_on(static_cast<std::uint32_t>(last_live));
+  } else {
+    s = go_top();
+    if (s.ok() && eof_) {
+      bof_ = true;
+      return s;
+    }
+  }
+  bof_ = true;
+  return s;
+}
+
+// Makes the index position agree with the current record again after another station's change.
+Status DbfTable::cursor_reposition() {
+  if (cursor_valid_ && cursor_epoch_ == index_->change_counter()) return Status::Ok();
+  Status s = index_->lower_bound(order_ - 1, current_key_, recno_, pos_);
+  if (!s.ok()) return s;
+  cursor_epoch_ = index_->change_counter();
+  cursor_valid_ = true;
+  // The current entry itself may have gone (deleted or re-keyed elsewhere); pos_ then stands on
+  // the entry after it, which the caller's step takes into account.
+  on_entry_ = false;
+  if (pos_.valid()) {
+    IndexEntry e;
+    if (!(s = index_->entry_at(order_ - 1, pos_, e)).ok()) return s;
+    on_entry_ = e.recno == recno_ && e.key == current_key_;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::stand_on_pos() {
+  if (!pos_.valid()) {
+    set_eof();
+    return Status::Ok();
+  }
+  IndexEntry e;
+  Status s = index_->entry_at(order_ - 1, pos_, e);
+  if (!s.ok()) return s;
+  std::uint64_t epoch = index_->change_counter();
+  IndexFile::Pos keep = pos_;
+  if (!(s = stand_on(e.recno)).ok()) return s;
+  if (eof_) return corrupt(file_name_, "indeks wskazuje rekord spoza tabeli");
+  pos_ = keep;
+  cursor_epoch_ = epoch;
+  cursor_valid_ = true;
+  on_entry_ = true;
+  current_key_ = e.key;
+  return Status::Ok();
+}
+
+Status DbfTable::index_step(bool forward) {
+  return forward ? index_->next(pos_) : index_->prev(pos_);
+}
+
+Status DbfTable::skip_index(std::int64_t n) {
+  Status s = take_header_lock(false);
+  if (!s.ok()) return s;
+  s = refresh_count();
+  if (s.ok()) s = index_->refresh();
+  const bool fwd = (n >= 0) != descending_;
+  std::int64_t steps = n < 0 ? -n : n;
+  if (s.ok()) {
+    if (eof_) {
+      // From EOF: one step back is the last entry of the order.
+      if ((n < 0)) {
+        s = descending_ ? index_->first(order_ - 1, pos_) : index_->last(order_ - 1, pos_);
+        --steps;
+        on_entry_ = true;
+      } else {
+        release_header_lock();
+        return Status::Ok();
+      }
+    } else {
+      s = cursor_reposition();
+      if (s.ok() && !on_entry_ && steps > 0 && fwd) --steps;  // standing on the successor already
+      if (s.ok() && !on_entry_ && steps > 0 && !fwd) {
+        // Before the successor: one step back reaches the predecessor.
+        if (pos_.valid()) s = index_->prev(pos_);
+        else s = index_->last(order_ - 1, pos_);
+        --steps;
+      }
+    }
+  }
+  IndexFile::Pos last_good = pos_;
+  while (s.ok() && steps > 0 && pos_.valid()) {
+    last_good = pos_;
+    s = index_step(fwd);
+    --steps;
+  }
+  if (s.ok()) {
+    if (pos_.valid()) {
+      s = stand_on_pos();
+    } else if (n >= 0) {
+      set_eof();
+    } else {
+      // Before the first entry: BOF on the first record of the order.
+      pos_ = last_good;
+      if (pos_.valid()) s = stand_on_pos();
+      else set_eof();
+      bof_ = true;
+    }
+  }
+  release_header_lock();
+  return s;
+}
+
+Status DbfTable::skip(std::int64_t n) {
+  if (order_ == 0 || !index_) return skip_records(n);
+  return skip_index(n);
+}
+
+Status DbfTable::go_top() {
+  bof_ = false;
+  if (order_ == 0 || !index_) {
+    Status s = refresh_count();
+    if (!s.ok()) return s;
+    set_eof();
+    if (descending_) {
+      // Descending: the top is the last live record.
+      recno_ = count_ + 1;
+      eof_ = true;
+      Status st = skip_records(-1);
+      bof_ = false;
+      return st;
+    }
+    recno_ = 0;
+    eof_ = false;
+    current_ = Record(layout_);
+    // Step from "before record 1".
+    std::string bytes;
+    for (std::uint32_t r = 1; r <= count_; ++r) {
+      if (!(s = read_record_bytes(r, bytes)).ok()) return s;
+      if (bytes[0] != kDeletedMark) return stand_on(r);
+    }
+    set_eof();
+    return Status::Ok();
+  }
+  Status s = take_header_lock(false);
+  if (!s.ok()) return s;
+  s = refresh_count();
+  if (s.ok()) s = index_->refresh();
+  if (s.ok()) s = descending_ ? index_->last(order_ - 1, pos_) : index_->first(order_ - 1, pos_);
+  if (s.ok()) s = stand_on_pos();
+  release_header_lock();
+  return s;
+}
+
+Status DbfTable::go_bottom() {
+  bool d = descending_;
+  descending_ = !d;
+  Status s = go_top();
+  descending_ = d;
+  return s;
+}
+
+Status DbfTable::seek(std::string_view key) {
+  found_ = false;
+  if (order_ == 0 || !index_)
+    return Status::Error(Cond::invalid_argument, "szukanie w tabeli " + file_name_, "nie wybrano porządku według znacznika");
+  Status s = take_header_lock(false);
+  if (!s.ok()) return s;
+  s = refresh_count();
+  if (s.ok()) s = index_->refresh();
+  const int t = order_ - 1;
+  bool hit = false;
+  if (s.ok() && key.size() <= static_cast<std::size_t>(index_->key_length(t))) {
+    if (!descending_) {
+      s = index_->lower_bound(t, key, 0, pos_);
+    } else {
+      // The last entry beginning with the key: the one before the first entry above them all.
+      std::string succ(key);
+      while (!succ.empty() && static_cast<unsigned char>(succ.back()) == 0xFF) succ.pop_back();
+      if (succ.empty()) {
+        s = index_->last(t, pos_);
+      } else {
+        succ.back() = static_cast<char>(static_cast<unsigned char>(succ.back()) + 1);
+        s = index_->lower_bound(t, succ, 0, pos_);
+        if (s.ok()) s = pos_.valid() ? index_->prev(pos_) : index_->last(t, pos_);
+      }
+    }
+    if (s.ok() && pos_.valid()) {
+      IndexEntry e;
+      s = index_->entry_at(t, pos_, e);
+      hit = s.ok() && text_equal_prefix(e.key, key);
+    }
+  }
+  if (s.ok()) {
+    if (hit) {
+      s = stand_on_pos();
+      found_ = s.ok() && !eof_;
+    } else {
+      set_eof();
+    }
+  }
+  release_header_lock();
+  return s;
+}
+
+// ---------------------------------------------------------------------------- copying
+
+Status DbfTable::copy_records(DbfTable& from, DbfTable& to, std::uint32_t* copied, std::uint32_t* too_wide) {
+  std::uint32_t n_copied = 0, n_wide = 0;
+  const RecordLayout& sl = from.layout();
+  const RecordLayout& tl = to.layout();
+  std::vector<int> src(static_cast<std::size_t>(tl.field_count()), -1);
+  for (int i = 0; i < tl.field_count(); ++i) src[static_cast<std::size_t>(i)] = sl.find(tl.field(i).name);
+  std::uint32_t count = 0;
+  Status s = from.raw_count(count);
+  if (!s.ok()) return s;
+  Record in(from.layout_ptr());
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    if (!(s = from.read_record_bytes(r, in.mutable_bytes())).ok()) return s;
+    if (in.deleted()) continue;
+    Record out(to.layout_ptr());
+    for (int i = 0; i < tl.field_count(); ++i) {
+      int j = src[static_cast<std::size_t>(i)];
+      if (j < 0) continue;
+      const FieldType st = sl.field(j).type, tt = tl.field(i).type;
+      Status fs;
+      if (st == tt && (st == FieldType::character || st == FieldType::date || st == FieldType::datetime)) {
+        fs = out.set_raw(i, in.raw(j));
+      } else if (st == FieldType::numeric) {
+        fs = out.set(i, in.decimal(j));
+      } else if (st == FieldType::date) {
+        fs = out.set(i, in.date(j));
+      } else if (st == FieldType::datetime) {
+        fs = out.set(i, in.datetime(j));
+      } else if (tt == FieldType::character) {
+        fs = out.set_raw(i, in.raw(j));
+      } else {
+        fs = out.set(i, in.text(j));
+      }
+      if (fs.cond() == Cond::too_wide) ++n_wide;
+    }
+    if (!(s = to.append(out)).ok()) return s;
+    ++n_copied;
+  }
+  if (copied) *copied = n_copied;
+  if (too_wide) *too_wide = n_wide;
+  return Status::Ok();
+}
+
+}  // namespace irv::data

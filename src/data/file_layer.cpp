@@ -1,0 +1,246 @@
+#include "data/file_layer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "common/mem_file.h"
+
+namespace irv::data {
+
+namespace {
+
+#ifndef _WIN32
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  Status read_at(std::uint64_t offset, std::size_t n, char* buf, std::size_t& got) override {
+    got = 0;
+    while (got < n) {
+      ssize_t r = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return errno_status(errno, "odczyt pliku " + path_);
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return Status::Ok();
+  }
+
+  Status write_at(std::uint64_t offset, const char* buf, std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, buf + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return errno_status(errno, "zapis pliku " + path_);
+      done += static_cast<std::size_t>(r);
+    }
+    return Status::Ok();
+  }
+
+  Status size(std::uint64_t& out) override {
+    struct stat sb {};
+    if (::fstat(fd_, &sb) != 0) return errno_status(errno, "rozmiar pliku " + path_);
+    out = static_cast<std::uint64_t>(sb.st_size);
+    return Status::Ok();
+  }
+
+  Status truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+      return errno_status(errno, "skrócenie pliku " + path_);
+    return Status::Ok();
+  }
+
+  Status sync() override {
+    if (::fsync(fd_) != 0) return errno_status(errno, "zapis na dysk pliku " + path_);
+    return Status::Ok();
+  }
+
+  Status try_lock(std::uint64_t offset, std::uint64_t len, LockKind kind) override {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(len);
+    fl.l_pid = 0;  // required by open-file-description locks
+    for (;;) {
+      if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return Status::Ok();
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EACCES)
+        return Status::Error(Cond::locked, "blokada w pliku " + path_, "zajęte przez inne stanowisko");
+      return errno_status(errno, "blokada w pliku " + path_);
+    }
+  }
+
+  void unlock(std::uint64_t offset, std::uint64_t len) override {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(len);
+    fl.l_pid = 0;
+    while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+  }
+
+  Status probe_lock(std::uint64_t offset, std::uint64_t len, bool& held, std::uint64_t& held_offset,
+                    std::uint64_t& held_len) override {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(len);
+    fl.l_pid = 0;
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return errno_status(errno, "sprawdzenie blokady w pliku " + path_);
+    held = fl.l_type != F_UNLCK;
+    held_offset = static_cast<std::uint64_t>(fl.l_start);
+    held_len = static_cast<std::uint64_t>(fl.l_len);
+    return Status::Ok();
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixEnv final : public Env {
+ public:
+  Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::read_only: flags |= O_RDONLY; break;
+      case OpenMode::read_write: flags |= O_RDWR; break;
+      case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+      case OpenMode::create_trunc: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return errno_status(errno, "otwarcie pliku " + path);
+    struct stat sb {};
+    if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+      ::close(fd);
+      return Status::Error(Cond::bad_format, "otwarcie pliku " + path, "to nie jest zwykły plik");
+    }
+    out = std::make_unique<PosixFile>(fd, path);
+    return Status::Ok();
+  }
+  Status remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return errno_status(errno, "usunięcie pliku " + path);
+    return Status::Ok();
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno_status(errno, "zmiana nazwy pliku " + from);
+    return Status::Ok();
+  }
+  bool exists(const std::string& path) override {
+    struct stat sb {};
+    return ::stat(path.c_str(), &sb) == 0;
+  }
+};
+
+#endif
+
+// A file whose operations count against its FaultEnv.
+class FaultFile final : public File {
+ public:
+  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) {}
+  Status read_at(std::uint64_t offset, std::size_t n, char* buf, std::size_t& got) override {
+    got = 0;
+    Status s = env_->tick("odczyt", path());
+    if (!s.ok()) return s;
+    return base_->read_at(offset, n, buf, got);
+  }
+  Status write_at(std::uint64_t offset, const char* buf, std::size_t n) override {
+    Status s = env_->tick("zapis", path());
+    if (!s.ok()) return s;
+    return base_->write_at(offset, buf, n);
+  }
+  Status size(std::uint64_t& out) override {
+    Status s = env_->tick("rozmiar", path());
+    if (!s.ok()) return s;
+    return base_->size(out);
+  }
+  Status truncate(std::uint64_t size) override {
+    Status s = env_->tick("skrócenie", path());
+    if (!s.ok()) return s;
+    return base_->truncate(size);
+  }
+  Status sync() override {
+    Status s = env_->tick("zapis na dysk", path());
+    if (!s.ok()) return s;
+    return base_->sync();
+  }
+  Status try_lock(std::uint64_t offset, std::uint64_t len, LockKind kind) override {
+    Status s = env_->tick("blokada", path());
+    if (!s.ok()) return s;
+    return base_->try_lock(offset, len, kind);
+  }
+  void unlock(std::uint64_t offset, std::uint64_t len) override { base_->unlock(offset, len); }
+  Status probe_lock(std::uint64_t offset, std::uint64_t len, bool& held, std::uint64_t& held_offset,
+                    std::uint64_t& held_len) override {
+    Status s = env_->tick("sprawdzenie blokady", path());
+    if (!s.ok()) return s;
+    return base_->probe_lock(offset, len, held, held_offset, held_len);
+  }
+  const std::string& path() const override { return base_->path(); }
+
+ private:
+  FaultEnv* env_;
+  std::unique_ptr<File> base_;
+};
+
+}  // namespace
+
+Env* Env::posix() {
+  static PosixEnv env;
+  return &env;
+}
+
+Status FaultEnv::tick(const char* what, const std::string& path) {
+  ++count_;
+  if (fail_at_ != 0 && (count_ == fail_at_ || (sticky_ && count_ > fail_at_)))
+    return Status::Error(Cond::io_error, std::string(what) + " " + path,
+                         "błąd wprowadzony w teście (operacja " + std::to_string(count_) + ")");
+  return Status::Ok();
+}
+
+Status FaultEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) {
+  Status s = tick("otwarcie", path);
+  if (!s.ok()) return s;
+  std::unique_ptr<File> f;
+  s = base_->open(path, mode, f);
+  if (!s.ok()) return s;
+  out = std::make_unique<FaultFile>(this, std::move(f));
+  return Status::Ok();
+}
+
+Status FaultEnv::remove(const std::string& path) {
+  Status s = tick("usunięcie", path);
+  if (!s.ok()) return s;
+  return base_->remove(path);
+}
+
+Status FaultEnv::rename(const std::string& from, const std::string& to) {
+  Status s = tick("zmiana nazwy", from);
+  if (!s.ok()) return s;
+  return base_->rename(from, to);
+}
+
+Status read_exact(File& f, std::uint64_t offset, std::size_t n, char* buf) {
+  std::size_t got = 0;
+  Status s = f.read_at(offset, n, buf, got);
+  if (!s.ok()) return s;
+  if (got != n)
+    return Status::Error(Cond::corrupted, "odczyt pliku '" + f.path() + "'", "plik jest za krótki");
+  return Status::Ok();
+}
+
+}  // namespace irv::data

@@ -1,0 +1,576 @@
+#include "data/key_expr.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "common/codepage.h"
+#include "data/dbf_record.h"
+
+namespace irv::data {
+
+ExprValue ExprValue::of_text(std::string s) {
+  ExprValue v;
+  v.kind = Kind::text;
+  v.text = std::move(s);
+  return v;
+}
+ExprValue ExprValue::of_number(Decimal d) {
+  ExprValue v;
+  v.kind = Kind::number;
+  v.number = d;
+  return v;
+}
+ExprValue ExprValue::of_date(Date d) {
+  ExprValue v;
+  v.kind = Kind::date;
+  v.date = d;
+  return v;
+}
+ExprValue ExprValue::of_datetime(DateTime d) {
+  ExprValue v;
+  v.kind = Kind::datetime;
+  v.datetime = d;
+  return v;
+}
+ExprValue ExprValue::of_logical(bool b) {
+  ExprValue v;
+  v.kind = Kind::logical;
+  v.logical = b;
+  return v;
+}
+
+bool text_equal_prefix(std::string_view left, std::string_view right) {
+  if (left.size() < right.size()) return false;
+  return left.substr(0, right.size()) == right;
+}
+
+// One node of a parsed expression.
+struct ExprNode {
+  enum class Type { literal, field, call, binary, unary, deleted };
+  Type type = Type::literal;
+  ExprValue value;        // literal
+  int offset = 0;         // field
+  int width = 0;
+  FieldType ftype = FieldType::character;
+  int decimals = 0;
+  std::string op;         // call name, binary or unary operator
+  std::vector<std::unique_ptr<ExprNode>> args;
+};
+
+namespace {
+
+using Kind = ExprValue::Kind;
+using NodeP = std::unique_ptr<ExprNode>;
+
+Status bad(std::string_view expr, std::string detail) {
+  return Status::Error(Cond::invalid_argument, "wyrażenie '" + std::string(expr) + "'", std::move(detail));
+}
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+struct Token {
+  enum class T { end, ident, text, number, op, logical };
+  T t = T::end;
+  std::string s;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view text, const RecordLayout& layout) : src_(text), layout_(layout) {}
+
+  Status parse(NodeP& out) {
+    Status s = next();
+    if (!s.ok()) return s;
+    s = parse_or(out);
+    if (!s.ok()) return s;
+    if (tok_.t != Token::T::end) return bad(src_, "nieoczekiwany znak: " + tok_.s);
+    return Status::Ok();
+  }
+
+ private:
+  Status next() {
+    while (pos_ < src_.size() && std::isspace(static_cast<unsigned char>(src_[pos_]))) ++pos_;
+    tok_ = Token{};
+    if (pos_ >= src_.size()) return Status::Ok();
+    char c = src_[pos_];
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      std::size_t b = pos_;
+      while (pos_ < src_.size() && (std::isalnum(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '_')) ++pos_;
+      tok_ = {Token::T::ident, lower(src_.substr(b, pos_ - b))};
+      return Status::Ok();
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t b = pos_;
+      while (pos_ < src_.size() && (std::isdigit(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '.')) ++pos_;
+      tok_ = {Token::T::number, std::string(src_.substr(b, pos_ - b))};
+      return Status::Ok();
+    }
+    if (c == '"' || c == '\'') {
+      std::size_t e = src_.find(c, pos_ + 1);
+      if (e == std::string_view::npos) return bad(src_, "niezamknięty tekst");
+      tok_ = {Token::T::text, utf8_to_cp1250(src_.substr(pos_ + 1, e - pos_ - 1))};
+      pos_ = e + 1;
+      return Status::Ok();
+    }
+    if (c == '.') {
+      std::size_t e = src_.find('.', pos_ + 1);
+      if (e != std::string_view::npos) {
+        std::string w = lower(src_.substr(pos_ + 1, e - pos_ - 1));
+        if (w == "and" || w == "or" || w == "not") {
+          tok_ = {Token::T::op, w};
+          pos_ = e + 1;
+          return Status::Ok();
+        }
+        if (w == "t" || w == "f" || w == "y" || w == "n") {
+          tok_ = {Token::T::logical, (w == "t" || w == "y") ? "t" : "f"};
+          pos_ = e + 1;
+          return Status::Ok();
+        }
+      }
+      return bad(src_, "nieoczekiwany znak: .");
+    }
+    static const char* const two[] = {"==", "<>", "!=", "<=", ">="};
+    for (const char* t : two) {
+      if (src_.substr(pos_, 2) == t) {
+        tok_ = {Token::T::op, t};
+        pos_ += 2;
+        return Status::Ok();
+      }
+    }
+    if (std::strchr("+-*/(),=#<>!", c) != nullptr) {
+      tok_ = {Token::T::op, std::string(1, c)};
+      ++pos_;
+      if (tok_.s == "!") tok_.s = "not";
+      if (tok_.s == "#" ) tok_.s = "<>";
+      return Status::Ok();
+    }
+    return bad(src_, std::string("nieoczekiwany znak: ") + c);
+  }
+
+  bool is_op(const char* o) const { return tok_.t == Token::T::op && tok_.s == o; }
+
+  static NodeP binary(std::string op, NodeP l, NodeP r) {
+    auto n = std::make_unique<ExprNode>();
+    n->type = ExprNode::Type::binary;
+    n->op = std::move(op);
+    n->args.push_back(std::move(l));
+    n->args.push_back(std::move(r));
+    return n;
+  }
+
+  Status parse_or(NodeP& out) {
+    Status s = parse_and(out);
+    while (s.ok() && is_op("or")) {
+      NodeP r;
+      if (!(s = next()).ok() || !(s = parse_and(r)).ok()) return s;
+      out = binary("or", std::move(out), std::move(r));
+    }
+    return s;
+  }
+  Status parse_and(NodeP& out) {
+    Status s = parse_not(out);
+    while (s.ok() && is_op("and")) {
+      NodeP r;
+      if (!(s = next()).ok() || !(s = parse_not(r)).ok()) return s;
+      out = binary("and", std::move(out), std::move(r));
+    }
+    return s;
+  }
+  Status parse_not(NodeP& out) {
+    if (is_op("not")) {
+      Status s = next();
+      if (!s.ok()) return s;
+      NodeP x;
+      if (!(s = parse_not(x)).ok()) return s;
+      out = std::make_unique<ExprNode>();
+      out->type = ExprNode::Type::unary;
+      out->op = "not";
+      out->args.push_back(std::move(x));
+      return Status::Ok();
+    }
+    return parse_cmp(out);
+  }
+  Status parse_cmp(NodeP& out) {
+    Status s = parse_add(out);
+    if (!s.ok()) return s;
+    static const char* const ops[] = {"==", "=", "<>", "!=", "<=", ">=", "<", ">"};
+    for (const char* o : ops) {
+      if (is_op(o)) {
+        std::string op = o;
+        if (op == "!=") op = "<>";
+        NodeP r;
+        if (!(s = next()).ok() || !(s = parse_add(r)).ok()) return s;
+        out = binary(op, std::move(out), std::move(r));
+        return Status::Ok();
+      }
+    }
+    return Status::Ok();
+  }
+  Status parse_add(NodeP& out) {
+    Status s = parse_mul(out);
+    while (s.ok() && (is_op("+") || is_op("-"))) {
+      std::string op = tok_.s;
+      NodeP r;
+      if (!(s = next()).ok() || !(s = parse_mul(r)).ok()) return s;
+      out = binary(op, std::move(out), std::move(r));
+    }
+    return s;
+  }
+  Status parse_mul(NodeP& out) {
+    Status s = parse_unary(out);
+    while (s.ok() && (is_op("*") || is_op("/"))) {
+      std::string op = tok_.s;
+      NodeP r;
+      if (!(s = next()).ok() || !(s = parse_unary(r)).ok()) return s;
+      out = binary(op, std::move(out), std::move(r));
+    }
+    return s;
+  }
+  Status parse_unary(NodeP& out) {
+    if (is_op("-")) {
+      Status s = next();
+      if (!s.ok()) return s;
+      NodeP x;
+      if (!(s = parse_unary(x)).ok()) return s;
+      out = std::make_unique<ExprNode>();
+      out->type = ExprNode::Type::unary;
+      out->op = "-";
+      out->args.push_back(std::move(x));
+      return Status::Ok();
+    }
+    return parse_primary(out);
+  }
+
+  Status parse_primary(NodeP& out) {
+    Status s;
+    switch (tok_.t) {
+      case Token::T::end: return bad(src_, "niepełne wyrażenie");
+      case Token::T::text:
+        out = std::make_unique<ExprNode>();
+        out->value = ExprValue::of_text(tok_.s);
+        return next();
+      case Token::T::logical:
+        out = std::make_unique<ExprNode>();
+        out->value = ExprValue::of_logical(tok_.s == "t");
+        return next();
+      case Token::T::number: {
+        auto d = Decimal::parse(tok_.s);
+        if (!d) return bad(src_, "niepoprawna liczba: " + tok_.s);
+        out = std::make_unique<ExprNode>();
+        out->value = ExprValue::of_number(*d);
+        return next();
+      }
+      case Token::T::op:
+        if (is_op("(")) {
+          if (!(s = next()).ok() || !(s = parse_or(out)).ok()) return s;
+          if (!is_op(")")) return bad(src_, "oczekiwano ')'");
+          return next();
+        }
+        return bad(src_, "nieoczekiwany znak: " + tok_.s);
+      case Token::T::ident: break;
+    }
+    std::string name = tok_.s;
+    if (!(s = next()).ok()) return s;
+    if (is_op("(")) {
+      static const struct { const char* name; int min, max; } fns[] = {
+          {"str", 1, 3},   {"upper", 1, 1}, {"left", 2, 2},  {"right", 2, 2},   {"substr", 2, 3},
+          {"trim", 1, 1},  {"rtrim", 1, 1}, {"ltrim", 1, 1}, {"alltrim", 1, 1}, {"dtoc", 1, 1},
+          {"dtos", 1, 1},  {"val", 1, 1},   {"empty", 1, 1}, {"deleted", 0, 0}, {"lower", 1, 1}};
+      int mn = -1, mx = -1;
+      for (const auto& f : fns)
+        if (name == f.name) mn = f.min, mx = f.max;
+      if (mn < 0) return bad(src_, "nieznana funkcja: " + name);
+      auto n = std::make_unique<ExprNode>();
+      n->type = name == "deleted" ? ExprNode::Type::deleted : ExprNode::Type::call;
+      n->op = name;
+      if (!(s = next()).ok()) return s;
+      if (!is_op(")")) {
+        for (;;) {
+          NodeP a;
+          if (!(s = parse_or(a)).ok()) return s;
+          n->args.push_back(std::move(a));
+          if (is_op(",")) {
+            if (!(s = next()).ok()) return s;
+            continue;
+          }
+          break;
+        }
+      }
+      if (!is_op(")")) return bad(src_, "oczekiwano ')'");
+      int argc = static_cast<int>(n->args.size());
+      if (argc < mn || argc > mx) return bad(src_, "niewłaściwa liczba argumentów funkcji " + name);
+      out = std::move(n);
+      return next();
+    }
+    // A field, optionally with an alias prefix ("baza->nazwa") is not supported: plain names only.
+    int i = layout_.find(name);
+    if (i < 0) return bad(src_, "nieznane pole: " + upper_utf8(name));
+    out = std::make_unique<ExprNode>();
+    out->type = ExprNode::Type::field;
+    out->offset = layout_.offset(i);
+    out->width = layout_.field(i).width;
+    out->ftype = layout_.field(i).type;
+    out->decimals = layout_.field(i).decimals;
+    return Status::Ok();
+  }
+
+  std::string_view src_;
+  const RecordLayout& layout_;
+  std::size_t pos_ = 0;
+  Token tok_;
+};
+
+Status type_error(const std::string& expr, const std::string& what) {
+  return bad(expr, "niewłaściwy rodzaj wartości: " + what);
+}
+
+std::string str_of(const Decimal& d, int width, int decimals) {
+  std::string t = d.rescaled(decimals).to_string();
+  if (width <= 0) return t;
+  if (static_cast<int>(t.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
+}
+
+std::int64_t as_int(const ExprValue& v) { return v.number.rescaled(0).units(); }
+
+int compare_values(const ExprValue& a, const ExprValue& b) {
+  switch (a.kind) {
+    case Kind::text: return a.text.compare(b.text) < 0 ? -1 : a.text == b.text ? 0 : 1;
+    case Kind::number: return a.number < b.number ? -1 : a.number == b.number ? 0 : 1;
+    case Kind::date: return a.date < b.date ? -1 : a.date == b.date ? 0 : 1;
+    case Kind::datetime: return a.datetime < b.datetime ? -1 : a.datetime == b.datetime ? 0 : 1;
+    case Kind::logical: return a.logical == b.logical ? 0 : (a.logical ? 1 : -1);
+  }
+  return 0;
+}
+
+Status eval_node(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out) {
+  switch (n.type) {
+    case ExprNode::Type::literal: out = n.value; return Status::Ok();
+    case ExprNode::Type::deleted: out = ExprValue::of_logical(!rec.empty() && rec[0] == kDeletedMark); return Status::Ok();
+    case ExprNode::Type::field: {
+      if (rec.size() < static_cast<std::size_t>(n.offset + n.width))
+        return bad(expr, "rekord krótszy niż pole");
+      std::string_view b = rec.substr(static_cast<std::size_t>(n.offset), static_cast<std::size_t>(n.width));
+      switch (n.ftype) {
+        case FieldType::numeric: {
+          auto d = decode_numeric(b, n.decimals);
+          out = ExprValue::of_number(d ? *d : Decimal(0, n.decimals));
+          return Status::Ok();
+        }
+        case FieldType::date: out = ExprValue::of_date(decode_date(b)); return Status::Ok();
+        case FieldType::datetime: out = ExprValue::of_datetime(decode_datetime(b)); return Status::Ok();
+        case FieldType::character: break;
+      }
+      out = ExprValue::of_text(std::string(b));
+      return Status::Ok();
+    }
+    case ExprNode::Type::unary: {
+      ExprValue x;
+      Status s = eval_node(*n.args[0], rec, expr, x);
+      if (!s.ok()) return s;
+      if (n.op == "not") {
+        if (x.kind != Kind::logical) return type_error(expr, ".NOT. wymaga wartości logicznej");
+        out = ExprValue::of_logical(!x.logical);
+      } else {
+        if (x.kind != Kind::number) return type_error(expr, "minus wymaga liczby");
+        out = ExprValue::of_number(Decimal(-x.number.units(), x.number.scale()));
+      }
+      return Status::Ok();
+    }
+    case ExprNode::Type::binary: {
+      ExprValue a, b;
+      Status s = eval_node(*n.args[0], rec, expr, a);
+      if (!s.ok()) return s;
+      if (n.op == "and" || n.op == "or") {
+        if (a.kind != Kind::logical) return type_error(expr, n.op + " wymaga wartości logicznych");
+        if (n.op == "and" && !a.logical) { out = a; return Status::Ok(); }
+        if (n.op == "or" && a.logical) { out = a; return Status::Ok(); }
+        if (!(s = eval_node(*n.args[1], rec, expr, b)).ok()) return s;
+        if (b.kind != Kind::logical) return type_error(expr, n.op + " wymaga wartości logicznych");
+        out = b;
+        return Status::Ok();
+      }
+      if (!(s = eval_node(*n.args[1], rec, expr, b)).ok()) return s;
+      if (n.op == "+" || n.op == "-") {
+        if (a.kind == Kind::text && b.kind == Kind::text && n.op == "+") {
+          out = ExprValue::of_text(a.text + b.text);
+          return Status::Ok();
+        }
+        if (a.kind == Kind::number && b.kind == Kind::number) {
+          int sc = std::max(a.number.scale(), b.number.scale());
+          std::int64_t x = a.number.rescaled(sc).units(), y = b.number.rescaled(sc).units();
+          out = ExprValue::of_number(Decimal(n.op == "+" ? x + y : x - y, sc));
+          return Status::Ok();
+        }
+        if (a.kind == Kind::date && b.kind == Kind::number && !a.date.empty()) {
+          std::int64_t k = as_int(b);
+          out = ExprValue::of_date(a.date.add_days(n.op == "+" ? k : -k));
+          return Status::Ok();
+        }
+        return type_error(expr, "działanie " + n.op + " na wartościach różnych rodzajów");
+      }
+      if (n.op == "*" || n.op == "/") {
+        if (a.kind != Kind::number || b.kind != Kind::number) return type_error(expr, n.op + " wymaga liczb");
+        if (n.op == "*") {
+          out = ExprValue::of_number(Decimal(a.number.units() * b.number.units(), a.number.scale() + b.number.scale()));
+        } else {
+          if (b.number.is_zero()) return bad(expr, "dzielenie przez zero");
+          // Six decimals are plenty for a command window.
+          int128 num = static_cast<int128>(a.number.units());
+          int128 den = static_cast<int128>(b.number.units());
+          for (int i = 0; i < 6 + b.number.scale(); ++i) num *= 10;
+          for (int i = 0; i < a.number.scale(); ++i) den *= 10;
+          out = ExprValue::of_number(Decimal(div_round_half_away(num, den), 6));
+        }
+        return Status::Ok();
+      }
+      // Comparisons.
+      if (a.kind != b.kind) return type_error(expr, "porównanie wartości różnych rodzajów");
+      bool r = false;
+      if (n.op == "=") {
+        r = a.kind == Kind::text ? text_equal_prefix(a.text, b.text) : compare_values(a, b) == 0;
+      } else if (n.op == "==") {
+        r = a.kind == Kind::text ? rtrim(a.text) == rtrim(b.text) : compare_values(a, b) == 0;
+      } else if (n.op == "<>") {
+        r = a.kind == Kind::text ? !text_equal_prefix(a.text, b.text) : compare_values(a, b) != 0;
+      } else {
+        int c = compare_values(a, b);
+        r = n.op == "<" ? c < 0 : n.op == "<=" ? c <= 0 : n.op == ">" ? c > 0 : c >= 0;
+      }
+      out = ExprValue::of_logical(r);
+      return Status::Ok();
+    }
+    case ExprNode::Type::call: break;
+  }
+  // Functions.
+  std::vector<ExprValue> v(n.args.size());
+  for (std::size_t i = 0; i < n.args.size(); ++i) {
+    Status s = eval_node(*n.args[i], rec, expr, v[i]);
+    if (!s.ok()) return s;
+  }
+  auto need = [&](std::size_t i, Kind k) { return i < v.size() && v[i].kind == k; };
+  const std::string& f = n.op;
+  if (f == "str") {
+    if (!need(0, Kind::number) || (v.size() > 1 && !need(1, Kind::number)) || (v.size() > 2 && !need(2, Kind::number)))
+      return type_error(expr, "STR() wymaga liczb");
+    int w = v.size() > 1 ? static_cast<int>(as_int(v[1])) : 10;
+    int d = v.size() > 2 ? static_cast<int>(as_int(v[2])) : 0;
+    if (w < 1 || w > 255 || d < 0 || d > 15) return bad(expr, "niewłaściwa szerokość w STR()");
+    out = ExprValue::of_text(str_of(v[0].number, w, d));
+    return Status::Ok();
+  }
+  if (f == "val") {
+    if (!need(0, Kind::text)) return type_error(expr, "VAL() wymaga tekstu");
+    auto d = Decimal::parse(trim(v[0].text));
+    out = ExprValue::of_number(d ? *d : Decimal(0, 0));
+    return Status::Ok();
+  }
+  if (f == "dtoc" || f == "dtos") {
+    Date d;
+    if (need(0, Kind::date)) d = v[0].date;
+    else if (need(0, Kind::datetime)) d = v[0].datetime.date();
+    else return type_error(expr, "DTOC()/DTOS() wymaga daty");
+    out = ExprValue::of_text(f == "dtoc" ? d.to_text_padded() : d.to_dbf());
+    return Status::Ok();
+  }
+  if (f == "empty") {
+    bool e = false;
+    switch (v[0].kind) {
+      case Kind::text: e = trim(v[0].text).empty(); break;
+      case Kind::number: e = v[0].number.is_zero(); break;
+      case Kind::date: e = v[0].date.empty(); break;
+      case Kind::datetime: e = v[0].datetime.empty(); break;
+      case Kind::logical: e = !v[0].logical; break;
+    }
+    out = ExprValue::of_logical(e);
+    return Status::Ok();
+  }
+  if (!need(0, Kind::text)) return type_error(expr, upper_utf8(f) + "() wymaga tekstu");
+  const std::string& t = v[0].text;
+  if (f == "upper") out = ExprValue::of_text(upper_cp1250(t));
+  else if (f == "lower") {
+    // Lower case is needed only for ASCII in a command window; Polish letters stay.
+    std::string r = t;
+    for (char& c : r)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    out = ExprValue::of_text(r);
+  } else if (f == "trim" || f == "rtrim") out = ExprValue::of_text(rtrim(t));
+  else if (f == "ltrim") out = ExprValue::of_text(ltrim(t));
+  else if (f == "alltrim") out = ExprValue::of_text(trim(t));
+  else if (f == "left" || f == "right") {
+    if (!need(1, Kind::number)) return type_error(expr, "LEFT()/RIGHT() wymaga liczby znaków");
+    std::int64_t k = std::max<std::int64_t>(0, as_int(v[1]));
+    std::size_t kk = std::min<std::size_t>(static_cast<std::size_t>(k), t.size());
+    out = ExprValue::of_text(f == "left" ? t.substr(0, kk) : t.substr(t.size() - kk));
+  } else if (f == "substr") {
+    if (!need(1, Kind::number) || (v.size() > 2 && !need(2, Kind::number)))
+      return type_error(expr, "SUBSTR() wymaga liczb");
+    std::int64_t st = as_int(v[1]);
+    if (st < 1) st = 1;
+    std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(st - 1), t.size());
+    std::size_t len = v.size() > 2 ? static_cast<std::size_t>(std::max<std::int64_t>(0, as_int(v[2]))) : std::string::npos;
+    out = ExprValue::of_text(t.substr(from, len));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+KeyExpr::KeyExpr() = default;
+KeyExpr::~KeyExpr() = default;
+KeyExpr::KeyExpr(KeyExpr&&) noexcept = default;
+KeyExpr& KeyExpr::operator=(KeyExpr&&) noexcept = default;
+
+Status KeyExpr::parse(std::string_view text, const RecordLayout& layout, KeyExpr& out) {
+  if (trim(text).empty()) return bad(text, "puste wyrażenie");
+  Parser p(text, layout);
+  NodeP root;
+  Status s = p.parse(root);
+  if (!s.ok()) return s;
+  out.text_ = std::string(text);
+  out.root_ = std::move(root);
+  return Status::Ok();
+}
+
+Status KeyExpr::eval(std::string_view record, ExprValue& out) const {
+  if (!root_) return bad(text_, "puste wyrażenie");
+  return eval_node(*root_, record, text_, out);
+}
+
+Status KeyExpr::eval_key(std::string_view record, std::string& out) const {
+  ExprValue v;
+  Status s = eval(record, v);
+  if (!s.ok()) return s;
+  switch (v.kind) {
+    case Kind::text: out = std::move(v.text); break;
+    case Kind::number: out = str_of(v.number, 20, v.number.scale()); break;
+    case Kind::date: out = v.date.to_dbf(); break;
+    case Kind::datetime: {
+      out = v.datetime.date().to_dbf();
+      int secs = v.datetime.seconds_of_day();
+      for (int part : {secs / 3600, secs / 60 % 60, secs % 60}) {
+        out += static_cast<char>('0' + part / 10);
+        out += static_cast<char>('0' + part % 10);
+      }
+      break;
+    }
+    case Kind::logical: out = v.logical ? "T" : "F"; break;
+  }
+  return Status::Ok();
+}
+
+Status KeyExpr::eval_bool(std::string_view record, bool& out) const {
+  ExprValue v;
+  Status s = eval(record, v);
+  if (!s.ok()) return s;
+  if (v.kind != Kind::logical) return bad(text_, "warunek nie daje wartości logicznej");
+  out = v.logical;
+  return Status::Ok();
+}
+
+}  // namespace irv::data
