@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +256,8 @@ TEST(ReportPrintTest, DocumentShowsTitleFieldsBeforeAfterAndSignatures) {
   EXPECT_EQ(amounts(line_with(text, "Wartość brutto")), (std::vector<std::string>{"45,000.00", "57,000.00", "12,000.00"}));
   EXPECT_NE(line_with(text, "Wartość brutto").find("57,000.00 zł"), std::string::npos);
   EXPECT_EQ(amounts(line_with(text, "Umorzenie")), (std::vector<std::string>{"12,345.67", "12,345.67", "0.00"}));
+  // A rendered page, kept beside the build for a look.
+  run("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + std::string(IRV_BINARY_DIR) + "/report_document'");
 }
 
 TEST(ReportPrintTest, PdfFolderFromOptionOrEnvironmentNeverOverwrites) {
@@ -349,6 +352,29 @@ TEST(ReportPrintTest, PreviewShowsThePages) {
   EXPECT_GT(white, shot.width() * shot.height() / 40);
   EXPECT_GT(dark, 50);
   dlg->reject();
+}
+
+// Without a PDF folder the preview opens; closing it prints nothing, reports the cancel and
+// leaves the working folder where it was.
+TEST(ReportPrintTest, ClosingThePreviewPrintsNothing) {
+  test::TempDir dir;
+  unsetenv(kPrintToPdfVariable);
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  bool seen = false;
+  QTimer::singleShot(300, [&] {
+    if (auto* w = QApplication::activeModalWidget()) {
+      seen = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
+      fs::current_path("/");  // as a printer dialog may move it
+      w->close();
+    }
+  });
+  Status s = print_report(lista_wzor(), cards(2), values());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(s.cond(), Cond::cancelled);
+  EXPECT_EQ(fs::current_path(), dir.path());
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  fs::current_path(before);
 }
 
 }  // namespace
