@@ -32,6 +32,8 @@ std::string installation_problem(const InstallationInput& in, const std::string&
                                  const std::string& special_again) {
   if (trim(in.adr1).empty()) return "Podaj nazwę firmy (pierwszy wiersz danych adresowych).";
   if (in.general_password.empty()) return "Hasło ogólne nie może być puste.";
+  if (utf8_length(in.general_password) != kGeneralPasswordLength)
+    return "Hasło ogólne musi mieć dokładnie " + std::to_string(kGeneralPasswordLength) + " znaki.";
   if (in.general_password != general_again) return "Hasło ogólne wpisane za drugim razem jest inne niż za pierwszym.";
   if (in.special_password.empty()) return "Hasło specjalne nie może być puste.";
   if (in.special_password != special_again)
@@ -71,9 +73,10 @@ InstallationWindow::InstallationWindow(Prompts& prompts, QWidget* parent) : QDia
   form->addRow(QString(), biuro_);
   general_[0] = password_field(this, "general1");
   general_[1] = password_field(this, "general2");
+  for (QLineEdit* e : general_) e->setMaxLength(static_cast<int>(kGeneralPasswordLength));
   special_[0] = password_field(this, "special1");
   special_[1] = password_field(this, "special2");
-  form->addRow(QStringLiteral("Hasło ogólne:"), general_[0]);
+  form->addRow(QStringLiteral("Hasło ogólne (4 znaki):"), general_[0]);
   form->addRow(QStringLiteral("Hasło ogólne (powtórz):"), general_[1]);
   form->addRow(QStringLiteral("Hasło specjalne:"), special_[0]);
   form->addRow(QStringLiteral("Hasło specjalne (powtórz):"), special_[1]);

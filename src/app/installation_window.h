@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace irv {
 
+// The administrator's prompt takes the general password in four characters.
+inline constexpr std::size_t kGeneralPasswordLength = 4;
+
 // What is wrong with the input, in the user's words; empty when it can be saved.
 std::string installation_problem(const InstallationInput& in, const std::string& general_again,
                                  const std::string& special_again);
