@@ -123,6 +123,9 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* menu = qobject_cast<QMenu*>(watched);
     auto* ke = static_cast<QKeyEvent*>(e);
+    // Alt held down on its way to a shortcut must not close the popup (some styles close a menu
+    // on a bare Alt); Esc closes it.
+    if (menu && ke->key() == Qt::Key_Alt) return true;
     if (menu && ke->modifiers() == Qt::AltModifier) {
       QAction* a = popup_keys_.value(menu).value(ke->key(), nullptr);
       if (a && a->isEnabled()) {
