@@ -133,6 +133,7 @@ struct ReportValues {
   Date printed_on;      // the date of printing; empty means today
   std::string title;    // replaces the layout's title when not empty ("Amortyzacja - 2023")
   std::map<std::string, std::string> values;  // further named values for "{name}" in titles
+  bool summary_only = false;  // tabular reports: group headings, subtotals and totals, no rows
 };
 
 }  // namespace irv::report

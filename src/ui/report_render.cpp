@@ -272,7 +272,7 @@ class TablePrint {
         add_to(group, r);
       }
       add_to(grand, r);
-      lines_.push_back({Line::detail, r, {}, {}, h});
+      if (!v_.summary_only) lines_.push_back({Line::detail, r, {}, {}, h});
     }
     close_group();
     if (l_.totals) lines_.push_back({Line::total, 0, q(l_.totals_caption), grand, h * 1.3});

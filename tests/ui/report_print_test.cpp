@@ -202,6 +202,39 @@ TEST(ReportPrintTest, EmptyListStillPrintsHeadersAndZeroTotals) {
   EXPECT_NE(line_with(text, "Kod KRST"), "");
 }
 
+TEST(ReportPrintTest, SummaryLeavesOutTheRowsButNotTheirSums) {
+  test::TempDir dir;
+  RowList list = cards(28);
+  ReportValues v = values();
+  v.summary_only = true;
+  std::string pdf = (dir / "synteza.pdf").string();
+  int pages = 0;
+  ASSERT_TRUE(print_to_pdf(lista_wzor(), list, v, pdf, &pages).ok());
+  EXPECT_EQ(pages, 1);
+  auto text = pdf_pages(pdf);
+  EXPECT_EQ(line_with(text, "INW/10"), "");
+  EXPECT_NE(line_with(text, "Dział: 0003 - Źródła ciepła"), "");
+  EXPECT_EQ(amounts(line_with(text, "Razem dział 0002:")),
+            (std::vector<std::string>{sum_of(list, "wart_pocz", "0002").to_grouped(), sum_of(list, "umorz", "0002").to_grouped()}));
+  EXPECT_EQ(amounts(line_with(text, "Razem wszystkie działy:")),
+            (std::vector<std::string>{sum_of(list, "wart_pocz").to_grouped(), sum_of(list, "umorz").to_grouped()}));
+}
+
+TEST(ReportPrintTest, GroupsCanStartTheirOwnPages) {
+  test::TempDir dir;
+  TableLayout l = lista_wzor();
+  l.group->new_page = true;
+  std::string pdf = (dir / "strony.pdf").string();
+  int pages = 0;
+  ASSERT_TRUE(print_to_pdf(l, cards(2), values(), pdf, &pages).ok());
+  ASSERT_EQ(pages, 3);
+  auto text = pdf_pages(pdf);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_NE(text[static_cast<std::size_t>(p)].find(std::string("Dział: ") + kDepartments[p]), std::string::npos);
+    EXPECT_NE(text[static_cast<std::size_t>(p)].find(std::string("Razem dział ") + kDepartments[p] + ":"), std::string::npos);
+  }
+}
+
 TEST(ReportPrintTest, TitleTakesNamedValues) {
   test::TempDir dir;
   TableLayout l = lista_wzor();
