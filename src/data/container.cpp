@@ -437,7 +437,7 @@ Status Container::validate(std::string& report) {
     }
     std::unique_ptr<DbfTable> t;
     OpenOptions oo;
-    oo.read_only = true;
+    oo.read_only = false;  // validation takes the header lock, which needs a writable file
     oo.env = env_;
     s = DbfTable::open(path, oo, t);
     if (s.cond() == Cond::in_use) {

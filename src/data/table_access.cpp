@@ -282,8 +282,10 @@ bool TableAccess::open_dbc(std::string_view container, std::string_view table, s
     open_into(slot, path, a, excl, cname, "open_dbc", static_cast<int>(loc.line()));
     st_.glob_err = true;
     if (handler_.removed()) return false;
+    // Open under the alias means the table asked for is there, not another one that had the
+    // alias already: that one would have the caller work on the wrong table.
     const int n = slot_of(a);
-    if (n != 0) {
+    if (n != 0 && canonical(slots_[n].table->path()) == canonical(path)) {
       current_ = n;
       opened = true;
     }
