@@ -395,13 +395,16 @@ TEST(ReportPrintTest, ClosingThePreviewPrintsNothing) {
   fs::path before = fs::current_path();
   fs::current_path(dir.path());
   bool seen = false;
-  QTimer::singleShot(300, [&] {
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
     if (auto* w = QApplication::activeModalWidget()) {
+      closer.stop();
       seen = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
       fs::current_path("/");  // as a printer dialog may move it
       w->close();
     }
   });
+  closer.start(100);
   Status s = print_report(lista_wzor(), cards(2), values());
   EXPECT_TRUE(seen);
   EXPECT_EQ(s.cond(), Cond::cancelled);
