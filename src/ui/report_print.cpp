@@ -1,6 +1,7 @@
 #include "ui/report_print.h"
 
 #include <QObject>
+#include <QPrintDialog>
 
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,18 @@ Status print_report(const Layout& layout, const RowList& rows, const ReportValue
     return print_to_pdf(layout, rows, values, file.string());
   }
   QPrinter printer(QPrinter::HighResolution);
+  if (!options.preview) {
+    prepare_printer(layout, printer);
+    QPrintDialog dlg(&printer, parent);
+    dlg.setWindowTitle(q("Drukowanie: " + report_title(layout, rows, values)));
+    if (dlg.exec() != QDialog::Accepted) {
+      return Status::Error(Cond::cancelled, "Wydruk " + layout_name(layout), "przerwany przez użytkownika");
+    }
+    if (render_report(layout, rows, values, printer) == 0) {
+      return Status::Error(Cond::io_error, "Wydruk " + layout_name(layout), "nie udało się rozpocząć drukowania");
+    }
+    return Status::Ok();
+  }
   auto dlg = make_print_preview(layout, rows, values, printer, parent);
   dlg->resize(1000, 760);
   // The preview accepts only after it has printed; closing it prints nothing.

@@ -24,6 +24,9 @@ inline constexpr const char* kPrintToPdfVariable = "IRV_PRINT_TO_PDF";
 struct PrintOptions {
   // A folder for PDF files instead of the dialogs; empty means the environment decides.
   std::string pdf_folder;
+  // false: no preview, straight to the printer dialog (documents printed right after they are
+  // registered, "without echo on the screen").
+  bool preview = true;
 };
 
 // The folder prints go to as PDF files, or empty for the dialogs: options.pdf_folder, else the
@@ -33,8 +36,9 @@ std::string pdf_folder_for(const PrintOptions& options);
 // Prints the report. With a PDF folder: writes "<layout name>.pdf" there (or "<name>_2.pdf" and
 // so on when that exists), creating the folder when missing; `pdf_path` (optional) gets the name.
 // Otherwise: shows the print preview, modal over `parent`; the user prints from it through the
-// printer dialog. Returns ok when printed, Cond::cancelled when the user closed the preview
-// without printing (nothing is printed then), another condition when the PDF could not be written.
+// printer dialog (with options.preview false: the printer dialog alone). Returns ok when printed,
+// Cond::cancelled when the user closed the preview or the dialog without printing (nothing is
+// printed then), another condition when the PDF or the printer could not be written.
 Status print_report(const Layout& layout, const RowList& rows, const ReportValues& values,
                     QWidget* parent = nullptr, const PrintOptions& options = {},
                     std::string* pdf_path = nullptr);

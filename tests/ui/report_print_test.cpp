@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QPrintDialog>
 #include <QTimer>
 
 #include <cstdio>
@@ -387,30 +388,35 @@ TEST(ReportPrintTest, PreviewShowsThePages) {
   dlg->reject();
 }
 
-// Without a PDF folder the preview opens; closing it prints nothing, reports the cancel and
-// leaves the working folder where it was.
-TEST(ReportPrintTest, ClosingThePreviewPrintsNothing) {
-  test::TempDir dir;
-  unsetenv(kPrintToPdfVariable);
-  fs::path before = fs::current_path();
-  fs::current_path(dir.path());
-  bool seen = false;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* w = QApplication::activeModalWidget()) {
-      closer.stop();
-      seen = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
-      fs::current_path("/");  // as a printer dialog may move it
-      w->close();
-    }
-  });
-  closer.start(100);
-  Status s = print_report(lista_wzor(), cards(2), values());
-  EXPECT_TRUE(seen);
-  EXPECT_EQ(s.cond(), Cond::cancelled);
-  EXPECT_EQ(fs::current_path(), dir.path());
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-  fs::current_path(before);
+// Without a PDF folder the preview opens (or, without preview, the printer dialog); closing it
+// prints nothing, reports the cancel and leaves the working folder where it was.
+TEST(ReportPrintTest, ClosingTheDialogPrintsNothing) {
+  for (bool preview : {true, false}) {
+    SCOPED_TRACE(preview ? "preview" : "printer dialog");
+    test::TempDir dir;
+    unsetenv(kPrintToPdfVariable);
+    fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    QString seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* w = QApplication::activeModalWidget()) {
+        closer.stop();
+        seen = QString::fromLatin1(w->metaObject()->className());
+        fs::current_path("/");  // as a printer dialog may move it
+        w->close();
+      }
+    });
+    closer.start(100);
+    PrintOptions opt;
+    opt.preview = preview;
+    Status s = print_report(sample_document(), document_row(), values(), nullptr, opt);
+    EXPECT_EQ(seen, preview ? "QPrintPreviewDialog" : "QPrintDialog");
+    EXPECT_EQ(s.cond(), Cond::cancelled);
+    EXPECT_EQ(fs::current_path(), dir.path());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    fs::current_path(before);
+  }
 }
 
 }  // namespace
