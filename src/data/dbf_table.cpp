@@ -351,7 +351,9 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
   } else if (env->exists(ip)) {
     s = IndexFile::open(env, ip, t->layout_, !t->read_only_, t->index_);
     if (s.ok()) {
-      s = t->take_header_lock();
+      // Kept for a rebuild should the index prove not to match the table.
+      t->saved_tags_ = t->index_->tag_defs();
+      s = t->take_header_lock(false);
       if (s.ok()) {
         s = t->index_->refresh();
         std::uint32_t n = 0;
@@ -898,12 +900,23 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
   }
   saved_tags_ = defs;
   if (defs.empty()) return drop_tags();
-  index_.reset();
-  index_damaged_ = true;
-  if (!(s = IndexFile::create(env_, ip, *layout_, defs)).ok()) return s;
+  // The new index is built beside the old one and renamed into place, so that a failure leaves
+  // the old file (and its list of tags) readable.
+  const std::string tmp = ip + ".$NW";
+  if (!(s = IndexFile::create(env_, tmp, *layout_, defs)).ok()) {
+    env_->remove(tmp).ignore();
+    return s;
+  }
   std::unique_ptr<IndexFile> ix;
-  if (!(s = IndexFile::open(env_, ip, layout_, true, ix)).ok()) return s;
-  if (!(s = refresh_count()).ok()) return s;
+  if (!(s = IndexFile::open(env_, tmp, layout_, true, ix)).ok()) {
+    env_->remove(tmp).ignore();
+    return s;
+  }
+  if (!(s = refresh_count()).ok()) {
+    ix.reset();
+    env_->remove(tmp).ignore();
+    return s;
+  }
   std::vector<std::vector<IndexEntry>> entries(static_cast<std::size_t>(ix->tag_count()));
   const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
   const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
@@ -911,20 +924,37 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
   for (std::uint32_t r = 1; r <= count_; r += per) {
     std::uint32_t k = std::min(per, count_ - r + 1);
     buf.resize(static_cast<std::size_t>(k * rl));
-    if (!(s = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data())).ok()) return s;
+    if (!(s = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data())).ok()) {
+      ix.reset();
+      env_->remove(tmp).ignore();
+      return s;
+    }
     for (std::uint32_t i = 0; i < k; ++i) {
       std::string_view rec(buf.data() + i * rl, static_cast<std::size_t>(rl));
       if (rec[0] == kDeletedMark) continue;
       for (int t = 0; t < ix->tag_count(); ++t) {
         std::string key;
         bool in = false;
-        if (!(s = ix->key_of(t, rec, key, in)).ok()) return s;
+        if (!(s = ix->key_of(t, rec, key, in)).ok()) {
+          ix.reset();
+          env_->remove(tmp).ignore();
+          return s;
+        }
         if (in) entries[static_cast<std::size_t>(t)].push_back({std::move(key), r + i});
       }
     }
   }
-  if (!(s = ix->rebuild(std::move(entries), count_)).ok()) return s;
-  if (!(s = ix->sync()).ok()) return s;
+  s = ix->rebuild(std::move(entries), count_);
+  if (s.ok()) s = ix->sync();
+  ix.reset();
+  if (s.ok()) s = env_->rename(tmp, ip);
+  if (!s.ok()) {
+    env_->remove(tmp).ignore();
+    return s;
+  }
+  index_.reset();
+  index_damaged_ = true;
+  if (!(s = IndexFile::open(env_, ip, layout_, true, ix)).ok()) return s;
   index_ = std::move(ix);
   index_damaged_ = false;
   if (order_ > index_->tag_count()) order_ = 0;
