@@ -409,7 +409,8 @@ std::string xls_book_stream(const RowList& list, const std::vector<std::string>&
       b.begin(kColInfo);
       b.u16(static_cast<std::uint16_t>(c));
       b.u16(static_cast<std::uint16_t>(c));
-      b.u16(static_cast<std::uint16_t>(column_chars(list, cols[c], names[c]) * 256));
+      std::size_t chars = cols[c] < list.fields().size() ? column_chars(list, cols[c], names[c]) : 10;
+      b.u16(static_cast<std::uint16_t>(chars * 256));
       b.u16(kXfDefault);
       b.u16(0);
       b.u16(0);
@@ -418,7 +419,9 @@ std::string xls_book_stream(const RowList& list, const std::vector<std::string>&
     for (std::size_t c = 0; c < cols.size(); ++c) label(b, 0, c, kXfHeader, names[c]);
     for (std::size_t r = 0; r < count; ++r) {
       const auto& row = list.row(first + r);
-      for (std::size_t c = 0; c < cols.size(); ++c) cell(b, r + 1, c, row[cols[c]]);
+      for (std::size_t c = 0; c < cols.size(); ++c) {
+        if (cols[c] < row.size()) cell(b, r + 1, c, row[cols[c]]);
+      }
     }
     b.begin(kWindow2);
     b.u16(s == 0 ? 0x06B6 : 0x00B6);  // grid lines, headings, zeros, outline symbols; first sheet selected

@@ -25,8 +25,8 @@ inline constexpr std::size_t kXlsMaxText = 255;
 
 // The bytes of the workbook's "Book" stream (the BIFF5 records, without the compound file).
 // `columns` chooses and orders the list's columns; empty means all of them.
-// REQUIRES: every name in `columns` is a column of `list`; list.size() <= kXlsMaxRows;
-// at most kXlsMaxColumns columns.
+// A name in `columns` that the list does not have gives a column with its name and no values.
+// REQUIRES: list.size() <= kXlsMaxRows; at most kXlsMaxColumns columns.
 std::string xls_book_stream(const RowList& list, const std::vector<std::string>& columns,
                             std::string_view sheet_name);
 
