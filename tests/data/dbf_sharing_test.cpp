@@ -1,0 +1,334 @@
+// Several stations on one folder, played by forked processes: open modes exclude each other,
+// record and table locks refuse writes, appends never collide, changes are seen without
+// reopening, and a station killed in the middle of appending leaves a table that validates or is
+// repaired with every complete record.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "data/dbf_table.h"
+#include "support/temp_dir.h"
+
+namespace irv::data {
+namespace {
+
+using test::TempDir;
+
+// A child process that runs `body` and reports through a pipe; the parent waits for its signals.
+class Station {
+ public:
+  explicit Station(const std::function<void(Station&)>& body) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);
+      to_parent_ = up[1];
+      from_parent_ = down[0];
+      body(*this);
+      _exit(0);
+    }
+    close(up[1]);
+    close(down[0]);
+    from_child_ = up[0];
+    to_child_ = down[1];
+  }
+  ~Station() {
+    if (pid_ > 0) {
+      close(to_child_);
+      close(from_child_);
+      int st = 0;
+      waitpid(pid_, &st, 0);
+    }
+  }
+  // In the child.
+  void tell(char c) {
+    if (write(to_parent_, &c, 1) != 1) _exit(3);
+  }
+  char hear() {
+    char c = 0;
+    if (read(from_parent_, &c, 1) != 1) _exit(0);  // parent gone: end
+    return c;
+  }
+  // In the parent.
+  char wait_for() {
+    char c = 0;
+    if (read(from_child_, &c, 1) != 1) return 0;
+    return c;
+  }
+  void say(char c) {
+    if (write(to_child_, &c, 1) != 1) {
+    }
+  }
+  int join() {
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    pid_ = -1;
+    close(to_child_);
+    close(from_child_);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  void kill_now() {
+    ::kill(pid_, SIGKILL);
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    pid_ = -1;
+    close(to_child_);
+    close(from_child_);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_parent_ = -1, from_parent_ = -1, to_child_ = -1, from_child_ = -1;
+};
+
+class SharingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (dir_ / "WSP.DBF").string();
+    CreateOptions c;
+    c.tags = {{"w_kod", "kod+str(ile,6)", ""}, {"w_ile", "str(ile,6)", ""}};
+    ASSERT_TRUE(DbfTable::create(path_, {{"kod", FieldType::character, 4, 0},
+                                         {"ile", FieldType::numeric, 6, 0},
+                                         {"opis", FieldType::character, 100, 0}},
+                                 c)
+                    .ok());
+    auto t = open(false);
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_TRUE(t->append_blank().ok());
+      ASSERT_TRUE(t->replace({{"kod", std::string("P")}, {"ile", i}}).ok());
+    }
+  }
+  std::unique_ptr<DbfTable> open(bool exclusive) {
+    OpenOptions o;
+    o.exclusive = exclusive;
+    std::unique_ptr<DbfTable> t;
+    Status s = DbfTable::open(path_, o, t);
+    EXPECT_TRUE(s.ok()) << s.to_string();
+    return t;
+  }
+  Cond open_cond(bool exclusive) {
+    OpenOptions o;
+    o.exclusive = exclusive;
+    std::unique_ptr<DbfTable> t;
+    return DbfTable::open(path_, o, t).cond();
+  }
+  TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(SharingTest, SharedAndExclusiveOpensExcludeEachOther) {
+  {
+    Station child([&](Station& st) {
+      OpenOptions o;
+      std::unique_ptr<DbfTable> t;
+      if (!DbfTable::open(path_, o, t).ok()) _exit(1);
+      st.tell('o');
+      st.hear();
+    });
+    ASSERT_EQ(child.wait_for(), 'o');
+    EXPECT_EQ(open_cond(true), Cond::in_use);
+    EXPECT_EQ(open_cond(false), Cond::ok);
+    child.say('x');
+    EXPECT_EQ(child.join(), 0);
+  }
+  EXPECT_EQ(open_cond(true), Cond::ok);
+  {
+    Station child([&](Station& st) {
+      OpenOptions o;
+      o.exclusive = true;
+      std::unique_ptr<DbfTable> t;
+      if (!DbfTable::open(path_, o, t).ok()) _exit(1);
+      st.tell('o');
+      st.hear();
+    });
+    ASSERT_EQ(child.wait_for(), 'o');
+    EXPECT_EQ(open_cond(false), Cond::in_use);
+    EXPECT_EQ(open_cond(true), Cond::in_use);
+    child.say('x');
+    EXPECT_EQ(child.join(), 0);
+  }
+  // Within one process, too: a second open of an exclusively open table is refused.
+  auto x = open(true);
+  EXPECT_EQ(open_cond(false), Cond::in_use);
+}
+
+TEST_F(SharingTest, LocksOfAnotherStationRefuseWritesWithoutEffect) {
+  Station child([&](Station& st) {
+    OpenOptions o;
+    std::unique_ptr<DbfTable> t;
+    if (!DbfTable::open(path_, o, t).ok()) _exit(1);
+    if (!t->lock_record(2).ok() || !t->lock_record(4).ok()) _exit(2);
+    {
+      // Another open and close of the same file in this process must not drop the locks.
+      std::unique_ptr<DbfTable> other;
+      if (!DbfTable::open(path_, o, other).ok()) _exit(4);
+    }
+    st.tell('r');
+    st.hear();
+    t->unlock_all();
+    if (!t->lock_table().ok()) _exit(5);
+    st.tell('t');
+    st.hear();
+  });
+  ASSERT_EQ(child.wait_for(), 'r');
+  auto t = open(false);
+  Status s = t->replace(2, {{"opis", std::string("nie wolno")}});
+  EXPECT_EQ(s.cond(), Cond::locked) << s.to_string();
+  EXPECT_EQ(t->delete_record(4).cond(), Cond::locked);
+  EXPECT_EQ(t->lock_record(2).cond(), Cond::locked);
+  EXPECT_TRUE(t->replace(3, {{"opis", std::string("wolno")}}).ok());
+  EXPECT_EQ(t->lock_table().cond(), Cond::in_use);
+  Record r;
+  ASSERT_TRUE(t->read(2, r).ok());
+  EXPECT_EQ(r.text(2), "");
+  ASSERT_TRUE(t->read(4, r).ok());  // still there
+  // Appends need no record lock.
+  EXPECT_TRUE(t->append_blank().ok());
+  child.say('n');
+  ASSERT_EQ(child.wait_for(), 't');
+  s = t->replace(3, {{"opis", std::string("teraz nie")}});
+  EXPECT_EQ(s.cond(), Cond::in_use) << s.to_string();
+  ASSERT_TRUE(t->read(3, r).ok());
+  EXPECT_EQ(r.text(2), "wolno");
+  child.say('n');
+  EXPECT_EQ(child.join(), 0);
+  // The child's locks went with it.
+  EXPECT_TRUE(t->replace(2, {{"opis", std::string("już można")}}).ok());
+  EXPECT_TRUE(t->lock_record(2).ok());
+  EXPECT_TRUE(t->lock_record(3).ok());
+  EXPECT_EQ(t->held_records(), (std::set<std::uint32_t>{2, 3}));
+}
+
+TEST_F(SharingTest, AppendsFromSeveralStationsAreAllKept) {
+  const int kStations = 4, kEach = 150;
+  {
+    std::vector<std::unique_ptr<Station>> st;
+    for (int k = 0; k < kStations; ++k) {
+      st.push_back(std::make_unique<Station>([&, k](Station& s) {
+        OpenOptions o;
+        std::unique_ptr<DbfTable> t;
+        if (!DbfTable::open(path_, o, t).ok()) _exit(1);
+        s.tell('o');
+        s.hear();
+        for (int i = 0; i < kEach; ++i) {
+          std::uint32_t r = 0;
+          if (!t->append_blank(&r).ok()) _exit(2);
+          if (!t->replace(r, {{"kod", "S" + std::to_string(k)}, {"ile", i}}).ok()) _exit(3);
+        }
+      }));
+    }
+    for (auto& s : st) ASSERT_EQ(s->wait_for(), 'o');
+    for (auto& s : st) s->say('g');
+    for (auto& s : st) EXPECT_EQ(s->join(), 0);
+  }
+  auto t = open(false);
+  ASSERT_TRUE(t->validate().ok());
+  std::uint32_t n = 0;
+  ASSERT_TRUE(t->raw_count(n).ok());
+  EXPECT_EQ(n, static_cast<std::uint32_t>(5 + kStations * kEach));
+  std::set<std::pair<std::string, std::int64_t>> seen;
+  ASSERT_TRUE(t->set_order(1).ok());
+  ASSERT_TRUE(t->go_top().ok());
+  while (!t->eof()) {
+    seen.insert({t->current().text(0), t->current().integer(1)});
+    ASSERT_TRUE(t->skip().ok());
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(5 + kStations * kEach));
+}
+
+TEST_F(SharingTest, ChangesOfAnotherStationAreSeenWithoutReopening) {
+  auto t = open(false);
+  ASSERT_TRUE(t->set_order(2).ok());
+  ASSERT_TRUE(t->seek("     3").ok());
+  ASSERT_TRUE(t->found());
+  Station child([&](Station& st) {
+    OpenOptions o;
+    std::unique_ptr<DbfTable> c;
+    if (!DbfTable::open(path_, o, c).ok()) _exit(1);
+    if (!c->append_blank().ok()) _exit(2);
+    if (!c->replace({{"kod", std::string("N")}, {"ile", 77}}).ok()) _exit(3);
+    if (!c->replace(4, {{"ile", 99}}).ok()) _exit(4);
+    if (!c->delete_record(2).ok()) _exit(5);
+    st.tell('d');
+  });
+  ASSERT_EQ(child.wait_for(), 'd');
+  EXPECT_EQ(child.join(), 0);
+  // The cursor stands on record 3 and walks on through the changed order.
+  ASSERT_TRUE(t->skip().ok());
+  EXPECT_EQ(t->recno(), 5u);  // 4 moved to 99
+  ASSERT_TRUE(t->skip().ok());
+  EXPECT_EQ(t->recno(), 6u);  // the new 77
+  ASSERT_TRUE(t->skip().ok());
+  EXPECT_EQ(t->recno(), 4u);  // 99
+  ASSERT_TRUE(t->seek("    77").ok());
+  EXPECT_TRUE(t->found());
+  ASSERT_TRUE(t->seek("     2").ok());
+  EXPECT_FALSE(t->found());
+  std::uint32_t n = 0;
+  ASSERT_TRUE(t->raw_count(n).ok());
+  EXPECT_EQ(n, 6u);
+  ASSERT_TRUE(t->set_order(0).ok());
+  ASSERT_TRUE(t->go(4).ok());
+  EXPECT_EQ(t->current().integer(1), 99);
+}
+
+TEST_F(SharingTest, StationKilledWhileAppendingLosesNoCompleteRecord) {
+  for (int round = 0; round < 3; ++round) {
+    Station child([&](Station& st) {
+      OpenOptions o;
+      std::unique_ptr<DbfTable> t;
+      if (!DbfTable::open(path_, o, t).ok()) _exit(1);
+      for (int i = 0;; ++i) {
+        Record r(t->layout_ptr());
+        if (!r.set("kod", std::string("K")).ok() || !r.set("ile", i).ok()) _exit(2);
+        if (!t->append(r).ok()) _exit(3);
+        if (i == 20) st.tell('g');
+      }
+    });
+    ASSERT_EQ(child.wait_for(), 'g');
+    usleep(static_cast<useconds_t>(1000 + 3000 * round));
+    child.kill_now();
+    // Whatever the moment, the table validates or the repair restores it.
+    std::uint32_t before = 0;
+    {
+      OpenOptions o;
+      o.exclusive = true;
+      o.check_header = false;
+      o.open_index = false;
+      std::unique_ptr<DbfTable> raw;
+      ASSERT_TRUE(DbfTable::open(path_, o, raw).ok());
+      ASSERT_TRUE(raw->raw_count(before).ok());  // complete records in the file
+    }
+    OpenOptions o;
+    o.exclusive = true;
+    std::unique_ptr<DbfTable> t;
+    Status s = DbfTable::open(path_, o, t);
+    if (s.ok()) s = t->validate();
+    if (!s.ok()) {
+      ASSERT_EQ(s.cond(), Cond::corrupted) << s.to_string();
+      t.reset();
+      ASSERT_TRUE(DbfTable::repair(path_).ok());
+      ASSERT_TRUE(DbfTable::open(path_, o, t).ok());
+      ASSERT_TRUE(t->validate().ok());
+    }
+    std::uint32_t n = 0;
+    ASSERT_TRUE(t->raw_count(n).ok());
+    EXPECT_EQ(n, before);
+    ASSERT_TRUE(t->set_order(2).ok());
+    std::uint32_t walked = 0;
+    ASSERT_TRUE(t->go_top().ok());
+    while (!t->eof()) {
+      ++walked;
+      ASSERT_TRUE(t->skip().ok());
+    }
+    EXPECT_EQ(walked, n);
+  }
+}
+
+}  // namespace
+}  // namespace irv::data
