@@ -43,9 +43,12 @@ void QtStartupUi::start_stop_monitor(const std::string& system_code) {
 Application::Application(AppHooks hooks)
     : frame_(std::make_unique<MainFrame>(clock_)),
       prompts_(frame_.get()),
+      db_(st_, prompts_, end_, clock_),
       ctx_{st_, *frame_, prompts_, end_, clock_, std::move(hooks)},
       ui_(ctx_, frame_.get()) {
+  db_.fill_hooks(ctx_.hooks);
   end_.before_end = [this] {
+    db_.close_all();
     frame_->allow_close();
     QApplication::closeAllWindows();
   };

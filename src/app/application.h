@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "app/database_session.h"
 #include "app/main_frame.h"
 #include "app/qt_program_end.h"
 #include "app/startup_ui.h"
@@ -43,6 +44,7 @@ class Application : public QObject {
   ProgramState& state() { return st_; }
   MainFrame& frame() { return *frame_; }
   AppContext& context() { return ctx_; }
+  DatabaseSession& database() { return db_; }
 
  private:
   void connect_menu();
@@ -56,6 +58,7 @@ class Application : public QObject {
   QtProgramEnd end_;
   std::unique_ptr<MainFrame> frame_;
   QtPrompts prompts_;
+  DatabaseSession db_;
   AppContext ctx_;
   QtStartupUi ui_;
   QPointer<QWidget> info_;

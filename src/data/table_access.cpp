@@ -135,6 +135,14 @@ void TableAccess::use_close(std::string_view alias) {
   if (n != 0) slots_.erase(n);
 }
 
+void TableAccess::flush_all() {
+  for (auto& [n, s] : slots_) {
+    if (!s.table) continue;
+    Status st = s.table->flush();
+    if (!st.ok()) report(st, OpKind::write, s.table->file_name(), "FLUSH", "flush_all", __LINE__);
+  }
+}
+
 void TableAccess::close_tables() { slots_.clear(); }
 
 void TableAccess::close_all() {

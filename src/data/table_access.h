@@ -86,6 +86,8 @@ class TableAccess {
   void close_all();
   // Closes every table, leaving the containers open.
   void close_tables();
+  // Writes every open table's buffered data to disk; a failure goes to the handler.
+  void flush_all();
 
   // ---- the current record and order (alias empty: the current slot)
   bool set_order(int n, std::string_view alias = "", std::source_location loc = std::source_location::current());

@@ -39,7 +39,10 @@ void close_after(QMessageBox& box, int timeout_ms) {
 }  // namespace
 
 QMessageBox* make_message_box(QWidget* parent, const QString& text, const QString& title, Icon icon) {
-  auto* box = new QMessageBox(qt_icon(icon), title, text, QMessageBox::NoButton, parent);
+  // Texts of the table layer break their lines with a carriage return alone.
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  auto* box = new QMessageBox(qt_icon(icon), title, lines, QMessageBox::NoButton, parent);
   box->setTextFormat(Qt::PlainText);
   return box;
 }
