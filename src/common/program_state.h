@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/date.h"
+#include "common/paths.h"
 
 namespace irv {
 
@@ -39,7 +40,7 @@ struct ProgramState {
   std::string has_nazwisko = "Kapturek";
   std::string has_status = "AKSZDR";
   std::string has_user = "demo";
-  std::string has_folder = "c:\\";
+  std::string has_folder = default_has_folder();  // "c:\\" on Windows
   int has_prac = 0;
   int has_kasa = 1;
   int has_etat = 100;
@@ -71,7 +72,7 @@ struct ProgramState {
   Date dat_2;
 
   // Posting export, ULM.MEM.
-  std::string ulm_pth = "c:\\dekrety";
+  std::string ulm_pth = default_ulm_pth();  // "c:\\dekrety" on Windows
   int ulm_typ = 1;
   // Employee records of the personnel module, WYP.MEM.
   std::string wyp_pth;
