@@ -264,6 +264,18 @@ Status IndexFile::open(Env* env, const std::string& path, std::shared_ptr<const 
 }
 
 Status IndexFile::read_header() {
+  if (!tags_.empty()) {
+    // The usual case: nothing changed since the last look. The first 48 bytes tell.
+    char q[48];
+    Status qs = read_exact(*file_, 0, sizeof q, q);
+    if (!qs.ok()) return qs.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : qs;
+    if (std::memcmp(q, kMagic, 8) == 0 && get64(q + 32) == counter_ && get32(q + 16) == page_count_ &&
+        static_cast<int>(static_cast<unsigned char>(q[41])) == static_cast<int>(tags_.size())) {
+      changing_ = q[40] != 0;
+      table_count_ = get32(q + 28);
+      return Status::Ok();
+    }
+  }
   std::string h(kIndexPageSize, '\0');
   Status s = read_exact(*file_, 0, kIndexPageSize, h.data());
   if (!s.ok()) return s.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : s;
