@@ -219,6 +219,8 @@ std::string index_path_for(const std::string& table_path) {
   return table_path.substr(0, dot) + kIndexExt;
 }
 
+bool is_index_condition(const Status& s) { return s.context().rfind("indeks '", 0) == 0; }
+
 DbfTable::~DbfTable() {
   if (file_) {
     unlock_all();

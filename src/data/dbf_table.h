@@ -46,6 +46,10 @@ inline constexpr const char* kIndexExt = ".KTG";
 // name has none).
 std::string index_path_for(const std::string& table_path);
 
+// Whether a failed status concerns the companion index file rather than the table file (its
+// context begins "indeks '"), for the access layer's choice of handler class.
+bool is_index_condition(const Status& s);
+
 struct CreateOptions {
   DbfVariant variant = DbfVariant::standard;
   bool overwrite = false;      // false: Cond::exists when the file is there

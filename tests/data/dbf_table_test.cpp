@@ -590,6 +590,9 @@ TEST_F(TableTest, DamageIsACondition) {
       }
     }
     EXPECT_EQ(s.cond(), c.cond) << c.what << ": " << s.to_string();
+    if (!s.ok()) {
+      EXPECT_EQ(is_index_condition(s), std::string(c.what).rfind("index", 0) == 0) << c.what;
+    }
   }
 }
 
