@@ -1,0 +1,309 @@
+#include "valuation/card_table.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace irv {
+namespace {
+
+using data::FieldChange;
+using data::Record;
+
+struct TextField { const char* name; std::string Card::*m; };
+struct DateField { const char* name; Date Card::*m; };
+struct DateTimeField { const char* name; DateTime Card::*m; };
+struct IntField { const char* name; int Card::*m; };
+struct DecimalField { const char* name; Decimal Card::*m; };
+
+constexpr std::array<TextField, 25> kText = {{
+    {"nazwa", &Card::nazwa},         {"krst", &Card::krst},           {"producent", &Card::producent},
+    {"opis_1", &Card::opis_1},       {"opis_2", &Card::opis_2},       {"numer", &Card::numer},
+    {"konto", &Card::konto},         {"dzial", &Card::dzial},         {"test_1", &Card::test_1},
+    {"test_2", &Card::test_2},       {"test_3", &Card::test_3},       {"status", &Card::status},
+    {"podstawa1", &Card::podstawa1}, {"podstawa2", &Card::podstawa2}, {"podstawa3", &Card::podstawa3},
+    {"user_rej", &Card::user_rej},   {"user_upd", &Card::user_upd},   {"konto_k", &Card::konto_k},
+    {"konto_nk", &Card::konto_nk},   {"kat_1", &Card::kat_1},         {"kat_2", &Card::kat_2},
+    {"uwagi_1", &Card::uwagi_1},     {"uwagi_2", &Card::uwagi_2},     {"plik_zakup", &Card::plik_zakup},
+    {"dummy", &Card::dummy},
+}};
+// The texts load_values() reads: the class code (rate look-up) and what the write-off record
+// copies from the card.
+constexpr std::array<int, 4> kValueTexts = {1, 7, 19, 20};  // krst, dzial, kat_1, kat_2
+constexpr std::array<DateField, 7> kDates = {{
+    {"z_dnia", &Card::z_dnia},     {"dnia", &Card::dnia},         {"do_dnia", &Card::do_dnia},
+    {"start_ew", &Card::start_ew}, {"start_um", &Card::start_um}, {"data_rej", &Card::data_rej},
+    {"data_wyd", &Card::data_wyd},
+}};
+constexpr std::array<DateTimeField, 2> kDateTimes = {{
+    {"time_rej", &Card::time_rej}, {"time_upd", &Card::time_upd},
+}};
+constexpr std::array<IntField, 3> kInts = {{
+    {"pozycja", &Card::pozycja}, {"rok_prod", &Card::rok_prod}, {"pracownik", &Card::pracownik},
+}};
+constexpr std::array<DecimalField, 2> kDecimals = {{
+    {"wskaznik", &Card::wskaznik}, {"stawka", &Card::stawka},
+}};
+static_assert(kText.size() + kDates.size() + kDateTimes.size() + kInts.size() + kDecimals.size() +
+                      kCardMoneyFields.size() == 68,
+              "every BAZA field is bound");
+
+template <class Arr>
+bool resolve(const data::RecordLayout& l, const Arr& arr, std::vector<int>& out, std::string& missing) {
+  for (const auto& f : arr) {
+    const int i = l.find(f.name);
+    if (i < 0) {
+      missing = f.name;
+      return false;
+    }
+    out.push_back(i);
+  }
+  return true;
+}
+
+int as_int(std::int64_t v) { return static_cast<int>(v); }
+
+}  // namespace
+
+Status lock_with_retry(data::DbfTable& t, std::uint32_t recno, const LockRetry& retry) {
+  Status s;
+  for (int i = 0; i < std::max(1, retry.attempts); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retry.pause_ms));
+    s = t.lock_record(recno);
+    if (s.ok() || (s.cond() != Cond::locked && s.cond() != Cond::in_use)) return s;
+  }
+  return s;
+}
+
+CardBinding::CardBinding(const data::RecordLayout& layout) {
+  std::string missing;
+  if (!resolve(layout, kText, text_, missing) || !resolve(layout, kCardMoneyFields, money_, missing) ||
+      !resolve(layout, kDates, date_, missing) || !resolve(layout, kDateTimes, datetime_, missing) ||
+      !resolve(layout, kInts, int_, missing) || !resolve(layout, kDecimals, decimal_, missing))
+    status_ = Status::Error(Cond::invalid_argument, "powiązanie karty z tabelą", "brak pola " + missing);
+}
+
+void CardBinding::load_values(const Record& r, Card& c) const {
+  for (std::size_t i = 0; i < money_.size(); ++i) c.*kCardMoneyFields[i].member = r.money(money_[i]);
+  for (std::size_t i = 0; i < date_.size(); ++i) c.*kDates[i].m = r.date(date_[i]);
+  for (std::size_t i = 0; i < int_.size(); ++i) c.*kInts[i].m = as_int(r.integer(int_[i]));
+  for (std::size_t i = 0; i < decimal_.size(); ++i) c.*kDecimals[i].m = r.decimal(decimal_[i]);
+  for (int t : kValueTexts) c.*kText[static_cast<std::size_t>(t)].m = r.text(text_[static_cast<std::size_t>(t)]);
+}
+
+Card CardBinding::load(const Record& r) const {
+  Card c;
+  load_values(r, c);
+  for (std::size_t i = 0; i < text_.size(); ++i) c.*kText[i].m = r.text(text_[i]);
+  for (std::size_t i = 0; i < datetime_.size(); ++i) c.*kDateTimes[i].m = r.datetime(datetime_[i]);
+  return c;
+}
+
+std::vector<FieldChange> CardBinding::changes(const Card& a, const Card& b) const {
+  std::vector<FieldChange> out;
+  for (const auto& f : kInts)
+    if (a.*f.m != b.*f.m) out.push_back({f.name, b.*f.m});
+  for (const auto& f : kText)
+    if (a.*f.m != b.*f.m) out.push_back({f.name, b.*f.m});
+  for (const auto& f : kCardMoneyFields)
+    if (a.*f.member != b.*f.member) out.push_back({f.name, b.*f.member});
+  for (const auto& f : kDates)
+    if (a.*f.m != b.*f.m) out.push_back({f.name, b.*f.m});
+  for (const auto& f : kDateTimes)
+    if (a.*f.m != b.*f.m) out.push_back({f.name, b.*f.m});
+  for (const auto& f : kDecimals)
+    if (a.*f.m != b.*f.m) out.push_back({f.name, b.*f.m});
+  return out;
+}
+
+std::vector<FieldChange> CardBinding::all_fields(const Card& c) const {
+  std::vector<FieldChange> out;
+  for (const auto& f : kInts) out.push_back({f.name, c.*f.m});
+  for (const auto& f : kText) out.push_back({f.name, c.*f.m});
+  for (const auto& f : kCardMoneyFields) out.push_back({f.name, c.*f.member});
+  for (const auto& f : kDates) out.push_back({f.name, c.*f.m});
+  for (const auto& f : kDateTimes) out.push_back({f.name, c.*f.m});
+  for (const auto& f : kDecimals) out.push_back({f.name, c.*f.m});
+  return out;
+}
+
+Status load_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno, Card& out) {
+  if (!b.ok().ok()) return b.ok();
+  Record r;
+  Status s = baza.read(recno, r);
+  if (!s.ok()) return s;
+  out = b.load(r);
+  return Status::Ok();
+}
+
+Status update_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno,
+                   const std::function<void(Card&)>& change, const LockRetry& retry, Card* after,
+                   bool values_only) {
+  if (!b.ok().ok()) return b.ok();
+  const bool held_before = baza.holds_record(recno);
+  Status s = lock_with_retry(baza, recno, retry);
+  if (!s.ok()) return s;
+  Card before;
+  Record r;
+  s = baza.read(recno, r);
+  if (s.ok()) {
+    if (values_only)
+      b.load_values(r, before);
+    else
+      before = b.load(r);
+    Card next = before;
+    change(next);
+    const std::vector<FieldChange> ch = b.changes(before, next);
+    if (!ch.empty()) s = baza.replace(recno, ch);
+    if (s.ok() && after) *after = std::move(next);
+  }
+  if (!held_before) baza.unlock_record(recno);
+  return s;
+}
+
+std::string num_key(std::int64_t n, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*lld", width, static_cast<long long>(n));
+  return buf;
+}
+
+Status find_card(data::DbfTable& baza, int pozycja, std::uint32_t& recno) {
+  recno = 0;
+  Status s = baza.set_order(1);
+  if (s.ok()) s = baza.seek(num_key(pozycja, 6));
+  if (!s.ok()) return s;
+  if (baza.found()) recno = baza.recno();
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- ODPISY
+
+OdpisRecord odpis_from_record(const Record& r) {
+  const data::RecordLayout& l = r.layout();
+  OdpisRecord o;
+  o.pozycja = as_int(r.integer(l.find("pozycja")));
+  o.krst = r.text(l.find("krst"));
+  o.dzial = r.text(l.find("dzial"));
+  o.kwota = r.money(l.find("kwota"));
+  o.kwota_nk = r.money(l.find("kwota_nk"));
+  o.miesiac = as_int(r.integer(l.find("miesiac")));
+  o.rok = as_int(r.integer(l.find("rok")));
+  o.stawka = r.decimal(l.find("stawka"));
+  o.kat_1 = r.text(l.find("kat_1"));
+  o.kat_2 = r.text(l.find("kat_2"));
+  return o;
+}
+
+std::vector<FieldChange> odpis_fields(const OdpisRecord& o) {
+  return {{"pozycja", o.pozycja}, {"krst", o.krst},         {"dzial", o.dzial},
+          {"kwota", o.kwota},     {"kwota_nk", o.kwota_nk}, {"miesiac", o.miesiac},
+          {"rok", o.rok},         {"stawka", o.stawka},     {"kat_1", o.kat_1},
+          {"kat_2", o.kat_2}};
+}
+
+Status append_odpis(data::DbfTable& odpisy, const OdpisRecord& o) {
+  Record r(odpisy.layout_ptr());
+  for (const FieldChange& f : odpis_fields(o)) {
+    Status s = r.set(f.field, f.value);
+    if (!s.ok()) return s;
+  }
+  return odpisy.append(r);
+}
+
+namespace {
+// Reads on from a seek while the key of tag `tag` starts with `key`.
+template <class Fn>
+Status read_keyed(data::DbfTable& t, int tag, const std::string& key, Fn&& fn) {
+  Status s = t.set_order(tag);
+  if (s.ok()) s = t.seek(key);
+  if (!s.ok()) return s;
+  if (!t.found()) return Status::Ok();
+  while (s.ok() && !t.eof()) {
+    if (!fn(t.current(), t.recno())) break;
+    s = t.skip(1);
+  }
+  return s;
+}
+}  // namespace
+
+Status read_month_odpisy(data::DbfTable& odpisy, int rok, int miesiac,
+                         std::vector<std::pair<std::uint32_t, OdpisRecord>>& out) {
+  out.clear();
+  return read_keyed(odpisy, 2, num_key(rok, 4) + num_key(miesiac, 2),
+                    [&](const Record& r, std::uint32_t recno) {
+                      OdpisRecord o = odpis_from_record(r);
+                      if (o.rok != rok || o.miesiac != miesiac) return false;
+                      out.emplace_back(recno, std::move(o));
+                      return true;
+                    });
+}
+
+Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRecord>& out) {
+  out.clear();
+  return read_keyed(odpisy, 1, num_key(pozycja, 6), [&](const Record& r, std::uint32_t) {
+    OdpisRecord o = odpis_from_record(r);
+    if (o.pozycja != pozycja) return false;
+    out.push_back(std::move(o));
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------------- OBROTY
+
+ObrotRecord obrot_from_record(const Record& r) {
+  const data::RecordLayout& l = r.layout();
+  ObrotRecord o;
+  o.pozycja = as_int(r.integer(l.find("pozycja")));
+  o.rodzaj = r.text(l.find("rodzaj"));
+  o.data = r.date(l.find("data"));
+  o.miesiac = as_int(r.integer(l.find("miesiac")));
+  o.rok = as_int(r.integer(l.find("rok")));
+  o.dokument = r.text(l.find("dokument"));
+  o.z_w = r.money(l.find("z_w"));
+  o.z_w_pd = r.money(l.find("z_w_pd"));
+  o.z_w_pnk = r.money(l.find("z_w_pnk"));
+  o.z_u = r.money(l.find("z_u"));
+  o.z_u_nk = r.money(l.find("z_u_nk"));
+  o.wartosc_bk = r.money(l.find("wartosc_bk"));
+  o.wart_pd_bk = r.money(l.find("wart_pd_bk"));
+  o.wart_nk_bk = r.money(l.find("wart_nk_bk"));
+  o.umorz_bk = r.money(l.find("umorz_bk"));
+  o.umorz_bkpo = r.money(l.find("umorz_bkpo"));
+  o.umorz_bknk = r.money(l.find("umorz_bknk"));
+  return o;
+}
+
+Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRecord>& out) {
+  out.clear();
+  return read_keyed(obroty, 1, num_key(pozycja, 6), [&](const Record& r, std::uint32_t) {
+    ObrotRecord o = obrot_from_record(r);
+    if (o.pozycja != pozycja) return false;
+    out.push_back(std::move(o));
+    return true;
+  });
+}
+
+Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac,
+                         std::map<int, std::vector<ObrotRecord>>& out) {
+  out.clear();
+  std::uint32_t n = 0;
+  Status s = obroty.raw_count(n);
+  if (!s.ok()) return s;
+  const data::RecordLayout& l = obroty.layout();
+  const int f_rok = l.find("rok"), f_mies = l.find("miesiac"), f_rodzaj = l.find("rodzaj");
+  Record r;
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    s = obroty.read(i, r);
+    if (s.cond() == Cond::not_found) continue;  // deleted
+    if (!s.ok()) return s;
+    if (r.integer(f_rok) != rok || r.integer(f_mies) != miesiac) continue;
+    const std::string rodzaj = r.text(f_rodzaj);
+    if (rodzaj != kRodzajZW && rodzaj != kRodzajBO) continue;
+    ObrotRecord o = obrot_from_record(r);
+    out[o.pozycja].push_back(std::move(o));
+  }
+  return Status::Ok();
+}
+
+}  // namespace irv

@@ -1,0 +1,96 @@
+// The binding between the valuation's plain values and the tables: a Card from a BAZA record and
+// its changed fields written back under the record's lock, write-off records (ODPISY) and the
+// operation records (OBROTY) that rebuild a card's pending changes and corrections.
+//
+// Field positions are resolved once per table layout (CardBinding), so that a pass over a large
+// register does not look fields up by name for every record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "common/status.h"
+#include "data/dbf_record.h"
+#include "data/dbf_table.h"
+#include "valuation/card.h"
+#include "valuation/records.h"
+
+namespace irv {
+
+// How long a write waits for a record another station holds: `attempts` tries, `pause_ms` apart.
+struct LockRetry {
+  int attempts = 5;
+  int pause_ms = 200;
+};
+
+// Takes the lock of `recno`, trying as `retry` says. Cond::locked (or Cond::in_use) when the
+// record stayed held elsewhere.
+Status lock_with_retry(data::DbfTable& t, std::uint32_t recno, const LockRetry& retry);
+
+class CardBinding {
+ public:
+  // REQUIRES: `layout` has every field of the card (BAZA or DOKUMENT); Cond::invalid_argument
+  // from ok() otherwise.
+  explicit CardBinding(const data::RecordLayout& layout);
+  const Status& ok() const { return status_; }
+
+  // Every field of the card.
+  Card load(const data::Record& r) const;
+  // Only what the computation and the registration read and write: numbers, dates, the class
+  // code and the rate; texts stay as they are in `c`. Cheaper than load() for a pass over all
+  // cards; load() the texts of the few cards that need them.
+  void load_values(const data::Record& r, Card& c) const;
+  // The fields that differ between two states of a card, as changes by field name.
+  std::vector<data::FieldChange> changes(const Card& before, const Card& after) const;
+  // Every field of the card, for a new record.
+  std::vector<data::FieldChange> all_fields(const Card& c) const;
+
+ private:
+  Status status_;
+  std::vector<int> text_, money_, date_, datetime_, int_, decimal_;
+};
+
+// Reads record `recno` as a card.
+Status load_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno, Card& out);
+
+// Read-modify-write of one card: locks the record (as `retry` says), re-reads it (another
+// station may have changed it since it was last read), lets `change` alter it and writes only
+// the fields that changed; the lock is released afterwards unless it was held before. The card
+// as written goes to `after` when given. Nothing is written when the lock is refused or the
+// record is gone (Cond::not_found). `values_only`: only what load_values() reads is loaded, for
+// changes that touch nothing else (the run's writes); other fields are then left as they are.
+Status update_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno,
+                   const std::function<void(Card&)>& change, const LockRetry& retry = {},
+                   Card* after = nullptr, bool values_only = false);
+
+// Record number of the card with this position (BAZA's tag 1, str(pozycja,6)); 0 when none.
+// The table's order and current record change.
+Status find_card(data::DbfTable& baza, int pozycja, std::uint32_t& recno);
+
+// ---- write-off records (ODPISY)
+OdpisRecord odpis_from_record(const data::Record& r);
+std::vector<data::FieldChange> odpis_fields(const OdpisRecord& o);
+// Appends one write-off record (under the table's append lock).
+Status append_odpis(data::DbfTable& odpisy, const OdpisRecord& o);
+// The write-off records of one month, through tag 2 (str(rok,4)+str(miesiac,2)), with their
+// record numbers. The table's order and current record change.
+Status read_month_odpisy(data::DbfTable& odpisy, int rok, int miesiac,
+                         std::vector<std::pair<std::uint32_t, OdpisRecord>>& out);
+// The write-off records of one card, through tag 1, in the order registered.
+Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRecord>& out);
+
+// ---- operation records (OBROTY), as far as the valuation reads them
+ObrotRecord obrot_from_record(const data::Record& r);
+// The card's operation records, through tag 1 (str(pozycja,6)), in the order written.
+Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRecord>& out);
+// Every value change (ZW) and opening-balance correction (BO) dated in the month, grouped by
+// card, from one pass over the table (cheaper than one search per card over a whole register).
+Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac,
+                         std::map<int, std::vector<ObrotRecord>>& out);
+
+// The key of a number in a tag: decimal text right-aligned in `width` characters.
+std::string num_key(std::int64_t n, int width);
+
+}  // namespace irv

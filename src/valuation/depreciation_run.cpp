@@ -1,0 +1,448 @@
+#include "valuation/depreciation_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "common/settings_files.h"
+#include "valuation/period.h"
+#include "valuation/period_settings.h"
+#include "valuation/year_closing.h"
+
+namespace irv {
+namespace {
+
+using data::DbfTable;
+using data::Record;
+
+std::string join_positions(const std::vector<int>& p) {
+  std::string out;
+  const std::size_t shown = std::min<std::size_t>(p.size(), 20);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i) out += ", ";
+    out += std::to_string(p[i]);
+  }
+  if (p.size() > shown) out += " i jeszcze " + std::to_string(p.size() - shown);
+  return out;
+}
+
+Status need_tables(const RunTables& t) {
+  if (!t.baza || !t.krst || !t.obroty || !t.odpisy)
+    return Status::Error(Cond::invalid_argument, "naliczenia", "tabele bazy nie są otwarte");
+  return Status::Ok();
+}
+
+Status need_claim(const RunClaim& c) {
+  if (!c.held()) return Status::Error(Cond::invalid_argument, "naliczenia", "brak wyłączności naliczeń");
+  return Status::Ok();
+}
+
+// Every live record of the table, by number.
+template <class Fn>
+Status for_each_record(DbfTable& t, Fn&& fn) {
+  std::uint32_t n = 0;
+  Status s = t.raw_count(n);
+  if (!s.ok()) return s;
+  Record r;
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    s = t.read(i, r);
+    if (s.cond() == Cond::not_found) continue;  // deleted
+    if (!s.ok()) return s;
+    s = fn(i, r);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+// False (with the report filled) when MIESIAC.MEM no longer holds this station's month.
+bool month_unchanged(const std::string& folder, const ProgramState& s, RunReport& report) {
+  ProgramState file = s;
+  Status st = restore_mem(MemFile::miesiac, folder, file);
+  if (!st.ok()) return true;  // a missing or unreadable file holds no other station's month
+  if (file.mm_miesiac == s.mm_miesiac && file.mm_rok == s.mm_rok && file.mm_rok_rej == s.mm_rok_rej)
+    return true;
+  report.outcome = RunReport::Outcome::moved_elsewhere;
+  report.message = kMsgMonthMovedElsewhere;
+  return false;
+}
+
+// Tries every card's record lock once and releases it; false (report filled) when any card is
+// held by another station, so that a long operation does not stop half way through.
+Status cards_free(DbfTable& baza, RunReport& report, bool& free) {
+  std::uint32_t n = 0;
+  Status s = baza.raw_count(n);
+  if (!s.ok()) return s;
+  std::vector<std::uint32_t> busy;
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    if (baza.holds_record(i)) continue;
+    Status l = baza.lock_record(i);
+    if (l.ok()) {
+      baza.unlock_record(i);
+    } else if (l.cond() == Cond::locked || l.cond() == Cond::in_use) {
+      busy.push_back(i);
+    } else {
+      return l;
+    }
+  }
+  free = busy.empty();
+  if (free) return Status::Ok();
+  Record r;
+  const int f = baza.field_index("pozycja");
+  for (std::uint32_t recno : busy)
+    if (baza.read(recno, r).ok()) report.busy.push_back(static_cast<int>(r.integer(f)));
+  if (report.busy.empty()) {  // only deleted records were held: nothing of ours is in the way
+    free = true;
+    return Status::Ok();
+  }
+  report.outcome = RunReport::Outcome::cards_busy;
+  report.message = "Karty o pozycjach: " + join_positions(report.busy) +
+                   " są w tej chwili zablokowane na innym stanowisku. Nic nie zostało zmienione - "
+                   "spróbuj ponownie, gdy zostaną zwolnione.";
+  return Status::Ok();
+}
+
+Status flush_timed(std::initializer_list<DbfTable*> tables, RunReport& report) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (DbfTable* t : tables) {
+    Status s = t->flush();
+    if (!s.ok()) return s;
+  }
+  report.flush_seconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return Status::Ok();
+}
+
+Status load_class_rates(DbfTable& krst, std::map<std::string, Decimal>& rates) {
+  const int f_krst = krst.field_index("krst"), f_stawka = krst.field_index("stawka");
+  return for_each_record(krst, [&](std::uint32_t, const Record& r) {
+    rates.emplace(r.text(f_krst), r.decimal(f_stawka));  // the first of equal codes wins, as a seek would
+    return Status::Ok();
+  });
+}
+
+}  // namespace
+
+Status RunClaim::acquire(const std::string& folder) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  path += kRunLockFile;
+  Status s = FileLock::try_lock(path, lock_);
+  if (!s.ok() && s.cond() == Cond::locked) return Status::Error(Cond::locked, "naliczenia", kMsgRunBusy);
+  return s;
+}
+
+// ---------------------------------------------------------------------------- DkList
+
+void DkList::clear() {
+  rows_.clear();
+  by_pozycja_.clear();
+  totals = {};
+}
+
+void DkList::add(DkRow row) {
+  by_pozycja_[row.pozycja] = rows_.size();
+  rows_.push_back(std::move(row));
+}
+
+const DkRow* DkList::find(int pozycja) const {
+  auto it = by_pozycja_.find(pozycja);
+  return it == by_pozycja_.end() ? nullptr : &rows_[it->second];
+}
+
+void DkList::reindex() {
+  by_pozycja_.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) by_pozycja_[rows_[i].pozycja] = i;
+}
+
+void DkList::order_for_print(bool by_departments) {
+  std::stable_sort(rows_.begin(), rows_.end(), [by_departments](const DkRow& a, const DkRow& b) {
+    if (by_departments) {
+      if (a.dzial != b.dzial) return a.dzial < b.dzial;
+      if (a.krst != b.krst) return a.krst < b.krst;
+    } else {
+      if (a.krst != b.krst) return a.krst < b.krst;
+      if (a.dzial != b.dzial) return a.dzial < b.dzial;
+    }
+    return a.numer < b.numer;
+  });
+  reindex();
+}
+
+void DkList::order_by_position() {
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [](const DkRow& a, const DkRow& b) { return a.pozycja < b.pozycja; });
+  reindex();
+}
+
+// ---------------------------------------------------------------------------- compute
+
+Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
+                         const std::function<void(const DepreciationTotals&)>& progress) {
+  out.clear();
+  Status st = need_tables(t);
+  if (!st.ok()) return st;
+  if (year_not_opened(s))
+    return Status::Error(Cond::invalid_argument, "naliczenia", "najpierw trzeba zamknąć poprzedni rok");
+  std::map<std::string, Decimal> rates;
+  if (!(st = load_class_rates(*t.krst, rates)).ok()) return st;
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+  MonthlyComputation run(s, [&rates](const std::string& krst) -> std::optional<Decimal> {
+    auto it = rates.find(krst);
+    if (it == rates.end()) return std::nullopt;
+    return it->second;
+  });
+  const data::RecordLayout& l = t.baza->layout();
+  const int f_nazwa = l.find("nazwa"), f_producent = l.find("producent"), f_opis1 = l.find("opis_1"),
+            f_opis2 = l.find("opis_2"), f_numer = l.find("numer"), f_konto = l.find("konto");
+  Card c;
+  st = for_each_record(*t.baza, [&](std::uint32_t, const Record& r) {
+    b.load_values(r, c);
+    if (std::optional<DkRow> row = run.add(c)) {
+      // Only the listed cards need their texts.
+      row->nazwa = r.text(f_nazwa);
+      row->producent = r.text(f_producent);
+      row->opis_1 = r.text(f_opis1);
+      row->opis_2 = r.text(f_opis2);
+      row->numer = r.text(f_numer);
+      row->konto = r.text(f_konto);
+      out.add(std::move(*row));
+    }
+    if (progress) progress(run.totals());
+    return Status::Ok();
+  });
+  out.totals = run.totals();
+  if (!st.ok()) return st;
+  out.order_by_position();
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- register
+
+Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
+                          ProgramState& s, const DkList& list, Date today, RunReport& report,
+                          const LockRetry& retry) {
+  report = {};
+  Status st = need_tables(t);
+  if (!st.ok()) return st;
+  if (!(st = need_claim(claim)).ok()) return st;
+  if (!registering_allowed(s, today)) {
+    report.outcome = RunReport::Outcome::too_early;
+    report.message = kMsgRegisterTooEarly;
+    return Status::Ok();
+  }
+  if (!month_unchanged(folder, s, report)) return Status::Ok();
+  bool free = false;
+  if (!(st = cards_free(*t.baza, report, free)).ok() || !free) return st;
+
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+
+  // Book: the write-off on the card and its write-off record. Cards that have the month's record
+  // already were booked by an earlier, interrupted registration.
+  std::vector<std::pair<std::uint32_t, OdpisRecord>> existing;
+  if (!(st = read_month_odpisy(*t.odpisy, s.mm_rok, s.mm_miesiac, existing)).ok()) return st;
+  std::set<int> booked_before;
+  for (const auto& e : existing) booked_before.insert(e.second.pozycja);
+  std::vector<int> not_booked;
+  for (const DkRow& row : list.rows()) {
+    if (booked_before.count(row.pozycja)) {
+      ++report.already_booked;
+      continue;
+    }
+    std::uint32_t recno = 0;
+    if (!(st = find_card(*t.baza, row.pozycja, recno)).ok()) return st;
+    if (recno == 0) {
+      ++report.missing_cards;
+      continue;
+    }
+    OdpisRecord odpis;
+    st = update_card(*t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, s); }, retry,
+                     nullptr, true);
+    if (st.cond() == Cond::locked || st.cond() == Cond::in_use) {
+      not_booked.push_back(row.pozycja);
+      continue;
+    }
+    if (st.cond() == Cond::not_found) {  // deleted between the search and the lock
+      ++report.missing_cards;
+      continue;
+    }
+    if (!st.ok()) return st;
+    if (!(st = append_odpis(*t.odpisy, odpis)).ok()) return st;
+    ++report.booked;
+  }
+  if (!not_booked.empty()) {
+    if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
+    report.outcome = RunReport::Outcome::not_all_booked;
+    report.busy = not_booked;
+    report.message = "Nie zaksięgowano odpisów kart o pozycjach: " + join_positions(not_booked) +
+                     " (zablokowane przez inne stanowisko). Miesiąc nie został zamknięty - "
+                     "zarejestruj naliczenia ponownie, gdy karty zostaną zwolnione; odpisy już "
+                     "zaksięgowane nie zostaną powtórzone.";
+    return Status::Ok();
+  }
+
+  // Move the working month on.
+  ProgramState next = s;
+  advance_working_month(next);
+  if (!(st = save_mem(MemFile::miesiac, folder, next)).ok()) return st;
+  s.mm_miesiac = next.mm_miesiac;
+  s.mm_rok = next.mm_rok;
+  s.mm_rok_rej = next.mm_rok_rej;
+
+  // Prepare every card for the new month from the documents dated in it.
+  std::map<int, std::vector<ObrotRecord>> docs;
+  if (!(st = read_month_obroty(*t.obroty, s.mm_rok, s.mm_miesiac, docs)).ok()) return st;
+  const std::vector<ObrotRecord> none;
+  std::vector<int> not_prepared;
+  const int f_poz = t.baza->field_index("pozycja");
+  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+    const int poz = static_cast<int>(r.integer(f_poz));
+    auto it = docs.find(poz);
+    const std::vector<ObrotRecord>& hist = it == docs.end() ? none : it->second;
+    Status u = update_card(
+        *t.baza, b, recno, [&](Card& c) { prepare_card_for_month(c, hist, s.mm_rok, s.mm_miesiac); },
+        retry, nullptr, true);
+    if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
+      not_prepared.push_back(poz);
+      return Status::Ok();
+    }
+    if (u.cond() == Cond::not_found) return Status::Ok();  // deleted meanwhile
+    if (u.ok()) ++report.cards_written;
+    return u;
+  });
+  if (!st.ok()) return st;
+  if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
+  report.message = registered_message(report.missing_cards);
+  if (!not_prepared.empty()) {
+    report.busy = not_prepared;
+    report.message += "\nUWAGA: kart o pozycjach: " + join_positions(not_prepared) +
+                      " nie przygotowano do nowego miesiąca (zablokowane przez inne stanowisko) - "
+                      "ich zmiany bieżące i korekty nie zostały przeniesione.";
+  }
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- year closing
+
+Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
+                            ProgramState& s, RunReport& report, const LockRetry& retry) {
+  report = {};
+  Status st = need_tables(t);
+  if (!st.ok()) return st;
+  if (!(st = need_claim(claim)).ok()) return st;
+  if (!month_unchanged(folder, s, report)) return Status::Ok();
+  if (!year_not_opened(s)) {
+    report.outcome = RunReport::Outcome::wrong_state;
+    report.message = kMsgYearAlreadyOpened;
+    return Status::Ok();
+  }
+  bool free = false;
+  if (!(st = cards_free(*t.baza, report, free)).ok() || !free) return st;
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+  const Period p = period_of(s);
+  std::vector<int> failed;
+  const int f_poz = t.baza->field_index("pozycja");
+  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+    Status u = update_card(*t.baza, b, recno, [&](Card& c) { close_year_card(c, s.mm_rok, p); },
+                           retry, nullptr, true);
+    if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
+      failed.push_back(static_cast<int>(r.integer(f_poz)));
+      return Status::Ok();
+    }
+    if (u.cond() == Cond::not_found) return Status::Ok();
+    if (u.ok()) ++report.cards_written;
+    return u;
+  });
+  if (!st.ok()) return st;
+  if (!(st = flush_timed({t.baza}, report)).ok()) return st;
+  ProgramState next = s;
+  next.mm_rok_rej = true;
+  if (!(st = save_mem(MemFile::miesiac, folder, next)).ok()) return st;
+  s.mm_rok_rej = true;
+  report.message = kMsgYearClosed;
+  if (!failed.empty()) {
+    report.busy = failed;
+    report.message += "\nUWAGA: kart o pozycjach: " + join_positions(failed) +
+                      " nie zamknięto (zablokowane przez inne stanowisko).";
+  }
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- year reset
+
+Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
+                            ProgramState& s, RunReport& report, const LockRetry& retry) {
+  report = {};
+  Status st = need_tables(t);
+  if (!st.ok()) return st;
+  if (!(st = need_claim(claim)).ok()) return st;
+  // The month as the other stations left it.
+  ProgramState cur = s;
+  st = restore_mem(MemFile::miesiac, folder, cur);
+  if (!st.ok() && st.cond() != Cond::not_found) return st;
+  bool free = false;
+  if (!(st = cards_free(*t.baza, report, free)).ok() || !free) return st;
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+
+  reset_working_month(cur);
+  if (!(st = save_mem(MemFile::miesiac, folder, cur)).ok()) return st;
+  s.mm_miesiac = cur.mm_miesiac;
+  s.mm_rok = cur.mm_rok;
+  s.mm_rok_rej = cur.mm_rok_rej;
+
+  std::map<int, std::vector<ObrotRecord>> docs;
+  if (!(st = read_month_obroty(*t.obroty, s.mm_rok, s.mm_miesiac, docs)).ok()) return st;
+  const std::vector<ObrotRecord> none;
+  const Period p = period_of(s);
+  std::vector<int> failed;
+  const int f_poz = t.baza->field_index("pozycja");
+  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+    const int poz = static_cast<int>(r.integer(f_poz));
+    auto it = docs.find(poz);
+    const std::vector<ObrotRecord>& hist = it == docs.end() ? none : it->second;
+    Status u = update_card(*t.baza, b, recno, [&](Card& c) { reset_year_card(c, hist, s, p); },
+                           retry, nullptr, true);
+    if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
+      failed.push_back(poz);
+      return Status::Ok();
+    }
+    if (u.cond() == Cond::not_found) return Status::Ok();
+    if (u.ok()) ++report.cards_written;
+    return u;
+  });
+  if (!st.ok()) return st;
+
+  // The year's write-off records, found through the tag on rok+miesiac.
+  std::vector<std::uint32_t> doomed;
+  {
+    Status o = t.odpisy->set_order(2);
+    if (o.ok()) o = t.odpisy->seek(num_key(s.mm_rok, 4));
+    if (!o.ok()) return o;
+    const int f_rok = t.odpisy->field_index("rok");
+    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == s.mm_rok) {
+      doomed.push_back(t.odpisy->recno());
+      if (!(o = t.odpisy->skip(1)).ok()) return o;
+    }
+  }
+  for (std::uint32_t recno : doomed) {
+    Status d = lock_with_retry(*t.odpisy, recno, retry);
+    if (d.ok()) d = t.odpisy->delete_record(recno);
+    t.odpisy->unlock_record(recno);
+    if (!d.ok()) return d;
+    ++report.odpisy_deleted;
+  }
+  if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
+  if (!failed.empty()) {
+    report.busy = failed;
+    report.message = "UWAGA: kart o pozycjach: " + join_positions(failed) +
+                     " nie wyzerowano (zablokowane przez inne stanowisko).";
+  }
+  return Status::Ok();
+}
+
+}  // namespace irv

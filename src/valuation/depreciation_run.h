@@ -1,0 +1,135 @@
+// The monthly depreciation run, the year closing and the year reset over the real tables: BAZA,
+// KRST, OBROTY and ODPISY of the working folder, with the working month in MIESIAC.MEM.
+//
+// One station at a time: computing-and-registering, the year closing and the year reset each
+// need the run claim (RunClaim), an operating-system lock on NALICZ.LCK in the working folder.
+// A second station is refused at once with kMsgRunBusy; a station that dies loses the claim with
+// its process. The screen takes the claim when it opens and holds it until it closes.
+//
+// Under the claim every writer re-reads MIESIAC.MEM first and refuses when another station has
+// moved the working month since this station loaded it, so a month is registered once only.
+//
+// Cards locked by another station: before anything is written every card's record lock is tried
+// once (and released); a card held elsewhere refuses the whole operation with its positions, and
+// nothing changes. During the writing each card is written under its record lock, waiting as
+// LockRetry says. Booking a month's write-offs is repeatable: a card that already has its
+// write-off record of the month is not booked again, so when some cards could not be booked the
+// month is not moved, the positions are reported, and registering again books only those.
+//
+// The working list DK is kept in memory (DkList): the rows with the DOKUMENT fields the run
+// fills, indexed by position. Nothing else of the DOKUMENT layout is needed by its readers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/file_lock.h"
+#include "common/program_state.h"
+#include "common/status.h"
+#include "data/dbf_table.h"
+#include "valuation/card_table.h"
+#include "valuation/monthly_run.h"
+
+namespace irv {
+
+inline constexpr const char* kRunLockFile = "NALICZ.LCK";
+inline constexpr const char* kMsgRunBusy =
+    "Naliczenia albo zerowanie roku wykonuje w tej chwili inne stanowisko. Spróbuj ponownie, gdy "
+    "tamto skończy pracę.";
+inline constexpr const char* kMsgMonthMovedElsewhere =
+    "Miesiąc roboczy został w międzyczasie zmieniony na innym stanowisku. Zamknij okno i otwórz "
+    "je ponownie, żeby pracować na aktualnym miesiącu.";
+inline constexpr const char* kMsgYearAlreadyOpened = "Ten rok został już otwarty.";
+
+// The claim of the run for this station.
+class RunClaim {
+ public:
+  // Cond::locked when another station holds it; the message to show is kMsgRunBusy.
+  Status acquire(const std::string& folder);
+  bool held() const { return lock_.held(); }
+  void release() { lock_.unlock(); }
+
+ private:
+  FileLock lock_;
+};
+
+// The tables the run works on, open shared (table access: aliases BAZA, KRST, OBR, ODP).
+struct RunTables {
+  data::DbfTable* baza = nullptr;
+  data::DbfTable* krst = nullptr;
+  data::DbfTable* obroty = nullptr;
+  data::DbfTable* odpisy = nullptr;
+};
+
+// The working list DK with its index on the position.
+class DkList {
+ public:
+  void clear();
+  void add(DkRow row);
+  const std::vector<DkRow>& rows() const { return rows_; }
+  std::size_t size() const { return rows_.size(); }
+  // The row of a card; nullptr when the card has none.
+  const DkRow* find(int pozycja) const;
+  // Print order: dzial + krst + numer (by departments) or krst + dzial + numer; the list keeps it.
+  void order_for_print(bool by_departments);
+  // Back to the order of the position.
+  void order_by_position();
+
+  DepreciationTotals totals;
+
+ private:
+  void reindex();
+  std::vector<DkRow> rows_;
+  std::unordered_map<int, std::size_t> by_pozycja_;
+};
+
+// Compute ("Wykonaj naliczenia") without the year-closing question: every card of BAZA in one
+// pass, the class rate from KRST. `progress` (may be empty) sees the totals after each card.
+// Cond::invalid_argument when the year must be closed first (year_not_opened).
+Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
+                         const std::function<void(const DepreciationTotals&)>& progress = {});
+
+// What a registration, a year closing or a year reset did.
+struct RunReport {
+  enum class Outcome {
+    done,            // finished; the working month moved (registration) or the year opened
+    too_early,       // the working month has not ended; nothing changed
+    moved_elsewhere, // MIESIAC.MEM differs from this station's month; nothing changed
+    cards_busy,      // cards held by another station before anything was written; nothing changed
+    not_all_booked,  // some write-offs could not be booked; the month was not moved
+    wrong_state,     // year closing asked for outside January of an unopened year
+  };
+  Outcome outcome = Outcome::done;
+  int booked = 0;          // rows booked now
+  int already_booked = 0;  // rows whose card had its write-off record of the month already
+  int missing_cards = 0;   // rows whose card was deleted meanwhile; skipped
+  int cards_written = 0;   // cards prepared for the new month / closed / reset
+  int odpisy_deleted = 0;  // year reset
+  std::vector<int> busy;   // positions held by another station
+  double flush_seconds = 0;  // the forced write to disk
+  std::string message;     // what to tell the user (title: "Gotowe..." when done, else "Nic z tego...")
+};
+
+// Register ("Zarejestruj naliczenia") after the user's consent: books the list, writes the
+// write-off records, moves the working month (MIESIAC.MEM), prepares every card for the new
+// month from OBROTY and forces everything to disk.
+// REQUIRES: `claim` held; `list` computed for the state's working month.
+Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
+                          ProgramState& s, const DkList& list, Date today, RunReport& report,
+                          const LockRetry& retry = {});
+
+// The year closing for `mm_rok` - 1 (step 1 of computing, after the user's consent).
+// REQUIRES: `claim` held.
+Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
+                            ProgramState& s, RunReport& report, const LockRetry& retry = {});
+
+// The year reset of the working-parameters screen, after the user's consent: re-reads
+// MIESIAC.MEM, moves to January of the year the cards' opening balances belong to, clears the
+// year on every card not withdrawn long ago, re-applies January's value changes and deletes the
+// year's write-off records. REQUIRES: `claim` held.
+Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
+                            ProgramState& s, RunReport& report, const LockRetry& retry = {});
+
+}  // namespace irv
