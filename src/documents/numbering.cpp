@@ -1,0 +1,63 @@
+#include "documents/numbering.h"
+
+#include "common/settings_files.h"
+
+namespace irv {
+
+bool doc_kind_of(std::string_view r, DocKind& out) {
+  if (r == "PZ" || r == "PW" || r == "M+") out = DocKind::ot;
+  else if (r == "ZW") out = DocKind::zw;
+  else if (r == "WZ") out = DocKind::wz;
+  else if (r == "BO") out = DocKind::bo;
+  else return false;
+  return true;
+}
+
+int& doc_counter(ProgramState& s, DocKind k) {
+  switch (k) {
+    case DocKind::ot: return s.enum_ot;
+    case DocKind::zw: return s.enum_zw;
+    case DocKind::wz: return s.enum_wz;
+    case DocKind::bo: break;
+  }
+  return s.enum_bo;
+}
+
+std::string format_document_number(int counter, int year) {
+  return std::to_string(counter) + " / " + std::to_string(year);
+}
+
+Status draw_number(const std::string& folder, DocKind k, ProgramState& s, Date today,
+                   std::string& number, int timeout_ms) {
+  int drawn = 0;
+  Status st = update_mem_locked(
+      MemFile::num_par, folder, s,
+      [&](ProgramState& next) {
+        int& c = doc_counter(next, k);
+        if (c >= 999999)
+          return Status::Error(Cond::too_wide, "numeracja dokumentów", "licznik doszedł do 999999");
+        drawn = ++c;
+        return Status::Ok();
+      },
+      timeout_ms);
+  if (!st.ok()) return st;
+  number = format_document_number(drawn, today.year());
+  return Status::Ok();
+}
+
+Status load_numbering(const std::string& folder, ProgramState& s) {
+  Status st = restore_mem(MemFile::num_par, folder, s);
+  if (st.cond() == Cond::not_found) return Status::Ok();  // the counters stay as they are
+  return st;
+}
+
+Status save_ot_counter(const std::string& folder, ProgramState& s, int last_ot) {
+  if (last_ot < 0 || last_ot > 999999)
+    return Status::Error(Cond::invalid_argument, "numeracja dokumentów", kMsgBadOtNumber);
+  return update_mem_locked(MemFile::num_par, folder, s, [&](ProgramState& next) {
+    next.enum_ot = last_ot;
+    return Status::Ok();
+  });
+}
+
+}  // namespace irv
