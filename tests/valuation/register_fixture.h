@@ -1,0 +1,106 @@
+// A small register on real tables for the tests: a new database in a temporary working folder,
+// BAZA, KRST, OBROTY and ODPISY opened shared as a station opens them, and helpers that read like
+// the scenario ("a class at 10 %", "a card accepted on 15 January for 1 200 zł").
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/program_state.h"
+#include "common/settings_files.h"
+#include "data/database.h"
+#include "data/dbf_table.h"
+#include "support/temp_dir.h"
+#include "valuation/card_table.h"
+#include "valuation/depreciation_run.h"
+#include "valuation/period.h"
+
+namespace irv::testing {
+
+class RegisterFixture {
+ public:
+  RegisterFixture() {
+    EXPECT_TRUE(data::create_database(dir.str()).ok());
+    open(baza, "BAZA");
+    open(krst, "KRST");
+    open(obroty, "OBROTY");
+    open(odpisy, "ODPISY");
+  }
+
+  void open(std::unique_ptr<data::DbfTable>& t, const char* name) {
+    data::OpenOptions oo;
+    Status s = data::DbfTable::open(data::table_path(dir.str(), name), oo, t);
+    ASSERT_TRUE(s.ok()) << s.context() << ": " << s.detail();
+  }
+
+  RunTables tables() { return {baza.get(), krst.get(), obroty.get(), odpisy.get()}; }
+
+  void add_class(const std::string& code, const char* rate) {
+    data::Record r(krst->layout_ptr());
+    ASSERT_TRUE(r.set("krst", code).ok());
+    ASSERT_TRUE(r.set("stawka", Decimal::parse(rate).value()).ok());
+    ASSERT_TRUE(krst->append(r).ok());
+  }
+
+  std::uint32_t add_card(const Card& c) {
+    CardBinding b(baza->layout());
+    data::Record r(baza->layout_ptr());
+    for (const data::FieldChange& f : b.all_fields(c)) EXPECT_TRUE(r.set(f.field, f.value).ok()) << f.field;
+    std::uint32_t recno = 0;
+    EXPECT_TRUE(baza->append(r, &recno).ok());
+    return recno;
+  }
+
+  Card card(int pozycja) {
+    std::uint32_t recno = 0;
+    EXPECT_TRUE(find_card(*baza, pozycja, recno).ok());
+    EXPECT_NE(recno, 0u) << "karta " << pozycja;
+    Card c;
+    CardBinding b(baza->layout());
+    EXPECT_TRUE(load_card(*baza, b, recno, c).ok());
+    return c;
+  }
+
+  // The program as started with this working month, MIESIAC.MEM holding it.
+  ProgramState started_at(int year, int month, bool opened) {
+    ProgramState s;
+    s.mm_rok = year;
+    s.mm_miesiac = month;
+    s.mm_rok_rej = opened;
+    fix_period_dates(s);
+    EXPECT_TRUE(save_mem(MemFile::miesiac, dir.str(), s).ok());
+    return s;
+  }
+
+  ProgramState month_file() {
+    ProgramState s;
+    EXPECT_TRUE(restore_mem(MemFile::miesiac, dir.str(), s).ok());
+    return s;
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+};
+
+// A card accepted on `accepted` with gross and depreciable value `value`, depreciation from the
+// next month, in class `krst`.
+inline Card accepted_card(int pozycja, const char* accepted, const char* value,
+                          const std::string& krst = "491-0000-00") {
+  Card c;
+  c.pozycja = pozycja;
+  c.nazwa = "Środek nr " + std::to_string(pozycja);
+  c.krst = krst;
+  c.dzial = "ADM";
+  c.numer = "INW/" + std::to_string(pozycja);
+  c.z_dnia = Date::parse(accepted).value();
+  c.start_ew = c.z_dnia.first_of_month().add_months(1);
+  c.start_um = c.start_ew;
+  c.wart_pocz = Money::parse(value).value();
+  c.wart_pdum = c.wart_pocz;
+  c.status = "A";
+  return c;
+}
+
+}  // namespace irv::testing
