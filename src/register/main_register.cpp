@@ -1,0 +1,269 @@
+#include "register/main_register.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/codepage.h"
+#include "register/table_read.h"
+#include "valuation/formulas.h"
+#include "valuation/period.h"
+
+namespace irv::reg {
+
+Card card_of(const data::Record& r) {
+  Card c;
+  c.pozycja = static_cast<int>(field_int(r, "pozycja"));
+  c.nazwa = field_text(r, "nazwa");
+  c.krst = field_text(r, "krst");
+  c.producent = field_text(r, "producent");
+  c.rok_prod = static_cast<int>(field_int(r, "rok_prod"));
+  c.opis_1 = field_text(r, "opis_1");
+  c.opis_2 = field_text(r, "opis_2");
+  c.numer = field_text(r, "numer");
+  c.konto = field_text(r, "konto");
+  c.dzial = field_text(r, "dzial");
+  c.status = field_text(r, "status");
+  for (const CardMoneyField& f : kCardMoneyFields) c.*(f.member) = field_money(r, f.name);
+  c.z_dnia = field_date(r, "z_dnia");
+  c.podstawa1 = field_text(r, "podstawa1");
+  c.podstawa2 = field_text(r, "podstawa2");
+  c.dnia = field_date(r, "dnia");
+  c.do_dnia = field_date(r, "do_dnia");
+  c.podstawa3 = field_text(r, "podstawa3");
+  c.stawka = field_decimal(r, "stawka");
+  c.start_ew = field_date(r, "start_ew");
+  c.start_um = field_date(r, "start_um");
+  c.data_rej = field_date(r, "data_rej");
+  c.user_rej = field_text(r, "user_rej");
+  c.user_upd = field_text(r, "user_upd");
+  c.konto_k = field_text(r, "konto_k");
+  c.konto_nk = field_text(r, "konto_nk");
+  c.kat_1 = field_text(r, "kat_1");
+  c.kat_2 = field_text(r, "kat_2");
+  c.data_wyd = field_date(r, "data_wyd");
+  c.pracownik = static_cast<int>(field_int(r, "pracownik"));
+  c.uwagi_1 = field_text(r, "uwagi_1");
+  c.uwagi_2 = field_text(r, "uwagi_2");
+  c.plik_zakup = field_text(r, "plik_zakup");
+  return c;
+}
+
+const std::vector<std::string>& card_grid_headers() {
+  static const std::vector<std::string> h = {
+      "Pozycja", "Nazwa",        "Kod KRST",   "Status",      "Producent",          "Opis",
+      "Numer",   "Dział",        "Indyw.konto amort.", "Status", "Rok prod.",     "Pocz.ewid.",
+      "Koniec ewid.", "Kat-1",   "Kat-2",      "Uwagi-1",     "Uwagi-2",            "Skan faktury zakupu"};
+  return h;
+}
+
+std::vector<std::string> card_grid_cells(const Card& c) {
+  return {std::to_string(c.pozycja), c.nazwa, c.krst, c.data_wyd.empty() ? "" : "wydany", c.producent,
+          trim(c.opis_1) + " " + trim(c.opis_2), c.numer, c.dzial, c.konto, c.status,
+          std::to_string(c.rok_prod), c.start_ew.to_text(), c.do_dnia.to_text(), c.kat_1, c.kat_2, c.uwagi_1,
+          c.uwagi_2, c.plik_zakup};
+}
+
+Rgb card_row_colour(const Card& c, const ProgramState& st) {
+  if (!c.do_dnia.empty()) return kRowWithdrawn;
+  if (remaining_value(c, period_of(st)) > Money::from_grosze(1)) return kRowActive;
+  return kRowWrittenOff;
+}
+
+SortStep next_sort(int tag) {
+  switch (tag) {
+    case 1: return {2, "wg KRST"};
+    case 2: return {3, "wg działów"};
+    case 3: return {4, "wg num.ewid."};
+    case 4: return {6, "wg nazwy"};
+    default: return {1, "wg pozycji"};
+  }
+}
+
+int header_sort_tag(int column) {
+  switch (column) {
+    case 0: return 1;
+    case 1: return 6;
+    case 2: return 2;
+    case 6: return 4;
+    case 7: return 3;
+    default: return 0;
+  }
+}
+
+std::string zl(Money m) { return m.to_string() + " zł"; }
+
+std::string print_caption(const std::string& rodzaj) {
+  if (rodzaj == "PZ" || rodzaj == "PW" || rodzaj == "M+") return "Drukuj OT";
+  if (rodzaj == "ZW" || rodzaj == "WZ" || rodzaj == "BO") return "Drukuj " + rodzaj;
+  return {};
+}
+
+namespace {
+std::string cut10(std::string s) { return s.size() > 10 ? s.substr(s.size() - 10) : s; }
+}  // namespace
+
+CardPanel MainRegister::panel() {
+  CardPanel p;
+  p.pozycja_text = "0";
+  if (ta_.used("BAZA") && !ta_.eof("BAZA")) {
+    p.has_card = true;
+    p.rekord = ta_.recno("BAZA");
+    p.card = card_of(ta_.table("BAZA")->current());
+    p.pozycja_text = std::to_string(p.card.pozycja);
+  }
+  const Card& c = p.card;
+  {
+    KeepPlace keep(ta_, "KRST");
+    p.krst_opis = "błędny kod KRST";
+    if (ta_.set_order(1, "KRST") && ta_.seek_bytes(padded_key(c.krst, 11), "KRST")) {
+      p.krst_opis = field_text(ta_.table("KRST")->current(), "nazwa");
+    }
+  }
+  {
+    KeepPlace keep(ta_, "DZ");
+    p.dzial_opis = "błędny kod działu";
+    if (ta_.set_order(1, "DZ") && ta_.seek_bytes(padded_key(c.dzial, 4), "DZ")) {
+      const data::Record& r = ta_.table("DZ")->current();
+      p.dzial_opis = trim(field_text(r, "nazwa_1")) + " " + trim(field_text(r, "nazwa_2"));
+    }
+  }
+  p.w_ewidencji_od = (c.start_ew.empty() ? c.z_dnia : c.start_ew).to_text();
+  p.umorzenia_od = c.start_um.to_text();
+  p.withdrawn = !c.do_dnia.empty();
+  p.wycofano = c.do_dnia.to_text();
+  p.podstawa3 = c.podstawa3;
+  p.wart_pocz = zl(c.wart_pocz);
+  p.z_dnia = c.z_dnia.to_text();
+  p.podstawa1 = trim(c.podstawa1);
+  p.wart_pdum = zl(c.wart_pdum);
+  p.wartosc_bo = zl(c.wartosc_bo);
+  p.wart_pd_bo = zl(c.wart_pd_bo);
+  p.umorz_bo = zl(c.umorz_bo);
+  p.z_wartosc = zl(c.z_wartosc);
+  p.z_wart_pd = zl(c.z_wart_pd);
+  p.z_umorz = zl(c.z_umorz);
+  p.umorz = zl(c.umorz);
+  p.wart_umpo = zl(c.wart_umpo);
+  p.pozostalo = zl(remaining_value(c, period_of(st_)));
+  p.zw_wz_enabled = p.has_card && c.do_dnia.empty();
+  const std::string file = trim(c.plik_zakup);
+  std::error_code ec;
+  p.invoice_exists = !file.empty() && std::filesystem::is_regular_file(file, ec);
+
+  if (p.has_card) {
+    {
+      KeepPlace keep(ta_, "OBR");
+      if (ta_.set_order(1, "OBR") && ta_.seek_bytes(number_key(c.pozycja, 6), "OBR")) {
+        while (!ta_.eof("OBR")) {
+          const data::Record& r = ta_.table("OBR")->current();
+          if (field_int(r, "pozycja") != c.pozycja) break;
+          HistoryRow h{field_text(r, "rodzaj"), field_date(r, "data"), static_cast<int>(field_int(r, "rok")),
+                       static_cast<int>(field_int(r, "miesiac")), field_money(r, "wart_pocz"),
+                       field_money(r, "wart_pdum"), field_money(r, "umorz"), field_money(r, "z_w"),
+                       field_text(r, "dokument"), ta_.recno("OBR")};
+          if (h.rodzaj == "PZ" || h.rodzaj == "PW" || h.rodzaj == "M+") p.value_total += h.wart_pocz;
+          if (h.rodzaj == "ZW") p.value_total += h.z_w;
+          p.history.push_back(std::move(h));
+          if (!ta_.skip(1, "OBR")) break;
+        }
+      }
+    }
+    // Year, month and operation date, newest first; equal keys keep their written order.
+    std::stable_sort(p.history.begin(), p.history.end(), [](const HistoryRow& a, const HistoryRow& b) {
+      if (a.rok != b.rok) return a.rok > b.rok;
+      if (a.miesiac != b.miesiac) return a.miesiac > b.miesiac;
+      return a.data > b.data;
+    });
+    {
+      KeepPlace keep(ta_, "ODP");
+      if (ta_.set_order(1, "ODP") && ta_.seek_bytes(number_key(c.pozycja, 6), "ODP")) {
+        while (!ta_.eof("ODP")) {
+          const data::Record& r = ta_.table("ODP")->current();
+          if (field_int(r, "pozycja") != c.pozycja) break;
+          WriteOffRow w{static_cast<int>(field_int(r, "rok")), static_cast<int>(field_int(r, "miesiac")),
+                        field_money(r, "kwota"), field_money(r, "kwota_nk"), field_decimal(r, "stawka"),
+                        field_text(r, "krst"), field_text(r, "dzial"), ta_.recno("ODP")};
+          p.write_off_total += w.kwota;
+          p.write_offs.push_back(std::move(w));
+          if (!ta_.skip(1, "ODP")) break;
+        }
+      }
+    }
+    std::reverse(p.write_offs.begin(), p.write_offs.end());  // the tag holds them in time order
+  }
+  p.value_total_label = "Suma wart." + cut10(p.value_total.to_string()) + " zł";
+  p.write_off_total_label = "Suma umorzeń: " + cut10(p.write_off_total.to_string()) + " zł";
+  return p;
+}
+
+bool MainRegister::delete_card(std::uint32_t rekord) {
+  if (rekord == 0 || !ta_.go(rekord, "BAZA")) return false;
+  const int pozycja = static_cast<int>(field_int(ta_.table("BAZA")->current(), "pozycja"));
+  if (!ta_.delete_current("BAZA")) return false;
+  // Every record of the position, whatever order the tables stand in.
+  for (const char* alias : {"ODP", "OBR"}) {
+    KeepPlace keep(ta_, alias);
+    if (!ta_.set_order(0, alias) || !ta_.go_top(alias)) continue;
+    while (!ta_.eof(alias)) {
+      if (field_int(ta_.table(alias)->current(), "pozycja") == pozycja) (void)ta_.delete_current(alias);
+      if (!ta_.skip(1, alias)) break;
+    }
+  }
+  ta_.flush_all();
+  return true;
+}
+
+bool MainRegister::delete_history(std::uint32_t rekord) {
+  KeepPlace keep(ta_, "OBR");
+  if (rekord == 0 || !ta_.go(rekord, "OBR")) return false;
+  return ta_.delete_current("OBR");
+}
+
+bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
+  if (rekord == 0 || !ta_.go(rekord, "BAZA")) return false;
+  return ta_.replace({{"time_upd", clock_.now()},
+                      {"user_upd", st_.has_user},
+                      {"nazwa", c.nazwa},
+                      {"opis_1", c.opis_1},
+                      {"opis_2", c.opis_2},
+                      {"numer", c.numer},
+                      {"producent", c.producent},
+                      {"rok_prod", c.rok_prod},
+                      {"konto", c.konto},
+                      {"stawka", c.stawka},
+                      {"status", c.status},
+                      {"kat_1", c.kat_1},
+                      {"kat_2", c.kat_2},
+                      {"uwagi_1", c.uwagi_1},
+                      {"uwagi_2", c.uwagi_2},
+                      {"krst", c.krst},
+                      {"dzial", c.dzial}},
+                     "BAZA");
+}
+
+std::uint32_t MainRegister::search(const std::string& text) {
+  const std::string t = trim(text);
+  if (t.empty() || !ta_.used("BAZA")) return 0;
+  KeepPlace keep(ta_, "BAZA");
+  const bool digits = std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  if (digits && t.size() <= 6) {
+    // Positions begin with the typed digits: walk the few keys that start with them.
+    (void)ta_.set_order(1, "BAZA");
+    if (ta_.go_top("BAZA")) {
+      // The position tag is right-aligned, so a prefix of digits is a prefix of the number text.
+      for (std::size_t width = t.size(); width <= 6; ++width) {
+        const std::string key = std::string(6 - width, ' ') + t;
+        if (ta_.seek_bytes(key, "BAZA")) return ta_.recno("BAZA");
+      }
+    }
+  }
+  const std::string up = upper_cp1250(utf8_to_cp1250(t));
+  (void)ta_.set_order(4, "BAZA");
+  if (ta_.seek_bytes(up, "BAZA")) return ta_.recno("BAZA");
+  if (ta_.seek_bytes(utf8_to_cp1250(t), "BAZA")) return ta_.recno("BAZA");
+  (void)ta_.set_order(6, "BAZA");
+  if (ta_.seek_bytes(up, "BAZA")) return ta_.recno("BAZA");
+  return 0;
+}
+
+}  // namespace irv::reg

@@ -1,0 +1,93 @@
+#include "register/table_read.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/codepage.h"
+
+namespace irv::reg {
+
+namespace {
+int idx(const data::Record& r, std::string_view name) {
+  return r.layout_ptr() ? r.layout().find(name) : -1;
+}
+}  // namespace
+
+std::string field_text(const data::Record& r, std::string_view name) {
+  const int i = idx(r, name);
+  return i < 0 ? std::string() : r.text(i);
+}
+Money field_money(const data::Record& r, std::string_view name) {
+  const int i = idx(r, name);
+  return i < 0 ? Money() : r.money(i);
+}
+Decimal field_decimal(const data::Record& r, std::string_view name) {
+  const int i = idx(r, name);
+  return i < 0 ? Decimal() : r.decimal(i);
+}
+std::int64_t field_int(const data::Record& r, std::string_view name) {
+  const int i = idx(r, name);
+  return i < 0 ? 0 : r.integer(i);
+}
+Date field_date(const data::Record& r, std::string_view name) {
+  const int i = idx(r, name);
+  return i < 0 ? Date() : r.date(i);
+}
+
+std::string padded_key(std::string_view utf8, int width) {
+  std::string b = utf8_to_cp1250(utf8);
+  const auto w = static_cast<std::size_t>(width);
+  if (b.size() > w) b.resize(w);
+  b.append(w - b.size(), ' ');
+  return b;
+}
+
+std::string number_key(std::int64_t n, int width) {
+  std::string s = std::to_string(n);
+  const auto w = static_cast<std::size_t>(width);
+  if (s.size() < w) s.insert(0, w - s.size(), ' ');
+  return s;
+}
+
+KeepPlace::KeepPlace(data::TableAccess& ta, std::string alias) : ta_(ta), alias_(std::move(alias)) {
+  if (!ta_.used(alias_)) return;
+  order_ = ta_.order(alias_);
+  at_eof_ = ta_.eof(alias_);
+  recno_ = ta_.recno(alias_);
+}
+
+KeepPlace::~KeepPlace() {
+  if (!ta_.used(alias_)) return;
+  if (ta_.order(alias_) != order_) (void)ta_.set_order(order_, alias_);
+  if (at_eof_) {
+    // Standing past the end: the last record, then one step on.
+    if (ta_.go_bottom(alias_) && !ta_.eof(alias_)) (void)ta_.skip(1, alias_);
+  } else {
+    (void)ta_.go(recno_, alias_);
+  }
+}
+
+std::vector<DictCard> cards_with(data::TableAccess& ta, int tag, std::string_view field, int width,
+                                 std::string_view code) {
+  std::vector<DictCard> out;
+  if (!ta.used("BAZA")) return out;
+  KeepPlace keep(ta, "BAZA");
+  if (!ta.set_order(tag, "BAZA")) return out;
+  const std::string key = padded_key(code, width);
+  if (!ta.seek_bytes(key, "BAZA")) return out;
+  data::DbfTable* t = ta.table("BAZA");
+  const std::string want = rtrim(cp1250_to_utf8(key));
+  while (!ta.eof("BAZA")) {
+    const data::Record& r = t->current();
+    if (field_text(r, field) != want) break;
+    out.push_back(DictCard{static_cast<int>(field_int(r, "pozycja")), field_text(r, "nazwa"),
+                           field_text(r, "krst"), field_text(r, "numer"), field_text(r, "konto"),
+                           field_text(r, "konto_k"), field_text(r, "konto_nk"), ta.recno("BAZA")});
+    if (!ta.skip(1, "BAZA")) break;
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DictCard& a, const DictCard& b) { return a.pozycja < b.pozycja; });
+  return out;
+}
+
+}  // namespace irv::reg

@@ -1,0 +1,66 @@
+// Small readers over the access layer shared by the register screens' services: fields of the
+// current record by name, BAZA's place (order and card) kept across a look at another order, and
+// the list of the cards of one class or department that both dictionaries show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/date.h"
+#include "common/money.h"
+#include "data/dbf_record.h"
+#include "data/table_access.h"
+
+namespace irv::reg {
+
+// Field of a record by name; an unknown name reads as empty / zero.
+std::string field_text(const data::Record& r, std::string_view name);  // trailing blanks removed
+Money field_money(const data::Record& r, std::string_view name);
+Decimal field_decimal(const data::Record& r, std::string_view name);
+std::int64_t field_int(const data::Record& r, std::string_view name);
+Date field_date(const data::Record& r, std::string_view name);
+
+// The value as key bytes of a text field of `width` table bytes: Windows-1250, padded with blanks
+// or cut, so that a seek finds exactly that value and not a longer one beginning with it.
+std::string padded_key(std::string_view utf8, int width);
+// A whole number as the tags hold it: right-aligned in `width` characters.
+std::string number_key(std::int64_t n, int width);
+
+// Remembers the order and the current record of an alias and puts them back when destroyed, so
+// that a service may seek through another order without the caller's view changing.
+class KeepPlace {
+ public:
+  KeepPlace(data::TableAccess& ta, std::string alias);
+  ~KeepPlace();
+  KeepPlace(const KeepPlace&) = delete;
+  KeepPlace& operator=(const KeepPlace&) = delete;
+
+ private:
+  data::TableAccess& ta_;
+  std::string alias_;
+  int order_ = 0;
+  std::uint32_t recno_ = 0;
+  bool at_eof_ = true;
+};
+
+// One card of the second page of a dictionary.
+struct DictCard {
+  int pozycja = 0;
+  std::string nazwa;
+  std::string krst;
+  std::string numer;
+  std::string konto;
+  std::string konto_k;
+  std::string konto_nk;
+  std::uint32_t rekord = 0;  // the card's record number in BAZA
+};
+
+// The cards of BAZA whose `field` equals `code` exactly, found by a seek in BAZA's tag `tag`
+// (whose key begins with that field of `width` bytes) and read while the field matches; in
+// position order. BAZA's order and current card are as they were afterwards.
+std::vector<DictCard> cards_with(data::TableAccess& ta, int tag, std::string_view field, int width,
+                                 std::string_view code);
+
+}  // namespace irv::reg
