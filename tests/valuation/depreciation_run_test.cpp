@@ -1,0 +1,368 @@
+// The monthly run, the year closing and the year reset on a small register of real tables, and
+// two real processes registering at once.
+#include "valuation/depreciation_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "valuation/register_fixture.h"
+#include "valuation/year_closing.h"
+#include "valuation/valuation_scenario.h"
+
+namespace irv::testing {
+namespace {
+
+using Outcome = RunReport::Outcome;
+const LockRetry kQuick{2, 5};
+
+void append_obrot(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies,
+                  const char* z_w, const char* umorz_bk = "0") {
+  data::Record r(t.layout_ptr());
+  ASSERT_TRUE(r.set("pozycja", poz).ok());
+  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
+  ASSERT_TRUE(r.set("rok", rok).ok());
+  ASSERT_TRUE(r.set("miesiac", mies).ok());
+  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
+  ASSERT_TRUE(r.set("z_w", zl(z_w)).ok());
+  ASSERT_TRUE(r.set("z_w_pd", zl(z_w)).ok());
+  ASSERT_TRUE(r.set("umorz_bk", zl(umorz_bk)).ok());
+  ASSERT_TRUE(t.append(r).ok());
+}
+
+std::uint32_t count(data::DbfTable& t) {
+  std::uint32_t n = 0;
+  EXPECT_TRUE(t.live_count(n).ok());
+  return n;
+}
+
+// Two cards at 10 % a year: one accepted in January (depreciated from February), one accepted in
+// March (not yet depreciated in March).
+struct TwoCards : RegisterFixture {
+  TwoCards() {
+    add_class("491-0000-00", "10.00");
+    add_card(accepted_card(1, "2024.01.15", "1200.00"));
+    add_card(accepted_card(2, "2024.03.15", "6000.00"));
+  }
+};
+
+TEST(DepreciationRun, ComputesTheWorkingMonthFromTheTables) {
+  TwoCards reg;
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  DkList list;
+  int progress_calls = 0;
+  ASSERT_TRUE(compute_on_tables(t, s, list, [&](const DepreciationTotals&) { ++progress_calls; }).ok());
+  EXPECT_EQ(progress_calls, 2);
+  ASSERT_EQ(list.size(), 1u);
+  const DkRow* row = list.find(1);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->umorzenie, zl("10.00"));
+  EXPECT_EQ(row->nazwa, "Środek nr 1");  // texts of listed cards come with the row
+  EXPECT_EQ(row->numer, "INW/1");
+  EXPECT_EQ(row->stawka, rate("10.00"));
+  EXPECT_EQ(list.find(2), nullptr);
+  EXPECT_EQ(list.totals.naliczenia, zl("10.00"));
+  // Nothing is written by computing.
+  EXPECT_EQ(reg.card(1).umorz, Money());
+  EXPECT_EQ(count(*reg.odpisy), 0u);
+}
+
+TEST(DepreciationRun, RegisteringBooksMovesTheMonthAndRebuildsPendingChanges) {
+  TwoCards reg;
+  // A value change of March already pending, one of April and a correction of April waiting in
+  // the history, and one of May that April's registration must not touch.
+  {
+    CardBinding b(reg.baza->layout());
+    std::uint32_t recno = 0;
+    ASSERT_TRUE(find_card(*reg.baza, 1, recno).ok());
+    ASSERT_TRUE(update_card(*reg.baza, b, recno, [](Card& c) { c.z_w = zl("50.00"); }).ok());
+  }
+  append_obrot(*reg.obroty, 1, "ZW", 2024, 4, "120.00");
+  append_obrot(*reg.obroty, 2, "BO", 2024, 4, "0", "30.00");
+  append_obrot(*reg.obroty, 1, "ZW", 2024, 5, "999.00");
+
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+
+  RunReport rep;
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 3, 31), rep, kQuick).ok());
+  EXPECT_EQ(rep.outcome, Outcome::too_early);
+  EXPECT_EQ(rep.message, kMsgRegisterTooEarly);
+  EXPECT_EQ(s.mm_miesiac, 3);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 3);
+
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep, kQuick).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+  EXPECT_EQ(rep.message, kMsgRegistered);
+  EXPECT_EQ(rep.booked, 1);
+  EXPECT_EQ(s.mm_miesiac, 4);
+  EXPECT_TRUE(s.mm_rok_rej);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+
+  const Card c1 = reg.card(1), c2 = reg.card(2);
+  EXPECT_EQ(c1.umorz, zl("10.00"));
+  EXPECT_EQ(c1.z_wartosc, zl("50.00"));  // March's pending change folded
+  EXPECT_EQ(c1.z_w, zl("120.00"));       // April's rebuilt, May's left for later
+  EXPECT_EQ(c1.z_w_pd, zl("120.00"));
+  EXPECT_EQ(c2.umorz, Money());
+  EXPECT_EQ(c2.umorz_bk, zl("30.00"));
+
+  std::vector<OdpisRecord> odp;
+  ASSERT_TRUE(read_card_odpisy(*reg.odpisy, 1, odp).ok());
+  ASSERT_EQ(odp.size(), 1u);
+  EXPECT_EQ(odp[0].rok, 2024);
+  EXPECT_EQ(odp[0].miesiac, 3);
+  EXPECT_EQ(odp[0].kwota, zl("10.00"));
+  EXPECT_EQ(odp[0].stawka, rate("10.00"));
+  EXPECT_EQ(odp[0].dzial, "ADM");
+  EXPECT_EQ(count(*reg.odpisy), 1u);
+}
+
+TEST(DepreciationRun, AMonthMovedByAnotherStationIsNotRegisteredAgain) {
+  TwoCards reg;
+  ProgramState a = reg.started_at(2024, 3, true);
+  ProgramState b = a;  // the second station loaded the same month
+  RunTables t = reg.tables();
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, a, list).ok());
+  RunReport rep;
+  {
+    RunClaim claim;
+    ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+    ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), a, list, Date::ymd(2024, 5, 1), rep).ok());
+    ASSERT_EQ(rep.outcome, Outcome::done);
+  }
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), b, list, Date::ymd(2024, 5, 1), rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::moved_elsewhere);
+  EXPECT_EQ(rep.message, kMsgMonthMovedElsewhere);
+  EXPECT_EQ(b.mm_miesiac, 3);
+  EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
+  EXPECT_EQ(count(*reg.odpisy), 1u);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+}
+
+TEST(DepreciationRun, ACardHeldElsewhereRefusesTheRegistrationBeforeAnyWrite) {
+  TwoCards reg;
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  std::unique_ptr<data::DbfTable> other;
+  reg.open(other, "BAZA");
+  ASSERT_TRUE(other->lock_record(2).ok());
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::cards_busy);
+  EXPECT_EQ(rep.busy, std::vector<int>{2});
+  EXPECT_NE(rep.message.find("pozycjach: 2 "), std::string::npos) << rep.message;
+  EXPECT_EQ(reg.card(1).umorz, Money());
+  EXPECT_EQ(count(*reg.odpisy), 0u);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 3);
+
+  other->unlock_record(2);
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+}
+
+TEST(DepreciationRun, BookedCardsAreNotBookedAgainAndDeletedCardsAreSkipped) {
+  TwoCards reg;
+  reg.add_card(accepted_card(3, "2023.11.02", "2400.00"));
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  ASSERT_EQ(list.size(), 2u);  // cards 1 and 3
+  // Card 1 was booked by an interrupted registration; card 3 was deleted on another station.
+  {
+    CardBinding b(reg.baza->layout());
+    ASSERT_TRUE(update_card(*reg.baza, b, 1, [](Card& c) { c.umorz = zl("10.00"); }).ok());
+    OdpisRecord o;
+    o.pozycja = 1;
+    o.rok = 2024;
+    o.miesiac = 3;
+    o.kwota = zl("10.00");
+    ASSERT_TRUE(append_odpis(*reg.odpisy, o).ok());
+    std::uint32_t recno = 0;
+    ASSERT_TRUE(find_card(*reg.baza, 3, recno).ok());
+    ASSERT_TRUE(reg.baza->delete_record(recno).ok());
+  }
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+  EXPECT_EQ(rep.already_booked, 1);
+  EXPECT_EQ(rep.missing_cards, 1);
+  EXPECT_EQ(rep.booked, 0);
+  EXPECT_EQ(rep.message, registered_message(1));
+  EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
+  EXPECT_EQ(count(*reg.odpisy), 1u);
+}
+
+TEST(DepreciationRun, DecemberLeadsToTheYearClosingBeforeJanuary) {
+  RegisterFixture reg;
+  reg.add_class("491-0000-00", "10.00");
+  reg.add_card(accepted_card(1, "2023.06.15", "1200.00"));
+  Card late = accepted_card(2, "2025.01.10", "500.00");  // entered in the new year
+  late.wartosc_bo = zl("1.00");
+  reg.add_card(late);
+  ProgramState s = reg.started_at(2024, 12, true);
+  RunTables t = reg.tables();
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  ASSERT_EQ(list.size(), 1u);
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2025, 1, 2), rep).ok());
+  ASSERT_EQ(rep.outcome, Outcome::done);
+  EXPECT_EQ(s.mm_rok, 2025);
+  EXPECT_EQ(s.mm_miesiac, 1);
+  EXPECT_FALSE(s.mm_rok_rej);
+
+  EXPECT_EQ(compute_on_tables(t, s, list).cond(), Cond::invalid_argument);
+  const Card before = reg.card(1);
+  ASSERT_TRUE(close_year_on_tables(t, claim, reg.dir.str(), s, rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+  EXPECT_EQ(rep.message, kMsgYearClosed);
+  EXPECT_TRUE(s.mm_rok_rej);
+  EXPECT_TRUE(reg.month_file().mm_rok_rej);
+  const Card after = reg.card(1);
+  EXPECT_EQ(after.wartosc_bo, zl("1200.00"));
+  EXPECT_EQ(after.umorz_bo, before.umorz);  // the write-offs of 2024 became the opening balance
+  EXPECT_GT(after.umorz_bo, Money());
+  EXPECT_EQ(after.umorz, Money());
+  EXPECT_EQ(reg.card(2).wartosc_bo, zl("1.00"));  // untouched
+
+  // A second closing is refused; January is computed.
+  ASSERT_TRUE(close_year_on_tables(t, claim, reg.dir.str(), s, rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::wrong_state);
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(DepreciationRun, YearResetGoesBackToJanuaryAndDeletesTheYearsWriteOffs) {
+  TwoCards reg;
+  append_obrot(*reg.obroty, 1, "ZW", 2024, 1, "40.00");
+  ProgramState s = reg.started_at(2024, 6, true);
+  {
+    CardBinding b(reg.baza->layout());
+    ASSERT_TRUE(update_card(*reg.baza, b, 1, [](Card& c) { c.umorz = zl("40.00"); c.z_wartosc = zl("7.00"); }).ok());
+  }
+  for (int m = 2; m <= 5; ++m) {
+    OdpisRecord o;
+    o.pozycja = 1;
+    o.rok = 2024;
+    o.miesiac = m;
+    o.kwota = zl("10.00");
+    ASSERT_TRUE(append_odpis(*reg.odpisy, o).ok());
+  }
+  OdpisRecord old;
+  old.pozycja = 9;
+  old.rok = 2023;
+  old.miesiac = 12;
+  ASSERT_TRUE(append_odpis(*reg.odpisy, old).ok());
+  RunTables t = reg.tables();
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(reset_year_on_tables(t, claim, reg.dir.str(), s, rep).ok());
+  EXPECT_EQ(s.mm_miesiac, 1);
+  EXPECT_EQ(s.mm_rok, 2024);
+  EXPECT_TRUE(s.mm_rok_rej);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 1);
+  EXPECT_EQ(rep.odpisy_deleted, 4);
+  EXPECT_EQ(count(*reg.odpisy), 1u);
+  const Card c = reg.card(1);
+  EXPECT_EQ(c.umorz, Money());
+  EXPECT_EQ(c.z_wartosc, Money());
+  EXPECT_EQ(c.z_w, zl("40.00"));
+}
+
+TEST(DepreciationRun, OneStationAtATimeHoldsTheClaim) {
+  test::TempDir dir;
+  RunClaim first, second;
+  ASSERT_TRUE(first.acquire(dir.str()).ok());
+  Status s = second.acquire(dir.str());
+  EXPECT_EQ(s.cond(), Cond::locked);
+  EXPECT_EQ(s.detail(), kMsgRunBusy);
+  first.release();
+  EXPECT_TRUE(second.acquire(dir.str()).ok());
+}
+
+TEST(DepreciationRun, RegisteringWithoutTheClaimIsRefused) {
+  TwoCards reg;
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  DkList list;
+  RunClaim none;
+  RunReport rep;
+  EXPECT_FALSE(register_on_tables(t, none, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  EXPECT_EQ(reg.month_file().mm_miesiac, 3);
+}
+
+// Two processes, each a station with its own tables, start registering March at the same moment.
+TEST(DepreciationRun, TwoProcessesRegisteringAtOnceExactlyOneSucceeds) {
+  TwoCards reg;
+  ProgramState s0 = reg.started_at(2024, 3, true);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t kids[2];
+  for (pid_t& kid : kids) {
+    kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+      close(go[1]);
+      char c;
+      if (read(go[0], &c, 1) != 1) _exit(10);
+      std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+      data::OpenOptions oo;
+      const std::string d = reg.dir.str();
+      if (!data::DbfTable::open(data::table_path(d, "BAZA"), oo, baza).ok() ||
+          !data::DbfTable::open(data::table_path(d, "KRST"), oo, krst).ok() ||
+          !data::DbfTable::open(data::table_path(d, "OBROTY"), oo, obroty).ok() ||
+          !data::DbfTable::open(data::table_path(d, "ODPISY"), oo, odpisy).ok())
+        _exit(11);
+      RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+      ProgramState s = s0;
+      DkList list;
+      if (!compute_on_tables(t, s, list).ok()) _exit(12);
+      RunClaim claim;
+      if (!claim.acquire(d).ok()) _exit(2);  // refused: another station runs
+      RunReport rep;
+      if (!register_on_tables(t, claim, d, s, list, Date::ymd(2024, 4, 2), rep).ok()) _exit(13);
+      _exit(rep.outcome == Outcome::done ? 0 : rep.outcome == Outcome::moved_elsewhere ? 3 : 14);
+    }
+  }
+  close(go[0]);
+  ASSERT_EQ(write(go[1], "gg", 2), 2);
+  close(go[1]);
+  int done = 0, refused = 0;
+  for (pid_t kid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    if (code == 0) ++done;
+    else if (code == 2 || code == 3) ++refused;
+    else ADD_FAILURE() << "exit " << code;
+  }
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
+  EXPECT_EQ(count(*reg.odpisy), 1u);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+}
+
+}  // namespace
+}  // namespace irv::testing
