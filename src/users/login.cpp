@@ -1,0 +1,242 @@
+#include "users/login.h"
+
+#include "common/codepage.h"
+#include "data/schema.h"
+
+namespace irv {
+
+namespace {
+
+constexpr const char* kOpenFailedText = "Nie udało się otworzyć pliku haseł w lokalizacji: ";
+constexpr const char* kNoAccessTitle = "Nie udało się dostać do pliku haseł";
+constexpr const char* kBlockedText = "Twój identyfikator został zablokowany przez administratora...";
+constexpr const char* kEmptyText = "Musisz podać identyfikator i hasło... (jeśli nie znasz, wciśnij ESC)";
+constexpr const char* kWrongText = "Wiesz co... włamywaczu? ...spadaj! :)";
+constexpr const char* kWrongTitle = "Błędne hasło...";
+// A first password that could not be stored leaves the user where he was: the login would
+// otherwise go on with a password that no later login can check.
+constexpr const char* kNotStoredText =
+    "Nie udało się zapisać hasła w pliku haseł (rekord użytkownika jest zajęty przez inne "
+    "stanowisko albo plik jest niedostępny). Spróbuj ponownie za chwilę...";
+constexpr const char* kOldLayoutText =
+    "Plik haseł ma układ poprzedniej wersji, w którym hasło nie może być zapisane bezpiecznie. "
+    "Skorzystaj z opcji 'weryfikacja struktur'...";
+
+std::string field_text(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? std::string() : r.text(i);
+}
+
+int field_int(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? 0 : static_cast<int>(r.integer(i));
+}
+
+}  // namespace
+
+bool open_kody(data::TableAccess& access) {
+  if (access.used(kKodyAlias)) {
+    if (access.order(kKodyAlias) != 1) (void)access.set_order(1, kKodyAlias);
+    return access.order(kKodyAlias) == 1;
+  }
+  if (!access.open_dbc(data::kContainerName, "KODY", "S", kKodyAlias)) return false;
+  if (!access.set_order(1, kKodyAlias)) {
+    access.use_close(kKodyAlias);
+    return false;
+  }
+  return true;
+}
+
+KodyUser read_kody_user(const data::Record& r) {
+  KodyUser u;
+  u.kod = field_text(r, "kod");
+  u.imie = field_text(r, "imie");
+  u.nazwisko = field_text(r, "nazwisko");
+  u.acc_mod = field_text(r, "acc_mod");
+  u.folder = field_text(r, "folder");
+  u.folder_prt = field_text(r, "folder_prt");
+  u.nr_prac = field_int(r, "nr_prac");
+  u.kasa = field_int(r, "kasa");
+  return u;
+}
+
+Login::Login(LoginEnv env) : env_(std::move(env)) {}
+
+Login::~Login() = default;
+
+LoginAnswer Login::open() {
+  accepted_ = false;
+  const DayFile day(env_.day_files, env_.clock);
+  RememberedLogin remembered = day.read();
+  prefilled_login_ = remembered.day_has_login;
+  prefilled_pass_.str() = remembered.day_has_pass;
+
+  LoginAnswer a;
+  a.name_label = kNameLabelDots;
+  if (!open_kody(env_.access)) {
+    env_.prompts.message(kOpenFailedText + env_.access.folder(), "Spróbuj ponownie...", kAutoCloseMs,
+                         Icon::stop);
+    a.step = LoginStep::no_user;
+  }
+  return a;
+}
+
+bool Login::lookup(std::string_view login) {
+  if (trim(login).empty()) return false;
+  return env_.access.seek(kody_key(login), kKodyAlias);
+}
+
+LoginAnswer Login::blocked() {
+  env_.prompts.message(kBlockedText, kTitleRefusal, kAutoCloseMs, Icon::stop);
+  LoginAnswer a;
+  a.step = LoginStep::no_user;
+  return a;
+}
+
+LoginAnswer Login::leave_login(std::string_view login) {
+  LoginAnswer a;
+  if (!env_.access.used(kKodyAlias)) {
+    env_.prompts.message("Spróbuj ponownie...", kNoAccessTitle, 0, Icon::stop);
+    a.step = LoginStep::no_user;
+    return a;
+  }
+  if (!lookup(login)) {
+    a.name_label = kUnknownUser;
+    return a;
+  }
+  const KodyUser u = read_kody_user(env_.access.table(kKodyAlias)->current());
+  a.name_label = user_display_name(u.imie, u.nazwisko);
+  if (is_blocked(u.acc_mod)) {
+    LoginAnswer b = blocked();
+    b.name_label = a.name_label;
+    return b;
+  }
+  return a;
+}
+
+bool Login::write_current(const std::vector<data::FieldChange>& changes) {
+  data::TableAccess& acc = env_.access;
+  if (!acc.select(kKodyAlias) || acc.eof(kKodyAlias)) return false;
+  const std::uint32_t rec = acc.recno(kKodyAlias);
+  if (!acc.rec_lock()) return false;
+  bool ok = acc.replace(changes, kKodyAlias);
+  if (ok) {
+    const Status s = acc.table(kKodyAlias)->flush();
+    if (!s.ok()) {
+      acc.report(s, data::OpKind::write, acc.table(kKodyAlias)->file_name(), "flush", "get_user", __LINE__);
+      ok = false;
+    }
+  }
+  acc.rec_unlock(rec, kKodyAlias);
+  return ok;
+}
+
+LoginAnswer Login::first_password(std::string_view password, std::string_view repeat, bool& stored) {
+  stored = false;
+  LoginAnswer a;
+  if (!repeat_matches(password, repeat)) {
+    a.show_repeat = true;
+    a.clear_repeat = true;
+    a.focus = LoginFocus::repeat;
+    return a;
+  }
+  data::DbfTable* t = env_.access.table(kKodyAlias);
+  const int pi = t->field_index("pasword");
+  if (pi < 0 || t->fields()[static_cast<std::size_t>(pi)].width < static_cast<int>(kProtectedPasswordMaxLength)) {
+    env_.prompts.message(kOldLayoutText, kTitleRefusal, 0, Icon::stop);
+    a.step = LoginStep::no_user;
+    return a;
+  }
+  SecretText hashed;
+  if (!protect_password(password, hashed.str()).ok() ||
+      !write_current({{"pasword", hashed.str()}})) {
+    env_.prompts.message(kNotStoredText, kTitleRefusal, 0, Icon::exclamation);
+    a.focus = LoginFocus::password;
+    return a;
+  }
+  stored = true;
+  return a;
+}
+
+LoginAnswer Login::accept(std::string_view login, std::string_view password, bool upgrade) {
+  std::vector<data::FieldChange> changes{{"log_in", env_.clock.now()}};
+  SecretText hashed;
+  // A clear value of the earlier edition goes for good with its owner's first login here; the
+  // login itself does not depend on it.
+  data::DbfTable* t = env_.access.table(kKodyAlias);
+  const int pi = t->field_index("pasword");
+  if (upgrade && pi >= 0 &&
+      t->fields()[static_cast<std::size_t>(pi)].width >= static_cast<int>(kProtectedPasswordMaxLength) &&
+      protect_password(password, hashed.str()).ok())
+    changes.push_back({"pasword", hashed.str()});
+  // `log_in` is a record of the login, not a condition of it: a record held elsewhere at this
+  // moment does not keep the user out.
+  (void)write_current(changes);
+
+  const KodyUser u = read_kody_user(env_.access.table(kKodyAlias)->current());
+  LoginAnswer a;
+  a.step = LoginStep::accepted;
+  a.name_label = user_display_name(u.imie, u.nazwisko);
+  set_login_identity(env_.st, u);
+
+  const DayFile day(env_.day_files, env_.clock);
+  if (day.folder_exists() &&
+      day_file_needs_writing(prefilled_login_, prefilled_pass_.str(), login, password)) {
+    // Remembering the login is a convenience; a folder that refuses it changes nothing else.
+    (void)day.write(trim(login), trim(password));
+  }
+  accepted_ = true;
+  return a;
+}
+
+LoginAnswer Login::confirm(std::string_view login, std::string_view password, std::string_view repeat) {
+  LoginAnswer a;
+  if (trim(login).empty() || trim(password).empty()) {
+    env_.prompts.message(kEmptyText, "Nic z tego", 0, Icon::exclamation);
+    a.focus = LoginFocus::login;
+    return a;
+  }
+  if (!env_.access.used(kKodyAlias)) {
+    env_.prompts.message("Spróbuj ponownie za chwilę...", kNoAccessTitle, 0, Icon::stop);
+    a.step = LoginStep::no_user;
+    return a;
+  }
+  if (!lookup(login)) {
+    reset_login_identity(env_.st);
+    a.name_label = kUnknownUser;
+    a.clear_entries = true;
+    a.focus = LoginFocus::login;
+    return a;
+  }
+  // The record may have changed since the login entry was left (another station's write).
+  (void)env_.access.table(kKodyAlias)->reload();
+  const data::Record& rec = env_.access.table(kKodyAlias)->current();
+  // A blocked login is refused here too: the login may have been pre-filled and never left.
+  if (is_blocked(read_kody_user(rec).acc_mod)) return blocked();
+
+  const std::string stored = field_text(rec, "pasword");
+  if (classify_stored_password(stored) == StoredPassword::none) {
+    bool done = false;
+    LoginAnswer f = first_password(password, repeat, done);
+    if (!done) return f;
+    // The value just stored is the typed password's own protected form: it matches.
+    return accept(login, password, false);
+  }
+  const PasswordMatch m = decr_pas(password, stored);
+  if (m == PasswordMatch::no_match) {
+    env_.prompts.message(kWrongText, kWrongTitle, 0, Icon::stop);
+    const DayFile day(env_.day_files, env_.clock);
+    (void)day.erase_today();
+    a.step = LoginStep::no_user;
+    return a;
+  }
+  return accept(login, password, m == PasswordMatch::match_needs_upgrade);
+}
+
+void Login::close() {
+  if (accepted_) return;
+  env_.st.has_imie.clear();
+  env_.st.has_nazwisko.clear();
+}
+
+}  // namespace irv

@@ -1,0 +1,214 @@
+#include "users/user_list.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/codepage.h"
+#include "users/login.h"
+#include "users/login_rules.h"
+
+namespace irv {
+
+namespace {
+
+constexpr const char* kOpenFailedText = "Nie udało się otworzyć pliku haseł w lokalizacji: ";
+
+std::string text_of(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? std::string() : r.text(i);
+}
+
+int int_of(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? 0 : static_cast<int>(r.integer(i));
+}
+
+DateTime datetime_of(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? DateTime() : r.datetime(i);
+}
+
+// The fields a save writes besides the login.
+std::vector<data::FieldChange> detail_changes(const UserFields& f) {
+  return {{"imie", f.imie},
+          {"nazwisko", f.nazwisko},
+          {"nr_prac", f.nr_prac},
+          {"acc_mod", upper_utf8(f.acc_mod)},
+          {"kasa", f.kasa},
+          {"info", f.info},
+          {"folder", base_folder_or_default(f.folder)},
+          {"folder_prt", f.folder_prt}};
+}
+
+}  // namespace
+
+bool kody_file_exists(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    if (upper_utf8(e.path().filename().string()) == "KODY.DBF" && e.is_regular_file(ec)) return true;
+  }
+  return false;
+}
+
+UserFields empty_user_fields() {
+  UserFields f;
+  f.folder = default_has_folder();
+  return f;
+}
+
+UserFields new_user_fields() {
+  UserFields f;
+  f.kod = "    ";
+  f.acc_mod = " ";
+  f.kasa = 1;
+  f.folder = default_has_folder();
+  return f;
+}
+
+std::string last_login_label(const DateTime& log_in) {
+  return log_in.empty() ? std::string("brak danych") : "ostatnie logowanie: " + log_in.to_text();
+}
+
+UserList::UserList(data::TableAccess& access, Prompts& prompts) : access_(access), prompts_(prompts) {}
+
+bool UserList::kody_open() { return access_.used(kKodyAlias); }
+
+bool UserList::open() {
+  if (!open_kody(access_)) {
+    prompts_.message(kOpenFailedText + access_.folder(), kTitleRefusal, kAutoCloseMs, Icon::stop);
+    return false;
+  }
+  // A record left blank by an addition that never got its login.
+  if (access_.go_top(kKodyAlias) && !access_.eof(kKodyAlias) &&
+      trim(text_of(access_.table(kKodyAlias)->current(), "kod")).empty()) {
+    const std::uint32_t rec = access_.recno(kKodyAlias);
+    if (access_.select(kKodyAlias) && access_.rec_lock()) {
+      (void)access_.delete_current(kKodyAlias);
+      access_.rec_unlock(rec, kKodyAlias);
+    }
+  }
+  mode_ = Mode::browsing;
+  current_ = 0;
+  return true;
+}
+
+std::vector<UserRow> UserList::rows() {
+  std::vector<UserRow> out;
+  if (!kody_open() || !access_.go_top(kKodyAlias)) return out;
+  while (!access_.eof(kKodyAlias)) {
+    const data::Record& r = access_.table(kKodyAlias)->current();
+    UserRow row;
+    row.recno = access_.recno(kKodyAlias);
+    row.kod = utf8_left(text_of(r, "kod") + "    ", kLoginLength);
+    row.imie = text_of(r, "imie");
+    row.acc_mod = text_of(r, "acc_mod");
+    row.nazwisko = trim(text_of(r, "nazwisko"));
+    if (is_blocked(row.acc_mod)) row.nazwisko += "  -  blokada";
+    row.folder = text_of(r, "folder");
+    row.log_in = datetime_of(r, "log_in");
+    row.greyed = row.acc_mod.find(kBlockedRights) != std::string::npos;
+    out.push_back(std::move(row));
+    if (!access_.skip(1, kKodyAlias)) break;
+  }
+  return out;
+}
+
+std::optional<UserFields> UserList::read(std::uint32_t recno) {
+  if (recno == 0 || !kody_open() || !access_.go(recno, kKodyAlias) || access_.eof(kKodyAlias))
+    return std::nullopt;
+  const data::Record& r = access_.table(kKodyAlias)->current();
+  UserFields f;
+  f.kod = text_of(r, "kod");
+  f.imie = text_of(r, "imie");
+  f.nazwisko = text_of(r, "nazwisko");
+  f.acc_mod = text_of(r, "acc_mod");
+  f.info = text_of(r, "info");
+  f.folder = trim(text_of(r, "folder")).empty() ? default_has_folder() : text_of(r, "folder");
+  f.folder_prt = text_of(r, "folder_prt");
+  f.kasa = int_of(r, "kasa");
+  f.nr_prac = int_of(r, "nr_prac");
+  f.has_password = !trim(text_of(r, "pasword")).empty();
+  f.log_in = datetime_of(r, "log_in");
+  return f;
+}
+
+bool UserList::write(std::uint32_t recno, const std::vector<data::FieldChange>& changes) {
+  if (recno == 0 || !kody_open() || !access_.go(recno, kKodyAlias) || access_.eof(kKodyAlias))
+    return false;
+  if (!access_.select(kKodyAlias) || !access_.rec_lock()) return false;
+  bool ok = access_.replace(changes, kKodyAlias);
+  if (ok) {
+    const Status s = access_.table(kKodyAlias)->flush();
+    if (!s.ok()) {
+      access_.report(s, data::OpKind::write, access_.table(kKodyAlias)->file_name(), "flush", "get_users",
+                     __LINE__);
+      ok = false;
+    }
+  }
+  access_.rec_unlock(recno, kKodyAlias);
+  return ok;
+}
+
+std::optional<UserFields> UserList::select(std::uint32_t recno) {
+  mode_ = Mode::browsing;
+  std::optional<UserFields> f = read(recno);
+  current_ = f ? recno : 0;
+  return f;
+}
+
+void UserList::start_adding() { mode_ = Mode::adding; }
+
+void UserList::start_correcting() { mode_ = Mode::correcting; }
+
+std::optional<UserFields> UserList::login_typed(std::string_view typed) {
+  current_ = 0;
+  if (!kody_open() || !access_.seek(kody_key(typed), kKodyAlias)) return std::nullopt;
+  const std::uint32_t rec = access_.recno(kKodyAlias);
+  std::optional<UserFields> f = read(rec);
+  if (f) current_ = rec;
+  return f;
+}
+
+UserList::SaveResult UserList::save(const UserFields& typed) {
+  const Mode was = mode_;
+  mode_ = Mode::browsing;
+  if (!kody_open()) return SaveResult::nothing;
+  const std::string login = upper_utf8(trim(typed.kod));
+  if (was == Mode::adding) {
+    if (login.empty() || access_.seek(kody_key(login), kKodyAlias)) {
+      prompts_.message(kExistingLoginText, kExistingLoginTitle, 0, Icon::exclamation);
+      return SaveResult::refused;
+    }
+    std::vector<data::FieldChange> values = detail_changes(typed);
+    values.insert(values.begin(), {"kod", kody_key(login)});
+    if (!access_.append(values, kKodyAlias)) return SaveResult::nothing;
+    current_ = access_.recno(kKodyAlias);
+    const Status s = access_.table(kKodyAlias)->flush();
+    if (!s.ok())
+      access_.report(s, data::OpKind::append, access_.table(kKodyAlias)->file_name(), "flush", "get_users",
+                     __LINE__);
+    return SaveResult::saved;
+  }
+  if (was == Mode::correcting && current_ != 0)
+    return write(current_, detail_changes(typed)) ? SaveResult::saved : SaveResult::nothing;
+  return SaveResult::nothing;
+}
+
+bool UserList::erase_password() { return write(current_, {{"pasword", std::string()}}); }
+
+bool UserList::block(std::string_view login_entry) {
+  const std::optional<UserFields> f = read(current_);
+  if (!f || kody_key(f->kod) != kody_key(login_entry)) return false;
+  return write(current_, {{"acc_mod", std::string(kBlockedRights)}});
+}
+
+std::string UserList::stat_kor() const {
+  switch (mode_) {
+    case Mode::adding: return "N";
+    case Mode::correcting: return "K";
+    case Mode::browsing: break;
+  }
+  return {};
+}
+
+}  // namespace irv
