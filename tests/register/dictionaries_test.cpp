@@ -83,12 +83,14 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
   EXPECT_EQ(w.mode(), 'N');
   EXPECT_TRUE(w.code_field()->text().remove('-').trimmed().isEmpty());
   EXPECT_EQ(w.rate_field()->text(), QStringLiteral("0.00"));
-  type_into(w.code_field(), QStringLiteral("80100000"));
+  type_into(w.code_field(), QStringLiteral("801000000"));
   type_into(w.name_field(), QStringLiteral("Zespoły komputerowe"));
   type_into(w.rate_field(), QStringLiteral("12,5"));
   type_into(w.account_field(0), QStringLiteral("071abcd12345x"));
+  const std::string typed_code = w.code_field()->text().toStdString();
   w.save_button()->click();
   EXPECT_EQ(w.mode(), 'S');
+  EXPECT_EQ(typed_code, "801-0000-00");
   std::uint32_t r = krst_record(f, "801-0000-00");
   ASSERT_NE(r, 0u);
   EXPECT_EQ(f.text("KRST", r, "nazwa"), "ZESPOLY KOMPUTEROWE");
@@ -98,7 +100,7 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
 
   // "Nowy wpis" with an existing code overwrites that entry.
   w.new_button()->click();
-  type_into(w.code_field(), QStringLiteral("49100000"));
+  type_into(w.code_field(), QStringLiteral("491000000"));
   type_into(w.name_field(), QStringLiteral("Komputery"));
   type_into(w.rate_field(), QStringLiteral("25"));
   w.save_button()->click();
@@ -113,7 +115,7 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
   w.correct_button()->click();
   EXPECT_EQ(w.mode(), 'K');
   EXPECT_EQ(w.name_field()->text(), QStringLiteral("KOMPUTERY"));  // not emptied
-  type_into(w.code_field(), QStringLiteral("49100001"));
+  type_into(w.code_field(), QStringLiteral("491000001"));
   w.save_button()->click();
   EXPECT_EQ(f.access.reccount("KRST"), 6u);
   EXPECT_EQ(f.text("KRST", krst_record(f, "491-0000-00"), "nazwa"), "KOMPUTERY");
@@ -177,6 +179,8 @@ TEST(GetKrst, CardListOfTheClassAndTheCardToReturnTo) {
   GetKrst w(f.access, f.st, f.prompts, "");
   w.grid()->setCurrentIndex(w.grid_model()->index(row_of(w.grid_model(), QStringLiteral("491-0000-00")), 0));
   QAbstractItemModelTester tester(w.card_model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(w.code_field()->text().toStdString(), "491-0000-00");
+  EXPECT_EQ(reg::cards_with(f.access, 2, "krst", 11, "491-0000-00").size(), 2u);
   ASSERT_EQ(w.card_model()->rowCount(), 2);
   EXPECT_EQ(w.card_model()->row(0).cells.value(0), QStringLiteral("3"));
   EXPECT_EQ(w.card_model()->row(1).cells.value(0), QStringLiteral("5"));

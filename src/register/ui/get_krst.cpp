@@ -110,6 +110,7 @@ GetKrst::GetKrst(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   connect(end_, &QPushButton::clicked, this, [this] { reject(); });
   connect(grid_, &QTableView::doubleClicked, this, [this] { choose(); });
   connect(grid_, &QTableView::clicked, this, [this] { current_changed(); });
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { current_changed(); });
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     const QModelIndex i = grid_->indexAt(p);
     if (i.isValid()) delete_row(i.row());
@@ -119,6 +120,10 @@ GetKrst::GetKrst(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   connect(cards_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     dict_.pick_card(card_model_->id(i.row()));
   });
+  connect(cards_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& i) {
+            if (i.isValid()) dict_.pick_card(card_model_->id(i.row()));
+          });
 
   // Opening.
   ok_->setVisible(selection_);
@@ -143,10 +148,6 @@ void GetKrst::build_grid() {
   if (model_->rowCount() > 0) {
     grid_->setCurrentIndex(model_->index(cur, 0));
     dict_.select(model_->id(cur));
-  }
-  if (grid_->selectionModel()) {
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { current_changed(); }, Qt::UniqueConnection);
   }
   building_ = false;
 }
