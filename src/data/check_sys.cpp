@@ -1,0 +1,47 @@
+#include "data/check_sys.h"
+
+#include <string>
+
+namespace irv::data {
+
+MaintOutcome CHECK_SYS(MaintMode mode, MaintEnv& m, const MaintHooks& hooks) {
+  ProgramState& st = m.st;
+  if (st.main_obj != nullptr) {
+    m.prompts.message(kMsgCloseWindows, kTitleNotAvailable, kAutoCloseMs, Icon::exclamation);
+    return MaintOutcome::refused_window_open;
+  }
+  m.close_everything();
+  if (!hooks.admin_ok || !hooks.admin_ok()) return MaintOutcome::not_confirmed;
+
+  const std::string open_mode = st.glob_open;
+  st.glob_open = "SELECT";
+  switch (mode) {
+    case MaintMode::reindex:
+      if (!reindex(m)) {
+        st.glob_open = open_mode;
+        return MaintOutcome::stopped_early;
+      }
+      break;
+    case MaintMode::after_failure:
+      m.close_everything();
+      [[fallthrough]];
+    case MaintMode::verify:
+      wer_struc(m);
+      break;
+    case MaintMode::import_dos:
+      if (hooks.import_window) hooks.import_window();
+      break;
+  }
+  if (m.end.ended()) {
+    st.glob_open = open_mode;
+    return MaintOutcome::ended;
+  }
+  m.close_everything();
+  st.glob_open = open_mode;
+  m.prompts.message(kMsgMaintDone, kTitleDone, kMaintDoneMs, Icon::information);
+  m.close_everything();
+  m.end.end_program(0);
+  return MaintOutcome::ended;
+}
+
+}  // namespace irv::data
