@@ -1,0 +1,135 @@
+// The main register's services over a small register: the panel of an empty register and of a
+// card without history, a withdrawn card, the history and write-off lists with their totals,
+// deleting a card with its records, the correction save, the sort cycle and the search.
+#include "register/main_register.h"
+
+#include <gtest/gtest.h>
+
+#include "register_fixture.h"
+
+namespace irv::reg {
+namespace {
+
+using test::RegisterFixture;
+
+TEST(MainRegister, EmptyRegisterShowsPositionZeroAndZeroTotals) {
+  RegisterFixture f;
+  MainRegister m(f.access, f.st, f.clock);
+  (void)f.access.go_top("BAZA");
+  const CardPanel p = m.panel();
+  EXPECT_FALSE(p.has_card);
+  EXPECT_EQ(p.pozycja_text, "0");
+  EXPECT_FALSE(p.zw_wz_enabled);
+  EXPECT_EQ(p.value_total_label, "Suma wart.0.00 zł");
+  EXPECT_EQ(p.write_off_total_label, "Suma umorzeń: 0.00 zł");
+  EXPECT_TRUE(p.history.empty());
+}
+
+TEST(MainRegister, PanelListsTotalsAndBadCodes) {
+  RegisterFixture f;
+  const auto c = f.add_card({{"pozycja", 7}, {"nazwa", std::string("Laptop")}, {"krst", std::string("491-0000-00")},
+                             {"dzial", std::string("XX")}, {"wart_pocz", Money::from_zl(10000)},
+                             {"wart_pdum", Money::from_zl(10000)}, {"start_ew", Date::ymd(2024, 1, 1)}});
+  f.add_card({{"pozycja", 8}, {"nazwa", std::string("Inny")}});
+  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
+                {"wart_pocz", Money::from_zl(10000)}});
+  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3},
+                {"z_w", Money::from_zl(500)}});
+  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("WZ")}, {"rok", 2024}, {"miesiac", 2},
+                {"wart_pocz", Money::from_zl(777)}});
+  f.add("OBR", {{"pozycja", 8}, {"rodzaj", std::string("PZ")}, {"wart_pocz", Money::from_zl(1)}});
+  f.add("ODP", {{"pozycja", 7}, {"rok", 2024}, {"miesiac", 1}, {"kwota", Money::from_grosze(25000)}});
+  f.add("ODP", {{"pozycja", 7}, {"rok", 2024}, {"miesiac", 2}, {"kwota", Money::from_grosze(25001)}});
+  MainRegister m(f.access, f.st, f.clock);
+  ASSERT_TRUE(f.access.go(c, "BAZA"));
+  const CardPanel p = m.panel();
+  EXPECT_EQ(p.pozycja_text, "7");
+  EXPECT_EQ(p.krst_opis, "Zespoły komputerowe");
+  EXPECT_EQ(p.dzial_opis, "błędny kod działu");
+  EXPECT_EQ(p.wart_pocz, "10000.00 zł");
+  EXPECT_EQ(p.value_total_label, "Suma wart.10500.00 zł");
+  EXPECT_EQ(p.write_off_total_label, "Suma umorzeń: 500.01 zł");
+  ASSERT_EQ(p.history.size(), 3u);
+  EXPECT_EQ(p.history[0].rodzaj, "ZW");  // newest first
+  EXPECT_EQ(p.history[2].rodzaj, "PZ");
+  ASSERT_EQ(p.write_offs.size(), 2u);
+  EXPECT_EQ(p.write_offs[0].miesiac, 2);
+  EXPECT_TRUE(p.zw_wz_enabled);
+  EXPECT_EQ(f.access.recno("BAZA"), c);
+  EXPECT_EQ(card_row_colour(p.card, f.st), kRowActive);
+  EXPECT_EQ(print_caption("PZ"), "Drukuj OT");
+  EXPECT_EQ(print_caption("BO"), "Drukuj BO");
+  EXPECT_EQ(print_caption("XX"), "");
+}
+
+TEST(MainRegister, WithdrawnCardIsGreyAndHasNoZwWz) {
+  RegisterFixture f;
+  const auto c = f.add_card({{"pozycja", 2}, {"wart_pocz", Money::from_zl(100)}, {"do_dnia", Date::ymd(2024, 2, 1)},
+                             {"podstawa3", std::string("WZ 1")}});
+  const auto d = f.add_card({{"pozycja", 3}});
+  MainRegister m(f.access, f.st, f.clock);
+  ASSERT_TRUE(f.access.go(c, "BAZA"));
+  const CardPanel p = m.panel();
+  EXPECT_TRUE(p.withdrawn);
+  EXPECT_EQ(p.wycofano, "2024.02.01");
+  EXPECT_FALSE(p.zw_wz_enabled);
+  EXPECT_EQ(card_row_colour(p.card, f.st), kRowWithdrawn);
+  ASSERT_TRUE(f.access.go(d, "BAZA"));
+  EXPECT_EQ(card_row_colour(m.panel().card, f.st), kRowWrittenOff);
+}
+
+TEST(MainRegister, DeletingACardRemovesItsRecordsButNotOthers) {
+  RegisterFixture f;
+  const auto c = f.add_card({{"pozycja", 4}});
+  f.add_card({{"pozycja", 5}});
+  f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("PZ")}});
+  f.add("OBR", {{"pozycja", 5}, {"rodzaj", std::string("PZ")}});
+  f.add("ODP", {{"pozycja", 4}, {"rok", 2024}, {"miesiac", 1}});
+  f.add("WPL", {{"pozycja", 4}, {"status", std::string("AKT")}});
+  MainRegister m(f.access, f.st, f.clock);
+  ASSERT_TRUE(m.delete_card(c));
+  EXPECT_FALSE(f.access.go(c, "BAZA"));
+  EXPECT_FALSE(f.access.go(1, "OBR"));
+  EXPECT_TRUE(f.access.go(2, "OBR"));
+  EXPECT_FALSE(f.access.go(1, "ODP"));
+  EXPECT_TRUE(f.access.go(1, "WPL"));
+}
+
+TEST(MainRegister, CorrectionSortCycleAndSearch) {
+  RegisterFixture f;
+  const auto c = f.add_card({{"pozycja", 12}, {"nazwa", std::string("żuraw")}, {"numer", std::string("INW-1")}});
+  const auto d = f.add_card({{"pozycja", 120}, {"nazwa", std::string("Biurko")}, {"numer", std::string("B-2")}});
+  MainRegister m(f.access, f.st, f.clock);
+  MainRegister::Correction k;
+  k.nazwa = "Żuraw wieżowy";
+  k.krst = "";
+  k.numer = "INW-1";
+  k.rok_prod = 2001;
+  k.stawka = Decimal(1250, 2);
+  ASSERT_TRUE(m.save_correction(c, k));
+  EXPECT_EQ(f.text("BAZA", c, "nazwa"), "Żuraw wieżowy");
+  EXPECT_EQ(f.text("BAZA", c, "user_upd"), "demo");
+  EXPECT_EQ(f.text("BAZA", c, "stawka"), "12.50");
+  // The cycle and its labels; an order outside it goes to positions.
+  const std::pair<int, std::pair<int, const char*>> cycle[] = {
+      {1, {2, "wg KRST"}}, {2, {3, "wg działów"}}, {3, {4, "wg num.ewid."}},
+      {4, {6, "wg nazwy"}}, {6, {1, "wg pozycji"}}, {5, {1, "wg pozycji"}}, {0, {1, "wg pozycji"}}};
+  for (const auto& [from, to] : cycle) {
+    EXPECT_EQ(next_sort(from).tag, to.first) << from;
+    EXPECT_STREQ(next_sort(from).label, to.second) << from;
+  }
+  EXPECT_EQ(header_sort_tag(1), 6);
+  EXPECT_EQ(header_sort_tag(3), 0);
+  // Search: position prefix, inventory number, name without regard to case.
+  (void)f.access.set_order(1, "BAZA");
+  EXPECT_EQ(m.search("12"), c);
+  EXPECT_EQ(m.search("120"), d);
+  EXPECT_EQ(m.search("inw"), c);
+  EXPECT_EQ(m.search("biu"), d);
+  EXPECT_EQ(m.search("żUR"), c);
+  EXPECT_EQ(m.search("nic"), 0u);
+  EXPECT_EQ(f.access.order("BAZA"), 1);
+}
+
+}  // namespace
+}  // namespace irv::reg
