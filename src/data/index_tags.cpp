@@ -17,6 +17,7 @@
 #include "data/index_tags.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 
@@ -27,7 +28,10 @@ namespace irv::data {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'T', 'G', 'I', 'N', 'D', 'E', 'X'};
-constexpr std::uint32_t kVersion = 1;
+// Version 1 files seal pages with byte-wise FNV-1a; version 2 (written since) with a word-wise
+// sum that costs a fraction of it. Both are read and kept in their own version when changed.
+constexpr std::uint32_t kVersionFnv = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kPageHead = 16;
 constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
@@ -66,9 +70,42 @@ std::uint32_t checksum(const char* p, std::size_t n, std::uint32_t h = 216613626
   return h;
 }
 
+std::uint64_t rotl64(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+std::uint64_t load_le64(const char* p) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Version 2 sum: little-endian 64-bit words in four independent lanes, each lane
+// `lane = rotl(lane ^ word, 29) * 0x9E3779B97F4A7C15` (a bijection of the lane, so any change of
+// one word changes the result); remaining bytes go into lane 0 one by one the same way; then
+// h = lane0, and for each further lane h = rotl(h, 23) ^ lane, h *= 0xC2B2AE3D27D4EB4F; finally
+// h ^= h >> 32 and the low 32 bits are the sum. `seed` starts lane 0 (the lanes 1..3 start at 1, 2, 3).
+std::uint32_t fast_checksum(const char* p, std::size_t n, std::uint64_t seed) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t lane[4] = {seed, 1, 2, 3};
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; ++k) lane[k] = rotl64(lane[k] ^ load_le64(p + i + 8 * k), 29) * kMul;
+  for (int k = 0; i + 8 <= n; i += 8, k = (k + 1) % 4) lane[k] = rotl64(lane[k] ^ load_le64(p + i), 29) * kMul;
+  for (; i < n; ++i) lane[0] = rotl64(lane[0] ^ static_cast<unsigned char>(p[i]), 29) * kMul;
+  std::uint64_t h = lane[0];
+  for (int k = 1; k < 4; ++k) h = (rotl64(h, 23) ^ lane[k]) * 0xC2B2AE3D27D4EB4FULL;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
+}
+
+// A sum over two ranges of a page: the first ends the seed of the second.
+std::uint32_t page_sum(bool fast, const char* a, std::size_t an, const char* b, std::size_t bn) {
+  if (!fast) return checksum(b, bn, checksum(a, an));
+  return fast_checksum(b, bn, fast_checksum(a, an, 0x4B5447));
+}
+
 // The header's checksum leaves out bytes 16..47 (counts, change counter, "changing" mark), which
 // are rewritten alone on every change.
-std::uint32_t header_checksum(const char* h) { return checksum(h + 48, 4092 - 48, checksum(h, 16)); }
+std::uint32_t header_checksum(const char* h, bool fast) { return page_sum(fast, h, 16, h + 48, 4092 - 48); }
 
 // (key, recno) order: key bytes as unsigned, then record number.
 int cmp_entry(std::string_view ak, std::uint32_t ar, std::string_view bk, std::uint32_t br) {
@@ -92,9 +129,12 @@ struct IndexFile::Page {
   void set_link(std::uint32_t v) { put32(&data[4], v); }
   std::uint32_t prev() const { return get32(&data[8]); }
   void set_prev(std::uint32_t v) { put32(&data[8], v); }
-  void seal() { put32(&data[12], checksum(data.data() + kPageHead, kIndexPageSize - kPageHead, checksum(data.data(), 12))); }
-  bool sealed_ok() const {
-    return get32(&data[12]) == checksum(data.data() + kPageHead, kIndexPageSize - kPageHead, checksum(data.data(), 12));
+  std::uint32_t sum(bool fast) const {
+    return page_sum(fast, data.data(), 12, data.data() + kPageHead, kIndexPageSize - kPageHead);
+  }
+  void seal(bool fast) { put32(&data[12], sum(fast)); }
+  bool sealed_ok(bool fast) const {
+    return get32(&data[12]) == sum(fast);
   }
 };
 
@@ -280,9 +320,15 @@ Status IndexFile::read_header() {
   Status s = read_exact(*file_, 0, kIndexPageSize, h.data());
   if (!s.ok()) return s.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : s;
   if (std::memcmp(h.data(), kMagic, 8) != 0) return corrupt(path_, "to nie jest plik indeksu");
-  if (get32(&h[4092]) != header_checksum(h.data())) return corrupt(path_, "uszkodzony nagłówek indeksu");
-  if (get32(&h[8]) != kVersion || get32(&h[12]) != kIndexPageSize)
+  const std::uint32_t version = get32(&h[8]);
+  if ((version != kVersion && version != kVersionFnv) || get32(&h[12]) != kIndexPageSize)
     return corrupt(path_, "nieznana wersja pliku indeksu");
+  if (get32(&h[4092]) != header_checksum(h.data(), version == kVersion)) return corrupt(path_, "uszkodzony nagłówek indeksu");
+  if (version != version_) {
+    cache_.clear();
+    lru_.clear();
+    version_ = version;
+  }
   std::uint32_t pages = get32(&h[16]);
   std::uint64_t size = 0;
   if (!(s = file_->size(size)).ok()) return s;
@@ -349,7 +395,7 @@ Status IndexFile::read_header() {
 Status IndexFile::write_header() {
   std::string h(kIndexPageSize, '\0');
   std::memcpy(h.data(), kMagic, 8);
-  put32(&h[8], kVersion);
+  put32(&h[8], version_);
   put32(&h[12], kIndexPageSize);
   put32(&h[16], page_count_);
   put32(&h[20], signature_);
@@ -374,7 +420,7 @@ Status IndexFile::write_header() {
     std::memcpy(&h[p], f.data(), f.size());
     p += f.size();
   }
-  put32(&h[4092], header_checksum(h.data()));
+  put32(&h[4092], header_checksum(h.data(), version_ == kVersion));
   roots_dirty_ = false;
   return file_->write_at(0, h.data(), h.size());
 }
@@ -403,6 +449,10 @@ void IndexFile::cache_put(const std::shared_ptr<Page>& p) {
 
 Status IndexFile::load(std::uint32_t no, std::shared_ptr<Page>& out) {
   if (no == 0 || no >= page_count_) return corrupt(path_, "odwołanie do strony spoza pliku: " + std::to_string(no));
+  if (auto d = dirty_.find(no); d != dirty_.end()) {
+    out = d->second;
+    return Status::Ok();
+  }
   auto it = cache_.find(no);
   if (it != cache_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second.second);
@@ -414,7 +464,7 @@ Status IndexFile::load(std::uint32_t no, std::shared_ptr<Page>& out) {
   Status s = read_exact(*file_, static_cast<std::uint64_t>(no) * kIndexPageSize, kIndexPageSize, p->data.data());
   if (!s.ok()) return s.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : s;
   ++pages_read_;
-  if (!p->sealed_ok()) return corrupt(path_, "uszkodzona strona " + std::to_string(no));
+  if (!p->sealed_ok(version_ == kVersion)) return corrupt(path_, "uszkodzona strona " + std::to_string(no));
   int t = p->tag();
   if ((p->kind() != kLeaf && p->kind() != kInner) || t >= static_cast<int>(tags_.size()))
     return corrupt(path_, "uszkodzona strona " + std::to_string(no));
@@ -426,16 +476,50 @@ Status IndexFile::load(std::uint32_t no, std::shared_ptr<Page>& out) {
   return Status::Ok();
 }
 
+// Inside a change a page is only marked dirty; end_change writes each dirty page once, in runs of
+// neighbouring pages. A change that dirties very many pages (a rebuild) writes them as it goes:
+// the "changing" mark on disk covers pages written early.
 Status IndexFile::store(const std::shared_ptr<Page>& p) {
-  p->seal();
-  Status s = file_->write_at(static_cast<std::uint64_t>(p->no) * kIndexPageSize, p->data.data(), kIndexPageSize);
-  if (!s.ok()) {
-    cache_.clear();
-    lru_.clear();
-    return s;
-  }
   cache_put(p);
+  if (changing_) {
+    dirty_[p->no] = p;
+    if (dirty_.size() >= kDirtyLimit) return write_dirty();
+    return Status::Ok();
+  }
+  p->seal(version_ == kVersion);
+  Status s = file_->write_at(static_cast<std::uint64_t>(p->no) * kIndexPageSize, p->data.data(), kIndexPageSize);
+  if (!s.ok()) drop_pages();
+  return s;
+}
+
+Status IndexFile::write_dirty() {
+  const bool fast = version_ == kVersion;
+  std::string run;
+  auto it = dirty_.begin();
+  while (it != dirty_.end()) {
+    const std::uint32_t first = it->first;
+    std::uint32_t next = first;
+    run.clear();
+    while (it != dirty_.end() && it->first == next && run.size() < (1u << 20)) {
+      it->second->seal(fast);
+      run.append(it->second->data.data(), kIndexPageSize);
+      ++next;
+      ++it;
+    }
+    Status s = file_->write_at(static_cast<std::uint64_t>(first) * kIndexPageSize, run.data(), run.size());
+    if (!s.ok()) {
+      drop_pages();
+      return s;
+    }
+  }
+  dirty_.clear();
   return Status::Ok();
+}
+
+void IndexFile::drop_pages() {
+  dirty_.clear();
+  cache_.clear();
+  lru_.clear();
 }
 
 Status IndexFile::alloc(std::shared_ptr<Page>& out, bool leaf, int tag) {
@@ -463,21 +547,21 @@ Status IndexFile::key_of(int i, std::string_view record, std::string& key, bool&
 
 Status IndexFile::begin_change() {
   if (!writable_) return Status::Error(Cond::read_only, "indeks '" + path_ + "'", "plik otwarty tylko do odczytu");
+  // Pages left dirty by a change that failed half-way never reached the disk: forget them.
+  if (!dirty_.empty()) drop_pages();
   changing_ = true;
   char one = 1;
   Status s = file_->write_at(40, &one, 1);
-  if (!s.ok()) {
-    cache_.clear();
-    lru_.clear();
-  }
+  if (!s.ok()) drop_pages();
   return s;
 }
 
 Status IndexFile::end_change(std::uint32_t table_count) {
+  Status s = write_dirty();
+  if (!s.ok()) return s;
   table_count_ = table_count;
   ++counter_;
   changing_ = false;
-  Status s;
   if (roots_dirty_) {
     s = write_header();
   } else {

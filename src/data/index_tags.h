@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,8 @@ class IndexFile {
   Status write_header();
   Status load(std::uint32_t page, std::shared_ptr<Page>& out);
   Status store(const std::shared_ptr<Page>& p);
+  Status write_dirty();
+  void drop_pages();  // forgets cached and dirty pages (after a failed write)
   Status alloc(std::shared_ptr<Page>& out, bool leaf, int tag);
   Status insert_rec(int i, std::uint32_t page, const IndexEntry& e, bool& split,
                     IndexEntry& up_key, std::uint32_t& up_page);
@@ -130,6 +133,7 @@ class IndexFile {
   std::uint32_t table_count_ = 0;
   std::uint32_t page_count_ = 1;
   std::uint32_t signature_ = 0;
+  std::uint32_t version_ = 2;  // format version of the file (1: byte-wise page sums)
   bool changing_ = false;
   bool roots_dirty_ = false;  // a root moved: the whole header page is written at end_change
 
@@ -137,6 +141,9 @@ class IndexFile {
   std::unordered_map<std::uint32_t, std::pair<std::shared_ptr<Page>, std::list<std::uint32_t>::iterator>> cache_;
   std::list<std::uint32_t> lru_;
   std::size_t cache_limit_ = 512;
+  // Pages changed in the current change, written once each by end_change.
+  std::map<std::uint32_t, std::shared_ptr<Page>> dirty_;
+  static constexpr std::size_t kDirtyLimit = 256;
   std::uint64_t pages_read_ = 0;
 };
 
