@@ -1,0 +1,110 @@
+// irvtool compute DIR [--csv FILE]: the working month's depreciation list of the working folder
+// DIR (position, name, rate, write-off W and its non-cost part N) and the totals of the run's
+// screen, computed exactly as the program computes them and registered nowhere. With --csv the
+// list also goes to FILE (UTF-8, comma-separated, a header row).
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "common/settings_files.h"
+#include "data/database.h"
+#include "data/dbf_table.h"
+#include "valuation/depreciation_run.h"
+#include "valuation/period.h"
+#include "tools/registry.h"
+
+namespace irv::tools {
+namespace {
+
+std::string csv(const std::string& v) {
+  if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
+  std::string q = "\"";
+  for (char c : v) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+int run_compute(const std::vector<std::string>& args, Io& io) {
+  std::string dir, csv_path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--csv" && i + 1 < args.size()) {
+      csv_path = args[++i];
+    } else if (dir.empty() && args[i].rfind("--", 0) != 0) {
+      dir = args[i];
+    } else {
+      dir.clear();
+      break;
+    }
+  }
+  if (dir.empty()) {
+    io.err << "Użycie: irvtool compute KATALOG [--csv PLIK]\n";
+    return 2;
+  }
+  ProgramState s;
+  Status st = restore_mem(MemFile::miesiac, dir, s);
+  if (!st.ok()) {
+    io.err << "irvtool compute: brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac)
+           << "): " << st.detail() << "\n";
+    return 1;
+  }
+  fix_period_dates(s);
+  if (year_not_opened(s)) {
+    io.err << "irvtool compute: styczeń " << s.mm_rok
+           << " - najpierw trzeba zamknąć poprzedni rok (Naliczenia miesięczne w programie).\n";
+    return 1;
+  }
+  std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+  data::OpenOptions oo;
+  oo.read_only = true;
+  for (auto [name, t] : {std::pair{"BAZA", &baza}, {"KRST", &krst}, {"OBROTY", &obroty}, {"ODPISY", &odpisy}}) {
+    st = data::DbfTable::open(data::table_path(dir, name), oo, *t);
+    if (!st.ok()) {
+      io.err << "irvtool compute: " << st.context() << ": " << st.detail() << "\n";
+      return 1;
+    }
+  }
+  RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+  DkList list;
+  st = compute_on_tables(t, s, list);
+  if (!st.ok()) {
+    io.err << "irvtool compute: " << st.context() << ": " << st.detail() << "\n";
+    return 1;
+  }
+  io.out << "Naliczenia miesięczne: " << s.mm_rok << "." << (s.mm_miesiac < 10 ? "0" : "")
+         << s.mm_miesiac << " (bez rejestracji)\n";
+  io.out << "Pozycja;Nazwa;Proc.;Umorz.;Umorz.nk.\n";
+  for (const DkRow& r : list.rows())
+    io.out << r.pozycja << ";" << r.nazwa << ";" << r.stawka.to_string() << ";"
+           << r.umorzenie.to_string() << ";" << r.umorzenie2.to_string() << "\n";
+  const DepreciationTotals& z = list.totals;
+  io.out << "Pozycji na liście: " << list.size() << "\n"
+         << "Stan począt.roku: " << z.stan_pocz_roku.to_text_zl() << "\n"
+         << "Umorzenia od początku roku - przed naliczeniami: " << z.umorz_przed.to_text_zl() << "\n"
+         << "Umorzenia od początku roku - po naliczeniu: " << z.umorz_po.to_text_zl() << "\n"
+         << "Wartość ewidencyjna - przed naliczeniami: " << z.wartosc_przed.to_text_zl() << "\n"
+         << "Wartość ewidencyjna - po naliczeniu: " << z.wartosc_po.to_text_zl() << "\n"
+         << "Naliczenia bieżące: " << z.naliczenia.to_text_zl() << "\n";
+  if (!csv_path.empty()) {
+    std::ofstream f(csv_path, std::ios::binary | std::ios::trunc);
+    f << "pozycja,nazwa,krst,dzial,stawka,umorzenie,umorzenie2\n";
+    for (const DkRow& r : list.rows())
+      f << r.pozycja << "," << csv(r.nazwa) << "," << csv(r.krst) << "," << csv(r.dzial) << ","
+        << r.stawka.to_string() << "," << r.umorzenie.to_string() << "," << r.umorzenie2.to_string() << "\n";
+    f.close();
+    if (!f) {
+      io.err << "irvtool compute: nie można zapisać pliku " << csv_path << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+const bool registered = register_command(
+    {"compute", "KATALOG [--csv PLIK]",
+     "Oblicza naliczenia miesiąca roboczego (bez rejestracji) i pokazuje listę z podsumowaniem", &run_compute});
+
+}  // namespace
+}  // namespace irv::tools

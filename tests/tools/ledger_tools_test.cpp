@@ -1,0 +1,84 @@
+// irvtool compute and history over a demo database, run as the administrator runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/settings_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+ToolRun run(const std::string& cmd) {
+  ToolRun r;
+  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return r;
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string tool() { return std::string("'") + IRVTOOL_PATH + "'"; }
+
+TEST(LedgerTools, ComputeListsTheMonthAndHistoryShowsACard) {
+  irv::test::TempDir dir;
+  const std::string d = "'" + dir.str() + "'";
+  ASSERT_EQ(run(tool() + " demo " + d + " --cards 30").status, 0);
+  EXPECT_EQ(run(tool() + " compute " + d).status, 1);  // no working month yet
+  irv::ProgramState s;
+  s.mm_rok = 2024;
+  s.mm_miesiac = 4;
+  s.mm_rok_rej = true;
+  ASSERT_TRUE(irv::save_mem(irv::MemFile::miesiac, dir.str(), s).ok());
+
+  const std::string csv = dir.str() + "/lista.csv";
+  const ToolRun c = run(tool() + " compute " + d + " --csv '" + csv + "'");
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(c.out.find("Naliczenia miesięczne: 2024.04"), std::string::npos);
+  EXPECT_NE(c.out.find("Naliczenia bieżące: "), std::string::npos);
+  std::ifstream f(csv);
+  std::stringstream body;
+  body << f.rdbuf();
+  EXPECT_EQ(body.str().rfind("pozycja,nazwa,krst,dzial,stawka,umorzenie,umorzenie2\n", 0), 0u);
+  // Every row of the screen is a row of the file.
+  const auto count = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  const std::string marker = "Pozycji na liście: ";
+  const std::size_t at = c.out.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::stol(c.out.substr(at + marker.size())), count(body.str()) - 1);
+
+  // January of an unopened year is refused: the year closing belongs to the program.
+  s.mm_miesiac = 1;
+  s.mm_rok_rej = false;
+  ASSERT_TRUE(irv::save_mem(irv::MemFile::miesiac, dir.str(), s).ok());
+  EXPECT_EQ(run(tool() + " compute " + d).status, 1);
+
+  const ToolRun h = run(tool() + " history " + d + " 1");
+  ASSERT_EQ(h.status, 0);
+  EXPECT_NE(h.out.find("Pozycja 1 - operacje: 1\n"), std::string::npos) << h.out;
+  EXPECT_NE(h.out.find("\nPZ;1 / "), std::string::npos) << h.out;
+  EXPECT_NE(h.out.find("Odpisy: 3\n"), std::string::npos) << h.out;
+  const ToolRun none = run(tool() + " history " + d + " 999");
+  ASSERT_EQ(none.status, 0);
+  EXPECT_NE(none.out.find("operacje: 0"), std::string::npos);
+
+  for (const char* bad : {" compute", " history", " history x", " history x 0", " history x abc",
+                          " history x 1 2", " compute x --csv"})
+    EXPECT_EQ(run(tool() + bad).status, 2) << bad;
+  EXPECT_EQ(run(tool() + " history '" + dir.str() + "/brak' 1").status, 1);
+}
+
+}  // namespace
