@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ui/nal_layouts.h"
+
 namespace irv::report {
 
 TableLayout lista_wzor() {
@@ -35,6 +37,8 @@ struct Entry {
 // One line per report layout.
 const Entry kCatalogue[] = {
     {"lista_wzor", [] { return Layout(lista_wzor()); }},
+    {"nal_mies1", [] { return Layout(nal_mies1()); }},
+    {"nal_mies2", [] { return Layout(nal_mies2()); }},
 };
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "valuation/ui/dk_model.h"
+
+#include <QString>
+
+#include "common/codepage.h"
+
+namespace irv {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* const kHeaders[DkModel::kColumnCount] = {
+    "Pozycja", "Nazwa", "Kod KRST", "Producent", "Opis", "Numer", "Dział",
+    "Konto ULM", "Rok prod.", "Umorz.", "Umorz.nk.", "Kat-1", "Kat-2", "Proc."};
+
+bool right_aligned(int column) {
+  return column == DkModel::kPozycja || column == DkModel::kRokProd || column == DkModel::kUmorz ||
+         column == DkModel::kUmorzNk || column == DkModel::kProc;
+}
+
+QString cell(const DkRow& r, int column) {
+  switch (column) {
+    case DkModel::kPozycja: return QString::number(r.pozycja);
+    case DkModel::kNazwa: return q(r.nazwa);
+    case DkModel::kKrst: return q(r.krst);
+    case DkModel::kProducent: return q(r.producent);
+    case DkModel::kOpis: return q(trim(r.opis_1) + " " + trim(r.opis_2));
+    case DkModel::kNumer: return q(r.numer);
+    case DkModel::kDzial: return q(r.dzial);
+    case DkModel::kKonto: return q(r.konto);
+    case DkModel::kRokProd: return r.rok_prod == 0 ? QString() : QString::number(r.rok_prod);
+    case DkModel::kUmorz: return q(r.umorzenie.to_grouped());
+    case DkModel::kUmorzNk: return q(r.umorzenie2.to_grouped());
+    case DkModel::kKat1: return q(r.kat_1);
+    case DkModel::kKat2: return q(r.kat_2);
+    case DkModel::kProc: return q(r.wskaznik.rescaled(2).to_string());
+    default: return {};
+  }
+}
+
+}  // namespace
+
+DkModel::DkModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void DkModel::set_rows(std::vector<DkRow> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int DkModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int DkModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant DkModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount() || index.column() < 0 ||
+      index.column() >= kColumnCount)
+    return {};
+  if (role == Qt::DisplayRole) return cell(row(index.row()), index.column());
+  if (role == Qt::TextAlignmentRole)
+    return QVariant::fromValue(Qt::Alignment(
+        (right_aligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+  return {};
+}
+
+QVariant DkModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (o == Qt::Horizontal) {
+    if (section < 0 || section >= kColumnCount) return {};
+    return QString::fromUtf8(kHeaders[section]);
+  }
+  return section + 1;
+}
+
+}  // namespace irv

@@ -1,0 +1,299 @@
+#include "valuation/ui/irv_licz.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "common/codepage.h"
+#include "common/helpers.h"
+#include "ui/report_layouts.h"
+#include "valuation/period.h"
+#include "valuation/ui/dk_model.h"
+#include "valuation/ui/dk_rows.h"
+#include "valuation/ui/run_messages.h"
+
+namespace irv {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The totals' mask 99,999,999,999.99 followed by "zł".
+QString amount(Money m) { return q(m.to_text_zl()); }
+
+// How often the computation lets the window repaint and take events.
+constexpr int kRepaintEveryMs = 40;
+
+}  // namespace
+
+IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
+                 RunClaim claim, QWidget* parent)
+    : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), clock_(clock), claim_(std::move(claim)) {
+  setModal(true);
+  setWindowTitle(q(irv_licz_caption(mies(st_.mm_miesiac), st_.mm_rok)));
+
+  model_ = new DkModel(this);
+  grid_ = new QTableView(this);
+  grid_->setModel(model_);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->verticalHeader()->hide();
+
+  for (QLabel*& l : totals_) {
+    l = new QLabel(this);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(170);
+  }
+  auto* sums = new QGridLayout;
+  sums->addWidget(new QLabel(QStringLiteral("Stan począt.roku"), this), 0, 0);
+  sums->addWidget(totals_[kStanPocz], 0, 1);
+  sums->addWidget(new QLabel(QStringLiteral("Przed naliczeniami"), this), 1, 1, Qt::AlignRight);
+  sums->addWidget(new QLabel(QStringLiteral("Po naliczeniu"), this), 1, 2, Qt::AlignRight);
+  sums->addWidget(new QLabel(QStringLiteral("Umorzenia od początku roku"), this), 2, 0);
+  sums->addWidget(totals_[kUmorzPrzed], 2, 1);
+  sums->addWidget(totals_[kUmorzPo], 2, 2);
+  sums->addWidget(new QLabel(QStringLiteral("Wartość ewidencyjna"), this), 3, 0);
+  sums->addWidget(totals_[kWartPrzed], 3, 1);
+  sums->addWidget(totals_[kWartPo], 3, 2);
+  sums->addWidget(new QLabel(QStringLiteral("Naliczenia bieżące"), this), 4, 0);
+  sums->addWidget(totals_[kNaliczenia], 4, 1);
+
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+
+  by_dzial_ = new QCheckBox(QStringLiteral("wg działów"), this);
+  by_krst_ = new QCheckBox(QStringLiteral("wg klasyfikacji KRST"), this);
+  by_dzial_->setChecked(true);
+  // Exactly one of the two is ticked: each one sets the other to the opposite.
+  connect(by_dzial_, &QCheckBox::toggled, this, [this](bool on) { by_krst_->setChecked(!on); });
+  connect(by_krst_, &QCheckBox::toggled, this, [this](bool on) { by_dzial_->setChecked(!on); });
+
+  folder_ = new QLineEdit(q(st_.has_folder), this);
+  export_ = new QPushButton(this);
+  connect(folder_, &QLineEdit::textChanged, this, [this] { folder_changed(); });
+
+  compute_ = new QPushButton(QStringLiteral("Wykonaj naliczenia"), this);
+  print_ = new QPushButton(QStringLiteral("Wydrukuj naliczenia"), this);
+  register_ = new QPushButton(QStringLiteral("Zarejestruj naliczenia"), this);
+  cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
+  for (QPushButton* b : {compute_, print_, register_, export_, cancel_}) b->setAutoDefault(false);
+  connect(compute_, &QPushButton::clicked, this, [this] { compute(); });
+  connect(print_, &QPushButton::clicked, this, [this] { print(); });
+  connect(register_, &QPushButton::clicked, this, [this] { register_list(); });
+  connect(export_, &QPushButton::clicked, this, [this] { export_list(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+
+  auto* order = new QHBoxLayout;
+  order->addWidget(by_dzial_);
+  order->addWidget(by_krst_);
+  order->addStretch();
+  auto* folder_row = new QHBoxLayout;
+  folder_row->addWidget(new QLabel(QStringLiteral("Folder eksportu danych"), this));
+  folder_row->addWidget(folder_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(compute_);
+  buttons->addWidget(print_);
+  buttons->addWidget(register_);
+  buttons->addStretch();
+  buttons->addWidget(cancel_);
+
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(grid_, 1);
+  main->addLayout(sums);
+  main->addWidget(progress_);
+  main->addLayout(order);
+  main->addLayout(folder_row);
+  main->addWidget(export_);
+  main->addLayout(buttons);
+  resize(1000, 640);
+
+  show_totals(list_.totals);
+  folder_changed();
+  set_computed(false);
+}
+
+IrvLicz::~IrvLicz() = default;
+
+RunTables IrvLicz::tables() {
+  return RunTables{ta_.table("BAZA"), ta_.table("KRST"), ta_.table("OBR"), ta_.table("ODP")};
+}
+
+std::string IrvLicz::export_path() const {
+  return fun_pth(folder_->text().toStdString()) + export_file_stem(st_);
+}
+
+void IrvLicz::folder_changed() {
+  export_->setText(QStringLiteral("Eksport naliczeń do pliku: ") + q(export_path()) +
+                   QStringLiteral(".xls"));
+}
+
+void IrvLicz::set_computed(bool computed) {
+  print_->setEnabled(computed);
+  register_->setEnabled(computed);
+  export_->setEnabled(computed);
+}
+
+void IrvLicz::show_totals(const DepreciationTotals& t) {
+  totals_[kStanPocz]->setText(amount(t.stan_pocz_roku));
+  totals_[kUmorzPrzed]->setText(amount(t.umorz_przed));
+  totals_[kUmorzPo]->setText(amount(t.umorz_po));
+  totals_[kWartPrzed]->setText(amount(t.wartosc_przed));
+  totals_[kWartPo]->setText(amount(t.wartosc_po));
+  totals_[kNaliczenia]->setText(amount(t.naliczenia));
+}
+
+void IrvLicz::show_list() {
+  model_->set_rows(list_.rows());
+  if (model_->rowCount() > 0) {
+    grid_->selectRow(0);
+    grid_->scrollToTop();
+  }
+}
+
+void IrvLicz::compute() {
+  if (computing_) return;
+  RunTables t = tables();
+  if (year_not_opened(st_)) {
+    if (!prompts_.question(kQuestionYearClosing, year_closing_question_title(st_))) return;
+    RunReport report;
+    Status s = close_year_on_tables(t, claim_, ta_.folder(), st_, report);
+    show_run_report(prompts_, s, report);
+    // The list stays empty: the next press computes January.
+    return;
+  }
+
+  computing_ = true;
+  set_computed(false);
+  compute_->setEnabled(false);
+  cancel_->setEnabled(false);
+  list_.clear();
+  model_->set_rows({});
+  show_totals(list_.totals);
+  std::uint32_t records = 0;
+  if (t.baza == nullptr || !t.baza->raw_count(records).ok()) records = 0;
+  const int maximum = static_cast<int>(std::min<std::uint32_t>(std::max<std::uint32_t>(records, 1), 1u << 30));
+  progress_->setRange(0, maximum);
+  progress_->setValue(0);
+
+  int seen = 0;
+  QElapsedTimer since_repaint;
+  since_repaint.start();
+  Status s = compute_on_tables(t, st_, list_, [&](const DepreciationTotals& totals) {
+    show_totals(totals);
+    progress_->setValue(std::min(++seen, maximum));
+    if (since_repaint.elapsed() >= kRepaintEveryMs) {
+      QCoreApplication::processEvents();
+      since_repaint.restart();
+    }
+  });
+  progress_->setValue(maximum);
+  computing_ = false;
+  compute_->setEnabled(true);
+  cancel_->setEnabled(true);
+  if (!s.ok()) {
+    list_.clear();
+    show_totals(list_.totals);
+    show_failure(prompts_, s);
+    return;
+  }
+  show_totals(list_.totals);
+  show_list();
+  set_computed(true);
+}
+
+void IrvLicz::print() {
+  const bool by_departments = by_dzial_->isChecked();
+  list_.order_for_print(by_departments);
+  show_list();
+  const char* name = by_departments ? "nal_mies1" : "nal_mies2";
+  std::optional<report::Layout> layout = report::find_layout(name);
+  if (!layout) {
+    prompts_.message(std::string("Brak układu wydruku ") + name, kTitleRefusal, kAutoCloseMs,
+                     Icon::stop);
+    return;
+  }
+  report::ReportValues values;
+  values.company = st_.main_adr;
+  values.period = "za miesiąc: " + mies(st_.mm_miesiac) + "  " + std::to_string(st_.mm_rok);
+  values.printed_on = clock_.today();
+  Status s = report::print_report(*layout, dk_row_list(list_), values, this, print_options_);
+  if (!s.ok() && s.cond() != Cond::cancelled) show_failure(prompts_, s);
+}
+
+void IrvLicz::register_list() {
+  const Date today = clock_.today();
+  if (!registering_allowed(st_, today)) {
+    prompts_.message(kMsgRegisterTooEarly, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    return;
+  }
+  if (!prompts_.question(kQuestionRegister, register_question_title(st_.mm_rok, mies(st_.mm_miesiac))))
+    return;
+  RunTables t = tables();
+  RunReport report;
+  Status s = register_on_tables(t, claim_, ta_.folder(), st_, list_, today, report);
+  if (show_run_report(prompts_, s, report)) accept();
+}
+
+void IrvLicz::export_list() {
+  const std::string path = export_path();
+  Status s = export_month_xls(path, list_);
+  if (!s.ok()) {
+    show_failure(prompts_, s);
+    return;
+  }
+  prompts_.message(kMsgExported + trim(path), kTitleDone, kAutoCloseMs);
+  show_list();
+}
+
+void IrvLicz::reject() {
+  if (computing_) return;  // the computation finishes first
+  QDialog::reject();
+}
+
+void IrvLicz::closeEvent(QCloseEvent* e) {
+  if (computing_) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
+}
+
+bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
+              QWidget* parent, const std::function<void()>& on_closed) {
+  data::DbfTable* baza = ta.table("BAZA");
+  std::uint32_t cards = 0;
+  if (baza == nullptr || !baza->live_count(cards).ok() || cards == 0) {
+    prompts.message(kMsgNoCards, kTitleNoCards, kAutoCloseMs, Icon::exclamation);
+    return false;
+  }
+  RunClaim claim;
+  Status s = claim.acquire(ta.folder());
+  if (!s.ok()) {
+    if (s.cond() == Cond::locked)
+      prompts.message(kMsgRunBusy, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    else
+      show_failure(prompts, s);
+    return false;
+  }
+  {
+    IrvLicz window(ta, st, prompts, clock, std::move(claim), parent);
+    window.exec();
+  }  // the claim goes with the window
+  if (on_closed) on_closed();
+  return true;
+}
+
+}  // namespace irv

@@ -1,0 +1,177 @@
+#include "valuation/ui/irv_opc.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/codepage.h"
+#include "common/helpers.h"
+#include "valuation/depreciation_run.h"
+#include "valuation/period_files.h"
+#include "valuation/period_settings.h"
+#include "valuation/ui/run_messages.h"
+
+namespace irv {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* const kKinds[3] = {"HEB", "PAQ", "KRX"};
+
+QLineEdit* digits_field(int digits, QWidget* parent) {
+  auto* f = new QLineEdit(parent);
+  f->setMaxLength(digits);
+  f->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), f));
+  f->setMaximumWidth(60);
+  return f;
+}
+
+}  // namespace
+
+std::string prac_dbf_state(const std::string& folder) {
+  std::string dir = fun_pth(folder);
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (upper_utf8(it->path().filename().string()) == "PRAC.DBF" && it->is_regular_file(ec)) return "ok";
+  }
+  return "brak";
+}
+
+IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), ta_(ta), st_(st), prompts_(prompts) {
+  setModal(true);
+  setWindowTitle(QStringLiteral("Parametry pracy systemu IRV"));
+  // A file another station changed reaches this one here; a missing file keeps the values.
+  Status loaded = load_irv_opc(ta_.folder(), st_);
+  if (!loaded.ok() && loaded.cond() != Cond::not_found) show_failure(prompts_, loaded);
+
+  pages_ = new QTabWidget(this);
+  auto* page1 = new QWidget(pages_);
+  auto* page2 = new QWidget(pages_);
+  pages_->addTab(page1, QStringLiteral("Parametry - 1"));
+  pages_->addTab(page2, QStringLiteral("Parametry - 2"));
+
+  year_ = digits_field(4, page1);
+  month_ = digits_field(2, page1);
+  year_->setText(QString::number(st_.mm_rok));
+  month_->setText(QString::number(st_.mm_miesiac));
+  folder_ = new QLineEdit(q(st_.wyp_pth), page1);
+  folder_state_ = new QLabel(page1);
+  kind_group_ = new QButtonGroup(this);
+  auto* kinds_row = new QHBoxLayout;
+  for (int i = 0; i < 3; ++i) {
+    kinds_[i] = new QRadioButton(QString::fromLatin1(kKinds[i]), page1);
+    kind_group_->addButton(kinds_[i], i);
+    kinds_row->addWidget(kinds_[i]);
+    if (st_.wyp_typ == kKinds[i]) kinds_[i]->setChecked(true);
+  }
+  kinds_row->addStretch();
+  connect(folder_, &QLineEdit::textChanged, this, [this] { folder_changed(); });
+
+  auto* month_row = new QHBoxLayout;
+  month_row->addWidget(new QLabel(QStringLiteral("- rok"), page1));
+  month_row->addWidget(year_);
+  month_row->addWidget(new QLabel(QStringLiteral("- miesiąc"), page1));
+  month_row->addWidget(month_);
+  month_row->addStretch();
+  auto* folder_row = new QHBoxLayout;
+  folder_row->addWidget(folder_, 1);
+  folder_row->addWidget(folder_state_);
+
+  auto* form = new QFormLayout(page1);
+  form->addRow(QStringLiteral("Aktywny miesiąc"), month_row);
+  form->addRow(QStringLiteral("Położenie kartoteki pracowników"), folder_row);
+  form->addRow(QStringLiteral("Typ kartoteki pracowników"), kinds_row);
+
+  save_ = new QPushButton(QStringLiteral("Zapisz"), this);
+  cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
+  reset_ = new QPushButton(q(year_reset_caption(st_)), this);
+  for (QPushButton* b : {save_, cancel_, reset_}) b->setAutoDefault(false);
+  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(reset_, &QPushButton::clicked, this, [this] { reset_year(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(reset_);
+  buttons->addStretch();
+  buttons->addWidget(save_);
+  buttons->addWidget(cancel_);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pages_, 1);
+  main->addLayout(buttons);
+
+  folder_changed();
+}
+
+void IrvOpc::folder_changed() {
+  folder_state_->setText(q(prac_dbf_state(folder_->text().toStdString())));
+}
+
+std::string IrvOpc::chosen_kind() const {
+  const int id = kind_group_->checkedId();
+  return id >= 0 && id < 3 ? kKinds[id] : "";
+}
+
+void IrvOpc::save() {
+  // Empty fields count as 0, which the save refuses with its message.
+  const int year = year_->text().toInt();
+  const int month = month_->text().toInt();
+  Status io;
+  std::optional<std::string> refused = save_irv_opc(ta_.folder(), st_, month, year,
+                                                    folder_->text().toStdString(), chosen_kind(), io);
+  if (refused) {
+    prompts_.message(*refused, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    return;
+  }
+  if (!io.ok()) {
+    show_failure(prompts_, io);
+    return;
+  }
+  accept();
+}
+
+void IrvOpc::reset_year() {
+  if (!prompts_.question(kQuestionYearReset, year_reset_question_title(st_))) return;
+  RunClaim claim;
+  Status s = claim.acquire(ta_.folder());
+  if (!s.ok()) {
+    if (s.cond() == Cond::locked)
+      prompts_.message(kMsgRunBusy, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    else
+      show_failure(prompts_, s);
+    return;
+  }
+  RunTables t{ta_.table("BAZA"), ta_.table("KRST"), ta_.table("OBR"), ta_.table("ODP")};
+  RunReport report;
+  s = reset_year_on_tables(t, claim, ta_.folder(), st_, report);
+  claim.release();
+  if (!show_run_report(prompts_, s, report)) return;
+  reset_done_ = true;
+  accept();
+}
+
+bool irv_opc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidget* parent,
+             const std::function<void()>& on_closed) {
+  bool reset = false;
+  {
+    IrvOpc window(ta, st, prompts, parent);
+    window.exec();
+    reset = window.year_was_reset();
+  }
+  if (on_closed) on_closed();
+  return reset;
+}
+
+}  // namespace irv
