@@ -95,16 +95,35 @@ Status encode_numeric(const Decimal& v, int width, int decimals, std::string& ou
 }
 
 std::optional<Decimal> decode_numeric(std::string_view bytes, int decimals) {
-  std::string_view s = bytes;
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  if (s.empty()) return Decimal(0, decimals);
-  // Table numbers have a point, never a comma or digit groups.
-  for (char c : s)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+')) return std::nullopt;
-  auto d = Decimal::parse(s);
-  if (!d) return std::nullopt;
-  return d->rescaled(decimals);
+  // One pass over the right-aligned text: blanks (or NULs) around, an optional sign, digits with
+  // at most one point. Table numbers have a point, never a comma or digit groups.
+  std::size_t i = 0, n = bytes.size();
+  while (i < n && (bytes[i] == ' ' || bytes[i] == '\0')) ++i;
+  while (n > i && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0')) --n;
+  if (i == n) return Decimal(0, decimals);
+  bool neg = false;
+  if (bytes[i] == '-' || bytes[i] == '+') {
+    neg = bytes[i] == '-';
+    ++i;
+  }
+  std::int64_t units = 0;
+  int digits = 0, scale = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char c = bytes[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 18) return std::nullopt;
+      units = units * 10 + (c - '0');
+      if (point) ++scale;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  Decimal d(neg ? -units : units, scale);
+  return scale == decimals ? d : d.rescaled(decimals);
 }
 
 void encode_datetime(const DateTime& dt, char out[8]) {

@@ -555,8 +555,58 @@ Status DbfTable::read_record_bytes(std::uint32_t recno, std::string& out) {
 }
 
 Status DbfTable::write_record_bytes(std::uint32_t recno, const std::string& bytes, int from, int len) {
+  window_drop();
   std::uint64_t off = header_length_ + static_cast<std::uint64_t>(recno - 1) * static_cast<std::uint64_t>(record_length());
   return file_->write_at(off + static_cast<std::uint64_t>(from), bytes.data() + from, static_cast<std::size_t>(len));
+}
+
+Status DbfTable::window_check() {
+  window_usable_ = false;
+  if (!exclusive_) {
+    if (!index_) {
+      // Another station's change of a record leaves no trace to check: read each record afresh.
+      window_drop();
+      return Status::Ok();
+    }
+    std::uint64_t c = 0;
+    bool changing = false;
+    if (!index_->peek_counter(c, changing).ok() || changing) {
+      // A change in progress (or an unreadable index): no window now.
+      window_drop();
+      return Status::Ok();
+    }
+    if (c != window_epoch_) {
+      window_drop();
+      window_epoch_ = c;
+    }
+  }
+  if (count_ != window_count_) {
+    window_drop();
+    window_count_ = count_;
+  }
+  window_usable_ = true;
+  return Status::Ok();
+}
+
+Status DbfTable::read_ahead(std::uint32_t recno, bool forward, std::string& out) {
+  const std::size_t rl = static_cast<std::size_t>(record_length());
+  if (!window_usable_) return read_record_bytes(recno, out);
+  if (window_n_ == 0 || recno < window_first_ || recno - window_first_ >= window_n_) {
+    constexpr std::size_t kWindowBytes = 256 * 1024;
+    const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / rl));
+    std::uint32_t first = recno, last = recno;
+    if (forward) last = recno + std::min(per - 1, count_ - recno);
+    else first = recno > per ? recno - per + 1 : 1;
+    window_drop();
+    window_.resize(static_cast<std::size_t>(last - first + 1) * rl);
+    Status s = read_exact(*file_, header_length_ + static_cast<std::uint64_t>(first - 1) * rl, window_.size(), window_.data());
+    if (s.cond() == Cond::corrupted) return corrupt(file_name_, "rekord " + std::to_string(last) + " wychodzi poza plik");
+    if (!s.ok()) return s;
+    window_first_ = first;
+    window_n_ = last - first + 1;
+  }
+  out.assign(window_.data() + static_cast<std::size_t>(recno - window_first_) * rl, rl);
+  return Status::Ok();
 }
 
 Status DbfTable::live_count(std::uint32_t& n) {
@@ -610,38 +660,72 @@ int DbfTable::tag_number(std::string_view name) const {
   return 0;
 }
 
-Status DbfTable::index_update(std::uint32_t recno, const std::string* old_bytes, const std::string* new_bytes) {
-  for (int i = 0; i < index_->tag_count(); ++i) {
-    std::string ok_key, nk_key;
-    bool oin = false, nin = false;
+namespace {
+
+// One tag's entry before and after a change of a record.
+struct KeyChange {
+  int tag = 0;
+  bool old_in = false, new_in = false;
+  std::string old_key, new_key;
+};
+
+}  // namespace
+
+// The tags whose entry for the record changes (old or new bytes absent: no entry).
+static Status key_changes(IndexFile& ix, const std::string* old_bytes, const std::string* new_bytes,
+                          std::vector<KeyChange>& out) {
+  out.clear();
+  KeyChange c;
+  for (int i = 0; i < ix.tag_count(); ++i) {
+    c.tag = i;
+    c.old_in = c.new_in = false;
     Status s;
     if (old_bytes && (*old_bytes)[0] != kDeletedMark) {
-      if (!(s = index_->key_of(i, *old_bytes, ok_key, oin)).ok()) return s;
+      if (!(s = ix.key_of(i, *old_bytes, c.old_key, c.old_in)).ok()) return s;
     }
     if (new_bytes && (*new_bytes)[0] != kDeletedMark) {
-      if (!(s = index_->key_of(i, *new_bytes, nk_key, nin)).ok()) return s;
+      if (!(s = ix.key_of(i, *new_bytes, c.new_key, c.new_in)).ok()) return s;
     }
-    if (oin && nin && ok_key == nk_key) continue;
-    if (oin && !(s = index_->erase(i, {ok_key, recno})).ok()) return s;
-    if (nin && !(s = index_->insert(i, {nk_key, recno})).ok()) return s;
+    if (c.old_in == c.new_in && (!c.old_in || c.old_key == c.new_key)) continue;
+    out.push_back(c);
   }
   return Status::Ok();
 }
 
+static Status apply_key_changes(IndexFile& ix, std::uint32_t recno, const std::vector<KeyChange>& changes) {
+  for (const KeyChange& c : changes) {
+    Status s;
+    if (c.old_in && !(s = ix.erase(c.tag, {c.old_key, recno})).ok()) return s;
+    if (c.new_in && !(s = ix.insert(c.tag, {c.new_key, recno})).ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::index_update(std::uint32_t recno, const std::string* old_bytes, const std::string* new_bytes) {
+  std::vector<KeyChange> changes;
+  Status s = key_changes(*index_, old_bytes, new_bytes, changes);
+  if (s.ok()) s = apply_key_changes(*index_, recno, changes);
+  return s;
+}
+
 // Writes the changed bytes of a record and keeps the tags in step. REQUIRES: the record's lock and
-// the header lock (exclusive) when there are tags.
+// the header lock (exclusive) when there are tags. A change that moves no key marks nothing as
+// being changed, but still moves the index's change counter, which tells other stations that
+// records they may have read ahead are stale.
 Status DbfTable::write_with_index(std::uint32_t recno, const std::string& old_bytes, const std::string& new_bytes) {
   std::size_t a = 0, b = new_bytes.size();
   while (a < b && old_bytes[a] == new_bytes[a]) ++a;
   while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;
   if (a == b) return Status::Ok();
   Status s;
+  std::vector<KeyChange> changes;
   if (index_) {
-    if (!(s = index_->begin_change()).ok()) return s;
+    if (!(s = key_changes(*index_, &old_bytes, &new_bytes, changes)).ok()) return s;
+    if (!changes.empty() && !(s = index_->begin_change()).ok()) return s;
   }
   if (!(s = write_record_bytes(recno, new_bytes, static_cast<int>(a), static_cast<int>(b - a))).ok()) return s;
   if (index_) {
-    if (!(s = index_update(recno, &old_bytes, &new_bytes)).ok()) return s;
+    if (!(s = apply_key_changes(*index_, recno, changes)).ok()) return s;
     if (!(s = index_->end_change(count_)).ok()) return s;
   }
   return Status::Ok();
@@ -662,14 +746,19 @@ Status DbfTable::modify_record(std::uint32_t recno, const char* what,
   Status s = check_writable(what);
   if (!s.ok()) return s;
   const std::string ctx = std::string(what) + " rekordu " + std::to_string(recno) + " tabeli " + file_name_;
-  if (!(s = refresh_count()).ok()) return s;
-  if (recno < 1 || recno > count_) return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  // Records never go away while the table is shared, so a number within the count last read
+  // needs no look at the header before the lock; the count is read again under the header lock.
+  if (recno < 1 || recno > count_) {
+    if (!(s = refresh_count()).ok()) return s;
+    if (recno < 1 || recno > count_) return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  }
   bool took = false;
   if (!(s = lock_write_record(recno, took)).ok()) return s;
   s = take_header_lock(true);
   if (s.ok()) {
     std::string old_bytes, new_bytes;
     s = refresh_count();
+    if (s.ok() && recno > count_) s = Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
     if (s.ok()) s = prepare_index_write();
     if (s.ok()) s = read_record_bytes(recno, old_bytes);
     if (s.ok()) {
@@ -748,20 +837,30 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
   if (!(s = take_header_lock(true)).ok())
     return Status::Error(s.cond(), "dopisanie do tabeli " + file_name_, s.detail());
   std::uint32_t n = 0;
+  bool took = false;
+  std::string bytes;
   s = refresh_count();
   if (s.ok() && count_ == 0xFFFFFFFFu) s = Status::Error(Cond::invalid_argument, "dopisanie do tabeli " + file_name_, "tabela pełna");
+  if (s.ok()) {
+    // The new record's lock, as for any record write: another station's table lock (or its lock
+    // of this very number) refuses the append before anything is written.
+    n = count_ + 1;
+    s = lock_write_record(n, took);
+    if (!s.ok()) s = Status::Error(s.cond(), "dopisanie do tabeli " + file_name_, s.detail());
+  }
   if (s.ok()) s = prepare_index_write();
   if (s.ok() && index_) s = index_->begin_change();
   if (s.ok()) {
-    n = count_ + 1;
-    std::string bytes = rec.bytes();
+    window_drop();
+    bytes.reserve(rec.bytes().size() + 1);
+    bytes = rec.bytes();
     bytes[0] = kLiveMark;
-    std::string w = bytes;
-    w += kEof;
+    bytes += kEof;
     // The record first, then the count: a station that dies between the two leaves a complete
     // record beyond the count, which the repair keeps.
     s = file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(record_length()),
-                        w.data(), w.size());
+                        bytes.data(), bytes.size());
+    bytes.pop_back();
     if (s.ok()) {
       char h[7];
       today(h);
@@ -776,10 +875,11 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
       }
     }
   }
+  if (took) unlock_record(n);
   release_header_lock();
   if (!s.ok()) return s;
   if (recno) *recno = n;
-  return stand_on(n);
+  return stand_on_bytes(n, std::move(bytes));
 }
 
 Status DbfTable::append_blank(std::uint32_t* recno) {
@@ -830,6 +930,7 @@ Status DbfTable::rewrite_file(const std::function<Status(File&, std::uint32_t&)>
     return s;
   }
   // The new file is ours with its exclusive lock; the old one goes with its locks.
+  window_drop();
   held_.clear();
   table_locked_ = false;
   header_lock_depth_ = 0;
@@ -1042,16 +1143,22 @@ Status DbfTable::stand_on(std::uint32_t recno) {
     set_eof();
     return Status::Ok();
   }
-  Record r(layout_);
-  if (!(s = read_record_bytes(recno, r.mutable_bytes())).ok()) return s;
-  current_ = std::move(r);
+  std::string bytes;
+  if (!(s = read_record_bytes(recno, bytes)).ok()) return s;
+  return stand_on_bytes(recno, std::move(bytes));
+}
+
+Status DbfTable::stand_on_bytes(std::uint32_t recno, std::string&& bytes) {
+  if (current_.layout_ptr() != layout_) current_ = Record(layout_);
+  current_.mutable_bytes().swap(bytes);
   recno_ = recno;
   eof_ = false;
   bof_ = false;
   current_key_.clear();
   if (order_ > 0 && index_) {
     bool in = false;
-    if (!(s = index_->key_of(order_ - 1, current_.bytes(), current_key_, in)).ok()) return s;
+    Status s = index_->key_of(order_ - 1, current_.bytes(), current_key_, in);
+    if (!s.ok()) return s;
     cursor_epoch_ = index_->change_counter();
     cursor_valid_ = false;
   }
@@ -1101,6 +1208,7 @@ Status DbfTable::go(std::uint32_t recno) {
 Status DbfTable::skip_records(std::int64_t n) {
   Status s = refresh_count();
   if (!s.ok()) return s;
+  if (!(s = window_check()).ok()) return s;
   const bool fwd = (n >= 0) != descending_;
   std::int64_t steps = n < 0 ? -n : n;
   std::int64_t r = eof_ ? (fwd ? static_cast<std::int64_t>(count_) + 1 : static_cast<std::int64_t>(count_) + 1) : recno_;
@@ -1111,12 +1219,15 @@ Status DbfTable::skip_records(std::int64_t n) {
   while (steps > 0) {
     r += fwd ? 1 : -1;
     if (r < 1 || r > static_cast<std::int64_t>(count_)) break;
-    if (!(s = read_record_bytes(static_cast<std::uint32_t>(r), bytes)).ok()) return s;
+    if (!(s = read_ahead(static_cast<std::uint32_t>(r), fwd, bytes)).ok()) return s;
     if (bytes[0] == kDeletedMark) continue;
     last_live = r;
     --steps;
   }
-  if (steps == 0) return stand_on(static_cast<std::uint32_t>(r));
+  if (steps == 0) {
+    if (bytes.empty()) return stand_on(static_cast<std::uint32_t>(r));
+    return stand_on_bytes(static_cast<std::uint32_t>(r), std::move(bytes));
+  }
   // Ran off one end. Moving towards the end of the order: EOF. Towards its start: BOF on the
   // first record of the order.
   if ((n >= 0)) {
@@ -1253,10 +1364,11 @@ Status DbfTable::go_top() {
     eof_ = false;
     current_ = Record(layout_);
     // Step from "before record 1".
+    if (!(s = window_check()).ok()) return s;
     std::string bytes;
     for (std::uint32_t r = 1; r <= count_; ++r) {
-      if (!(s = read_record_bytes(r, bytes)).ok()) return s;
-      if (bytes[0] != kDeletedMark) return stand_on(r);
+      if (!(s = read_ahead(r, true, bytes)).ok()) return s;
+      if (bytes[0] != kDeletedMark) return stand_on_bytes(r, std::move(bytes));
     }
     set_eof();
     return Status::Ok();

@@ -242,6 +242,15 @@ class DbfTable {
   Status read_record_bytes(std::uint32_t recno, std::string& out);
   Status write_record_bytes(std::uint32_t recno, const std::string& bytes, int from, int len);
   Status stand_on(std::uint32_t recno);  // reads it; EOF when past the end
+  // Stands on `recno` with bytes just read or written (no re-read). REQUIRES: 1 <= recno <= count_.
+  Status stand_on_bytes(std::uint32_t recno, std::string&& bytes);
+  // Sequential reading: record `recno` through the read-ahead window, filled `forward` or
+  // backward from it. REQUIRES: refresh_count() and window_check() in this operation.
+  Status read_ahead(std::uint32_t recno, bool forward, std::string& out);
+  // Drops the window unless nothing can have changed it: the record count as read now and,
+  // shared, the index change counter (no window for a shared table without an index).
+  Status window_check();
+  void window_drop() { window_n_ = 0; }
   Status stand_on_pos();                 // stands on the record of the index position
   void set_eof();
   Status take_header_lock(bool exclusive_kind = true);
@@ -288,6 +297,15 @@ class DbfTable {
   std::uint64_t cursor_epoch_ = 0;   // index change counter pos_ belongs to
   bool cursor_valid_ = false;
   bool on_entry_ = false;            // pos_ is the current record's own entry
+
+  // Read-ahead window for traversal in record order: records [window_first_, +window_n_) as read
+  // when the record count was window_count_ and the index change counter window_epoch_.
+  std::string window_;
+  std::uint32_t window_first_ = 0;
+  std::uint32_t window_n_ = 0;
+  std::uint32_t window_count_ = 0;
+  std::uint64_t window_epoch_ = 0;
+  bool window_usable_ = false;  // window_check() found it current in this operation
 
   // Locks held. The header lock guards the record count and the whole index file: shared while
   // reading tags, exclusive while appending or changing keys.

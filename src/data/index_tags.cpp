@@ -425,6 +425,15 @@ Status IndexFile::write_header() {
   return file_->write_at(0, h.data(), h.size());
 }
 
+Status IndexFile::peek_counter(std::uint64_t& counter, bool& changing) {
+  char q[9];
+  Status s = read_exact(*file_, 32, sizeof q, q);
+  if (!s.ok()) return s.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : s;
+  counter = get64(q);
+  changing = q[8] != 0;
+  return Status::Ok();
+}
+
 Status IndexFile::refresh() {
   Status s = read_header();
   if (!s.ok()) return s;

@@ -63,6 +63,9 @@ class IndexFile {
   // damaged. Call under the header lock (shared at least) before using the tags.
   Status refresh();
   std::uint64_t change_counter() const { return counter_; }
+  // Reads the change counter and the "changing" mark from the file without touching the tags or
+  // the cache; safe without the header lock (a reader's quick check for another station's change).
+  Status peek_counter(std::uint64_t& counter, bool& changing);
   // Record count of the table when the index was last changed.
   std::uint32_t table_count() const { return table_count_; }
 
