@@ -1,0 +1,105 @@
+// irvtool verify, reindex and import-dos run as processes: the general password from standard
+// input checked against the installation file of the current folder, then the work itself.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/installation.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using irv::test::TempDir;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs irvtool in `start` (the folder with IRV_INST.MEM) with `input` as its standard input.
+ToolRun run_in(const std::string& start, const std::string& args, const std::string& input) {
+  ToolRun r;
+  const std::string cmd = "cd '" + start + "' && printf '%s\\n' '" + input + "' | '" + IRVTOOL_PATH + "' " + args +
+                          " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+void install(const TempDir& start, const std::string& password) {
+  ASSERT_TRUE(irv::write_installation(start.str(), irv::make_installation("Firma", "Adres", "Miasto", "0", password, ""))
+                  .ok());
+}
+
+// A DOS BAZA with one record: dBASE III header, POZYCJA N6 and NAZWA C20, end-of-file byte.
+std::string dos_baza() {
+  std::string h(32, '\0');
+  h[0] = 0x03;
+  h[4] = 1;
+  h[8] = static_cast<char>(32 + 64 + 1);
+  h[10] = 27;
+  auto field = [](const std::string& name, char type, int width) {
+    std::string d(32, '\0');
+    d.replace(0, name.size(), name);
+    d[11] = type;
+    d[16] = static_cast<char>(width);
+    return d;
+  };
+  h += field("POZYCJA", 'N', 6) + field("NAZWA", 'C', 20) + "\x0D";
+  h += std::string(" ") + "    42" + "Wi\x98nia              " + "\x1A";
+  return h;
+}
+
+TEST(MaintTools, VerifyNeedsTheGeneralPasswordThenCreatesTheDatabase) {
+  TempDir start, work;
+  const std::string dir = "verify '" + work.str() + "'";
+  EXPECT_EQ(run_in(start.str(), dir, "ABCD").status, 1);  // no installation file
+  install(start, "AbCd");
+  for (const char* wrong : {"", "ABC", "ABCDE", "ABCE", " ABCD"}) {
+    EXPECT_EQ(run_in(start.str(), dir, wrong).status, 1) << wrong;
+  }
+  EXPECT_TRUE(fs::is_empty(work.path()));
+  const ToolRun ok = run_in(start.str(), dir, "abcd");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_TRUE(fs::exists(work / "VERSION.MEM"));
+  EXPECT_TRUE(fs::exists(work / "BAZA.DBF"));
+  EXPECT_EQ(run_in(start.str(), "verify", "ABCD").status, 2);
+
+  EXPECT_EQ(run_in(start.str(), "reindex '" + work.str() + "'", "XXXX").status, 1);
+  EXPECT_EQ(run_in(start.str(), "reindex '" + work.str() + "'", "ABCD").status, 0);
+  fs::remove(work / "IRV.DCX");
+  EXPECT_EQ(run_in(start.str(), "reindex '" + work.str() + "'", "ABCD").status, 1);
+}
+
+TEST(MaintTools, ImportDosCarriesTheRecordsWithTheChosenLetters) {
+  TempDir start, work, dos;
+  install(start, "ABCD");
+  ASSERT_EQ(run_in(start.str(), "verify '" + work.str() + "'", "ABCD").status, 0);
+  dos.write_file("BAZA.DBF", dos_baza());
+  const std::string base = "import-dos '" + work.str() + "' '" + dos.str() + "' ";
+  EXPECT_EQ(run_in(start.str(), base + "--cp852", "ABCD").status, 2);
+  EXPECT_EQ(run_in(start.str(), base + "--none", "ZLE!").status, 1);
+  const ToolRun r = run_in(start.str(), base + "--latin2", "ABCD");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Import: OBROTY"), std::string::npos);
+  const std::string baza = work.read_file("BAZA.DBF");
+  EXPECT_NE(baza.find("    42Wi\x9Cnia"), std::string::npos);
+  // The working BAZA holds a record now: without --yes nothing is replaced.
+  EXPECT_EQ(run_in(start.str(), base + "--none", "ABCD").status, 1);
+  EXPECT_EQ(work.read_file("BAZA.DBF"), baza);
+  EXPECT_EQ(run_in(start.str(), base + "--none --yes", "ABCD").status, 0);
+  EXPECT_NE(work.read_file("BAZA.DBF").find("    42Wi\x98nia"), std::string::npos);
+}
+
+}  // namespace
