@@ -218,6 +218,21 @@ TEST_F(LoginTest, OddBytesInThePasswordFieldAreRefused) {
   }
 }
 
+TEST_F(LoginTest, ErasedPasswordIsSetAgainFromTheRememberedOneWhenConfirmedUnchanged) {
+  add_user(dir.str(), "AB", "", "", "A");  // no names: accepted, and the caller then ends
+  ASSERT_TRUE(DayFile(day_files(), ManualClock(*DateTime::from_parts(2024, 3, 14, 7, 0, 0))).write("AB", "Rano1").ok());
+  Session s(*this);
+  s.login.open();
+  ASSERT_EQ(s.login.prefilled_pass(), "Rano1");
+  // The window puts the remembered password into both entries.
+  EXPECT_EQ(s.login.confirm(s.login.prefilled_login(), s.login.prefilled_pass(), s.login.prefilled_pass()).step,
+            LoginStep::accepted);
+  EXPECT_EQ(classify_stored_password(field(read_user(dir.str(), "AB  "), "pasword")), StoredPassword::protected_form);
+  EXPECT_TRUE(s.station.st.has_imie.empty());
+  EXPECT_TRUE(s.station.st.has_nazwisko.empty());
+  EXPECT_EQ(s.station.st.has_user, "AB");
+}
+
 TEST_F(LoginTest, DayFileOfAnotherDayIsIgnored) {
   {
     // Written on the day before by the same workstation.
