@@ -447,13 +447,14 @@ Status DbfTable::lock_record(std::uint32_t recno) {
     if (!table_locked_ && !exclusive_) held_.insert(recno);
     return Status::Ok();
   }
-  const std::string ctx = "blokada rekordu " + std::to_string(recno) + " tabeli " + file_name_;
-  if (recno == 0) return Status::Error(Cond::invalid_argument, ctx, "niemożliwy numer rekordu");
+  if (recno == 0)
+    return Status::Error(Cond::invalid_argument, "blokada rekordu 0 tabeli " + file_name_, "niemożliwy numer rekordu");
   Status s = file_->try_lock(kLockRecords + recno, 1, LockKind::exclusive);
   if (s.ok()) {
     held_.insert(recno);
     return s;
   }
+  const std::string ctx = "blokada rekordu " + std::to_string(recno) + " tabeli " + file_name_;
   if (s.cond() != Cond::locked) return Status::Error(s.cond(), ctx, s.detail());
   bool held = false;
   std::uint64_t off = 0, len = 0;
@@ -672,11 +673,15 @@ struct KeyChange {
 }  // namespace
 
 // The tags whose entry for the record changes (old or new bytes absent: no entry).
+// With both records given, [from, to) is the range where they differ: a tag whose key and filter
+// read none of it keeps its entry without being evaluated.
 static Status key_changes(IndexFile& ix, const std::string* old_bytes, const std::string* new_bytes,
-                          std::vector<KeyChange>& out) {
+                          std::vector<KeyChange>& out, std::size_t from = 0, std::size_t to = ~std::size_t{0}) {
   out.clear();
   KeyChange c;
   for (int i = 0; i < ix.tag_count(); ++i) {
+    // (from 0: the deletion mark changed, which decides whether there is an entry at all.)
+    if (old_bytes && new_bytes && from > 0 && !ix.tag_reads(i, from, to)) continue;
     c.tag = i;
     c.old_in = c.new_in = false;
     Status s;
@@ -720,7 +725,7 @@ Status DbfTable::write_with_index(std::uint32_t recno, const std::string& old_by
   Status s;
   std::vector<KeyChange> changes;
   if (index_) {
-    if (!(s = key_changes(*index_, &old_bytes, &new_bytes, changes)).ok()) return s;
+    if (!(s = key_changes(*index_, &old_bytes, &new_bytes, changes, a, b)).ok()) return s;
     if (!changes.empty() && !(s = index_->begin_change()).ok()) return s;
   }
   if (!(s = write_record_bytes(recno, new_bytes, static_cast<int>(a), static_cast<int>(b - a))).ok()) return s;
@@ -745,12 +750,12 @@ Status DbfTable::modify_record(std::uint32_t recno, const char* what,
                                const std::function<Status(std::string&)>& change) {
   Status s = check_writable(what);
   if (!s.ok()) return s;
-  const std::string ctx = std::string(what) + " rekordu " + std::to_string(recno) + " tabeli " + file_name_;
+  auto ctx_of = [&] { return std::string(what) + " rekordu " + std::to_string(recno) + " tabeli " + file_name_; };
   // Records never go away while the table is shared, so a number within the count last read
   // needs no look at the header before the lock; the count is read again under the header lock.
   if (recno < 1 || recno > count_) {
     if (!(s = refresh_count()).ok()) return s;
-    if (recno < 1 || recno > count_) return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+    if (recno < 1 || recno > count_) return Status::Error(Cond::not_found, ctx_of(), "brak takiego rekordu");
   }
   bool took = false;
   if (!(s = lock_write_record(recno, took)).ok()) return s;
@@ -758,7 +763,7 @@ Status DbfTable::modify_record(std::uint32_t recno, const char* what,
   if (s.ok()) {
     std::string old_bytes, new_bytes;
     s = refresh_count();
-    if (s.ok() && recno > count_) s = Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+    if (s.ok() && recno > count_) s = Status::Error(Cond::not_found, ctx_of(), "brak takiego rekordu");
     if (s.ok()) s = prepare_index_write();
     if (s.ok()) s = read_record_bytes(recno, old_bytes);
     if (s.ok()) {
@@ -769,7 +774,7 @@ Status DbfTable::modify_record(std::uint32_t recno, const char* what,
     release_header_lock();
   }
   if (took) unlock_record(recno);
-  if (!s.ok() && s.context().empty()) return Status::Error(s.cond(), ctx, s.detail());
+  if (!s.ok() && s.context().empty()) return Status::Error(s.cond(), ctx_of(), s.detail());
   return s;
 }
 

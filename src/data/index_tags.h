@@ -69,6 +69,11 @@ class IndexFile {
   // Record count of the table when the index was last changed.
   std::uint32_t table_count() const { return table_count_; }
 
+  // Whether tag i's key or filter reads record bytes [from, to).
+  bool tag_reads(int i, std::size_t from, std::size_t to) const {
+    const Tag& t = tags_[static_cast<std::size_t>(i)];
+    return t.key.reads_bytes(from, to) || t.filter.reads_bytes(from, to);
+  }
   // Key of tag i for a record; `included` false when the tag's filter rejects the record.
   Status key_of(int i, std::string_view record, std::string& key, bool& included) const;
 
@@ -143,7 +148,7 @@ class IndexFile {
   // Page cache (least recently used dropped first).
   std::unordered_map<std::uint32_t, std::pair<std::shared_ptr<Page>, std::list<std::uint32_t>::iterator>> cache_;
   std::list<std::uint32_t> lru_;
-  std::size_t cache_limit_ = 512;
+  std::size_t cache_limit_ = 2048;
   // Pages changed in the current change, written once each by end_change.
   std::map<std::uint32_t, std::shared_ptr<Page>> dirty_;
   static constexpr std::size_t kDirtyLimit = 256;

@@ -573,4 +573,26 @@ Status KeyExpr::eval_bool(std::string_view record, bool& out) const {
   return Status::Ok();
 }
 
+static bool node_reads(const ExprNode& n, std::size_t from, std::size_t to) {
+  switch (n.type) {
+    case ExprNode::Type::field: {
+      const std::size_t a = static_cast<std::size_t>(n.offset), b = a + static_cast<std::size_t>(n.width);
+      if (a < to && from < b) return true;
+      break;
+    }
+    case ExprNode::Type::deleted:
+      if (from == 0 && to > 0) return true;
+      break;
+    default:
+      break;
+  }
+  for (const auto& c : n.args)
+    if (c && node_reads(*c, from, to)) return true;
+  return false;
+}
+
+bool KeyExpr::reads_bytes(std::size_t from, std::size_t to) const {
+  return root_ != nullptr && node_reads(*root_, from, to);
+}
+
 }  // namespace irv::data

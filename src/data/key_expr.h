@@ -78,6 +78,9 @@ class KeyExpr {
   // For filters: true when the value is the logical true. A non-logical result is
   // Cond::invalid_argument.
   Status eval_bool(std::string_view record, bool& out) const;
+  // Whether the value can depend on record bytes [from, to) (byte 0 is the deletion mark, which
+  // deleted() reads). An empty expression reads nothing.
+  bool reads_bytes(std::size_t from, std::size_t to) const;
 
  private:
   std::string text_;
