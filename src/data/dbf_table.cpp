@@ -1357,20 +1357,17 @@ Status DbfTable::go_top() {
     Status s = refresh_count();
     if (!s.ok()) return s;
     set_eof();
-    if (descending_) {
-      // Descending: the top is the last live record.
-      recno_ = count_ + 1;
-      eof_ = true;
-      Status st = skip_records(-1);
-      bof_ = false;
-      return st;
-    }
-    recno_ = 0;
-    eof_ = false;
-    current_ = Record(layout_);
-    // Step from "before record 1".
     if (!(s = window_check()).ok()) return s;
     std::string bytes;
+    if (descending_) {
+      // Descending: the top is the last live record.
+      for (std::uint32_t r = count_; r >= 1; --r) {
+        if (!(s = read_ahead(r, false, bytes)).ok()) return s;
+        if (bytes[0] != kDeletedMark) return stand_on_bytes(r, std::move(bytes));
+      }
+      set_eof();
+      return Status::Ok();
+    }
     for (std::uint32_t r = 1; r <= count_; ++r) {
       if (!(s = read_ahead(r, true, bytes)).ok()) return s;
       if (bytes[0] != kDeletedMark) return stand_on_bytes(r, std::move(bytes));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,99 @@ TEST_F(SharingTest, LocksOfAnotherStationRefuseWritesWithoutEffect) {
   EXPECT_TRUE(t->lock_record(2).ok());
   EXPECT_TRUE(t->lock_record(3).ok());
   EXPECT_EQ(t->held_records(), (std::set<std::uint32_t>{2, 3}));
+}
+
+TEST_F(SharingTest, TableLockOfAnotherStationRefusesAppendsWithoutEffect) {
+  Station child([&](Station& st) {
+    std::unique_ptr<DbfTable> t;
+    if (!DbfTable::open(path_, {}, t).ok()) _exit(1);
+    if (!t->lock_table().ok()) _exit(2);
+    st.tell('t');
+    st.hear();
+    // Holding the table lock, this station still appends itself.
+    if (!t->append_blank().ok()) _exit(3);
+    st.tell('a');
+    st.hear();
+  });
+  ASSERT_EQ(child.wait_for(), 't');
+  auto t = open(false);
+  const auto size_before = std::filesystem::file_size(path_);
+  const auto index_before = std::filesystem::file_size(index_path_for(path_));
+  Record r(t->layout_ptr());
+  ASSERT_TRUE(r.set(0, std::string("NOWY")).ok());
+  for (int kind = 0; kind < 2; ++kind) {
+    std::uint32_t recno = 12345;
+    Status s = kind == 0 ? t->append(r, &recno) : t->append_blank(&recno);
+    EXPECT_EQ(s.cond(), Cond::in_use) << s.to_string();
+    EXPECT_EQ(recno, 12345u) << "no record number is given out";
+  }
+  std::uint32_t n = 0;
+  ASSERT_TRUE(t->raw_count(n).ok());
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(std::filesystem::file_size(path_), size_before);
+  EXPECT_EQ(std::filesystem::file_size(index_path_for(path_)), index_before);
+  ASSERT_TRUE(t->validate().ok());
+  ASSERT_TRUE(t->set_order(1).ok());
+  ASSERT_TRUE(t->seek("NOWY").ok());
+  EXPECT_FALSE(t->found());
+  child.say('n');
+  ASSERT_EQ(child.wait_for(), 'a');
+  ASSERT_TRUE(t->raw_count(n).ok());
+  EXPECT_EQ(n, 6u);
+  child.say('n');
+  EXPECT_EQ(child.join(), 0);
+  // The lock went with the station: appending works again, and its record is found.
+  std::uint32_t recno = 0;
+  ASSERT_TRUE(t->append(r, &recno).ok());
+  EXPECT_EQ(recno, 7u);
+  ASSERT_TRUE(t->seek("NOWY").ok());
+  EXPECT_TRUE(t->found());
+  EXPECT_TRUE(t->validate().ok());
+}
+
+TEST_F(SharingTest, ReadingInRecordOrderSeesAnotherStationsWritesOnTheWay) {
+  // Enough records that the traversal reads ahead of the cursor.
+  auto t = open(false);
+  for (int i = 6; i <= 400; ++i) ASSERT_TRUE(t->append_blank().ok());
+  ASSERT_TRUE(t->set_order(0).ok());
+  ASSERT_TRUE(t->go_top().ok());
+  ASSERT_TRUE(t->skip().ok());
+  EXPECT_EQ(t->recno(), 2u);
+  Station child([&](Station& st) {
+    std::unique_ptr<DbfTable> c;
+    if (!DbfTable::open(path_, {}, c).ok()) _exit(1);
+    // A field no tag reads, a record far ahead, a deletion and an append.
+    if (!c->replace(3, {{"opis", std::string("zmienione")}}).ok()) _exit(2);
+    if (!c->replace(300, {{"opis", std::string("dalej")}}).ok()) _exit(3);
+    if (!c->delete_record(4).ok()) _exit(4);
+    if (!c->append_blank().ok()) _exit(5);
+    if (!c->replace({{"opis", std::string("nowy")}}).ok()) _exit(6);
+    st.tell('d');
+  });
+  ASSERT_EQ(child.wait_for(), 'd');
+  EXPECT_EQ(child.join(), 0);
+  ASSERT_TRUE(t->skip().ok());
+  EXPECT_EQ(t->recno(), 3u);
+  EXPECT_EQ(t->current().text(2), "zmienione");
+  ASSERT_TRUE(t->skip().ok());
+  EXPECT_EQ(t->recno(), 5u) << "the deleted record is skipped";
+  std::string at300, last;
+  std::uint32_t lastno = 0;
+  while (!t->eof()) {
+    if (t->recno() == 300) at300 = t->current().text(2);
+    last = t->current().text(2);
+    lastno = t->recno();
+    ASSERT_TRUE(t->skip().ok());
+  }
+  EXPECT_EQ(at300, "dalej");
+  EXPECT_EQ(lastno, 401u);
+  EXPECT_EQ(last, "nowy");
+  // Backwards from the end as well.
+  ASSERT_TRUE(t->go_bottom().ok());
+  EXPECT_EQ(t->recno(), 401u);
+  ASSERT_TRUE(t->skip(-397).ok());
+  EXPECT_EQ(t->recno(), 3u);
+  EXPECT_EQ(t->current().text(2), "zmienione");
 }
 
 TEST_F(SharingTest, AppendsFromSeveralStationsAreAllKept) {
