@@ -40,8 +40,8 @@ QLineEdit* digits_field(int digits, QWidget* parent) {
 }  // namespace
 
 std::string prac_dbf_state(const std::string& folder) {
-  std::string dir = fun_pth(folder);
-  if (dir.empty()) dir = ".";
+  const std::string named = fun_pth(folder);
+  const std::filesystem::path dir = named.empty() ? std::filesystem::path(".") : std::filesystem::path(named);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (upper_utf8(it->path().filename().string()) == "PRAC.DBF" && it->is_regular_file(ec)) return "ok";
