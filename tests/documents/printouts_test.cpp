@@ -87,10 +87,8 @@ struct Printouts : ::testing::Test {
     return h;
   }
 
-  // Prints and gives the text of the PDF written.
-  std::string printed(const DocPrintJob& job) {
-    Status s = docs::print_document(*ctx, job);
-    EXPECT_TRUE(s.ok()) << s.context() << ": " << s.detail();
+  // The text of the document just printed, which must be one page.
+  std::string printed_text() const {
     EXPECT_FALSE(ctx->last_pdf.empty());
     EXPECT_EQ(pdf_pages(ctx->last_pdf), 1) << "a document is one page";
     return pdf_text(ctx->last_pdf);
@@ -232,7 +230,7 @@ TEST_F(Printouts, AcceptanceDocument) {
   EXPECT_EQ(std::filesystem::current_path(), dir.path()) << "the working folder is as before";
   std::filesystem::current_path(before);
 
-  const std::string text = pdf_text(ctx->last_pdf);
+  const std::string text = printed_text();
   for (const char* want :
        {"OT - Przyjęcie środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "PW - przyjęcie wewnętrzne",
         "12,345.67 zł", "12,000.00 zł", "500.00 zł", "100.00 zł", "25.00 zł", "(JK) - Jolanta Kowalczyk-Żak",
@@ -248,7 +246,7 @@ TEST_F(Printouts, ValueChangeShowsBeforeNewAndChange) {
               zl(250000),  zl(240000),  zl(0),      zl(0)};
   EXPECT_TRUE(docs::dr_ZW(*ctx, head("3 / 2024", "ZW"), v, 2024, 3, "JK"));
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
-  const std::string text = pdf_text(ctx->last_pdf);
+  const std::string text = printed_text();
   for (const char* want : {"ZW - Zmiana wartości środka trwałego", "Nr 3 / 2024", "zmiana wartości środka",
                            "Przed zmianą", "Po zmianie", "10,000.00 zł", "11,200.00 zł", "1,200.00 zł",
                            "9,000.00 zł", "10,200.00 zł", "2,500.00 zł", "2,400.00 zł", "-100.00 zł",
@@ -260,7 +258,7 @@ TEST_F(Printouts, WithdrawalAndUnknownUser) {
   WzAmounts v{zl(500000), zl(480000), zl(300000)};
   EXPECT_TRUE(docs::dr_WZ(*ctx, head("1 / 2025", "WZ"), v, 2025, 1, "NN"));
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
-  const std::string text = pdf_text(ctx->last_pdf);
+  const std::string text = printed_text();
   for (const char* want : {"WZ - Wycofanie środka trwałego z ewidencji", "Nr 1 / 2025", "wycofanie środka",
                            "5,000.00 zł", "4,800.00 zł", "3,000.00 zł", "2,000.00 zł", "(NN)"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
@@ -272,7 +270,7 @@ TEST_F(Printouts, OpeningBalanceCorrection) {
               {zl(-50000), zl(-50000), zl(0), zl(12345), zl(1000)}};
   EXPECT_TRUE(docs::dr_BO(*ctx, head("2 / 2024", "BO"), v, 2024, 2, "JK"));
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
-  const std::string text = pdf_text(ctx->last_pdf);
+  const std::string text = printed_text();
   for (const char* want : {"BO - Korekta bilansu otwarcia", "Nr 2 / 2024", "Przed korektą", "Po korekcie",
                            "20,000.00 zł", "19,500.00 zł", "-500.00 zł", "4,000.00 zł", "4,123.45 zł",
                            "123.45 zł", "3,700.00 zł",  // umorz_bopo before: 4000 - 300
@@ -331,7 +329,7 @@ TEST_F(Printouts, ReprintFromHistory) {
 
   st.has_user = "XY";  // another user prints
   ASSERT_TRUE(docs::reprint(*ctx, card, history[0]).ok()) << ctx->last.detail();
-  std::string text = pdf_text(ctx->last_pdf);
+  std::string text = printed_text();
   for (const char* want : {"OT - Przyjęcie środka trwałego", "Nr 5 / 2024", "PZ - zakup", "80,000.00 zł",
                            "2024.02 (luty)", "(JK) - Jolanta Kowalczyk-Żak", "Fabryka Samochodów Osobowych",
                            "FV 1/2024"})
@@ -339,7 +337,7 @@ TEST_F(Printouts, ReprintFromHistory) {
   EXPECT_EQ(text.find("Dostawczych"), std::string::npos) << "producer cut to 30 characters";
 
   ASSERT_TRUE(docs::reprint(*ctx, card, history[1]).ok()) << ctx->last.detail();
-  text = pdf_text(ctx->last_pdf);
+  text = printed_text();
   for (const char* want : {"ZW - Zmiana wartości środka trwałego", "Nr 2 / 2024", "80,000.00 zł", "84,000.00 zł",
                            "75,000.00 zł", "79,000.00 zł", "1,333.33 zł", "1,000.00 zł", "-333.33 zł",
                            "Protokół modernizacji 3/24", "491-0012-30 - Zespoły komputerowe",
