@@ -1,0 +1,129 @@
+#include "documents/operations.h"
+
+#include <functional>
+
+#include "common/codepage.h"
+#include "documents/numbering.h"
+#include "valuation/formulas.h"
+
+namespace irv {
+namespace {
+
+Status refusal(Cond c, const char* what, const char* message) {
+  return Status::Error(c, what, message);
+}
+
+// The steps every document shares: the card found and locked (so that nothing is drawn or
+// written for a card another station holds), the number drawn, the record appended, the card
+// changed while still locked. `build` makes the record from the card as shown; `apply` changes
+// the card as it stands now; it is empty when the document leaves the card as it is.
+Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind, const char* what,
+                         bool refuse_withdrawn,
+                         const std::function<OperationRecord(const OperationStamp&)>& build,
+                         const std::function<void(const OperationRecord&, Card&)>& apply,
+                         OperationRecord& out) {
+  if (p.baza == nullptr || p.obroty == nullptr || p.state == nullptr)
+    return Status::Error(Cond::invalid_argument, what, "tables or program state missing");
+  if (in.data.empty()) return refusal(Cond::invalid_argument, what, kMsgNoOperationDate);
+
+  const CardBinding binding(p.baza->layout());
+  if (!binding.ok().ok()) return binding.ok();
+  std::uint32_t recno = 0;
+  Status s = find_card(*p.baza, in.shown.pozycja, recno);
+  if (!s.ok()) return s;
+  if (recno == 0) return refusal(Cond::not_found, what, kMsgCardGone);
+
+  const bool held_before = p.baza->holds_record(recno);
+  s = lock_with_retry(*p.baza, recno, p.retry);
+  if (!s.ok()) {
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use)
+      return refusal(Cond::locked, what, kMsgCardBusy);
+    return s;
+  }
+  const auto release = [&] {
+    if (!held_before) p.baza->unlock_record(recno);
+  };
+
+  Card now;
+  s = load_card(*p.baza, binding, recno, now);
+  if (s.ok() && refuse_withdrawn && !now.do_dnia.empty())
+    s = refusal(Cond::invalid_argument, what, kMsgCardWithdrawnMeanwhile);
+  std::string number;
+  if (s.ok()) s = draw_number(p.folder, kind, *p.state, p.today, number);
+  if (!s.ok()) {
+    release();
+    return s;
+  }
+  const OperationRecord op = build(OperationStamp{in.data, p.today, p.state->has_user, number});
+  s = append_operation(*p.obroty, op);
+  if (s.ok() && apply)
+    s = update_card(*p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry);
+  release();
+  if (s.ok()) out = op;
+  return s;
+}
+
+// The kept part of a typed basis, as the table gives it back (trailing blanks dropped), so that the
+// record returned for the printout is the record stored.
+std::string basis(const std::string& typed) { return rtrim(utf8_left(typed, kBasisLength)); }
+
+}  // namespace
+
+Status register_zw(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& after,
+                   OperationRecord& out) {
+  const Period period = p.state ? period_of(*p.state) : Period{};
+  // A change dated in another month waits for the registration that makes its month the working
+  // month (or, dated before it, is not applied at all).
+  const bool in_working_month = p.state && !in.data.empty() && in.data.month() == p.state->mm_miesiac &&
+                                in.data.year() == p.state->mm_rok;
+  std::function<void(const OperationRecord&, Card&)> apply;
+  if (in_working_month)
+    apply = [](const OperationRecord& op, Card& c) {
+        c.z_w += op.z_w;
+        c.z_w_pd += op.z_w_pd;
+        c.z_w_pnk += op.z_w_pnk;
+        c.z_u += op.z_u;
+        c.z_u_nk += op.z_u_nk;
+        c.podstawa2 = op.podstawa2;
+        c.dnia = op.data;
+      };
+  return register_document(
+      p, in, DocKind::zw, "register ZW", true,
+      [&](const OperationStamp& st) { return zw_record(in.shown, period, after, basis(in.podstawa), st); },
+      apply, out);
+}
+
+Status register_wz(DocumentPlace& p, const DocumentInput& in, OperationRecord& out) {
+  const Period period = p.state ? period_of(*p.state) : Period{};
+  return register_document(
+      p, in, DocKind::wz, "register WZ", true,
+      [&](const OperationStamp& st) { return wz_record(in.shown, period, basis(in.podstawa), st); },
+      [](const OperationRecord& op, Card& c) {
+        c.do_dnia = op.do_dnia;
+        c.podstawa3 = op.podstawa3;
+      },
+      out);
+}
+
+Status register_bo(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& new_opening,
+                   OperationRecord& out) {
+  return register_document(
+      p, in, DocKind::bo, "register BO", false,
+      [&](const OperationStamp& st) { return bo_record(in.shown, new_opening, basis(in.podstawa), st); },
+      [](const OperationRecord& op, Card& c) {
+        c.wartosc_bk += op.wartosc_bk;
+        c.wart_pd_bk += op.wart_pd_bk;
+        c.wart_nk_bk += op.wart_nk_bk;
+        c.umorz_bk += op.umorz_bk;
+        c.umorz_bknk += op.umorz_bknk;
+        c.umorz_bkpo = c.umorz_bk - c.umorz_bknk;
+      },
+      out);
+}
+
+Status check_bo_allowed(const Card& c, const Period& p) {
+  if (remaining_value(c, p) > Money()) return refusal(Cond::invalid_argument, "Korekta BO", kMsgBoOnlyWrittenOff);
+  return Status::Ok();
+}
+
+}  // namespace irv

@@ -1,0 +1,362 @@
+// The document services ZW, WZ and BO on a small register of real tables: what each writes into
+// OBROTY and onto the card, how the working month decides when a value change takes effect, and
+// the refusals that leave number, history and card untouched.
+#include "documents/operations.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/numbering.h"
+#include "valuation/formulas.h"
+#include "valuation/register_fixture.h"
+#include "valuation/valuation_scenario.h"
+
+namespace irv::testing {
+namespace {
+
+const LockRetry kQuick{2, 5};
+
+// A register in May 2024 (year opened) with one class at 12 % a year and three cards:
+// 1: opening gross and depreciable 10 000.00, opening write-off 2 500.00;
+// 2: fully written off, opening gross 5 000.00 and write-off 5 000.00;
+// 3: no opening balance, initial value 3 000.00 written off in full on acceptance.
+struct Documents : RegisterFixture {
+  Documents() {
+    add_class("491-0000-00", "12.00");
+    Card c1 = accepted_card(1, "2022.03.10", "10000.00");
+    c1.wartosc_bo = c1.wart_pd_bo = zl("10000.00");
+    c1.umorz_bo = c1.umorz_bopo = zl("2500.00");
+    add_card(c1);
+    Card c2 = accepted_card(2, "2018.06.01", "5000.00");
+    c2.wartosc_bo = c2.wart_pd_bo = zl("5000.00");
+    c2.umorz_bo = c2.umorz_bopo = zl("5000.00");
+    add_card(c2);
+    Card c3 = accepted_card(3, "2024.02.01", "3000.00");
+    c3.wart_umpo = zl("3000.00");
+    add_card(c3);
+    state = started_at(2024, 5, true);
+    state.has_user = "ANKA";
+  }
+
+  DocumentPlace place() {
+    return DocumentPlace{baza.get(), obroty.get(), dir.str(), &state, today, kQuick};
+  }
+  DocumentInput input(int pozycja, const char* data, std::string podstawa = "Decyzja nr 7") {
+    return DocumentInput{card(pozycja), day(data), std::move(podstawa)};
+  }
+  std::vector<OperationRecord> history(int pozycja) {
+    std::vector<OperationRecord> out;
+    EXPECT_TRUE(read_history(*obroty, pozycja, out).ok());
+    return out;
+  }
+  ProgramState counters() {
+    ProgramState s;
+    EXPECT_TRUE(load_numbering(dir.str(), s).ok());
+    return s;
+  }
+  Money W(int pozycja) {
+    RunTables t = tables();
+    DkList list;
+    EXPECT_TRUE(compute_on_tables(t, state, list).ok());
+    const DkRow* row = list.find(pozycja);
+    return row ? row->umorzenie : Money();
+  }
+  // Registers the working month as computed now, on a day after its end.
+  void register_month() {
+    RunTables t = tables();
+    DkList list;
+    ASSERT_TRUE(compute_on_tables(t, state, list).ok());
+    RunClaim claim;
+    ASSERT_TRUE(claim.acquire(dir.str()).ok());
+    RunReport report;
+    ASSERT_TRUE(register_on_tables(t, claim, dir.str(), state, list, today, report, kQuick).ok());
+    ASSERT_EQ(report.outcome, RunReport::Outcome::done) << report.message;
+  }
+
+  ProgramState state;
+  Date today = day("2024.09.02");
+};
+
+FiveAmounts five(const char* g, const char* d, const char* nk, const char* u, const char* unk) {
+  return {zl(g), zl(d), zl(nk), zl(u), zl(unk)};
+}
+
+TEST(RegisterZw, InTheWorkingMonthGoesIntoThePendingChangeAtOnce) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  OperationRecord op;
+  const Status s = register_zw(p, reg.input(1, "2024.05.20", "Modernizacja hali"),
+                               five("12000.00", "12000.00", "0", "2500.00", "0"), op);
+  ASSERT_TRUE(s.ok()) << s.to_string();
+
+  EXPECT_EQ(op.rodzaj, "ZW");
+  EXPECT_EQ(op.dokument, "1 / 2024");
+  EXPECT_EQ(op.user_rej, "ANKA");
+  EXPECT_EQ(op.data_rej, reg.today);
+  EXPECT_EQ(op.data, day("2024.05.20"));
+  EXPECT_EQ(op.z_dnia, day("2024.05.20"));
+  EXPECT_EQ(op.rok, 2024);
+  EXPECT_EQ(op.miesiac, 5);
+  EXPECT_EQ(op.wart_pocz, zl("10000.00"));
+  EXPECT_EQ(op.wart_pdum, zl("10000.00"));
+  EXPECT_EQ(op.umorz, zl("2500.00"));
+  EXPECT_EQ(op.z_w, zl("2000.00"));
+  EXPECT_EQ(op.z_w_pd, zl("2000.00"));
+  EXPECT_EQ(op.z_u, Money());
+  EXPECT_EQ(op.podstawa2, "Modernizacja hali");
+  const std::vector<OperationRecord> h = reg.history(1);
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0], op);
+  EXPECT_EQ(reg.counters().enum_zw, 1);
+  EXPECT_EQ(reg.state.enum_zw, 1);
+
+  const Card c = reg.card(1);
+  EXPECT_EQ(c.z_w, zl("2000.00"));
+  EXPECT_EQ(c.z_w_pd, zl("2000.00"));
+  EXPECT_EQ(c.podstawa2, "Modernizacja hali");
+  EXPECT_EQ(c.dnia, day("2024.05.20"));
+  const Period per = period_of(reg.state);
+  EXPECT_EQ(wart_ew(c, per), zl("12000.00"));
+  // This month's write-off still on 10 000.00, the next month's on 12 000.00.
+  EXPECT_EQ(reg.W(1), zl("100.00"));
+  reg.register_month();
+  EXPECT_EQ(reg.W(1), zl("120.00"));
+  EXPECT_EQ(reg.card(1).z_wartosc, zl("2000.00"));
+}
+
+TEST(RegisterZw, DatedInTheNextMonthWaitsForThatMonth) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  const Card before = reg.card(1);
+  OperationRecord op;
+  ASSERT_TRUE(register_zw(p, reg.input(1, "2024.06.03"), five("12000.00", "12000.00", "0", "2500.00", "0"), op).ok());
+  EXPECT_EQ(op.miesiac, 6);
+  EXPECT_EQ(reg.card(1), before);
+  EXPECT_EQ(reg.history(1).size(), 1u);
+  reg.register_month();
+  const Card c = reg.card(1);
+  EXPECT_EQ(c.z_w, zl("2000.00"));
+  EXPECT_EQ(c.z_w_pd, zl("2000.00"));
+}
+
+TEST(RegisterZw, DatedBeforeTheWorkingMonthIsOnlyRecorded) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  const Card before = reg.card(1);
+  OperationRecord op;
+  ASSERT_TRUE(register_zw(p, reg.input(1, "2024.04.30"), five("11000.00", "11000.00", "0", "2500.00", "0"), op).ok());
+  EXPECT_EQ(reg.card(1), before);
+  EXPECT_EQ(reg.history(1).size(), 1u);
+}
+
+TEST(RegisterZw, LoweringWriteOffsActsOnTheAccumulatedWriteOffAtOnce) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  OperationRecord op;
+  ASSERT_TRUE(register_zw(p, reg.input(1, "2024.05.02"), five("10000.00", "10000.00", "0", "2400.00", "0"), op).ok());
+  EXPECT_EQ(op.z_u, zl("-100.00"));
+  EXPECT_EQ(op.z_w, Money());
+  EXPECT_EQ(um_ak(reg.card(1), period_of(reg.state)), zl("2400.00"));
+}
+
+TEST(RegisterZw, NothingChangedIsStillNumberedAndRecorded) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  OperationRecord first, second;
+  const FiveAmounts same = five("10000.00", "10000.00", "0", "2500.00", "0");
+  ASSERT_TRUE(register_zw(p, reg.input(1, "2024.05.10"), same, first).ok());
+  ASSERT_TRUE(register_zw(p, reg.input(1, "2024.05.11"), same, second).ok());
+  EXPECT_EQ(second.dokument, "2 / 2024");
+  EXPECT_EQ(second.z_w, Money());
+  EXPECT_EQ(second.z_u, Money());
+  EXPECT_EQ(reg.history(1).size(), 2u);
+  const Card c = reg.card(1);
+  EXPECT_EQ(c.z_w, Money());
+  EXPECT_EQ(c.dnia, day("2024.05.11"));
+}
+
+TEST(RegisterZw, TheNumberCarriesTheYearOfRegistrationAndTheBasisIsCut) {
+  Documents reg;
+  reg.state = reg.started_at(2024, 12, true);
+  reg.today = day("2025.01.02");
+  DocumentPlace p = reg.place();
+  const std::string typed = "Przeszacowanie środków trwałych zgodnie z decyzją zarządu spółki";
+  OperationRecord op;
+  ASSERT_TRUE(register_zw(p, reg.input(1, "2024.12.30", typed), five("10000.00", "10000.00", "0", "2500.00", "0"), op).ok());
+  EXPECT_EQ(op.dokument, "1 / 2025");
+  EXPECT_EQ(op.rok, 2024);
+  EXPECT_EQ(op.miesiac, 12);
+  const std::string kept = "Przeszacowanie środków trwałych zgodnie";  // 40 characters, the last a blank
+  EXPECT_EQ(op.podstawa2, kept);
+  EXPECT_EQ(reg.history(1)[0].podstawa2, kept);
+  EXPECT_EQ(reg.card(1).podstawa2, kept);
+}
+
+TEST(RegisterWz, InTheWorkingMonthTheCardIsStillComputedThatMonth) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  OperationRecord op;
+  ASSERT_TRUE(register_wz(p, reg.input(1, "2024.05.15", "Sprzedaż - faktura 12/2024"), op).ok());
+  EXPECT_EQ(op.rodzaj, "WZ");
+  EXPECT_EQ(op.dokument, "1 / 2024");
+  EXPECT_EQ(op.do_dnia, day("2024.05.15"));
+  EXPECT_EQ(op.wart_pocz, zl("10000.00"));
+  EXPECT_EQ(op.wart_pdum, zl("10000.00"));
+  EXPECT_EQ(op.umorz, zl("2500.00"));
+  EXPECT_EQ(op.podstawa3, "Sprzedaż - faktura 12/2024");
+  EXPECT_EQ(op.wart_pdnk, Money());
+  EXPECT_EQ(op.umorz_nk, Money());
+  const Card c = reg.card(1);
+  EXPECT_EQ(c.do_dnia, day("2024.05.15"));
+  EXPECT_EQ(c.podstawa3, "Sprzedaż - faktura 12/2024");
+  EXPECT_EQ(reg.W(1), zl("100.00"));
+  reg.register_month();
+  EXPECT_EQ(reg.W(1), Money());
+  EXPECT_EQ(reg.card(1).umorz, zl("100.00"));
+}
+
+TEST(RegisterBo, CorrectsTheOpeningBalanceWhateverTheMonth) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  ASSERT_TRUE(check_bo_allowed(reg.card(2), period_of(reg.state)).ok());
+  OperationRecord first;
+  // Dated in a later month and still added at once.
+  ASSERT_TRUE(register_bo(p, reg.input(2, "2024.07.01", "Korekta inwentaryzacyjna"),
+                          five("4800.00", "4800.00", "0", "4900.00", "0"), first).ok());
+  EXPECT_EQ(first.rodzaj, "BO");
+  EXPECT_EQ(first.dokument, "1 / 2024");
+  EXPECT_EQ(first.wartosc_bo, zl("5000.00"));
+  EXPECT_EQ(first.umorz_bo, zl("5000.00"));
+  EXPECT_EQ(first.umorz_bopo, zl("5000.00"));
+  EXPECT_EQ(first.wartosc_bk, zl("-200.00"));
+  EXPECT_EQ(first.wart_pd_bk, zl("-200.00"));
+  EXPECT_EQ(first.umorz_bk, zl("-100.00"));
+  EXPECT_EQ(first.umorz_bkpo, zl("-100.00"));
+  EXPECT_EQ(first.podstawa2, "Korekta inwentaryzacyjna");
+  EXPECT_EQ(first.z_dnia, day("2024.07.01"));
+  EXPECT_EQ(wart_ew(reg.card(2), period_of(reg.state)), zl("4800.00"));
+
+  // The second correction sees the first in its before values; the card holds the sum.
+  OperationRecord second;
+  ASSERT_TRUE(register_bo(p, reg.input(2, "2024.07.02"), five("4700.00", "4800.00", "0", "4700.00", "0"), second).ok());
+  EXPECT_EQ(second.dokument, "2 / 2024");
+  EXPECT_EQ(second.wartosc_bo, zl("4800.00"));
+  EXPECT_EQ(second.wartosc_bk, zl("-100.00"));
+  EXPECT_EQ(second.umorz_bo, zl("4900.00"));
+  EXPECT_EQ(second.umorz_bk, zl("-200.00"));
+  const Card c = reg.card(2);
+  EXPECT_EQ(c.wartosc_bk, zl("-300.00"));
+  EXPECT_EQ(c.wart_pd_bk, zl("-200.00"));
+  EXPECT_EQ(c.umorz_bk, zl("-300.00"));
+  EXPECT_EQ(c.umorz_bkpo, zl("-300.00"));
+  EXPECT_EQ(c.umorz_bknk, Money());
+  EXPECT_EQ(reg.history(2).size(), 2u);
+}
+
+TEST(RegisterBo, WithoutOpeningBalanceIsRecordedButLeavesTheValue) {
+  Documents reg;
+  DocumentPlace p = reg.place();
+  const Period per = period_of(reg.state);
+  ASSERT_EQ(wart_ew(reg.card(3), per), zl("3000.00"));
+  OperationRecord op;
+  ASSERT_TRUE(register_bo(p, reg.input(3, "2024.05.05"), five("2500.00", "0", "0", "0", "0"), op).ok());
+  EXPECT_EQ(op.wartosc_bo, Money());
+  EXPECT_EQ(op.wartosc_bk, zl("2500.00"));
+  const Card c = reg.card(3);
+  EXPECT_EQ(c.wartosc_bk, zl("2500.00"));
+  EXPECT_EQ(wart_ew(c, per), zl("3000.00"));
+}
+
+TEST(RegisterBo, TheGateAdmitsOnlyCardsWithoutRemainingValue) {
+  Documents reg;
+  const Period per = period_of(reg.state);
+  struct Case { const char* gross; const char* written_off; bool allowed; };
+  for (const Case& k : {Case{"5000.00", "5000.00", true}, Case{"5000.00", "5100.00", true},
+                        Case{"5000.00", "4850.00", false}, Case{"5000.00", "4999.99", false}}) {
+    Card c = reg.card(2);
+    c.wartosc_bo = zl(k.gross);
+    c.umorz_bo = zl(k.written_off);
+    const Status s = check_bo_allowed(c, per);
+    EXPECT_EQ(s.ok(), k.allowed) << k.written_off;
+    if (!k.allowed) {
+      EXPECT_EQ(s.cond(), Cond::invalid_argument);
+      EXPECT_EQ(s.detail(), kMsgBoOnlyWrittenOff);
+    }
+  }
+}
+
+// Each refusal comes before anything is drawn or written.
+TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
+  enum class Doc { zw, wz, bo };
+  struct Case {
+    const char* name;
+    Doc doc;
+    int pozycja;
+    const char* data;
+    bool withdraw_first;
+    bool lock_elsewhere;
+    Cond cond;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ZW of a deleted card", Doc::zw, 9, "2024.05.10", false, false, Cond::not_found, kMsgCardGone},
+      {"BO of a deleted card", Doc::bo, 9, "2024.05.10", false, false, Cond::not_found, kMsgCardGone},
+      {"ZW of a card held elsewhere", Doc::zw, 1, "2024.05.10", false, true, Cond::locked, kMsgCardBusy},
+      {"WZ of a card held elsewhere", Doc::wz, 1, "2024.05.10", false, true, Cond::locked, kMsgCardBusy},
+      {"BO of a card held elsewhere", Doc::bo, 2, "2024.05.10", false, true, Cond::locked, kMsgCardBusy},
+      {"ZW of a card withdrawn meanwhile", Doc::zw, 1, "2024.05.10", true, false, Cond::invalid_argument,
+       kMsgCardWithdrawnMeanwhile},
+      {"WZ of a card withdrawn meanwhile", Doc::wz, 1, "2024.05.10", true, false, Cond::invalid_argument,
+       kMsgCardWithdrawnMeanwhile},
+      {"ZW without a date", Doc::zw, 1, "", false, false, Cond::invalid_argument, kMsgNoOperationDate},
+      {"BO without a date", Doc::bo, 2, "", false, false, Cond::invalid_argument, kMsgNoOperationDate},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Documents reg;
+    DocumentInput in{k.pozycja <= 3 ? reg.card(k.pozycja) : Card{}, Date(), "Podstawa"};
+    in.shown.pozycja = k.pozycja;
+    if (*k.data) in.data = day(k.data);
+    if (k.withdraw_first) {
+      // Another station withdraws the card after this one opened its screen.
+      std::uint32_t recno = 0;
+      ASSERT_TRUE(find_card(*reg.baza, k.pozycja, recno).ok());
+      CardBinding b(reg.baza->layout());
+      ASSERT_TRUE(update_card(*reg.baza, b, recno, [](Card& c) { c.do_dnia = Date::ymd(2024, 5, 3); }).ok());
+    }
+    std::unique_ptr<data::DbfTable> other;
+    if (k.lock_elsewhere) {
+      reg.open(other, "BAZA");
+      std::uint32_t recno = 0;
+      ASSERT_TRUE(find_card(*other, k.pozycja, recno).ok());
+      ASSERT_TRUE(other->lock_record(recno).ok());
+    }
+    std::vector<Card> cards;
+    for (int n = 1; n <= 3; ++n) cards.push_back(reg.card(n));
+    std::uint32_t ops_before = 0;
+    ASSERT_TRUE(reg.obroty->live_count(ops_before).ok());
+
+    DocumentPlace p = reg.place();
+    OperationRecord op;
+    op.dokument = "untouched";
+    const FiveAmounts after = five("1.00", "1.00", "1.00", "1.00", "1.00");
+    Status s;
+    switch (k.doc) {
+      case Doc::zw: s = register_zw(p, in, after, op); break;
+      case Doc::wz: s = register_wz(p, in, op); break;
+      case Doc::bo: s = register_bo(p, in, after, op); break;
+    }
+    EXPECT_EQ(s.cond(), k.cond);
+    EXPECT_EQ(s.detail(), k.message);
+    EXPECT_EQ(op.dokument, "untouched");
+    const ProgramState n = reg.counters();
+    EXPECT_EQ(n.enum_zw + n.enum_wz + n.enum_bo, 0);
+    std::uint32_t ops_after = 0;
+    ASSERT_TRUE(reg.obroty->live_count(ops_after).ok());
+    EXPECT_EQ(ops_after, ops_before);
+    if (other) other->unlock_all();
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(reg.card(c), cards[static_cast<std::size_t>(c - 1)]) << c;
+  }
+}
+
+}  // namespace
+}  // namespace irv::testing
