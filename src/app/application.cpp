@@ -11,7 +11,12 @@
 #include "app/starter.h"
 #include "app/startup.h"
 #include "common/paths.h"
+#include "data/check_sys.h"
+#include "data/ui/imp_irv.h"
 #include "register/ui/firm_adr.h"
+#include "users/ui/has_og.h"
+#include "users/ui/get_user.h"
+#include "users/ui/get_users.h"
 
 namespace irv {
 
@@ -47,6 +52,10 @@ Application::Application(AppHooks hooks)
       ctx_{st_, *frame_, prompts_, end_, clock_, std::move(hooks)},
       ui_(ctx_, frame_.get()) {
   db_.fill_hooks(ctx_.hooks);
+  if (!ctx_.hooks.get_user)
+    ctx_.hooks.get_user = [this](ProgramState& st) {
+      get_user(st, db_.access(), prompts_, clock_, glob_sys, frame_.get());
+    };
   end_.before_end = [this] {
     db_.close_all();
     frame_->allow_close();
@@ -72,8 +81,31 @@ void Application::act(const std::function<void()>& f) {
   if (!end_.ended()) main_loop_pass(ctx_);
 }
 
+// Turns on a menu entry that was waiting for its window.
+static void enable_entry(QAction* a) {
+  a->setEnabled(true);
+  a->setToolTip(QString());
+}
+
 void Application::connect_menu() {
   const MenuActions& m = frame_->menu();
+  const std::pair<QAction*, data::MaintMode> maintenance[] = {
+      {m.reindex, data::MaintMode::reindex},
+      {m.structure, data::MaintMode::verify},
+      {m.after_failure, data::MaintMode::after_failure},
+      {m.dos_import, data::MaintMode::import_dos}};
+  for (const auto& [action, mode] : maintenance) {
+    enable_entry(action);
+    connect(action, &QAction::triggered, this, [this, mode = mode] { act([this, mode] { maintain(mode); }); });
+  }
+  enable_entry(m.user_codes);
+  connect(m.user_codes, &QAction::triggered, this, [this] {
+    act([this] {
+      ctx_.close_all_tables();
+      sys_kody(st_, db_.access(), prompts_, "", frame_.get());
+      ctx_.close_all_tables();
+    });
+  });
   connect(m.start, &QAction::triggered, this, [this] { act([this] { main_irv(ctx_); }); });
   connect(m.quit_now, &QAction::triggered, this, [this] { act([this] { zakonczenie_pracy(ctx_); }); });
   connect(m.end_of_work, &QAction::triggered, this, [this] { act([this] { koniec_pracy(ctx_, "FULL"); }); });
@@ -84,6 +116,13 @@ void Application::connect_menu() {
       w.exec();
     });
   });
+}
+
+void Application::maintain(data::MaintMode mode) {
+  data::MaintEnv m{st_, prompts_, end_, st_.p_main, [this] { db_.close_all(); }, pause_for_events};
+  data::MaintHooks hooks{[this] { return has_og(st_, prompts_, frame_.get()) == "X"; },
+                         [this, &m] { imp_dat(m, frame_.get()); }};
+  (void)data::CHECK_SYS(mode, m, hooks);
 }
 
 void Application::show_info() {

@@ -9,6 +9,7 @@
 
 #include "app/app_context.h"
 #include "app/database_session.h"
+#include "data/check_sys.h"
 #include "app/main_frame.h"
 #include "app/qt_program_end.h"
 #include "app/startup_ui.h"
@@ -51,6 +52,8 @@ class Application : public QObject {
   // Runs a menu action, then the main loop's pass.
   void act(const std::function<void()>& f);
   void show_info();
+  // A maintenance entry of the tools menu.
+  void maintain(data::MaintMode mode);
   void change_sys_dir();
 
   ProgramState st_;

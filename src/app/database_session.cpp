@@ -7,6 +7,12 @@
 
 namespace irv {
 
+void pause_for_events(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 DatabaseSession::DatabaseSession(ProgramState& st, Prompts& prompts, ProgramEnd& end, const Clock& clock)
     : st_(st), prompts_(prompts), end_(end), clock_(clock) {}
 
@@ -16,11 +22,7 @@ void DatabaseSession::install_error_handler() {
   if (handler_) return;
   data::ErrEnv env{st_, prompts_, end_, clock_, {}, {}, {}};
   // The handler shows its status line for a moment; the event loop keeps running meanwhile.
-  env.pause = [](int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  };
+  env.pause = pause_for_events;
   handler_ = std::make_unique<data::ErrHandle>(std::move(env));
 }
 

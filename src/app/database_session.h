@@ -11,6 +11,9 @@
 
 namespace irv {
 
+// Waits so many milliseconds while the event loop goes on (status lines shown for a moment).
+void pause_for_events(int ms);
+
 class DatabaseSession {
  public:
   DatabaseSession(ProgramState& st, Prompts& prompts, ProgramEnd& end, const Clock& clock);

@@ -12,6 +12,7 @@
 #include "common/program_state.h"
 #include "common/prompts.h"
 #include "data/table_access.h"
+#include "users/ui/krx_help.h"
 #include "users/user_list.h"
 
 class QLabel;
@@ -22,7 +23,7 @@ class QTableView;
 namespace irv {
 
 class KodyModel;
-class KrxHelp;
+
 
 class GetUsers : public QDialog {
   Q_OBJECT
