@@ -237,7 +237,7 @@ TEST(IrvLicz, ExportsTheListReadBackByXlrd) {
   QTest::mouseClick(w->export_button(), Qt::LeftButton);
   const std::string path = (reg.dir / "eksport" / "nal_2024_03").string();
   Shown m = reg.prompts.last_message();
-  EXPECT_EQ(m.text, std::string(kMsgExported) + path);
+  EXPECT_EQ(m.text, "Lista umorzeń bieżącego miesiąca została wyeksportowana do pliku: " + path);
   EXPECT_EQ(m.title, kTitleDone);
   EXPECT_EQ(m.timeout_ms, kAutoCloseMs);
 

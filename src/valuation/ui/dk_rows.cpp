@@ -1,7 +1,5 @@
 #include "valuation/ui/dk_rows.h"
 
-#include "output/xls_writer.h"
-
 namespace irv {
 
 RowList dk_row_list(const DkList& list) {
@@ -19,17 +17,6 @@ RowList dk_row_list(const DkList& list) {
                  r.z_w_pnk, r.z_u, r.z_u_nk, r.umorz, r.umorz_nk, r.umorzenie, r.umorzenie2});
   }
   return out;
-}
-
-const std::vector<std::string>& dk_export_columns() {
-  static const std::vector<std::string> columns = {
-      "pozycja", "nazwa", "krst",  "producent", "rok_prod", "opis_1",  "opis_2",
-      "numer",   "konto", "dzial", "stawka",    "umorz",    "umorz_nk"};
-  return columns;
-}
-
-Status export_month_xls(const std::string& path_without_xls, const DkList& list) {
-  return write_xls(path_without_xls + ".xls", dk_row_list(list), dk_export_columns());
 }
 
 }  // namespace irv

@@ -21,6 +21,7 @@
 #include "ui/report_layouts.h"
 #include "valuation/period.h"
 #include "valuation/ui/dk_model.h"
+#include "reports/month_export.h"
 #include "valuation/ui/dk_rows.h"
 #include "valuation/ui/run_messages.h"
 
@@ -132,7 +133,7 @@ RunTables IrvLicz::tables() {
 }
 
 std::string IrvLicz::export_path() const {
-  return fun_pth(folder_->text().toStdString()) + export_file_stem(st_);
+  return month_export_path(folder_->text().toStdString(), st_);
 }
 
 void IrvLicz::folder_changed() {
@@ -248,13 +249,13 @@ void IrvLicz::register_list() {
 }
 
 void IrvLicz::export_list() {
-  const std::string path = export_path();
-  Status s = export_month_xls(path, list_);
+  std::string message;
+  Status s = export_month_xls(export_path(), list_.rows(), message);
   if (!s.ok()) {
-    show_failure(prompts_, s);
+    prompts_.message(message, kTitleRefusal, kAutoCloseMs, Icon::stop);
     return;
   }
-  prompts_.message(kMsgExported + trim(path), kTitleDone, kAutoCloseMs);
+  prompts_.message(message, kTitleDone, kAutoCloseMs);
   show_list();
 }
 
