@@ -112,21 +112,8 @@ CardPanel MainRegister::panel() {
     p.pozycja_text = std::to_string(p.card.pozycja);
   }
   const Card& c = p.card;
-  {
-    KeepPlace keep(ta_, "KRST");
-    p.krst_opis = "błędny kod KRST";
-    if (ta_.set_order(1, "KRST") && ta_.seek_bytes(padded_key(c.krst, 11), "KRST")) {
-      p.krst_opis = field_text(ta_.table("KRST")->current(), "nazwa");
-    }
-  }
-  {
-    KeepPlace keep(ta_, "DZ");
-    p.dzial_opis = "błędny kod działu";
-    if (ta_.set_order(1, "DZ") && ta_.seek_bytes(padded_key(c.dzial, 4), "DZ")) {
-      const data::Record& r = ta_.table("DZ")->current();
-      p.dzial_opis = trim(field_text(r, "nazwa_1")) + " " + trim(field_text(r, "nazwa_2"));
-    }
-  }
+  p.krst_opis = krst_description(c.krst);
+  p.dzial_opis = dzial_description(c.dzial);
   p.w_ewidencji_od = (c.start_ew.empty() ? c.z_dnia : c.start_ew).to_text();
   p.umorzenia_od = c.start_um.to_text();
   p.withdrawn = !c.do_dnia.empty();
@@ -194,6 +181,25 @@ CardPanel MainRegister::panel() {
   p.value_total_label = "Suma wart." + cut10(p.value_total.to_string()) + " zł";
   p.write_off_total_label = "Suma umorzeń: " + cut10(p.write_off_total.to_string()) + " zł";
   return p;
+}
+
+std::string MainRegister::krst_description(const std::string& krst) {
+  if (!ta_.used("KRST")) return "błędny kod KRST";
+  KeepPlace keep(ta_, "KRST");
+  if (ta_.set_order(1, "KRST") && ta_.seek_bytes(padded_key(krst, 11), "KRST")) {
+    return field_text(ta_.table("KRST")->current(), "nazwa");
+  }
+  return "błędny kod KRST";
+}
+
+std::string MainRegister::dzial_description(const std::string& dzial) {
+  if (!ta_.used("DZ")) return "błędny kod działu";
+  KeepPlace keep(ta_, "DZ");
+  if (ta_.set_order(1, "DZ") && ta_.seek_bytes(padded_key(dzial, 4), "DZ")) {
+    const data::Record& r = ta_.table("DZ")->current();
+    return trim(field_text(r, "nazwa_1")) + " " + trim(field_text(r, "nazwa_2"));
+  }
+  return "błędny kod działu";
 }
 
 bool MainRegister::delete_card(std::uint32_t rekord) {

@@ -117,6 +117,11 @@ class MainRegister {
   // ignored for names. Answers its record number, 0 when none. BAZA's order is unchanged.
   std::uint32_t search(const std::string& text);
 
+  // The descriptions the panel shows beside a code: the class's `nazwa` or "błędny kod KRST";
+  // the department's two names joined by a blank or "błędny kod działu".
+  std::string krst_description(const std::string& krst);
+  std::string dzial_description(const std::string& dzial);
+
  private:
   data::TableAccess& ta_;
   ProgramState& st_;

@@ -28,7 +28,21 @@ class DecimalValidator : public QRegularExpressionValidator {
     return QRegularExpressionValidator::validate(input, pos);
   }
 };
+// Upper case as typed, Polish letters included.
+class UpperValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
 }  // namespace
+
+void make_upper_field(QLineEdit* e, int max_len) {
+  e->setMaxLength(max_len);
+  e->setValidator(new UpperValidator(e));
+}
 
 void make_decimal_field(QLineEdit* e, int int_digits, int decimals) {
   const QString re = QStringLiteral("^-?\\d{0,%1}(\\.\\d{0,%2})?$").arg(int_digits).arg(decimals);

@@ -21,6 +21,8 @@ inline constexpr const char* kAccountMask = "000->xxxx-xxxxxx";
 std::string masked_text(const QLineEdit* e);
 // A field for decimals: digits, one point, and a typed comma entering the point.
 void make_decimal_field(QLineEdit* e, int int_digits, int decimals);
+// A text field of at most `max_len` characters whose letters are turned to upper case as typed.
+void make_upper_field(QLineEdit* e, int max_len);
 // The field's value; 0 (of the scale) when it is empty or no number.
 Decimal decimal_of(const QLineEdit* e, int scale);
 QString qs(const std::string& utf8);

@@ -1,0 +1,338 @@
+// The main register window under offscreen: the card grid read through the tag on demand (model
+// checked by QAbstractItemModelTester, row numbers against the tag order), an empty register, a
+// card without history, a withdrawn card, the name sort without regard to case, card deletion
+// with and without the right, the correction save, the search, and a screenshot for a look.
+#include "register/ui/main_irv.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "common/codepage.h"
+#include "common/helpers.h"
+#include "register/ui/card_grid_model.h"
+#include "register/ui/rows_model.h"
+#include "register_fixture.h"
+
+namespace irv {
+namespace {
+
+using test::RegisterFixture;
+
+std::string text(const QLabel* l) { return l->text().toStdString(); }
+
+struct MainIrvFixture : RegisterFixture {
+  MainIrvFixture() {
+    st.has_imie = "Anna";
+    st.has_nazwisko = "Nowak";
+    st.has_user = "ANNA";
+    st.mm_miesiac = 3;
+    st.mm_rok = 2024;
+    st.main_adr = "Firma Testowa";
+  }
+  std::unique_ptr<MainIrv> open(MainIrvLinks links = {}) {
+    return std::make_unique<MainIrv>(access, st, prompts, clock, end, std::move(links));
+  }
+  std::uint32_t card(int poz, const std::string& nazwa, std::vector<data::FieldChange> more = {}) {
+    std::vector<data::FieldChange> v = {{"pozycja", poz},
+                                        {"nazwa", nazwa},
+                                        {"krst", std::string("491-0000-00")},
+                                        {"wart_pocz", Money::from_zl(1000)},
+                                        {"wart_pdum", Money::from_zl(1000)},
+                                        {"stawka", Decimal(3000, 2)},
+                                        {"start_ew", Date::ymd(2024, 1, 1)},
+                                        {"start_um", Date::ymd(2024, 2, 1)}};
+    v.insert(v.end(), more.begin(), more.end());
+    return add_card(v);
+  }
+};
+
+TEST(CardGridModel, ReadsThroughTheTagOnDemand) {
+  MainIrvFixture f;
+  // 300 cards appended in reverse position order, a few deleted.
+  for (int i = 300; i >= 1; --i) f.card(i, (i % 2 ? "b" : "A") + std::to_string(1000 + i));
+  for (std::uint32_t r : {5u, 150u, 299u}) {
+    ASSERT_TRUE(f.access.go(r, "BAZA"));
+    ASSERT_TRUE(f.access.delete_current("BAZA"));
+  }
+  (void)f.access.set_order(3, "BAZA");
+  ASSERT_TRUE(f.access.go(10, "BAZA"));
+  CardGridModel m(f.access, f.st);
+  QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(m.rowCount(), 297);
+  EXPECT_EQ(m.columnCount(), 18);
+  // Position order: row i holds the i-th live position.
+  int expected = 0;
+  for (int row = 0; row < m.rowCount(); ++row) {
+    const int poz = m.index(row, 0).data().toInt();
+    EXPECT_GT(poz, expected) << row;
+    expected = poz;
+    EXPECT_EQ(m.row_of(m.recno_at(row)), row);
+  }
+  EXPECT_LT(m.window_reads(), 12);  // windows, not one read per row
+  EXPECT_EQ(m.row_of(5), -1);       // deleted
+  EXPECT_EQ(m.recno_at(297), 0u);
+  // The access layer's order and card are untouched.
+  EXPECT_EQ(f.access.order("BAZA"), 3);
+  EXPECT_EQ(f.access.recno("BAZA"), 10u);
+
+  m.set_order(6);  // names in upper case: "A..." before "B..."
+  EXPECT_EQ(m.rowCount(), 297);
+  EXPECT_TRUE(m.index(0, 1).data().toString().startsWith('A'));
+  EXPECT_TRUE(m.index(296, 1).data().toString().startsWith('b'));
+
+  ASSERT_TRUE(f.access.go(1, "BAZA"));
+  ASSERT_TRUE(f.access.delete_current("BAZA"));
+  m.refresh();
+  EXPECT_EQ(m.rowCount(), 296);
+}
+
+TEST(MainIrv, EmptyRegister) {
+  MainIrvFixture f;
+  auto w = f.open({.irv_licz = [] { FAIL() << "no run on an empty register"; }, .dok_zw = [] {}, .dok_wz = [] {}});
+  EXPECT_EQ(w->windowTitle().toStdString(), "Ewidencja środków trwałych - Firma Testowa");
+  EXPECT_EQ(text(w->user_label()), "Anna Nowak");
+  EXPECT_EQ(text(w->month_label()), trim(mies(3)) + " 2024");
+  EXPECT_EQ(text(w->sort_label()), "pozycja");
+  EXPECT_EQ(w->grid_model()->rowCount(), 0);
+  EXPECT_EQ(text(w->value_label("pozycja")), "0");
+  EXPECT_EQ(text(w->value_total_label()), "Suma wart.0.00 zł");
+  EXPECT_EQ(text(w->write_off_total_label()), "Suma umorzeń: 0.00 zł");
+  EXPECT_FALSE(w->button("Zmiana wartości - ZW")->isEnabled());
+  EXPECT_FALSE(w->button("Wycofanie środka - WZ")->isEnabled());
+  EXPECT_FALSE(w->button("Zapisz")->isEnabled());
+  EXPECT_FALSE(w->print_button()->isEnabled());
+  EXPECT_EQ(w->print_button()->text().toStdString(), "Drukuj OT");
+  QTest::keyClick(w->grid(), Qt::Key_Return);  // nothing happens
+  w->monthly_run();
+  ASSERT_EQ(f.prompts.messages().size(), 1u);
+  EXPECT_EQ(f.prompts.last_message().text, "Musisz zdefiniować jakieś środki trwałe...");
+  EXPECT_EQ(f.prompts.last_message().title, "Nic  z tego...");
+  EXPECT_EQ(f.prompts.last_message().timeout_ms, 4000);
+}
+
+TEST(MainIrv, CardWithoutHistoryAndWithdrawnCard) {
+  MainIrvFixture f;
+  f.card(1, "Biurko");
+  f.card(2, "Wycofany", {{"do_dnia", Date::ymd(2024, 2, 10)}, {"podstawa3", std::string("Protokół 3")}});
+  int zw_opened = 0;
+  auto w = f.open({.dok_zw = [&] { ++zw_opened; }, .dok_wz = [] {}, .reprint = [](auto&, auto&) {}});
+  w->show();
+  ASSERT_EQ(w->grid_model()->rowCount(), 2);
+  EXPECT_EQ(text(w->value_label("pozycja")), "1");
+  EXPECT_EQ(w->history_model()->rowCount(), 0);
+  EXPECT_EQ(w->write_off_model()->rowCount(), 0);
+  EXPECT_FALSE(w->print_button()->isEnabled());
+  EXPECT_FALSE(w->button("Usuń dok.z historii")->isEnabled());
+  EXPECT_TRUE(w->button("Zmiana wartości - ZW")->isEnabled());
+  EXPECT_FALSE(w->value_label("wycofano")->isVisible());
+  EXPECT_EQ(w->grid_model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 127));
+
+  // Down to the withdrawn card: grey row, its date and document shown, ZW and WZ disabled.
+  w->grid()->setFocus();
+  QTest::keyClick(w->grid(), Qt::Key_Down);
+  EXPECT_EQ(text(w->value_label("pozycja")), "2");
+  EXPECT_EQ(f.access.recno("BAZA"), 2u);
+  EXPECT_EQ(w->grid_model()->index(1, 5).data(Qt::BackgroundRole).value<QColor>(), QColor(200, 200, 200));
+  EXPECT_TRUE(w->value_label("wycofano")->isVisible());
+  EXPECT_EQ(text(w->value_label("wycofano")), "2024.02.10");
+  EXPECT_EQ(text(w->value_label("podstawa3")), "Protokół 3");
+  EXPECT_FALSE(w->button("Zmiana wartości - ZW")->isEnabled());
+  EXPECT_FALSE(w->button("Wycofanie środka - WZ")->isEnabled());
+}
+
+TEST(MainIrv, HistoryButtonsFollowTheRowKind) {
+  MainIrvFixture f;
+  f.card(4, "Serwer");
+  const auto pz = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
+                                {"wart_pocz", Money::from_zl(10000)}});
+  const auto zw = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3},
+                                {"z_w", Money::from_zl(500)}});
+  std::vector<std::string> printed;
+  auto w = f.open({.reprint = [&](const OperationRecord& r, const Card& c) {
+    printed.push_back(r.rodzaj + "/" + std::to_string(c.pozycja));
+  }});
+  ASSERT_EQ(w->history_model()->rowCount(), 2);
+  EXPECT_EQ(text(w->value_total_label()), "Suma wart.10500.00 zł");
+  // The newest (ZW) is current: "Drukuj ZW" and the delete enabled.
+  EXPECT_EQ(w->print_button()->text().toStdString(), "Drukuj ZW");
+  EXPECT_TRUE(w->button("Usuń dok.z historii")->isEnabled());
+  w->history_grid()->setCurrentIndex(w->history_model()->index(1, 0));
+  EXPECT_EQ(w->print_button()->text().toStdString(), "Drukuj OT");
+  EXPECT_FALSE(w->button("Usuń dok.z historii")->isEnabled());
+  QTest::mouseClick(w->print_button(), Qt::LeftButton);
+  EXPECT_EQ(printed, std::vector<std::string>{"PZ/4"});
+
+  // Deleting the ZW record: question, then the record is gone and the card untouched.
+  w->history_grid()->setCurrentIndex(w->history_model()->index(0, 0));
+  f.prompts.answer({false, true});
+  w->delete_history();
+  EXPECT_EQ(w->history_model()->rowCount(), 2);
+  w->delete_history();
+  EXPECT_EQ(f.prompts.questions().back().text, "Usunąć?!");
+  EXPECT_EQ(f.prompts.questions().back().title, "Na pewno?!");
+  EXPECT_EQ(w->history_model()->rowCount(), 1);
+  EXPECT_EQ(f.text("OBR", zw, "rodzaj"), "<brak>");
+  EXPECT_EQ(f.text("OBR", pz, "rodzaj"), "PZ");
+}
+
+TEST(MainIrv, NameSortIgnoresCaseAndKeepsTheCurrentCard) {
+  MainIrvFixture f;
+  f.card(1, "zegar");
+  f.card(2, "Biurko");
+  const auto krzeslo = f.card(3, "krzesło");
+  f.card(4, "Łóżko");
+  auto w = f.open();
+  w->go_to_card(krzeslo);
+  w->sort_by_header(1);
+  std::vector<std::string> names;
+  for (int r = 0; r < w->grid_model()->rowCount(); ++r)
+    names.push_back(w->grid_model()->index(r, 1).data().toString().toStdString());
+  // Keys compare Windows-1250 bytes: "Ł" comes after "Z".
+  EXPECT_EQ(names, (std::vector<std::string>{"Biurko", "krzesło", "zegar", "Łóżko"}));
+  EXPECT_EQ(w->grid()->currentIndex().row(), 1);
+  EXPECT_EQ(f.access.recno("BAZA"), krzeslo);
+  EXPECT_EQ(text(w->sort_label()), "pozycja");  // a header click leaves the label
+  w->sort_by_header(3);  // "Status" sorts nothing
+  EXPECT_EQ(w->grid_model()->order(), 6);
+
+  // The cycle from baza6 goes back to positions.
+  w->next_sort();
+  EXPECT_EQ(text(w->sort_label()), "wg pozycji");
+  EXPECT_EQ(w->grid_model()->order(), 1);
+  EXPECT_EQ(w->grid()->currentIndex().row(), 2);
+  w->next_sort();
+  EXPECT_EQ(text(w->sort_label()), "wg KRST");
+}
+
+TEST(MainIrv, DeletingACardNeedsRightAAndAsksWithStopIcon) {
+  MainIrvFixture f;
+  f.card(1, "Pierwszy");
+  const auto second = f.card(2, "Drugi");
+  f.card(3, "Trzeci");
+  f.add("OBR", {{"pozycja", 2}, {"rodzaj", std::string("PZ")}});
+  f.add("ODP", {{"pozycja", 2}, {"rok", 2024}, {"miesiac", 1}});
+  auto w = f.open();
+  w->go_to_card(second);
+  f.st.has_status = "DO";
+  w->delete_card();
+  EXPECT_EQ(f.prompts.last_message().text, "Brak uprawnień...");
+  EXPECT_EQ(f.prompts.last_message().title, "Nic z tego...");
+  EXPECT_TRUE(f.prompts.questions().empty());
+
+  f.st.has_status = "DAO";
+  f.prompts.answer({false});
+  w->delete_card();
+  ASSERT_EQ(f.prompts.questions().size(), 1u);
+  const test::Shown q = f.prompts.questions()[0];
+  EXPECT_EQ(q.text, "Czy rzeczywiście chcesz usunąć środek trwały nr: 2 wraz z całą jego historią?!");
+  EXPECT_EQ(q.title, "No nie wiem czy to dobry pomysł...");
+  EXPECT_EQ(q.icon, Icon::stop);
+  EXPECT_FALSE(q.default_yes);
+  EXPECT_EQ(w->grid_model()->rowCount(), 3);
+
+  f.prompts.answer({true});
+  w->delete_card();
+  EXPECT_EQ(w->grid_model()->rowCount(), 2);
+  EXPECT_EQ(text(w->value_label("pozycja")), "3");  // the following card
+  EXPECT_EQ(f.text("BAZA", second, "nazwa"), "<brak>");
+}
+
+TEST(MainIrv, CorrectionModeAndSave) {
+  MainIrvFixture f;
+  const auto c = f.card(5, "Stary");
+  auto w = f.open({.krst_dict = [](const std::string&) { return std::string(); }});
+  EXPECT_TRUE(w->field("nazwa")->isReadOnly());
+  w->start_correction();
+  EXPECT_EQ(w->mode(), 'K');
+  EXPECT_FALSE(w->field("nazwa")->isReadOnly());
+  EXPECT_TRUE(w->field("krst")->isReadOnly());
+  EXPECT_TRUE(w->button("Zapisz")->isEnabled());
+  EXPECT_FALSE(w->button("Korekta danych")->isEnabled());
+  w->field("nazwa")->selectAll();
+  QTest::keyClicks(w->field("nazwa"), "Nowy");
+  w->field("konto")->setFocus();
+  w->field("konto")->setCursorPosition(0);
+  QTest::keyClicks(w->field("konto"), "401ab12cd3456");
+  QTest::keyClicks(w->field("kat_1"), "abc");
+  w->choose_krst();  // closed without a choice: the code becomes empty
+  EXPECT_EQ(w->field("krst")->text().toStdString(), "");
+  w->save_correction();
+  EXPECT_EQ(w->mode(), 'S');
+  EXPECT_EQ(f.text("BAZA", c, "nazwa"), "Nowy");
+  EXPECT_EQ(f.text("BAZA", c, "konto"), "401-AB12-CD3456");
+  EXPECT_EQ(f.text("BAZA", c, "kat_1"), "ABC");
+  EXPECT_EQ(f.text("BAZA", c, "krst"), "");
+  EXPECT_EQ(f.text("BAZA", c, "user_upd"), "ANNA");
+  EXPECT_EQ(text(w->value_label("krst_opis")), "błędny kod KRST");
+}
+
+TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {
+  MainIrvFixture f;
+  f.card(1, "Alfa");
+  f.card(2, "Beta");
+  const auto gamma = f.card(3, "Gamma");
+  std::string chosen = (f.dir.path() / "faktura 1.pdf").string();
+  std::string opened;
+  auto w = f.open({.open_file = [&](const std::string& p) { opened = p; },
+                   .choose_file = [&] { return chosen; }});
+  QTest::keyClicks(w->search_field(), "gam");
+  EXPECT_EQ(f.access.recno("BAZA"), gamma);
+  EXPECT_EQ(w->grid()->currentIndex().row(), 2);
+
+  // No file yet: the dialog's choice is stored; the file is missing, so the button stays grey.
+  w->invoice_click();
+  EXPECT_EQ(f.text("BAZA", gamma, "plik_zakup"), chosen);
+  EXPECT_FALSE(w->panel().invoice_exists);
+  w->invoice_click();
+  EXPECT_EQ(f.prompts.last_message().text, "Nie znalazłem pliku: \"" + chosen + "\"");
+  EXPECT_TRUE(opened.empty());
+  { std::FILE* fp = std::fopen(chosen.c_str(), "w"); std::fputs("x", fp); std::fclose(fp); }
+  w->reload();
+  EXPECT_TRUE(w->panel().invoice_exists);
+  w->invoice_click();
+  EXPECT_EQ(opened, chosen);
+  f.prompts.answer({true});
+  w->invoice_right_click();
+  EXPECT_EQ(f.prompts.questions().back().text, "Usunąć link do pliku: \"" + chosen + "\"?");
+  EXPECT_EQ(f.prompts.questions().back().title, "Jesteś pewien?");
+  EXPECT_EQ(f.text("BAZA", gamma, "plik_zakup"), "");
+}
+
+TEST(MainIrv, EndOfWorkClosesTablesAndEndsTheProgram) {
+  MainIrvFixture f;
+  f.card(1, "Alfa");
+  auto w = f.open();
+  f.st.main_obj = w.get();
+  QTest::mouseClick(w->button("Koniec pracy"), Qt::LeftButton);
+  EXPECT_TRUE(f.end.ended());
+  EXPECT_FALSE(f.access.used("BAZA"));
+  EXPECT_EQ(f.st.main_obj, nullptr);
+  EXPECT_TRUE(f.prompts.questions().empty());
+}
+
+TEST(MainIrv, Screenshot) {
+  MainIrvFixture f;
+  f.add("DZ", {{"kod", std::string("ADM")}, {"nazwa_1", std::string("Administracja")}});
+  f.card(1, "Komputer Dell", {{"dzial", std::string("ADM")}, {"numer", std::string("IT/001")},
+                              {"producent", std::string("Dell")}, {"opis_1", std::string("Optiplex 7010")}});
+  f.card(2, "Samochód Skoda", {{"krst", std::string("741-0000-00")}, {"do_dnia", Date::ymd(2024, 2, 1)}});
+  f.card(3, "Biurko", {{"wart_pocz", Money()}, {"wart_pdum", Money()}});
+  f.add("OBR", {{"pozycja", 1}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
+                {"data", Date::ymd(2024, 1, 5)}, {"wart_pocz", Money::from_zl(1000)}, {"wart_pdum", Money::from_zl(1000)}});
+  f.add("ODP", {{"pozycja", 1}, {"rok", 2024}, {"miesiac", 2}, {"kwota", Money::from_zl(25)}, {"stawka", Decimal(3000, 2)}});
+  auto w = f.open();
+  w->show();
+  QApplication::processEvents();
+  const std::string out = std::string(IRV_BINARY_DIR) + "/main_irv.png";
+  EXPECT_TRUE(w->grab().save(QString::fromStdString(out)));
+}
+
+}  // namespace
+}  // namespace irv
