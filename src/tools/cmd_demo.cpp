@@ -298,7 +298,8 @@ Status month_documents(DocumentPlace& place, Lcg& rnd, int last_pozycja, int old
   Status st;
   bool found = false;
   OperationRecord op;
-  for (int i = 0; i < zw; ++i) {
+  // Cards drawn at random; a withdrawn one is passed over and another drawn, within limits.
+  for (int i = 0, tries = 0; i < zw && tries < zw * 20; ++tries) {
     DocumentInput in;
     if (!(st = shown(rnd.in(1, last_pozycja), in.shown, found)).ok()) return st;
     if (!found || !in.shown.do_dnia.empty()) continue;
@@ -317,8 +318,9 @@ Status month_documents(DocumentPlace& place, Lcg& rnd, int last_pozycja, int old
     }
     if (!(st = register_zw(place, in, after, op)).ok()) return st;
     ++n.zw;
+    ++i;
   }
-  for (int i = 0; i < wz; ++i) {
+  for (int i = 0, tries = 0; i < wz && tries < wz * 20; ++tries) {
     DocumentInput in;
     if (!(st = shown(rnd.in(1, last_pozycja), in.shown, found)).ok()) return st;
     if (!found || !in.shown.do_dnia.empty()) continue;
@@ -327,6 +329,7 @@ Status month_documents(DocumentPlace& place, Lcg& rnd, int last_pozycja, int old
     in.podstawa = (i % 2 ? "Sprzedaż - faktura " : "Likwidacja - protokół ") + std::to_string(i + 1) + month_tag;
     if (!(st = register_wz(place, in, op)).ok()) return st;
     ++n.wz;
+    ++i;
   }
   // Only a card with nothing left to write off may have its opening balance corrected; look for
   // them among the cards that came in with an opening balance.
