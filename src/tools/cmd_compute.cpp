@@ -1,4 +1,4 @@
-// irvtool compute DIR [--csv FILE]: the working month's depreciation list of the working folder
+// irvtool compute DIR [--csv FILE] [--xls FILE]: the working month's depreciation list of the working folder
 // DIR (position, name, rate, write-off W and its non-cost part N) and the totals of the run's
 // screen, computed exactly as the program computes them and registered nowhere. With --csv the
 // list also goes to FILE (UTF-8, comma-separated, a header row).
@@ -12,6 +12,7 @@
 #include "data/dbf_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period.h"
+#include "reports/month_export.h"
 #include "tools/registry.h"
 
 namespace irv::tools {
@@ -28,10 +29,12 @@ std::string csv(const std::string& v) {
 }
 
 int run_compute(const std::vector<std::string>& args, Io& io) {
-  std::string dir, csv_path;
+  std::string dir, csv_path, xls_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--csv" && i + 1 < args.size()) {
       csv_path = args[++i];
+    } else if (args[i] == "--xls" && i + 1 < args.size()) {
+      xls_path = args[++i];
     } else if (dir.empty() && args[i].rfind("--", 0) != 0) {
       dir = args[i];
     } else {
@@ -40,7 +43,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     }
   }
   if (dir.empty()) {
-    io.err << "Użycie: irvtool compute KATALOG [--csv PLIK]\n";
+    io.err << "Użycie: irvtool compute KATALOG [--csv PLIK] [--xls PLIK]\n";
     return 2;
   }
   ProgramState s;
@@ -99,11 +102,19 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
       return 1;
     }
   }
+  if (!xls_path.empty()) {
+    // The same workbook as the export of the monthly run's screen.
+    st = write_month_xls(xls_path, list.rows());
+    if (!st.ok()) {
+      io.err << "irvtool compute: " << st.context() << ": " << st.detail() << "\n";
+      return 1;
+    }
+  }
   return 0;
 }
 
 const bool registered = register_command(
-    {"compute", "KATALOG [--csv PLIK]",
+    {"compute", "KATALOG [--csv PLIK] [--xls PLIK]",
      "Oblicza naliczenia miesiąca roboczego (bez rejestracji) i pokazuje listę z podsumowaniem", &run_compute});
 
 }  // namespace

@@ -8,26 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using ToolRun = irv::test::CommandRun;
 
-ToolRun run(const std::string& cmd) {
-  ToolRun r;
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+ToolRun run(const std::string& cmd) { return irv::test::run_command(cmd); }
 
 std::string tool() { return std::string("'") + IRVTOOL_PATH + "'"; }
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
