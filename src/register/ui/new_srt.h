@@ -25,12 +25,12 @@ namespace irv {
 
 struct NewSrtLinks {
   // The OT printout with the values of the saved card; empty: nothing is printed.
-  std::function<void(const reg::NewCard& c, const reg::SavedCard& saved, const std::string& user)> dr_ot;
+  std::function<void(const reg::NewCard& c, const reg::SavedCard& saved, const std::string& user)> dr_ot{};
   // The numbering settings window; empty: "Opcje" disabled.
-  std::function<void()> opc_num;
+  std::function<void()> opc_num{};
   // The dictionaries in selection mode; empty: get_krst / get_dzi.
-  std::function<std::string()> krst_dict;
-  std::function<std::string()> dzial_dict;
+  std::function<std::string()> krst_dict{};
+  std::function<std::string()> dzial_dict{};
 };
 
 class NewSrt : public QDialog {

@@ -1,0 +1,213 @@
+// The new card window and its service: the start-year bounds, the start month forced into
+// 1..12, the operation date moving the start of depreciation, a typed comma, the position rule,
+// saving without the printout, the 10-minute close, and two processes saving at once.
+#include "register/ui/new_srt.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "documents/numbering.h"
+#include "register/new_card.h"
+#include "register_fixture.h"
+
+namespace irv {
+namespace {
+
+using test::RegisterFixture;
+
+struct NewSrtFixture : RegisterFixture {
+  NewSrtFixture() { st.has_user = "ANNA"; }
+  std::unique_ptr<NewSrt> open(NewSrtLinks links = {}, int lifetime = NewSrt::kLifetimeMs) {
+    links.krst_dict = [] { return std::string("491-0000-00"); };
+    links.dzial_dict = [] { return std::string("ADM"); };
+    return std::make_unique<NewSrt>(access, st, prompts, clock, std::move(links), nullptr, lifetime);
+  }
+  static void fill(NewSrt& w) {
+    QTest::keyClicks(w.field("nazwa"), "Drukarka");
+    w.choose_krst();
+    w.choose_dzial();
+  }
+  static void type(QLineEdit* e, const QString& t) {
+    e->setFocus();
+    e->selectAll();
+    e->setCursorPosition(0);
+    QTest::keyClicks(e, t);
+  }
+};
+
+TEST(NewSrt, StartYearBoundsAndMonthForcing) {
+  struct Case {
+    const char* year;
+    const char* month;
+    bool saved;
+    int stored_month;
+  } cases[] = {{"1957", "03", false, 0}, {"2051", "03", false, 0}, {"1958", "00", true, 1},
+               {"2050", "13", true, 12}};
+  for (const Case& c : cases) {
+    NewSrtFixture f;
+    auto w = f.open();
+    NewSrtFixture::fill(*w);
+    w->field("start_rok")->setText(c.year);
+    w->field("start_miesiac")->setText(c.month);
+    EXPECT_EQ(w->save(), c.saved) << c.year;
+    if (!c.saved) {
+      EXPECT_EQ(f.prompts.last_message().text, "Popraw rok początku umorzeń...");
+      EXPECT_EQ(f.prompts.last_message().title, "Nic z tego...");
+      EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+      continue;
+    }
+    const std::string start = f.text("BAZA", w->saved().rekord, "start_um");
+    EXPECT_EQ(start, std::string(c.year) + (c.stored_month == 1 ? ".01.01" : ".12.01")) << c.year;
+  }
+}
+
+TEST(NewSrt, RefusalsInOrderLeaveEverythingTyped) {
+  NewSrtFixture f;
+  auto w = f.open();
+  EXPECT_FALSE(w->save());
+  EXPECT_EQ(f.prompts.last_message().text, "Podaj nazwę...");
+  w->field("nazwa")->setText(QStringLiteral("Stół"));
+  EXPECT_FALSE(w->save());
+  EXPECT_EQ(f.prompts.last_message().text, "Podaj kod klasyfikacji KRST...");
+  w->choose_krst();
+  EXPECT_EQ(w->label("krst_opis")->text().toStdString(), "Zespoły komputerowe");
+  EXPECT_FALSE(w->save());
+  EXPECT_EQ(f.prompts.last_message().text, "Podaj kod działu...");
+  EXPECT_EQ(w->field("nazwa")->text().toStdString(), "Stół");
+  EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+  EXPECT_EQ(f.access.reccount("OBR"), 0u);
+}
+
+TEST(NewSrt, CouplingsWhileTyping) {
+  NewSrtFixture f;  // today 2024.03.14
+  auto w = f.open();
+  EXPECT_EQ(w->field("start_miesiac")->text().toStdString(), "04");
+  EXPECT_EQ(w->field("start_rok")->text().toStdString(), "2024");
+  EXPECT_EQ(w->label("rodzaj")->text().toStdString(), "PZ - zakup");
+  NewSrtFixture::type(w->field("data"), "20241215");
+  EXPECT_EQ(w->field("start_miesiac")->text().toStdString(), "01");
+  EXPECT_EQ(w->field("start_rok")->text().toStdString(), "2025");
+  w->field("wart_pocz")->clear();
+  NewSrtFixture::type(w->field("wart_pocz"), "1234,56");
+  EXPECT_EQ(w->field("wart_pocz")->text().toStdString(), "1234.56");
+  EXPECT_EQ(w->field("wart_pdum")->text().toStdString(), "1234.56");
+  w->kind_option("M+")->click();
+  EXPECT_EQ(w->label("rodzaj")->text().toStdString(), "MM+ przyjęcie z oddziału");
+  NewSrtFixture::fill(*w);
+  w->print_box()->setChecked(false);
+  ASSERT_TRUE(w->save());
+  const auto rek = w->saved().rekord;
+  EXPECT_EQ(f.text("BAZA", rek, "start_ew"), "2024.12.01");
+  EXPECT_EQ(f.text("BAZA", rek, "start_um"), "2025.01.01");
+  EXPECT_EQ(f.text("BAZA", rek, "wart_pocz"), "1234.56");
+  EXPECT_EQ(f.text("BAZA", rek, "user_rej"), "ANNA");
+  EXPECT_EQ(f.text("OBR", 1, "rodzaj"), "M+");
+  EXPECT_EQ(f.text("OBR", 1, "dokument"), "1 / 2024");
+  EXPECT_EQ(f.text("OBR", 1, "miesiac"), "12");
+}
+
+TEST(NewSrt, PositionRule) {
+  NewSrtFixture f;
+  EXPECT_EQ(reg::next_position(f.access), 2);  // empty register: records + 1, + 1
+  for (int i = 1; i <= 10; ++i) f.add_card({{"pozycja", i}});
+  EXPECT_EQ(reg::next_position(f.access), 11);
+  // The highest position sits in record 12, above its number.
+  f.add_card({{"pozycja", 0}});
+  f.add_card({{"pozycja", 11}});
+  EXPECT_EQ(reg::next_position(f.access), 13);
+  auto w = f.open();
+  EXPECT_EQ(w->label("pozycja")->text().toStdString(), "13");
+}
+
+TEST(NewSrt, NoPrintoutStillAdvancesTheCounter) {
+  NewSrtFixture f;
+  int printed = 0;
+  for (bool print : {false, true}) {
+    auto w = f.open({.dr_ot = [&](const reg::NewCard&, const reg::SavedCard& s, const std::string& user) {
+      ++printed;
+      EXPECT_EQ(s.dokument, "2 / 2024");
+      EXPECT_EQ(user, "ANNA");
+    }});
+    NewSrtFixture::fill(*w);
+    w->print_box()->setChecked(print);
+    ASSERT_TRUE(w->save());
+  }
+  EXPECT_EQ(printed, 1);
+  EXPECT_EQ(f.text("OBR", 1, "dokument"), "1 / 2024");
+  EXPECT_EQ(f.text("OBR", 2, "dokument"), "2 / 2024");
+  EXPECT_EQ(f.text("BAZA", 1, "pozycja"), "2");
+  EXPECT_EQ(f.text("BAZA", 2, "pozycja"), "3");
+}
+
+TEST(NewSrt, ClosesAfterItsLifetimeWithoutSaving) {
+  NewSrtFixture f;
+  auto w = f.open({}, 50);
+  EXPECT_EQ(f.open()->timer()->interval(), 600000);
+  NewSrtFixture::fill(*w);
+  w->show();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
+  EXPECT_EQ(w->result(), QDialog::Rejected);
+  EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+}
+
+TEST(NewCardService, TwoProcessesSavingAtOnceGetDistinctPositionsAndNumbers) {
+  NewSrtFixture f;
+  const std::string folder = f.dir.str();
+  constexpr int kEach = 25;
+  auto worker = [&](const char* user) {
+    ProgramState st;
+    st.has_user = user;
+    test::ScriptedPrompts prompts;
+    RecordingProgramEnd end;
+    SystemClock clock;
+    data::ErrHandle handler{data::ErrEnv{st, prompts, end, clock, {}, {}, {}}};
+    data::TableAccess ta(st, handler, prompts, folder);
+    if (!ta.open_all()) return 2;
+    for (int i = 0; i < kEach; ++i) {
+      reg::NewCard c = reg::new_card_defaults(clock.today());
+      c.nazwa = std::string(user) + std::to_string(i);
+      c.krst = "491-0000-00";
+      c.dzial = "ADM";
+      reg::SavedCard out;
+      if (!reg::save_new_card(ta, st, clock, c, out).ok()) return 3;
+    }
+    return 0;
+  };
+  f.access.close_all();
+  pid_t kids[2];
+  const char* users[2] = {"AAAA", "BBBB"};
+  for (int k = 0; k < 2; ++k) {
+    kids[k] = fork();
+    if (kids[k] == 0) _exit(worker(users[k]));
+  }
+  for (pid_t p : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(p, &status, 0), p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  ASSERT_TRUE(f.access.open_all());
+  ASSERT_EQ(f.access.reccount("BAZA"), 2u * kEach);
+  ASSERT_EQ(f.access.reccount("OBR"), 2u * kEach);
+  std::set<std::string> positions, numbers;
+  for (std::uint32_t r = 1; r <= 2 * kEach; ++r) {
+    positions.insert(f.text("BAZA", r, "pozycja"));
+    numbers.insert(f.text("OBR", r, "dokument"));
+  }
+  EXPECT_EQ(positions.size(), 2u * kEach);
+  EXPECT_EQ(numbers.size(), 2u * kEach);
+}
+
+}  // namespace
+}  // namespace irv
