@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app/get_sys_dir.h"
+#include "app/register_window.h"
 #include "app/info_prg.h"
 #include "app/installation_window.h"
 #include "app/shell.h"
@@ -55,6 +56,10 @@ Application::Application(AppHooks hooks)
   if (!ctx_.hooks.get_user)
     ctx_.hooks.get_user = [this](ProgramState& st) {
       get_user(st, db_.access(), prompts_, clock_, glob_sys, frame_.get());
+    };
+  if (!ctx_.hooks.open_main_window)
+    ctx_.hooks.open_main_window = [this](ProgramState& st) {
+      open_register_window(db_, st, prompts_, clock_, end_, nullptr);
     };
   end_.before_end = [this] {
     db_.close_all();

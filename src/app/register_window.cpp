@@ -1,0 +1,86 @@
+#include "app/register_window.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+#include "common/codepage.h"
+#include "documents/history.h"
+#include "documents/ui/dr_docs.h"
+#include "register/ui/main_irv.h"
+#include "register/ui/new_srt.h"
+#include "valuation/card_table.h"
+#include "valuation/ui/irv_licz.h"
+#include "valuation/ui/irv_opc.h"
+#include "valuation/ui/opc_num.h"
+
+namespace irv {
+namespace {
+
+// Prints a history record's document and says so when the printer or the file failed.
+void print_history_record(data::TableAccess& ta, const ProgramState& st, Prompts& prompts, QWidget* parent,
+                          const Card& card, const OperationRecord& r) {
+  docs::PrintContext ctx(ta);
+  ctx.parent = parent;
+  ctx.company = st.main_adr;
+  const Status s = docs::reprint(ctx, card, r);
+  const Status& done = s.ok() ? ctx.last : s;
+  if (!done.ok() && done.cond() != Cond::cancelled && done.cond() != Cond::invalid_argument)
+    prompts.message("Nie udało się wydrukować dokumentu: " + done.detail(), kTitleRefusal, kAutoCloseMs);
+}
+
+// The OT printout of a card just saved: its acceptance record, as the history shows it.
+void print_new_card_ot(data::TableAccess& ta, const ProgramState& st, Prompts& prompts, QWidget* parent,
+                       const reg::SavedCard& saved) {
+  data::DbfTable* baza = ta.table("BAZA");
+  data::DbfTable* obr = ta.table("OBR");
+  if (baza == nullptr || obr == nullptr) return;
+  Card card;
+  const CardBinding binding(baza->layout());
+  if (!load_card(*baza, binding, saved.rekord, card).ok()) return;
+  std::vector<OperationRecord> history;
+  if (!read_history(*obr, saved.pozycja, history).ok()) return;
+  for (auto it = history.rbegin(); it != history.rend(); ++it) {
+    if (is_acceptance(it->rodzaj) && trim(it->dokument) == trim(saved.dokument)) {
+      print_history_record(ta, st, prompts, parent, card, *it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompts, const Clock& clock,
+                          ProgramEnd& end, QWidget* parent) {
+  data::TableAccess& ta = db.access();
+  // The window's links need the window itself as the parent of what they open.
+  auto window = std::make_shared<QPointer<MainIrv>>();
+  auto self = [window, parent]() -> QWidget* { return *window ? static_cast<QWidget*>(window->data()) : parent; };
+
+  MainIrvLinks links;
+  links.irv_licz = [&ta, &st, &prompts, &clock, self, window] {
+    irv_licz(ta, st, prompts, clock, self(), [window] {
+      if (*window) (*window)->build_grid();
+    });
+  };
+  links.irv_opc = [&ta, &st, &prompts, self, window] {
+    irv_opc(ta, st, prompts, self(), [window] {
+      if (*window) (*window)->build_grid();
+    });
+  };
+  links.reprint = [&ta, &st, &prompts, self](const OperationRecord& r, const Card& c) {
+    print_history_record(ta, st, prompts, self(), c, r);
+  };
+  links.new_srt = [&ta, &st, &prompts, &clock, self] {
+    NewSrtLinks n;
+    n.opc_num = [&ta, &st, &prompts, self] { opc_num(ta.folder(), st, prompts, self()); };
+    n.dr_ot = [&ta, &st, &prompts, self](const reg::NewCard&, const reg::SavedCard& saved, const std::string&) {
+      print_new_card_ot(ta, st, prompts, self(), saved);
+    };
+    new_srt(ta, st, prompts, clock, self(), n);
+  };
+  *window = open_main_irv(ta, st, prompts, clock, end, parent, std::move(links));
+}
+
+}  // namespace irv
