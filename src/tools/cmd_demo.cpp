@@ -441,6 +441,8 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
     if (!(s = month_documents(place, rnd, last_pozycja, old_cards, n)).ok()) return fail(io, s);
     operations += n.accepted + n.zw + n.wz + n.bo;
 
+    const double documents_s = seconds_since(t_month);
+    const auto t_run = Clock::now();
     DkList list;
     if (!(s = compute_on_tables(rt, st, list)).ok()) return fail(io, s);
     const std::string month = month_text(st);
@@ -454,7 +456,8 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
     odpisy += rep.booked;
     io.out << "Miesiąc " << month << ": przyjęto " << n.accepted << ", ZW " << n.zw << ", WZ " << n.wz
            << ", BO " << n.bo << ", odpisów " << rep.booked << ", naliczenia "
-           << list.totals.naliczenia.to_string() << " zł (" << seconds_since(t_month) << " s)\n";
+           << list.totals.naliczenia.to_string() << " zł (dokumenty " << documents_s
+           << " s, naliczenia i rejestracja " << seconds_since(t_run) << " s)\n";
   }
   for (auto* t : {krst.get(), dz.get(), baza.get(), obr.get(), odp.get()})
     if (!(s = t->flush()).ok()) return fail(io, s);
