@@ -32,7 +32,14 @@ ToolRun run(const std::string& cmd) {
   return r;
 }
 
-std::string tool() { return std::string("'") + IRVTOOL_PATH + "'"; }
+// A path in single quotes for the shell.
+std::string quoted(const std::string& path) {
+  std::string q = "'";
+  q.append(path).append("'");
+  return q;
+}
+
+std::string tool() { return quoted(IRVTOOL_PATH); }
 
 // A dump as rows of named fields (the demo's texts hold no commas or quotes in these tables'
 // numeric and date columns, which are all the checks read).
@@ -65,7 +72,7 @@ std::vector<std::map<std::string, std::string>> rows_of(const std::string& csv) 
 
 TEST(DemoMonths, KeepsTheRegisterAcrossAJanuary) {
   irv::test::TempDir dir;
-  const std::string d = "'" + dir.str() + "'";
+  const std::string d = quoted(dir.str());
   // 28 cards with an opening balance of 2023, 12 accepted over the fourteen months.
   const ToolRun demo = run(tool() + " demo " + d + " --cards 40 --months 14");
   ASSERT_EQ(demo.status, 0) << demo.out;
@@ -87,8 +94,12 @@ TEST(DemoMonths, KeepsTheRegisterAcrossAJanuary) {
   const ToolRun odp = run(tool() + " dump " + d + " ODPISY");
   ASSERT_EQ(odp.status, 0);
   std::map<std::string, int> per_month;
-  for (const auto& r : rows_of(odp.out)) ++per_month[r.at("rok") + "." + r.at("miesiac")];
-  for (int m = 1; m <= 12; ++m) EXPECT_GT(per_month["2023." + std::to_string(m)], 0) << m;
+  for (const auto& r : rows_of(odp.out)) {
+    std::string key = r.at("rok");
+    key.append(".").append(r.at("miesiac"));
+    ++per_month[key];
+  }
+  for (int m = 1; m <= 12; ++m) EXPECT_GT(per_month[std::string("2023.").append(std::to_string(m))], 0) << m;
   EXPECT_GT(per_month["2024.1"], 0);
   EXPECT_GT(per_month["2024.2"], 0);
   EXPECT_EQ(per_month.size(), 14u);
@@ -123,8 +134,8 @@ TEST(DemoMonths, KeepsTheRegisterAcrossAJanuary) {
 
   // The same arguments give the same register.
   irv::test::TempDir again;
-  ASSERT_EQ(run(tool() + " demo '" + again.str() + "' --cards 40 --months 14").status, 0);
-  EXPECT_EQ(run(tool() + " dump '" + again.str() + "' BAZA").out, baza.out);
+  ASSERT_EQ(run(tool() + " demo " + quoted(again.str()) + " --cards 40 --months 14").status, 0);
+  EXPECT_EQ(run(tool() + " dump " + quoted(again.str()) + " BAZA").out, baza.out);
 
   for (const char* bad : {" --months 0", " --months 241", " --months x", " --months", " --months 2 x"})
     EXPECT_EQ(run(tool() + " demo " + d + "/nowy --cards 5" + bad).status, 2) << bad;
