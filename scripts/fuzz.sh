@@ -14,7 +14,7 @@ cmake --build build-fuzz -j "$(nproc)" --target fuzz_make_seeds $targets
 for t in $targets; do
   corpus="build-fuzz/corpus/$t"
   mkdir -p "$corpus"
-  if [ "$t" = fuzz_table_fuzz ]; then
+  if [ "$t" = fuzz_table_fuzz ] || [ "$t" = fuzz_dos_table_fuzz ]; then
     build-fuzz/fuzz/fuzz_make_seeds "$corpus"
   fi
   echo "== $t ($seconds s)"
