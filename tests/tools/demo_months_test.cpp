@@ -11,33 +11,16 @@
 #include <vector>
 
 #include "common/settings_files.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using ToolRun = irv::test::CommandRun;
 
-ToolRun run(const std::string& cmd) {
-  ToolRun r;
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+ToolRun run(const std::string& cmd) { return irv::test::run_command(cmd); }
 
-// A path in single quotes for the shell.
-std::string quoted(const std::string& path) {
-  std::string q = "'";
-  q.append(path).append("'");
-  return q;
-}
+std::string quoted(const std::string& path) { return irv::test::shell_quoted(path); }
 
 std::string tool() { return quoted(IRVTOOL_PATH); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/installation.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,24 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using irv::test::TempDir;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using ToolRun = irv::test::CommandRun;
 
 // Runs irvtool in `start` (the folder with IRV_INST.MEM) with `input` as its standard input.
 ToolRun run_in(const std::string& start, const std::string& args, const std::string& input) {
-  ToolRun r;
-  const std::string cmd = "cd '" + start + "' && printf '%s\\n' '" + input + "' | '" + IRVTOOL_PATH + "' " + args +
-                          " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return irv::test::run_command("cd '" + start + "' && printf '%s\\n' '" + input + "' | '" + IRVTOOL_PATH + "' " + args);
 }
 
 void install(const TempDir& start, const std::string& password) {
