@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/codepage.h"
+#include "common/helpers.h"
 #include "register/table_read.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
@@ -247,6 +248,43 @@ bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
                      "BAZA");
 }
 
+namespace {
+
+// The upper-case Windows-1250 spellings that read as `plain` (upper case, plain Latin letters)
+// once their Polish letters are taken for plain ones: "ZUR" -> "ZUR", "ŻUR", "ŹUR". At most
+// `cap` spellings: only the longest leading part that stays within it is expanded.
+std::vector<std::string> polish_spellings(const std::string& plain, std::size_t cap) {
+  auto variants = [](char c) -> std::string {
+    switch (c) {
+      case 'A': return "A\xA5";
+      case 'C': return "C\xC6";
+      case 'E': return "E\xCA";
+      case 'L': return "L\xA3";
+      case 'N': return "N\xD1";
+      case 'O': return "O\xD3";
+      case 'S': return "S\x8C";
+      case 'Z': return "Z\xAF\x8F";
+      default: return std::string(1, c);
+    }
+  };
+  std::vector<std::string> out{""};
+  for (char c : plain) {
+    const std::string v = variants(c);
+    if (out.size() * v.size() > cap) break;
+    std::vector<std::string> next;
+    next.reserve(out.size() * v.size());
+    for (const auto& p : out)
+      for (char x : v) next.push_back(p + x);
+    out.swap(next);
+  }
+  return out;
+}
+
+// Upper case with Polish letters taken for plain ones, of Windows-1250 bytes.
+std::string plain_upper(std::string_view bytes) { return cnv_pl(upper_cp1250(bytes), "W", "N"); }
+
+}  // namespace
+
 std::uint32_t MainRegister::search(const std::string& text) {
   const std::string t = trim(text);
   if (t.empty() || !ta_.used("BAZA")) return 0;
@@ -267,9 +305,34 @@ std::uint32_t MainRegister::search(const std::string& text) {
   (void)ta_.set_order(4, "BAZA");
   if (ta_.seek_bytes(up, "BAZA")) return ta_.recno("BAZA");
   if (ta_.seek_bytes(utf8_to_cp1250(t), "BAZA")) return ta_.recno("BAZA");
+  // Names: letter case and Polish letters do not count ("zur" finds "Żuraw"). Each spelling of
+  // the typed text is sought in the name tag; the first of the cards found in that order wins.
   (void)ta_.set_order(6, "BAZA");
-  if (ta_.seek_bytes(up, "BAZA")) return ta_.recno("BAZA");
-  return 0;
+  data::DbfTable* baza = ta_.table("BAZA");
+  const int nazwa = baza ? baza->field_index("nazwa") : -1;
+  if (nazwa < 0) return 0;
+  const std::string wanted = plain_upper(up);
+  std::string best_key;
+  std::uint32_t best = 0;
+  for (const std::string& spelling : polish_spellings(wanted, 64)) {
+    if (!ta_.seek_bytes(spelling, "BAZA")) continue;
+    // A shortened spelling may stand on cards whose name goes on otherwise: walk while the key
+    // still begins with it, to the first whose whole typed part matches.
+    while (!ta_.eof("BAZA")) {
+      const std::string key = upper_cp1250(baza->current().raw(nazwa));
+      if (key.compare(0, spelling.size(), spelling) != 0) break;
+      if (plain_upper(key.substr(0, wanted.size())) == wanted) {
+        const std::uint32_t r = ta_.recno("BAZA");
+        if (best == 0 || key < best_key || (key == best_key && r < best)) {
+          best = r;
+          best_key = key;
+        }
+        break;
+      }
+      if (!ta_.skip(1, "BAZA")) break;
+    }
+  }
+  return best;
 }
 
 }  // namespace irv::reg

@@ -131,5 +131,32 @@ TEST(MainRegister, CorrectionSortCycleAndSearch) {
   EXPECT_EQ(f.access.order("BAZA"), 1);
 }
 
+TEST(MainRegister, NameSearchIgnoresCaseAndPolishLetters) {
+  RegisterFixture f;
+  const auto zuraw = f.add_card({{"pozycja", 1}, {"nazwa", std::string("Żuraw wieżowy")}});
+  const auto zurek = f.add_card({{"pozycja", 2}, {"nazwa", std::string("Zurek ceramiczny")}});
+  const auto lodz = f.add_card({{"pozycja", 3}, {"nazwa", std::string("Łódź motorowa")}});
+  const auto szafa = f.add_card({{"pozycja", 4}, {"nazwa", std::string("Szafa gięta")}});
+  MainRegister m(f.access, f.st, f.clock);
+  struct Case {
+    const char* typed;
+    std::uint32_t card;
+  };
+  const Case cases[] = {
+      {"zur", zurek},            // both begin so; "ZUREK" comes first among the keys
+      {"żura", zuraw},           // a Polish letter typed stands for its plain letter too
+      {"zura", zuraw},
+      {"ZURAW WIEZ", zuraw},
+      {"lodz", lodz},
+      {"ŁÓDŹ M", lodz},
+      {"szafa gieta", szafa},
+      // no such names
+      {"zurx", 0},
+      {"lodka", 0},
+      {"ą", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m.search(c.typed), c.card) << c.typed;
+}
+
 }  // namespace
 }  // namespace irv::reg
