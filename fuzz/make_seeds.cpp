@@ -1,5 +1,6 @@
 // Writes the fuzz seed corpus into the folder given: a few small tables of the kinds the program
-// keeps, each with its index, in the input layout of table_fuzz.cpp.
+// keeps, each with its index, and tables as the DOS edition left them, in the input layout of
+// table_fuzz.cpp (which dos_table_fuzz.cpp shares).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,52 @@ static int seed(const std::string& out_dir, const std::string& name, const std::
   return 0;
 }
 
+// Tables as the DOS edition's older xBase program left them: dBASE III headers with the version
+// bytes such programs write, with and without the end-of-file byte, Latin-2 letters in the text.
+static int dos_seeds(const std::string& out_dir) {
+  const std::string p = out_dir + "/DOSBAZA.DBF";
+  CreateOptions c;
+  c.variant = DbfVariant::dbase3;
+  c.overwrite = true;
+  if (!DbfTable::create(p, {{"pozycja", FieldType::numeric, 6, 0}, {"nazwa", FieldType::character, 20, 0},
+                            {"z_dnia", FieldType::date, 8, 0}, {"wart_pocz", FieldType::numeric, 16, 2}},
+                        c)
+           .ok())
+    return 1;
+  {
+    std::unique_ptr<DbfTable> t;
+    if (!DbfTable::open(p, {}, t).ok()) return 1;
+    for (int i = 0; i < 6; ++i) {
+      Record r(t->layout_ptr());
+      r.set("pozycja", i + 1).ignore();
+      // "Łódź" in code page 852, as the DOS edition stored it; written as raw bytes.
+      r.set_raw(r.layout().find("nazwa"), std::string("\x9D\xA2" "d\xAB ") + std::to_string(i)).ignore();
+      r.set("z_dnia", Date::ymd(1998, 1 + i, 10)).ignore();
+      r.set("wart_pocz", Money::from_grosze(123456 * (i + 1))).ignore();
+      if (!t->append(r).ok()) return 1;
+    }
+  }
+  std::string dbf = slurp(p);
+  std::remove(p.c_str());
+  if (dbf.empty()) return 1;
+  const std::string without_eof = dbf.back() == '\x1A' ? dbf.substr(0, dbf.size() - 1) : dbf;
+  struct Variant {
+    const char* name;
+    unsigned char version;
+    bool eof_byte;
+  };
+  const Variant variants[] = {{"dos03", 0x03, true}, {"dos03_noeof", 0x03, false}, {"dos83", 0x83, true},
+                              {"dosf5", 0xF5, true}, {"dos30", 0x30, false}};
+  for (const auto& v : variants) {
+    std::string body = without_eof + (v.eof_byte ? "\x1A" : "");
+    body[0] = static_cast<char>(v.version);
+    std::string in(4, '\0');
+    for (int k = 0; k < 4; ++k) in[static_cast<std::size_t>(k)] = static_cast<char>((body.size() >> (8 * k)) & 0xFF);
+    std::ofstream(out_dir + "/seed_" + v.name, std::ios::binary) << in + body;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "użycie: fuzz_make_seeds FOLDER\n");
@@ -67,5 +114,6 @@ int main(int argc, char** argv) {
   rc |= seed(d, "ULM", {{"konto", FieldType::character, 15, 0}, {"kwota", FieldType::numeric, 16, 2},
                         {"z_dnia", FieldType::date, 8, 0}},
              {}, 5, DbfVariant::dbase3);
+  rc |= dos_seeds(d);
   return rc;
 }
