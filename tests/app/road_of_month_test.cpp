@@ -1,0 +1,272 @@
+// One month of work through the windows, as an accountant goes it: an empty register in March
+// 2024, two cards accepted through "Nowy środek trwały" (classes and a department chosen in the
+// dictionaries, one OT printed to PDF), the month computed and registered in "Naliczenia
+// miesięczne", and the main window then showing each card's acceptance record, its March
+// write-off and the working month moved on to April.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/database_session.h"
+#include "app/register_window.h"
+#include "common/clock.h"
+#include "common/program_end.h"
+#include "common/program_state.h"
+#include "common/settings_files.h"
+#include "data/database.h"
+#include "register/ui/card_grid_model.h"
+#include "register/ui/get_dzi.h"
+#include "register/ui/get_krst.h"
+#include "register/ui/main_irv.h"
+#include "register/ui/new_srt.h"
+#include "register/ui/rows_model.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+#include "valuation/period.h"
+#include "valuation/ui/irv_licz.h"
+
+namespace irv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The process's current folder and the PDF variable as they were, restored when the test ends.
+class ProcessScope {
+ public:
+  ProcessScope(const fs::path& work, const fs::path& pdf) : old_cwd_(fs::current_path()) {
+    if (const char* v = std::getenv(kPdfVar)) old_pdf_ = v, had_pdf_ = true;
+    fs::current_path(work);
+    ::setenv(kPdfVar, pdf.c_str(), 1);
+  }
+  ~ProcessScope() {
+    fs::current_path(old_cwd_);
+    if (had_pdf_) ::setenv(kPdfVar, old_pdf_.c_str(), 1);
+    else ::unsetenv(kPdfVar);
+  }
+
+ private:
+  static constexpr const char* kPdfVar = "IRV_PRINT_TO_PDF";
+  fs::path old_cwd_;
+  std::string old_pdf_;
+  bool had_pdf_ = false;
+};
+
+// Acts on the next modal window of type T once it is up. A window that never comes, or one the
+// action leaves open, is a failure; the window is then closed so the test goes on.
+template <class T>
+void when_modal(std::function<void(T&)> act, int tries = 300) {
+  QTimer::singleShot(tries == 300 ? 0 : 10, [act = std::move(act), tries]() mutable {
+    QWidget* top = QApplication::activeModalWidget();
+    T* w = qobject_cast<T*>(top);
+    if (w == nullptr) {
+      if (tries > 0) return when_modal<T>(std::move(act), tries - 1);
+      ADD_FAILURE() << "window " << T::staticMetaObject.className() << " did not open";
+      if (top != nullptr) top->close();
+      return;
+    }
+    act(*w);
+    if (w->isVisible()) {
+      ADD_FAILURE() << "window " << T::staticMetaObject.className() << " left open";
+      w->reject();
+    }
+  });
+}
+
+// Typing as the keyboard does, Polish letters included.
+void type(QLineEdit* e, const QString& text) {
+  ASSERT_NE(e, nullptr);
+  e->setFocus();
+  e->selectAll();
+  e->del();
+  e->setCursorPosition(0);
+  for (QChar ch : text) {
+    QTest::sendKeyEvent(QTest::Press, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+}
+
+int row_of(const RowsModel* m, const QString& first_cell) {
+  for (int i = 0; i < m->rowCount(); ++i) {
+    if (m->row(i).cells.value(0).trimmed() == first_cell) return i;
+  }
+  return -1;
+}
+
+struct NewCardInput {
+  QString nazwa;
+  QString data;  // operation date, typed into the date mask, digits only
+  QString z_dnia;  // invoice date, the same way
+  QString wart_pocz;
+  QString stawka;
+  QString krst;
+  bool new_department;  // "ADM" added in the dictionary first
+  bool print_ot;
+};
+
+// "Nowy środek trwały" in the main window, the card typed and saved.
+void accept_card(MainIrv& main, const NewCardInput& in) {
+  bool saved = false;
+  when_modal<NewSrt>([&](NewSrt& w) {
+    type(w.field("nazwa"), in.nazwa);
+    type(w.field("data"), in.data);
+    type(w.field("z_dnia"), in.z_dnia);
+    type(w.field("wart_pocz"), in.wart_pocz);
+    type(w.field("stawka"), in.stawka);
+
+    when_modal<GetKrst>([&](GetKrst& k) {
+      const int r = row_of(k.grid_model(), in.krst);
+      ASSERT_GE(r, 0) << in.krst.toStdString();
+      k.grid()->setCurrentIndex(k.grid_model()->index(r, 0));
+      QTest::mouseClick(k.ok_button(), Qt::LeftButton);
+    });
+    w.choose_krst();
+
+    when_modal<GetDzi>([&](GetDzi& d) {
+      if (in.new_department) {
+        QTest::mouseClick(d.new_button(), Qt::LeftButton);
+        type(d.code_field(), QStringLiteral("adm"));
+        type(d.short_name_field(), QStringLiteral("Administracja"));
+        type(d.name_line(0), QStringLiteral("Dział administracji"));
+        QTest::mouseClick(d.save_button(), Qt::LeftButton);
+      }
+      const int r = row_of(d.grid_model(), QStringLiteral("ADM"));
+      ASSERT_GE(r, 0);
+      d.grid()->setCurrentIndex(d.grid_model()->index(r, 0));
+      QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    w.choose_dzial();
+
+    // The operation date in February starts depreciation in March.
+    EXPECT_EQ(w.field("start_miesiac")->text(), QStringLiteral("03"));
+    EXPECT_EQ(w.field("start_rok")->text(), QStringLiteral("2024"));
+    EXPECT_EQ(w.field("wart_pdum")->text(), in.wart_pocz);
+    EXPECT_EQ(w.field("krst")->text(), in.krst);
+    EXPECT_EQ(w.field("dzial")->text(), QStringLiteral("ADM"));
+    w.print_box()->setChecked(in.print_ot);
+    QTest::mouseClick(w.save_button(), Qt::LeftButton);
+    saved = w.result() == QDialog::Accepted;
+  });
+  QTest::mouseClick(main.button("Nowy środek trwały"), Qt::LeftButton);
+  EXPECT_TRUE(saved) << in.nazwa.toStdString();
+}
+
+std::string cell(const RowsModel* m, int row, int col) { return m->row(row).cells.value(col).toStdString(); }
+
+TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
+  TempDir dir;
+  const fs::path pdf = dir / "pdf";
+  fs::create_directories(pdf);
+  ProcessScope scope(dir.path(), pdf);
+  ASSERT_TRUE(data::create_database(dir.str()).ok());
+
+  // The program as the start-up leaves it: the working folder, the user and March 2024 opened.
+  ProgramState st;
+  st.p_main = dir.str();
+  st.has_folder = dir.str();
+  st.has_user = "ANNA";
+  st.has_imie = "Anna";
+  st.has_nazwisko = "Nowak";
+  st.main_adr = "Firma Testowa Sp. z o.o.";
+  st.mm_rok = 2024;
+  st.mm_miesiac = 3;
+  st.mm_rok_rej = true;
+  fix_period_dates(st);
+  ASSERT_TRUE(save_mem(MemFile::miesiac, dir.str(), st).ok());
+  ScriptedPrompts prompts;
+  RecordingProgramEnd end;
+  ManualClock clock{*DateTime::from_parts(2024, 4, 3, 9, 15, 0)};  // March is over
+  DatabaseSession db(st, prompts, end, clock);
+  db.install_error_handler();
+
+  open_register_window(db, st, prompts, clock, end, nullptr);
+  auto* main = dynamic_cast<MainIrv*>(st.main_obj);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  EXPECT_EQ(main->month_label()->text(), QStringLiteral("MARZEC 2024"));
+  EXPECT_EQ(main->grid_model()->rowCount(), 0);
+
+  accept_card(*main, {QStringLiteral("Zestaw komputerowy"), QStringLiteral("20240215"), QStringLiteral("20240212"), QStringLiteral("12000.00"),
+                      QStringLiteral("10.00"), QStringLiteral("491-0000-00"), true, false});
+  ASSERT_EQ(main->grid_model()->rowCount(), 1);
+  int pdfs = 0;
+  for (const auto& e : fs::directory_iterator(pdf)) pdfs += e.path().extension() == ".pdf";
+  EXPECT_EQ(pdfs, 0);  // no printout asked for
+  accept_card(*main, {QStringLiteral("Wózek widłowy"), QStringLiteral("20240220"), QStringLiteral("20240219"), QStringLiteral("9000.00"),
+                      QStringLiteral("20.00"), QStringLiteral("491-0000-00"), false, true});
+  ASSERT_EQ(main->grid_model()->rowCount(), 2);
+  for (const auto& e : fs::directory_iterator(pdf)) pdfs += e.path().extension() == ".pdf";
+  EXPECT_EQ(pdfs, 1);  // the second card's OT
+  for (const Shown& m : prompts.messages()) ADD_FAILURE() << "unexpected message: " << m.text;
+
+  // The month computed and registered.
+  std::size_t computed = 0;
+  when_modal<IrvLicz>([&](IrvLicz& w) {
+    EXPECT_EQ(w.windowTitle().toStdString(), "Naliczenia miesięczne: MARZEC  2024");
+    QTest::mouseClick(w.compute_button(), Qt::LeftButton);
+    computed = w.list().size();
+    EXPECT_EQ(w.total_label(IrvLicz::kNaliczenia)->text().trimmed().toStdString(), "250.00 zł");
+    prompts.answer({true});
+    QTest::mouseClick(w.register_button(), Qt::LeftButton);
+  });
+  QTest::mouseClick(main->button("Naliczenia miesięczne"), Qt::LeftButton);
+  EXPECT_EQ(computed, 2u);
+  ASSERT_EQ(prompts.questions().size(), 1u);
+  EXPECT_EQ(prompts.questions()[0].title, "Rok: 2024  miesiąc: MARZEC");
+  EXPECT_EQ(prompts.last_message().text, kMsgRegistered);
+
+  // What the main window shows afterwards.
+  EXPECT_EQ(main->month_label()->text(), QStringLiteral("KWIECIEŃ 2024"));
+  ProgramState saved;
+  ASSERT_TRUE(restore_mem(MemFile::miesiac, dir.str(), saved).ok());
+  EXPECT_EQ(saved.mm_miesiac, 4);
+  EXPECT_EQ(saved.mm_rok, 2024);
+
+  struct Expected {
+    const char* nazwa;
+    const char* data;
+    const char* wart_pocz;
+    const char* odpis;
+  } expected[] = {{"Zestaw komputerowy", "2024.02.15", "12000.00", "100.00"},
+                  {"Wózek widłowy", "2024.02.20", "9000.00", "150.00"}};
+  CardGridModel* grid = main->grid_model();
+  ASSERT_EQ(grid->rowCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    const Expected& e = expected[row];
+    SCOPED_TRACE(e.nazwa);
+    main->grid()->setCurrentIndex(grid->index(row, 0));
+    EXPECT_EQ(main->field("nazwa")->text().toStdString(), e.nazwa);
+    const RowsModel* hist = main->history_model();
+    ASSERT_EQ(hist->rowCount(), 1);
+    EXPECT_EQ(cell(hist, 0, 0), "PZ");
+    EXPECT_EQ(cell(hist, 0, 1), e.data);
+    EXPECT_EQ(cell(hist, 0, 2), "2024");
+    EXPECT_EQ(cell(hist, 0, 3), "2");
+    EXPECT_EQ(cell(hist, 0, 4), e.wart_pocz);
+    const RowsModel* offs = main->write_off_model();
+    ASSERT_EQ(offs->rowCount(), 1);
+    EXPECT_EQ(cell(offs, 0, 0), "2024");
+    EXPECT_EQ(cell(offs, 0, 1), "3");
+    EXPECT_EQ(cell(offs, 0, 2), e.odpis);
+    EXPECT_EQ(cell(offs, 0, 6), "ADM");
+    EXPECT_EQ(main->value_label("umorz")->text().trimmed().toStdString(), std::string(e.odpis) + " zł");
+  }
+
+  main->close();  // the end of work
+  EXPECT_TRUE(end.ended());
+  EXPECT_EQ(st.main_obj, nullptr);
+}
+
+}  // namespace
+}  // namespace irv::test
