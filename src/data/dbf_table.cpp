@@ -639,6 +639,46 @@ Status DbfTable::read(std::uint32_t recno, Record& out, bool include_deleted) {
   return Status::Ok();
 }
 
+Status DbfTable::scan(const std::function<Status(std::uint32_t, const Record&)>& fn) {
+  Status s = refresh_count();
+  if (!s.ok()) return s;
+  const std::uint32_t total = count_;
+  const std::size_t rl = static_cast<std::size_t>(record_length());
+  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::size_t>(1, (std::size_t{1} << 20) / rl));
+  // Another station's write leaves its trace in the index's change counter only; without an
+  // index (or open exclusively) a chunk is as good as the records read one by one.
+  const bool guarded = !exclusive_ && index_ != nullptr;
+  std::string buf;
+  Record rec(layout_);
+  for (std::uint32_t r = 1; r <= total; r += per) {
+    const std::uint32_t k = std::min(per, total - r + 1);
+    buf.resize(static_cast<std::size_t>(k) * rl);
+    const std::uint64_t at = header_length_ + static_cast<std::uint64_t>(r - 1) * rl;
+    bool whole = false;
+    for (int attempt = 0; attempt < 4 && !whole; ++attempt) {
+      std::uint64_t c0 = 0, c1 = 0;
+      bool m0 = false, m1 = false;
+      if (guarded && (!index_->peek_counter(c0, m0).ok() || m0)) continue;
+      s = read_exact(*file_, at, buf.size(), buf.data());
+      if (s.cond() == Cond::corrupted) return corrupt(file_name_, "rekord " + std::to_string(r + k - 1) + " wychodzi poza plik");
+      if (!s.ok()) return s;
+      whole = !guarded || (index_->peek_counter(c1, m1).ok() && !m1 && c1 == c0);
+    }
+    for (std::uint32_t i = 0; i < k; ++i) {
+      std::string& bytes = rec.mutable_bytes();
+      if (whole) {
+        bytes.assign(buf.data() + static_cast<std::size_t>(i) * rl, rl);
+      } else if (!(s = read_record_bytes(r + i, bytes)).ok()) {
+        // Another station kept changing the table: each record as a single read gives it.
+        return s;
+      }
+      if (bytes[0] == kDeletedMark) continue;
+      if (!(s = fn(r + i, rec)).ok()) return s;
+    }
+  }
+  return Status::Ok();
+}
+
 // ---------------------------------------------------------------------------- tags
 
 int DbfTable::tag_count() const { return index_ ? index_->tag_count() : 0; }

@@ -191,6 +191,15 @@ class DbfTable {
   // Cond::not_found for no such record or a deleted one (unless `include_deleted`).
   Status read(std::uint32_t recno, Record& out, bool include_deleted = false);
 
+  // ---- bulk reading in record order, without moving the cursor
+  // Hands every live record to `fn` in record order, reading the file in chunks of about 1 MiB;
+  // `rec` is valid during the call only. The records are those the header's count held when the
+  // scan began. A chunk of a shared table is read again when the index's change counter moved (or
+  // its "changing" mark was set) while it was being read, so no record is handed on half-written.
+  // `fn` may write to this table (its own writes do not disturb the scan; the record handed on is
+  // then the bytes read before the write). Stops at, and returns, the first failure of `fn`.
+  Status scan(const std::function<Status(std::uint32_t recno, const Record& rec)>& fn);
+
   // ---- writing (each takes the locks it needs and has no effect when one is refused)
   // Appends a blank record and makes it current. `recno` is its number.
   Status append_blank(std::uint32_t* recno = nullptr);

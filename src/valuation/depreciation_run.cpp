@@ -39,21 +39,10 @@ Status need_claim(const RunClaim& c) {
   return Status::Ok();
 }
 
-// Every live record of the table, by number.
+// Every live record of the table, by number, read in large chunks.
 template <class Fn>
 Status for_each_record(DbfTable& t, Fn&& fn) {
-  std::uint32_t n = 0;
-  Status s = t.raw_count(n);
-  if (!s.ok()) return s;
-  Record r;
-  for (std::uint32_t i = 1; i <= n; ++i) {
-    s = t.read(i, r);
-    if (s.cond() == Cond::not_found) continue;  // deleted
-    if (!s.ok()) return s;
-    s = fn(i, r);
-    if (!s.ok()) return s;
-  }
-  return Status::Ok();
+  return t.scan([&fn](std::uint32_t recno, const Record& r) { return fn(recno, r); });
 }
 
 // False (with the report filled) when MIESIAC.MEM no longer holds this station's month.

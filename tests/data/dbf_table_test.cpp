@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -338,6 +339,54 @@ TEST_F(TableTest, DeletedRecordsAreInvisibleUntilPackRemovesThem) {
   EXPECT_EQ(raw, 0u);
   EXPECT_TRUE(walk(*t).empty());
   ASSERT_TRUE(t->validate().ok());
+}
+
+// Reading in chunks: records across several chunks, deleted ones skipped, the callback's own writes,
+// its failure ending the scan.
+TEST(DbfScan, HandsOnEveryLiveRecordInOrderAcrossChunks) {
+  TempDir dir;
+  const std::string path = (dir / "WIDE.DBF").string();
+  std::vector<FieldDef> fields = {{"nr", FieldType::numeric, 6, 0}};
+  for (int i = 0; i < 4; ++i) fields.push_back({"t" + std::to_string(i), FieldType::character, 254, 0});
+  CreateOptions c;
+  c.tags = {{"t_nr", "str(nr,6)", ""}};
+  ASSERT_TRUE(DbfTable::create(path, fields, c).ok());
+  auto t = open_table(path);
+  constexpr std::uint32_t kCount = 2600;  // about 1000 records of this width fill one chunk
+  for (std::uint32_t i = 1; i <= kCount; ++i) {
+    std::uint32_t r = 0;
+    ASSERT_TRUE(t->append_blank(&r).ok());
+    ASSERT_TRUE(t->replace(r, {{"nr", static_cast<int>(i)}, {"t3", "R" + std::to_string(i)}}).ok());
+  }
+  for (std::uint32_t gone : {1u, 1030u, 1031u, kCount}) ASSERT_TRUE(t->delete_record(gone).ok());
+
+  std::vector<std::uint32_t> seen;
+  bool texts_match = true;
+  Status s = t->scan([&](std::uint32_t recno, const Record& r) {
+    seen.push_back(recno);
+    texts_match = texts_match && r.text(4) == "R" + std::to_string(recno);
+    // A write of the callback's own to a record further on does not disturb the scan.
+    if (recno == 5) return t->replace(2000, {{"t0", "zmieniony"}});
+    return Status::Ok();
+  });
+  ASSERT_TRUE(s.ok()) << s.to_string();
+  EXPECT_TRUE(texts_match);
+  ASSERT_EQ(seen.size(), kCount - 4);
+  EXPECT_EQ(seen.front(), 2u);
+  EXPECT_EQ(seen.back(), kCount - 1);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1030u), 0);
+  Record r;
+  ASSERT_TRUE(t->read(2000, r).ok());
+  EXPECT_EQ(r.text(1), "zmieniony");
+
+  int calls = 0;
+  s = t->scan([&](std::uint32_t recno, const Record&) {
+    ++calls;
+    return recno == 1500 ? Status::Error(Cond::invalid_argument, "test", "stop") : Status::Ok();
+  });
+  EXPECT_EQ(s.cond(), Cond::invalid_argument);
+  EXPECT_EQ(calls, 1499 - 1 - 2 + 1);  // records 2..1500 without 1030 and 1031
 }
 
 // ---------------------------------------------------------------------------- tags
