@@ -9,7 +9,7 @@ packages=(
   libsodium-dev libgsf-1-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd python3-dbfread poppler-utils
-  xvfb xauth clang libclang-rt-14-dev
+  xvfb xauth clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
 )
 
 missing=()

@@ -13,6 +13,8 @@ else
   export IRV_BUILD_DIR=build
   bash scripts/build.sh
 fi
+# The Windows branches of the shared pieces and the table engine, compiled with MinGW-w64.
+bash scripts/check-windows.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$IRV_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
 if [ -f scripts/fuzz.sh ] && [ "${IRV_FUZZ_SECONDS:-20}" != 0 ]; then

@@ -199,10 +199,13 @@ class FaultFile final : public File {
 
 }  // namespace
 
+#ifndef _WIN32
+// On Windows the system's Env lives in file_layer_win.cpp.
 Env* Env::posix() {
   static PosixEnv env;
   return &env;
 }
+#endif
 
 Status FaultEnv::tick(const char* what, const std::string& path) {
   ++count_;

@@ -2,8 +2,8 @@
 // lock of a table or index file goes through it, so that a test can make the N-th operation fail
 // (FaultEnv) and see that the engine neither crashes nor leaks a lock nor loses a complete record.
 // Linux: pread/pwrite and open-file-description locks (F_OFD_SETLK), which belong to one open
-// file and survive a close() of another descriptor of the same file. Windows (not built here):
-// ReadFile/WriteFile with OVERLAPPED offsets and LockFileEx.
+// file and survive a close() of another descriptor of the same file. Windows (file_layer_win.cpp):
+// ReadFile/WriteFile with OVERLAPPED offsets and LockFileEx, whose locks belong to one handle.
 #pragma once
 
 #include <cstdint>
