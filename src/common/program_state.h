@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/date.h"
+#include "common/mem_file.h"
 #include "common/paths.h"
 
 namespace irv {
@@ -47,6 +48,11 @@ struct ProgramState {
   std::string has_serwis;
   std::string has_magazyn;
   std::string has_fol_prt;
+  // Settings of the suite's other programs kept in the user's base folder (FISK.MEM, LOGO.MEM),
+  // loaded at login as they are; nothing in this program reads their variables.
+  MemRecord fisk_vars, logo_vars;
+  // The company name line the printouts' heading uses, set at login.
+  std::string mb_logo1, mb_logo3;
 
   // Installation settings: the company lines, the office flag, the general password (only its
   // salted one-way hash) and the special password of the command window (hash and length).

@@ -1,6 +1,10 @@
 #include "users/login.h"
 
+#include <filesystem>
+
 #include "common/codepage.h"
+#include "common/helpers.h"
+#include "common/mem_file.h"
 #include "data/schema.h"
 
 namespace irv {
@@ -178,6 +182,7 @@ LoginAnswer Login::accept(std::string_view login, std::string_view password, boo
   a.step = LoginStep::accepted;
   a.name_label = user_display_name(u.imie, u.nazwisko);
   set_login_identity(env_.st, u);
+  load_user_settings();
 
   const DayFile day(env_.day_files, env_.clock);
   if (day.folder_exists() &&
@@ -187,6 +192,29 @@ LoginAnswer Login::accept(std::string_view login, std::string_view password, boo
   }
   accepted_ = true;
   return a;
+}
+
+void Login::load_user_settings() {
+  struct Target {
+    const char* file;
+    MemRecord ProgramState::*vars;
+  };
+  for (const Target& t : {Target{"FISK.MEM", &ProgramState::fisk_vars}, Target{"LOGO.MEM", &ProgramState::logo_vars}}) {
+    const std::string path = fun_pth(env_.st.has_folder) + t.file;
+    if (!std::filesystem::exists(std::filesystem::path(path))) continue;
+    MemRecord rec;
+    Status s = read_mem_file(path, "", rec);
+    if (s.ok()) {
+      env_.st.*t.vars = std::move(rec);
+    } else {
+      // The login goes on: the variables are not this program's.
+      env_.prompts.message("Plik ustawień " + std::string(t.file) + " z folderu " + env_.st.has_folder +
+                               " nie został odczytany.\n" + s.to_string(),
+                           "Uwaga", 0, Icon::exclamation);
+    }
+  }
+  env_.st.mb_logo1 = trim(env_.st.line_adr1);
+  env_.st.mb_logo3 = env_.st.mb_logo1;
 }
 
 LoginAnswer Login::confirm(std::string_view login, std::string_view password, std::string_view repeat) {

@@ -89,6 +89,7 @@ class Login {
   LoginAnswer blocked();
   LoginAnswer first_password(std::string_view password, std::string_view repeat, bool& stored);
   LoginAnswer accept(std::string_view login, std::string_view password, bool upgrade);
+  void load_user_settings();
 
   LoginEnv env_;
   std::string prefilled_login_;

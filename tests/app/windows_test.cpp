@@ -63,7 +63,9 @@ TEST_F(MainFrameTest, EveryEntryHasItsPromptShortcutAndMessage) {
     EXPECT_EQ(entry_shortcut(a), QString::fromUtf8(c.shortcut)) << c.prompt;
     EXPECT_EQ(a->statusTip(), QString::fromUtf8(c.message)) << c.prompt;
     EXPECT_EQ(a->isEnabled(), c.enabled) << c.prompt;
-    if (!c.enabled) EXPECT_FALSE(a->toolTip().isEmpty()) << c.prompt;
+    if (!c.enabled) {
+      EXPECT_FALSE(a->toolTip().isEmpty()) << c.prompt;
+    }
   }
   // Access letters.
   EXPECT_TRUE(m.start->text().startsWith(QStringLiteral("1 - START - &IRV")));

@@ -275,5 +275,31 @@ TEST_F(LoginTest, DamagedUserTableGivesTheMessageNotACrash) {
   EXPECT_TRUE(s.station.st.has_imie.empty());
 }
 
+// The user's base folder may hold the settings of the suite's other programs: loaded when they are
+// there, a damaged one reported without keeping the user out; the printouts' company line is set.
+TEST_F(LoginTest, SettingsOfTheBaseFolderComeWithTheLogin) {
+  const fs::path base = dir / "baza_jan";
+  fs::create_directory(base);
+  {
+    std::ofstream(base / "FISK.MEM") << "KELMOR-MEM 1 FISK\nfisk_port = \"COM2\"\nfisk_on = .T.\n";
+    std::ofstream(base / "LOGO.MEM") << "to nie jest plik ustawień\n";
+  }
+  add_user(dir.str(), "JAN", "Jan", "Nowy", "A", "", base.string());
+  Session s(*this);
+  s.station.st.line_adr1 = "  Firma Testowa Sp. z o.o. ";
+  s.login.open();
+  ASSERT_EQ(s.login.confirm("jan", "Haslo1", "Haslo1").step, LoginStep::accepted);
+  const ProgramState& st = s.station.st;
+  EXPECT_EQ(st.has_folder, base.string());
+  ASSERT_NE(st.fisk_vars.find("fisk_port"), nullptr);
+  EXPECT_EQ(st.fisk_vars.find("fisk_port")->text, "COM2");
+  EXPECT_NE(st.fisk_vars.find("fisk_on"), nullptr);
+  EXPECT_TRUE(st.logo_vars.entries.empty());
+  ASSERT_EQ(s.station.prompts.messages().size(), 1u);
+  EXPECT_NE(s.station.prompts.last_message().text.find("LOGO.MEM"), std::string::npos);
+  EXPECT_EQ(st.mb_logo1, "Firma Testowa Sp. z o.o.");
+  EXPECT_EQ(st.mb_logo3, "Firma Testowa Sp. z o.o.");
+}
+
 }  // namespace
 }  // namespace irv
