@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 
@@ -160,8 +161,18 @@ void DkList::order_for_print(bool by_departments) {
 }
 
 void DkList::order_by_position() {
-  std::stable_sort(rows_.begin(), rows_.end(),
-                   [](const DkRow& a, const DkRow& b) { return a.pozycja < b.pozycja; });
+  auto before = [](const DkRow& a, const DkRow& b) { return a.pozycja < b.pozycja; };
+  // Cards are usually kept in the order of their positions: nothing to move then.
+  if (std::is_sorted(rows_.begin(), rows_.end(), before)) return;
+  // The rows are large: sort their numbers, then move each row once.
+  std::vector<std::size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [this](std::size_t a, std::size_t b) { return rows_[a].pozycja < rows_[b].pozycja; });
+  std::vector<DkRow> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t i : order) sorted.push_back(std::move(rows_[i]));
+  rows_.swap(sorted);
   reindex();
 }
 

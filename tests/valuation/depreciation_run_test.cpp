@@ -47,6 +47,34 @@ struct TwoCards : RegisterFixture {
   }
 };
 
+// The list goes back to position order after a print order, ties in the order they came, and
+// every card still finds its own row.
+TEST(DkListOrder, BackToPositionOrderKeepsTiesAndLookups) {
+  DkList list;
+  const std::pair<int, const char*> rows[] = {{7, "b"}, {3, "z"}, {12, "a"}, {3, "y"}, {1, "c"}};
+  for (const auto& [poz, dzial] : rows) {
+    DkRow r;
+    r.pozycja = poz;
+    r.dzial = dzial;
+    r.numer = std::to_string(poz) + dzial;
+    list.add(std::move(r));
+  }
+  list.order_for_print(true);
+  EXPECT_EQ(list.rows().front().dzial, "a");
+  list.order_by_position();
+  std::vector<std::string> got;
+  for (const DkRow& r : list.rows()) got.push_back(r.numer);
+  // The two rows of position 3 keep the order of the department sort before it.
+  EXPECT_EQ(got, (std::vector<std::string>{"1c", "3y", "3z", "7b", "12a"}));
+  for (int poz : {1, 7, 12}) {
+    ASSERT_NE(list.find(poz), nullptr);
+    EXPECT_EQ(list.find(poz)->pozycja, poz);
+  }
+  EXPECT_EQ(list.find(5), nullptr);
+  list.order_by_position();  // already in order: unchanged
+  EXPECT_EQ(list.rows().back().numer, "12a");
+}
+
 TEST(DepreciationRun, ComputesTheWorkingMonthFromTheTables) {
   TwoCards reg;
   ProgramState s = reg.started_at(2024, 3, true);
