@@ -13,6 +13,7 @@
 // not yet opened is first closed. MIESIAC.MEM and NUM_PAR.MEM follow.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -498,6 +499,13 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
     io.err << "Użycie: irvtool demo KATALOG --cards N [--months M]   (N od 0 do 999999, M od 1 do "
            << kMaxMonths << ")\n";
     return 2;
+  }
+  // A new folder for the trial database is made here; an existing one must not hold tables yet.
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(dir), ec);
+  if (ec || !std::filesystem::is_directory(std::filesystem::path(dir))) {
+    io.err << "irvtool demo: nie można utworzyć folderu " << dir << "\n";
+    return 1;
   }
   return with_months ? fill_months(dir, cards, static_cast<int>(months), io) : fill_plain(dir, cards, io);
 }

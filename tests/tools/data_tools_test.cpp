@@ -35,6 +35,14 @@ TEST(DataTools, DemoDatabaseChecksSoundDumpsInTagOrderAndReadsInDbfread) {
   const std::string d = "'" + dir.str() + "'";
   ASSERT_EQ(run(tool() + " demo " + d + " --cards 200").status, 0);
   EXPECT_EQ(run(tool() + " demo " + d + " --cards 5").status, 1);  // never over an existing one
+  // A folder that does not exist yet is made; a place where none can be made is refused.
+  const std::string sub = "'" + (dir / "nowy" / "folder").string() + "'";
+  EXPECT_EQ(run(tool() + " demo " + sub + " --cards 3").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "nowy" / "folder" / "BAZA.DBF"));
+  const ToolRun under_file =
+      irv::test::run_command(tool() + " demo '" + (dir / "BAZA.DBF" / "x").string() + "' --cards 3", true);
+  EXPECT_EQ(under_file.status, 1);
+  EXPECT_NE(under_file.out.find("nie można utworzyć folderu"), std::string::npos) << under_file.out;
   for (const char* bad : {" demo", " demo --cards 3", " demo x --cards -1", " demo x --cards abc"})
     EXPECT_EQ(run(tool() + bad).status, 2) << bad;
 
