@@ -1,5 +1,6 @@
 #include "data/dbf_record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -43,6 +44,9 @@ RecordLayout::RecordLayout(std::vector<FieldDef> fields) : fields_(std::move(fie
     off += f.width;
   }
   length_ = off;
+  by_name_.reserve(fields_.size());
+  for (std::size_t i = 0; i < fields_.size(); ++i) by_name_.emplace_back(fields_[i].name, static_cast<int>(i));
+  std::sort(by_name_.begin(), by_name_.end());  // equal names (a foreign file): the first field first
 }
 
 Status RecordLayout::validate_fields(const std::vector<FieldDef>& fields) {
@@ -76,10 +80,17 @@ Status RecordLayout::validate_fields(const std::vector<FieldDef>& fields) {
 }
 
 int RecordLayout::find(std::string_view name) const {
-  std::string n = lower_ascii(trim(name));
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (fields_[i].name == n) return static_cast<int>(i);
-  return -1;
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  // Every write by field name asks this, so the name is lowered on the stack and sought by halves.
+  char buf[32];
+  if (name.size() > sizeof buf) return -1;  // longer than any field name
+  for (std::size_t i = 0; i < name.size(); ++i)
+    buf[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  const std::string_view n(buf, name.size());
+  auto it = std::lower_bound(by_name_.begin(), by_name_.end(), n,
+                             [](const std::pair<std::string, int>& e, std::string_view k) { return e.first < k; });
+  return it != by_name_.end() && it->first == n ? it->second : -1;
 }
 
 // ---- codecs

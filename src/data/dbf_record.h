@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,7 @@ class RecordLayout {
   std::vector<FieldDef> fields_;
   std::vector<int> offsets_;
   int length_ = 1;
+  std::vector<std::pair<std::string, int>> by_name_;  // lower-case name and field number, sorted
 };
 
 // A value to store in a field, converted by the field's type.

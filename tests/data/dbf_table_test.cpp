@@ -117,6 +117,15 @@ TEST(DbfLayout, SchemaTablesHaveTheirRecordLengthsInTheFile) {
   EXPECT_EQ(find_table_def("KRST")->record_length(), 124);
 }
 
+TEST(DbfLayout, FieldsAreFoundByNameWithoutRegardToCaseOrBlanks) {
+  const RecordLayout l(small_fields());
+  const std::pair<const char*, int> cases[] = {
+      {"kod", 0},    {"KOD", 0},   {" Nazwa ", 1}, {"status", 6}, {"CZAS", 5}, {"ile", 3},
+      {"il", -1},    {"ilee", -1}, {"", -1},       {"   ", -1},   {"kwota_", -1},
+      {"a_name_much_longer_than_any_field_name_can_be", -1}};
+  for (const auto& [name, index] : cases) EXPECT_EQ(l.find(name), index) << '"' << name << '"';
+}
+
 TEST(DbfLayout, CreateRefusesBadFieldLists) {
   TempDir dir;
   struct Case {
