@@ -46,6 +46,20 @@ Status for_each_record(DbfTable& t, Fn&& fn) {
   return t.scan([&fn](std::uint32_t recno, const Record& r) { return fn(recno, r); });
 }
 
+// The card's record: the one the computation read it from when that record still holds the
+// card (records keep their numbers while the table is shared; a pack between the two renumbers
+// them), otherwise the one the position tag finds. 0 when the card is gone.
+Status locate_card(DbfTable& baza, const DkList& list, int pozycja, int f_pozycja, std::uint32_t& recno) {
+  recno = list.record_of(pozycja);
+  if (recno != 0) {
+    Record r;
+    Status s = baza.read(recno, r);
+    if (s.ok() && r.integer(f_pozycja) == pozycja) return s;
+    if (!s.ok() && s.cond() != Cond::not_found) return s;
+  }
+  return find_card(baza, pozycja, recno);
+}
+
 // False (with the report filled) when MIESIAC.MEM no longer holds this station's month.
 bool month_unchanged(const std::string& folder, const ProgramState& s, RunReport& report) {
   ProgramState file = s;
@@ -128,6 +142,7 @@ Status RunClaim::acquire(const std::string& folder) {
 void DkList::clear() {
   rows_.clear();
   by_pozycja_.clear();
+  records_.clear();
   totals = {};
 }
 
@@ -158,6 +173,11 @@ void DkList::order_for_print(bool by_departments) {
     return a.numer < b.numer;
   });
   reindex();
+}
+
+std::uint32_t DkList::record_of(int pozycja) const {
+  auto it = records_.find(pozycja);
+  return it == records_.end() ? 0 : it->second;
 }
 
 void DkList::order_by_position() {
@@ -198,9 +218,10 @@ Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
   const int f_nazwa = l.find("nazwa"), f_producent = l.find("producent"), f_opis1 = l.find("opis_1"),
             f_opis2 = l.find("opis_2"), f_numer = l.find("numer"), f_konto = l.find("konto");
   Card c;
-  st = for_each_record(*t.baza, [&](std::uint32_t, const Record& r) {
+  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
     b.load_values(r, c);
     if (std::optional<DkRow> row = run.add(c)) {
+      out.note_record(row->pozycja, recno);
       // Only the listed cards need their texts.
       row->nazwa = r.text(f_nazwa);
       row->producent = r.text(f_producent);
@@ -247,13 +268,14 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   std::set<int> booked_before;
   for (const auto& e : existing) booked_before.insert(e.second.pozycja);
   std::vector<int> not_booked;
+  const int f_pozycja = t.baza->field_index("pozycja");
   for (const DkRow& row : list.rows()) {
     if (booked_before.count(row.pozycja)) {
       ++report.already_booked;
       continue;
     }
     std::uint32_t recno = 0;
-    if (!(st = find_card(*t.baza, row.pozycja, recno)).ok()) return st;
+    if (!(st = locate_card(*t.baza, list, row.pozycja, f_pozycja, recno)).ok()) return st;
     if (recno == 0) {
       ++report.missing_cards;
       continue;
@@ -298,10 +320,17 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   const std::vector<ObrotRecord> none;
   std::vector<int> not_prepared;
   const int f_poz = t.baza->field_index("pozycja");
+  Card seen, prepared;
   st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
     const int poz = static_cast<int>(r.integer(f_poz));
     auto it = docs.find(poz);
     const std::vector<ObrotRecord>& hist = it == docs.end() ? none : it->second;
+    // Most cards have no pending change, no correction and no document in the new month: they
+    // come out of the preparation as they are, and are neither locked nor written.
+    b.load_values(r, seen);
+    prepared = seen;
+    prepare_card_for_month(prepared, hist, s.mm_rok, s.mm_miesiac);
+    if (prepared == seen) return Status::Ok();
     Status u = update_card(
         *t.baza, b, recno, [&](Card& c) { prepare_card_for_month(c, hist, s.mm_rok, s.mm_miesiac); },
         retry, nullptr, true);

@@ -20,6 +20,7 @@
 // fills, indexed by position. Nothing else of the DOKUMENT layout is needed by its readers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -76,6 +77,10 @@ class DkList {
   void order_for_print(bool by_departments);
   // Back to the order of the position.
   void order_by_position();
+  // The BAZA record a card was read from by the computation: a hint for the registration, which
+  // checks that the record still holds the card (0: not known).
+  void note_record(int pozycja, std::uint32_t recno) { records_[pozycja] = recno; }
+  std::uint32_t record_of(int pozycja) const;
 
   DepreciationTotals totals;
 
@@ -83,6 +88,7 @@ class DkList {
   void reindex();
   std::vector<DkRow> rows_;
   std::unordered_map<int, std::size_t> by_pozycja_;
+  std::unordered_map<int, std::uint32_t> records_;
 };
 
 // Compute ("Wykonaj naliczenia") without the year-closing question: every card of BAZA in one

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "valuation/register_fixture.h"
 #include "valuation/year_closing.h"
 #include "valuation/valuation_scenario.h"
@@ -235,6 +237,54 @@ TEST(DepreciationRun, BookedCardsAreNotBookedAgainAndDeletedCardsAreSkipped) {
   EXPECT_EQ(rep.message, registered_message(1));
   EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
   EXPECT_EQ(count(*reg.odpisy), 1u);
+}
+
+// A pack between the computation and the registration renumbers the records: every card is still
+// booked with its own write-off, found by its position.
+TEST(DepreciationRun, CardsRenumberedAfterTheComputationAreBookedByPosition) {
+  TwoCards reg;  // card 2 starts depreciation in April: not in March's list
+  reg.add_card(accepted_card(3, "2023.11.02", "2400.00"));
+  reg.add_card(accepted_card(4, "2023.10.20", "3600.00"));
+  ProgramState s = reg.started_at(2024, 3, true);
+  DkList list;
+  {
+    RunTables t = reg.tables();
+    ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  }
+  ASSERT_EQ(list.size(), 3u);
+  ASSERT_NE(list.find(3), nullptr);
+  ASSERT_NE(list.find(4), nullptr);
+  const Money w3 = list.find(3)->umorzenie, w4 = list.find(4)->umorzenie;
+  ASSERT_NE(w3, w4);
+  EXPECT_EQ(list.record_of(3), 3u);
+  // Card 2 goes; the pack moves card 3 to record 2 and card 4 to record 3.
+  reg.baza.reset();
+  {
+    std::unique_ptr<data::DbfTable> x;
+    data::OpenOptions oo;
+    oo.exclusive = true;
+    ASSERT_TRUE(data::DbfTable::open(data::table_path(reg.dir.str(), "BAZA"), oo, x).ok());
+    ASSERT_TRUE(x->delete_record(2).ok());
+    ASSERT_TRUE(x->pack().ok());
+  }
+  reg.open(reg.baza, "BAZA");
+  RunTables t = reg.tables();
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+  EXPECT_EQ(rep.booked, 3);
+  EXPECT_EQ(rep.missing_cards, 0);
+  EXPECT_EQ(reg.card(3).umorz, w3);
+  EXPECT_EQ(reg.card(4).umorz, w4);
+  std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
+  ASSERT_TRUE(read_month_odpisy(*reg.odpisy, 2024, 3, odp).ok());
+  std::map<int, Money> by_card;
+  for (const auto& [recno, o] : odp) by_card[o.pozycja] += o.kwota;
+  EXPECT_EQ(by_card[3], w3);
+  EXPECT_EQ(by_card[4], w4);
+  EXPECT_EQ(by_card.count(2), 0u);
 }
 
 TEST(DepreciationRun, DecemberLeadsToTheYearClosingBeforeJanuary) {
