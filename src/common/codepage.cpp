@@ -96,9 +96,17 @@ int cp1250_byte_of(char32_t cp) {
 char32_t cp1250_code_point(unsigned char b) { return b < 0x80 ? b : kUpper[b - 0x80]; }
 
 std::string cp1250_to_utf8(std::string_view bytes) {
+  // Most table texts are plain ASCII, which is the same in both: copied as they stand.
+  std::size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
   std::string out;
+  if (ascii == bytes.size()) {
+    out.assign(bytes);
+    return out;
+  }
   out.reserve(bytes.size() + bytes.size() / 4);
-  for (char ch : bytes) append_utf8(out, cp1250_code_point(static_cast<unsigned char>(ch)));
+  out.assign(bytes.substr(0, ascii));
+  for (char ch : bytes.substr(ascii)) append_utf8(out, cp1250_code_point(static_cast<unsigned char>(ch)));
   return out;
 }
 

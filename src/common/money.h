@@ -48,7 +48,7 @@ class Money {
   static constexpr Money from_grosze(std::int64_t g) { return Money(g); }
   static constexpr Money from_zl(std::int64_t zl) { return Money(zl * 100); }
   // A decimal of any scale, rounded half away from zero to grosze.
-  static Money from_decimal(const Decimal& d) { return Money(d.rescaled(2).units()); }
+  static Money from_decimal(const Decimal& d) { return Money(d.scale() == 2 ? d.units() : d.rescaled(2).units()); }
   // Accepts what an accountant types: "1234,56", "1 234.5", "-7", "" (zero).
   static std::optional<Money> parse(std::string_view text);
 

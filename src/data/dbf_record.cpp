@@ -194,7 +194,11 @@ std::string_view Record::raw(int field) const {
 std::string Record::text(int field) const {
   const FieldDef& f = layout_->field(field);
   switch (f.type) {
-    case FieldType::character: return cp1250_to_utf8(rtrim(raw(field)));
+    case FieldType::character: {
+      std::string_view v = raw(field);
+      while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+      return cp1250_to_utf8(v);
+    }
     case FieldType::numeric: return trim(raw(field));
     case FieldType::date: return date(field).to_text();
     case FieldType::datetime: return datetime(field).to_text();

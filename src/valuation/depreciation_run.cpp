@@ -217,6 +217,11 @@ Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
   const data::RecordLayout& l = t.baza->layout();
   const int f_nazwa = l.find("nazwa"), f_producent = l.find("producent"), f_opis1 = l.find("opis_1"),
             f_opis2 = l.find("opis_2"), f_numer = l.find("numer"), f_konto = l.find("konto");
+  // Room for every card at once: the rows are large, and moving them as the list grows costs
+  // more than the memory that may stay unused.
+  std::uint32_t cards = 0;
+  if (!(st = t.baza->raw_count(cards)).ok()) return st;
+  out.reserve(cards);
   Card c;
   st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
     b.load_values(r, c);

@@ -69,6 +69,7 @@ class DkList {
  public:
   void clear();
   void add(DkRow row);
+  void reserve(std::size_t rows) { rows_.reserve(rows); }
   const std::vector<DkRow>& rows() const { return rows_; }
   std::size_t size() const { return rows_.size(); }
   // The row of a card; nullptr when the card has none.
