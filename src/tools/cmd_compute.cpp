@@ -11,6 +11,7 @@
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "valuation/depreciation_run.h"
+#include "valuation/preparation_journal.h"
 #include "valuation/period.h"
 #include "reports/month_export.h"
 #include "tools/registry.h"
@@ -54,6 +55,10 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   fix_period_dates(s);
+  if (preparation_pending(dir)) {
+    io.err << "irvtool compute: " << kMsgPreparationPending << "\n";
+    return 1;
+  }
   if (year_not_opened(s)) {
     io.err << "irvtool compute: styczeń " << s.mm_rok
            << " - najpierw trzeba zamknąć poprzedni rok (Naliczenia miesięczne w programie).\n";

@@ -7,9 +7,11 @@
 #include <optional>
 #include <set>
 
+#include "common/helpers.h"
 #include "common/settings_files.h"
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
+#include "valuation/preparation_journal.h"
 #include "valuation/year_closing.h"
 
 namespace irv {
@@ -247,6 +249,68 @@ Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
 
 // ---------------------------------------------------------------------------- register
 
+namespace {
+
+const std::vector<ObrotRecord>& docs_of(const std::map<int, std::vector<ObrotRecord>>& docs, int pozycja) {
+  static const std::vector<ObrotRecord> none;
+  auto it = docs.find(pozycja);
+  return it == docs.end() ? none : it->second;
+}
+
+std::string not_prepared_message(const std::vector<int>& positions) {
+  return "UWAGA: kart o pozycjach: " + join_positions(positions) +
+         " nie przygotowano do nowego miesiąca (zablokowane przez inne stanowisko) - ich zmiany "
+         "bieżące i korekty zostaną przeniesione przy następnym otwarciu naliczeń miesięcznych.";
+}
+
+// Prepares every card of the journal for its month, then writes the tables to disk and drops
+// the journal, or keeps in it the cards another station held. `from_journal`: the card is first
+// given back the values the journal holds, so that a card prepared before a station died comes
+// out the same and not prepared twice; otherwise the card's values as read under its lock are
+// used (the registration itself, right after the journal was written).
+Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& folder,
+                      const PreparationJournal& journal, const std::map<int, std::vector<ObrotRecord>>& docs,
+                      bool from_journal, RunReport& report, std::vector<int>& not_prepared,
+                      const LockRetry& retry) {
+  PreparationJournal left{journal.rok, journal.miesiac, {}};
+  const int f_poz = t.baza->field_index("pozycja");
+  for (const PreparationEntry& e : journal.cards) {
+    std::uint32_t recno = e.recno;
+    // Records keep their numbers while the table is shared; a pack in between renumbers them.
+    Record r;
+    Status st = t.baza->read(recno, r);
+    if (!st.ok() && st.cond() != Cond::not_found) return st;
+    if (!st.ok() || r.integer(f_poz) != e.pozycja) {
+      if (!(st = find_card(*t.baza, e.pozycja, recno)).ok()) return st;
+      if (recno == 0) continue;  // the card is gone
+    }
+    const std::vector<ObrotRecord>& hist = docs_of(docs, e.pozycja);
+    st = update_card(
+        *t.baza, b, recno,
+        [&](Card& c) {
+          if (from_journal) e.restore(c);
+          prepare_card_for_month(c, hist, journal.rok, journal.miesiac);
+        },
+        retry, nullptr, true);
+    if (st.cond() == Cond::locked || st.cond() == Cond::in_use) {
+      not_prepared.push_back(e.pozycja);
+      left.cards.push_back(e);
+      continue;
+    }
+    if (st.cond() == Cond::not_found) continue;  // deleted meanwhile
+    if (!st.ok()) return st;
+    ++report.cards_written;
+  }
+  Status st = flush_timed({t.baza, t.odpisy}, report);
+  if (!st.ok()) return st;
+  if (left.cards.empty()) return remove_preparation(folder);
+  report.busy = not_prepared;
+  return write_preparation(folder, left);
+}
+
+}  // namespace
+
+
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                           ProgramState& s, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry) {
@@ -254,6 +318,11 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   Status st = need_tables(t);
   if (!st.ok()) return st;
   if (!(st = need_claim(claim)).ok()) return st;
+  if (preparation_pending(folder)) {
+    report.outcome = RunReport::Outcome::wrong_state;
+    report.message = kMsgPreparationPending;
+    return Status::Ok();
+  }
   if (!registering_allowed(s, today)) {
     report.outcome = RunReport::Outcome::too_early;
     report.message = kMsgRegisterTooEarly;
@@ -311,50 +380,76 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     return Status::Ok();
   }
 
-  // Move the working month on.
+  // The cards the new month's preparation changes, with the values it starts from, go to the
+  // journal before the month moves: a station that dies during the preparation leaves what the
+  // next opening of the monthly run needs to finish it without preparing any card twice.
   ProgramState next = s;
   advance_working_month(next);
-  if (!(st = save_mem(MemFile::miesiac, folder, next)).ok()) return st;
+  std::map<int, std::vector<ObrotRecord>> docs;
+  if (!(st = read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs)).ok()) return st;
+  PreparationJournal journal{next.mm_rok, next.mm_miesiac, {}};
+  {
+    const int f_poz = t.baza->field_index("pozycja");
+    Card seen, prepared;
+    st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      // Most cards have no pending change, no correction and no document in the new month: they
+      // come out of the preparation as they are, and are neither listed nor written.
+      b.load_values(r, seen);
+      seen.pozycja = static_cast<int>(r.integer(f_poz));
+      prepared = seen;
+      prepare_card_for_month(prepared, docs_of(docs, seen.pozycja), next.mm_rok, next.mm_miesiac);
+      if (!(prepared == seen)) journal.cards.push_back(PreparationEntry::of(recno, seen));
+      return Status::Ok();
+    });
+    if (!st.ok()) return st;
+  }
+  if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
+  if (!journal.cards.empty() && !(st = write_preparation(folder, journal)).ok()) return st;
+
+  // Move the working month on.
+  if (!(st = save_mem(MemFile::miesiac, folder, next)).ok()) {
+    if (!journal.cards.empty()) remove_preparation(folder).ignore();  // the month did not move
+    return st;
+  }
   s.mm_miesiac = next.mm_miesiac;
   s.mm_rok = next.mm_rok;
   s.mm_rok_rej = next.mm_rok_rej;
 
-  // Prepare every card for the new month from the documents dated in it.
-  std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(st = read_month_obroty(*t.obroty, s.mm_rok, s.mm_miesiac, docs)).ok()) return st;
-  const std::vector<ObrotRecord> none;
+  // Prepare the listed cards for the new month from the documents dated in it.
   std::vector<int> not_prepared;
-  const int f_poz = t.baza->field_index("pozycja");
-  Card seen, prepared;
-  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-    const int poz = static_cast<int>(r.integer(f_poz));
-    auto it = docs.find(poz);
-    const std::vector<ObrotRecord>& hist = it == docs.end() ? none : it->second;
-    // Most cards have no pending change, no correction and no document in the new month: they
-    // come out of the preparation as they are, and are neither locked nor written.
-    b.load_values(r, seen);
-    prepared = seen;
-    prepare_card_for_month(prepared, hist, s.mm_rok, s.mm_miesiac);
-    if (prepared == seen) return Status::Ok();
-    Status u = update_card(
-        *t.baza, b, recno, [&](Card& c) { prepare_card_for_month(c, hist, s.mm_rok, s.mm_miesiac); },
-        retry, nullptr, true);
-    if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
-      not_prepared.push_back(poz);
-      return Status::Ok();
-    }
-    if (u.cond() == Cond::not_found) return Status::Ok();  // deleted meanwhile
-    if (u.ok()) ++report.cards_written;
-    return u;
-  });
-  if (!st.ok()) return st;
-  if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
+  if (!(st = prepare_listed(t, b, folder, journal, docs, false, report, not_prepared, retry)).ok()) return st;
   report.message = registered_message(report.missing_cards);
+  if (!not_prepared.empty()) report.message += "\n" + not_prepared_message(not_prepared);
+  return Status::Ok();
+}
+
+Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
+                          RunReport& report, const LockRetry& retry) {
+  report = {};
+  Status st = need_tables(t);
+  if (!st.ok()) return st;
+  if (!(st = need_claim(claim)).ok()) return st;
+  PreparationJournal journal;
+  st = read_preparation(folder, journal);
+  if (st.cond() == Cond::not_found) return Status::Ok();
+  if (!st.ok()) return st;
+  ProgramState month;
+  if (!(st = restore_mem(MemFile::miesiac, folder, month)).ok()) return st;
+  if (month.mm_rok != journal.rok || month.mm_miesiac != journal.miesiac) {
+    // Written by a registration that never moved the month: nothing of it was applied.
+    return remove_preparation(folder);
+  }
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+  std::map<int, std::vector<ObrotRecord>> docs;
+  if (!(st = read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs)).ok()) return st;
+  std::vector<int> not_prepared;
+  if (!(st = prepare_listed(t, b, folder, journal, docs, true, report, not_prepared, retry)).ok()) return st;
+  report.message = "Dokończono przygotowanie kart do miesiąca " + mies(journal.miesiac) + " " +
+                   std::to_string(journal.rok) + " (kart: " + std::to_string(report.cards_written) + ").";
   if (!not_prepared.empty()) {
-    report.busy = not_prepared;
-    report.message += "\nUWAGA: kart o pozycjach: " + join_positions(not_prepared) +
-                      " nie przygotowano do nowego miesiąca (zablokowane przez inne stanowisko) - "
-                      "ich zmiany bieżące i korekty nie zostały przeniesione.";
+    report.outcome = RunReport::Outcome::cards_busy;
+    report.message += "\n" + not_prepared_message(not_prepared);
   }
   return Status::Ok();
 }
@@ -367,6 +462,11 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   Status st = need_tables(t);
   if (!st.ok()) return st;
   if (!(st = need_claim(claim)).ok()) return st;
+  if (preparation_pending(folder)) {
+    report.outcome = RunReport::Outcome::wrong_state;
+    report.message = kMsgPreparationPending;
+    return Status::Ok();
+  }
   if (!month_unchanged(folder, s, report)) return Status::Ok();
   if (!year_not_opened(s)) {
     report.outcome = RunReport::Outcome::wrong_state;
@@ -414,6 +514,11 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   Status st = need_tables(t);
   if (!st.ok()) return st;
   if (!(st = need_claim(claim)).ok()) return st;
+  if (preparation_pending(folder)) {
+    report.outcome = RunReport::Outcome::wrong_state;
+    report.message = kMsgPreparationPending;
+    return Status::Ok();
+  }
   // The month as the other stations left it.
   ProgramState cur = s;
   st = restore_mem(MemFile::miesiac, folder, cur);

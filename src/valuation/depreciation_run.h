@@ -127,6 +127,21 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
                           ProgramState& s, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry = {});
 
+// Finishes the preparation of the cards for the working month that a registration left
+// unfinished (its station died, or another station held some cards): each card still in the
+// journal (valuation/preparation_journal.h) is given back the values the preparation started
+// from and prepared from the month's documents as they are now. Nothing to do without a journal;
+// a journal of another month than MIESIAC.MEM's never came into force and is removed. The
+// report's `cards_written` counts the cards prepared; cards held elsewhere stay in the journal
+// (Outcome::cards_busy, their positions in `busy`). REQUIRES: `claim` held.
+Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
+                          RunReport& report, const LockRetry& retry = {});
+
+// Refusal of a run while cards wait to be prepared for the working month.
+inline constexpr const char* kMsgPreparationPending =
+    "Przygotowanie kart do bieżącego miesiąca nie zostało dokończone. Otwórz \"Naliczenia "
+    "miesięczne\", aby je dokończyć.";
+
 // The year closing for `mm_rok` - 1 (step 1 of computing, after the user's consent).
 // REQUIRES: `claim` held.
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,

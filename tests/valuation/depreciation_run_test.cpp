@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "valuation/preparation_journal.h"
 #include "valuation/register_fixture.h"
 #include "valuation/year_closing.h"
 #include "valuation/valuation_scenario.h"
@@ -152,6 +153,100 @@ TEST(DepreciationRun, RegisteringBooksMovesTheMonthAndRebuildsPendingChanges) {
   EXPECT_EQ(odp[0].stawka, rate("10.00"));
   EXPECT_EQ(odp[0].dzial, "ADM");
   EXPECT_EQ(count(*reg.odpisy), 1u);
+  EXPECT_FALSE(preparation_pending(reg.dir.str()));  // the journal goes with a finished preparation
+}
+
+// The state a registration leaves when its station dies while preparing the cards for April:
+// the write-offs booked, the journal written, MIESIAC.MEM at April, card 1 prepared, card 2 not.
+struct InterruptedPreparation : TwoCards {
+  InterruptedPreparation() {
+    CardBinding b(baza->layout());
+    EXPECT_TRUE(update_card(*baza, b, 1, [](Card& c) { c.z_w = zl("50.00"); }).ok());
+    append_obrot(*obroty, 1, "ZW", 2024, 4, "120.00");
+    append_obrot(*obroty, 2, "BO", 2024, 4, "0", "30.00");
+    append_obrot(*obroty, 1, "ZW", 2024, 5, "999.00");
+    PreparationJournal j{2024, 4, {PreparationEntry::of(1, card(1)), PreparationEntry::of(2, card(2))}};
+    EXPECT_TRUE(write_preparation(dir.str(), j).ok());
+    april = started_at(2024, 4, true);
+    std::map<int, std::vector<ObrotRecord>> docs;
+    EXPECT_TRUE(read_month_obroty(*obroty, 2024, 4, docs).ok());
+    EXPECT_TRUE(update_card(*baza, b, 1, [&](Card& c) { prepare_card_for_month(c, docs[1], 2024, 4); }).ok());
+  }
+  ProgramState april;
+};
+
+TEST(DepreciationRun, AnInterruptedPreparationIsFinishedWithoutPreparingACardTwice) {
+  InterruptedPreparation reg;
+  RunTables t = reg.tables();
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  // Nothing else runs on the month until the preparation is finished.
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, reg.april, list).ok());
+  RunReport rep;
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), reg.april, list, Date::ymd(2024, 5, 2), rep, kQuick).ok());
+  EXPECT_EQ(rep.outcome, Outcome::wrong_state);
+  EXPECT_EQ(rep.message, kMsgPreparationPending);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+  EXPECT_EQ(count(*reg.odpisy), 0u);
+
+  ASSERT_TRUE(finish_preparation(t, claim, reg.dir.str(), rep, kQuick).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+  EXPECT_EQ(rep.cards_written, 2);
+  EXPECT_EQ(rep.message, "Dokończono przygotowanie kart do miesiąca KWIECIEŃ 2024 (kart: 2).");
+  EXPECT_FALSE(preparation_pending(reg.dir.str()));
+  const Card c1 = reg.card(1), c2 = reg.card(2);
+  EXPECT_EQ(c1.z_wartosc, zl("50.00"));  // folded once, although card 1 was prepared before
+  EXPECT_EQ(c1.z_w, zl("120.00"));
+  EXPECT_EQ(c2.umorz_bk, zl("30.00"));
+  EXPECT_EQ(c2.z_wartosc, Money());
+
+  ASSERT_TRUE(finish_preparation(t, claim, reg.dir.str(), rep, kQuick).ok());  // nothing left
+  EXPECT_EQ(rep.cards_written, 0);
+  EXPECT_EQ(reg.card(1).z_wartosc, zl("50.00"));
+}
+
+TEST(DepreciationRun, CardsHeldElsewhereStayInThePreparationJournalUntilFree) {
+  InterruptedPreparation reg;
+  RunTables t = reg.tables();
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  std::unique_ptr<data::DbfTable> other;
+  ASSERT_TRUE(data::DbfTable::open(data::table_path(reg.dir.str(), "BAZA"), data::OpenOptions{}, other).ok());
+  ASSERT_TRUE(other->lock_record(2).ok());
+  RunReport rep;
+  ASSERT_TRUE(finish_preparation(t, claim, reg.dir.str(), rep, kQuick).ok());
+  EXPECT_EQ(rep.outcome, Outcome::cards_busy);
+  EXPECT_EQ(rep.busy, std::vector<int>{2});
+  EXPECT_NE(rep.message.find("kart o pozycjach: 2 nie przygotowano"), std::string::npos) << rep.message;
+  PreparationJournal left;
+  ASSERT_TRUE(read_preparation(reg.dir.str(), left).ok());
+  ASSERT_EQ(left.cards.size(), 1u);
+  EXPECT_EQ(left.cards[0].pozycja, 2);
+  EXPECT_EQ(reg.card(1).z_wartosc, zl("50.00"));
+  EXPECT_EQ(reg.card(2).umorz_bk, Money());
+
+  other->unlock_record(2);
+  ASSERT_TRUE(finish_preparation(t, claim, reg.dir.str(), rep, kQuick).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+  EXPECT_EQ(rep.cards_written, 1);
+  EXPECT_EQ(reg.card(2).umorz_bk, zl("30.00"));
+  EXPECT_EQ(reg.card(1).z_wartosc, zl("50.00"));
+  EXPECT_FALSE(preparation_pending(reg.dir.str()));
+}
+
+TEST(DepreciationRun, AJournalOfAMonthThatNeverMovedIsDropped) {
+  InterruptedPreparation reg;
+  reg.started_at(2024, 3, true);  // the station died before MIESIAC.MEM moved
+  const Card before = reg.card(2);
+  RunTables t = reg.tables();
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(finish_preparation(t, claim, reg.dir.str(), rep, kQuick).ok());
+  EXPECT_EQ(rep.cards_written, 0);
+  EXPECT_FALSE(preparation_pending(reg.dir.str()));
+  EXPECT_EQ(reg.card(2), before);
 }
 
 TEST(DepreciationRun, AMonthMovedByAnotherStationIsNotRegisteredAgain) {

@@ -289,6 +289,22 @@ bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const C
       show_failure(prompts, s);
     return false;
   }
+  // A registration that did not finish preparing the cards for this month is finished first:
+  // the month's computation needs every card prepared.
+  {
+    RunTables t{baza, ta.table("KRST"), ta.table("OBR"), ta.table("ODP")};
+    RunReport report;
+    s = finish_preparation(t, claim, ta.folder(), report);
+    if (!s.ok()) {
+      show_failure(prompts, s);
+      return false;
+    }
+    if (report.outcome == RunReport::Outcome::cards_busy) {
+      prompts.message(report.message, kTitleRefusal, 0, Icon::exclamation);
+      return false;
+    }
+    if (report.cards_written > 0) prompts.message(report.message, kTitleDone, kAutoCloseMs);
+  }
   {
     IrvLicz window(ta, st, prompts, clock, std::move(claim), parent);
     window.exec();
