@@ -59,7 +59,9 @@ class PosixFile final : public File {
   }
 
   Status sync() override {
-    if (::fsync(fd_) != 0) return errno_status(errno, "zapis na dysk pliku " + path_);
+    // The data and what is needed to read it back (the size of a longer file); times of access
+    // and change are not worth a second write.
+    if (::fdatasync(fd_) != 0) return errno_status(errno, "zapis na dysk pliku " + path_);
     return Status::Ok();
   }
 

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "common/helpers.h"
 #include "common/settings_files.h"
@@ -110,11 +111,22 @@ Status cards_free(DbfTable& baza, RunReport& report, bool& free) {
 }
 
 Status flush_timed(std::initializer_list<DbfTable*> tables, RunReport& report) {
+  if (tables.size() == 0) return Status::Ok();
   const auto t0 = std::chrono::steady_clock::now();
-  for (DbfTable* t : tables) {
-    Status s = t->flush();
-    if (!s.ok()) return s;
+  // The tables are written out side by side: the disk takes the writes of all at once.
+  std::vector<Status> done(tables.size(), Status::Ok());
+  {
+    std::vector<std::thread> others;
+    std::size_t i = 0;
+    for (DbfTable* t : tables) {
+      if (i > 0) others.emplace_back([t, &done, i] { done[i] = t->flush(); });
+      ++i;
+    }
+    done[0] = (*tables.begin())->flush();
+    for (std::thread& th : others) th.join();
   }
+  for (const Status& s : done)
+    if (!s.ok()) return s;
   report.flush_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return Status::Ok();
