@@ -26,7 +26,8 @@ class File {
   virtual Status write_at(std::uint64_t offset, const char* buf, std::size_t n) = 0;
   virtual Status size(std::uint64_t& out) = 0;
   virtual Status truncate(std::uint64_t size) = 0;
-  // Forces written data to the disk (fsync).
+  // Forces written data, and the size of a file that grew, to the disk (fdatasync; Windows:
+  // FlushFileBuffers).
   virtual Status sync() = 0;
   // Tries once to lock [offset, offset+len); Cond::locked when another open file holds a
   // conflicting lock. Locks of this File never conflict with each other.
