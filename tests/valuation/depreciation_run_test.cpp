@@ -3,6 +3,7 @@
 #include "valuation/depreciation_run.h"
 
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -535,6 +536,77 @@ TEST(DepreciationRun, TwoProcessesRegisteringAtOnceExactlyOneSucceeds) {
   EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
   EXPECT_EQ(count(*reg.odpisy), 1u);
   EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+}
+
+// A station killed while it prepares the cards for the new month: the next opening of the run
+// finishes the preparation from the journal, and every card comes out as a whole registration
+// leaves it, whether the dead station had prepared it or not.
+TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinished) {
+  TwoCards reg;
+  constexpr int kCards = 3000;
+  for (int poz = 3; poz < 3 + kCards; ++poz) {
+    Card c = accepted_card(poz, "2023.06.15", "1200.00");
+    c.z_w = zl("1.00");  // March's pending change
+    reg.add_card(c);
+    if (poz % 3 == 0) append_obrot(*reg.obroty, poz, "ZW", 2024, 4, "2.00");
+  }
+  const ProgramState s0 = reg.started_at(2024, 3, true);
+  const std::string d = reg.dir.str();
+  const pid_t kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+    data::OpenOptions oo;
+    if (!data::DbfTable::open(data::table_path(d, "BAZA"), oo, baza).ok() ||
+        !data::DbfTable::open(data::table_path(d, "KRST"), oo, krst).ok() ||
+        !data::DbfTable::open(data::table_path(d, "OBROTY"), oo, obroty).ok() ||
+        !data::DbfTable::open(data::table_path(d, "ODPISY"), oo, odpisy).ok())
+      _exit(11);
+    RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+    ProgramState s = s0;
+    DkList list;
+    RunClaim claim;
+    RunReport rep;
+    if (!compute_on_tables(t, s, list).ok() || !claim.acquire(d).ok() ||
+        !register_on_tables(t, claim, d, s, list, Date::ymd(2024, 4, 2), rep).ok())
+      _exit(12);
+    _exit(0);
+  }
+  // The month moves once the write-offs are booked and the journal written; the preparation of
+  // the cards follows it. The station dies in the middle of that.
+  bool moved = false;
+  for (int i = 0; i < 60000 && !moved; ++i) {
+    ProgramState f;
+    moved = restore_mem(MemFile::miesiac, d, f).ok() && f.mm_miesiac == 4;
+    if (!moved) usleep(500);
+  }
+  usleep(5000);
+  kill(kid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(kid, &status, 0), kid);
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the station finished before it was stopped";
+  ASSERT_TRUE(preparation_pending(d));
+  int prepared_before = 0;  // March's change folded already
+  for (int poz = 3; poz < 3 + kCards; ++poz) prepared_before += reg.card(poz).z_wartosc == zl("1.00");
+  RecordProperty("cards_prepared_before_the_kill", prepared_before);
+
+  RunTables t = reg.tables();
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(d).ok());  // the dead station's claim went with it
+  RunReport rep;
+  ASSERT_TRUE(finish_preparation(t, claim, d, rep, kQuick).ok());
+  EXPECT_EQ(rep.outcome, Outcome::done);
+  EXPECT_FALSE(preparation_pending(d));
+  std::vector<int> wrong;
+  for (int poz = 3; poz < 3 + kCards; ++poz) {
+    const Card c = reg.card(poz);
+    const bool ok = c.z_wartosc == zl("1.00") && c.z_w == (poz % 3 == 0 ? zl("2.00") : Money()) &&
+                    c.umorz > Money();
+    if (!ok) wrong.push_back(poz);
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " cards wrong, the first " << wrong.front();
+  EXPECT_EQ(count(*reg.odpisy), static_cast<std::uint32_t>(kCards + 1));  // card 1 and the new ones
 }
 
 }  // namespace
