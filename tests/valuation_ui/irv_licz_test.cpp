@@ -19,6 +19,7 @@
 #include <map>
 
 #include "common/helpers.h"
+#include "valuation/preparation_journal.h"
 #include "valuation/ui/dk_model.h"
 #include "valuation/ui/dk_rows.h"
 #include "valuation_ui/run_fixture.h"
@@ -403,6 +404,53 @@ TEST(IrvLicz, EntryHoldsTheClaimWhileOpenAndCallsBackWhenClosedByEscape) {
   EXPECT_EQ(closed, 1);
   RunClaim after;
   EXPECT_TRUE(after.acquire(reg.dir.str()).ok());  // released with the window
+}
+
+// A registration that died while preparing the cards for March left its journal: the entry
+// finishes it before the window opens, and keeps the window shut while another station holds a
+// card still to be prepared.
+TEST(IrvLicz, EntryFinishesAnInterruptedPreparationFirst) {
+  MarchRegister reg;
+  data::DbfTable* baza = reg.ta->table("BAZA");
+  {
+    CardBinding b(baza->layout());
+    ASSERT_TRUE(update_card(*baza, b, 2, [](Card& c) { c.z_w = zl("40.00"); }).ok());
+  }
+  ASSERT_TRUE(write_preparation(reg.dir.str(), PreparationJournal{2024, 3, {PreparationEntry::of(2, reg.card(2))}}).ok());
+
+  std::unique_ptr<data::DbfTable> other;
+  ASSERT_TRUE(data::DbfTable::open(data::table_path(reg.dir.str(), "BAZA"), data::OpenOptions{}, other).ok());
+  ASSERT_TRUE(other->lock_record(2).ok());
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    opened = w != nullptr;
+    if (w != nullptr) QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
+  EXPECT_NE(reg.prompts.last_message().text.find("kart o pozycjach: 2 nie przygotowano"), std::string::npos)
+      << reg.prompts.last_message().text;
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(preparation_pending(reg.dir.str()));
+  RunClaim after;
+  EXPECT_TRUE(after.acquire(reg.dir.str()).ok());  // not kept by the refusal
+  after.release();
+
+  other->unlock_record(2);
+  reg.prompts.clear();
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    opened = w != nullptr;
+    if (w != nullptr) QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
+  EXPECT_TRUE(opened);
+  ASSERT_FALSE(reg.prompts.messages().empty());
+  EXPECT_EQ(reg.prompts.messages().front().text, "Dokończono przygotowanie kart do miesiąca MARZEC 2024 (kart: 1).");
+  EXPECT_FALSE(preparation_pending(reg.dir.str()));
+  EXPECT_EQ(reg.card(2).z_wartosc, zl("40.00"));
+  EXPECT_EQ(reg.card(2).z_w, Money());
 }
 
 }  // namespace
