@@ -177,14 +177,28 @@ int main(int argc, char** argv) {
   auto s0 = Clock::now();
   std::int64_t sum = 0;
   {
+    // The engine's whole-table read in record order (what the monthly run uses).
+    check(t->scan([&](std::uint32_t, const data::Record& r) {
+      for (int f : money_fields) sum += r.money(f).grosze();
+      return Status::Ok();
+    }),
+          "scan");
+  }
+  auto s1 = Clock::now();
+  // The same through the cursor (go_top/skip with the read-ahead window), for comparison.
+  std::int64_t sum_cursor = 0;
+  {
     check(t->set_order(0), "order");
     check(t->go_top(), "top");
     while (!t->eof()) {
-      for (int f : money_fields) sum += t->current().money(f).grosze();
+      for (int f : money_fields) sum_cursor += t->current().money(f).grosze();
       check(t->skip(), "skip");
     }
   }
-  auto s1 = Clock::now();
+  auto s1c = Clock::now();
+  if (sum_cursor != sum) std::fprintf(stderr, "cursor sum differs: %lld %lld\n", static_cast<long long>(sum_cursor), static_cast<long long>(sum));
+  value("scan_30_money_cursor", secs(s1, s1c), "s");
+  const auto q0 = Clock::now();
   std::int64_t sum2 = 0;
   {
     std::string q = "SELECT ";
@@ -198,7 +212,7 @@ int main(int argc, char** argv) {
   }
   auto s2 = Clock::now();
   if (sum != sum2) std::fprintf(stderr, "scan sums differ: %lld %lld\n", static_cast<long long>(sum), static_cast<long long>(sum2));
-  line("scan_30_money", secs(s0, s1), secs(s1, s2));
+  line("scan_30_money", secs(s0, s1), secs(q0, s2));
 
   // ---- random keyed seeks
   const int kSeeks = 20000;
