@@ -105,23 +105,52 @@ int main(int argc, char** argv) {
   CreateOptions co;
   co.tags = baza->tags;
   check(DbfTable::create(path, baza->fields, co), "create");
+  auto fill = [&](DbfTable& t, Record& r, const Card& c) {
+    const int fp = t.field_index("pozycja"), fn = t.field_index("nazwa"), fk = t.field_index("krst"),
+              fd = t.field_index("dzial"), fnr = t.field_index("numer");
+    r.clear();
+    check(r.set(fp, c.pozycja), "set");
+    check(r.set(fn, c.nazwa), "set");
+    check(r.set(fk, c.krst), "set");
+    check(r.set(fd, c.dzial), "set");
+    check(r.set(fnr, c.numer), "set");
+    for (std::size_t k = 0; k < money_fields.size(); ++k) check(r.set(money_fields[k], Money::from_grosze(c.money[k])), "set");
+  };
+  // One record at a time, as a station keying in cards appends them (each append takes and
+  // releases its locks): reported beside the batch.
+  {
+    const std::string one_path = (dir / "BAZA1.DBF").string();
+    check(DbfTable::create(one_path, baza->fields, co), "create");
+    auto a0 = Clock::now();
+    {
+      std::unique_ptr<DbfTable> t;
+      check(DbfTable::open(one_path, {}, t), "open");
+      Record r(t->layout_ptr());
+      for (const Card& c : cards) {
+        fill(*t, r, c);
+        check(t->append(r), "append");
+      }
+    }
+    value("append_6_tags_one_by_one", secs(a0, Clock::now()), "s");
+    std::filesystem::remove(one_path);
+    std::filesystem::remove(data::index_path_for(one_path));
+  }
+  // In batches of 1000 records, each under one lock (as SQLite's side is one transaction).
   auto t0 = Clock::now();
   {
     std::unique_ptr<DbfTable> t;
     check(DbfTable::open(path, {}, t), "open");
-    const int fp = t->field_index("pozycja"), fn = t->field_index("nazwa"), fk = t->field_index("krst"),
-              fd = t->field_index("dzial"), fnr = t->field_index("numer");
-    Record r(t->layout_ptr());
+    std::vector<Record> batch;
+    batch.reserve(1000);
     for (const Card& c : cards) {
-      r.clear();
-      check(r.set(fp, c.pozycja), "set");
-      check(r.set(fn, c.nazwa), "set");
-      check(r.set(fk, c.krst), "set");
-      check(r.set(fd, c.dzial), "set");
-      check(r.set(fnr, c.numer), "set");
-      for (std::size_t k = 0; k < money_fields.size(); ++k) check(r.set(money_fields[k], Money::from_grosze(c.money[k])), "set");
-      check(t->append(r), "append");
+      batch.emplace_back(t->layout_ptr());
+      fill(*t, batch.back(), c);
+      if (batch.size() == 1000) {
+        check(t->append_many(batch), "append");
+        batch.clear();
+      }
     }
+    check(t->append_many(batch), "append");
   }
   auto t1 = Clock::now();
   sqlite3* db = nullptr;

@@ -927,6 +927,115 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
   return stand_on_bytes(n, std::move(bytes));
 }
 
+Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* first_recno) {
+  Status s = check_writable("dopisanie");
+  if (!s.ok()) return s;
+  const std::string ctx = "dopisanie do tabeli " + file_name_;
+  const std::size_t rl = static_cast<std::size_t>(record_length());
+  for (const Record& r : recs)
+    if (r.bytes().size() != rl) return Status::Error(Cond::invalid_argument, ctx, "rekord innej tabeli");
+  if (first_recno) *first_recno = 0;
+  if (recs.empty()) return Status::Ok();
+  if (recs.size() > 0xFFFFFFFEu) return Status::Error(Cond::invalid_argument, ctx, "tabela pełna");
+  if (!(s = take_header_lock(true)).ok()) return Status::Error(s.cond(), ctx, s.detail());
+  const std::uint32_t k = static_cast<std::uint32_t>(recs.size());
+  s = refresh_count();
+  if (s.ok() && count_ > 0xFFFFFFFFu - k) s = Status::Error(Cond::invalid_argument, ctx, "tabela pełna");
+  const std::uint32_t first = count_ + 1, last = count_ + k;
+  // The new records' locks, as ranges between the numbers this table holds already (a lock of our
+  // own inside the range must survive the release afterwards): another station's table lock, or
+  // its lock of one of the new numbers, refuses the whole append before anything is written.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;  // [from, to]
+  if (s.ok() && !exclusive_ && !table_locked_) {
+    std::uint32_t from = first;
+    auto it = held_.lower_bound(first);
+    while (s.ok() && from <= last) {
+      std::uint32_t to = last;
+      if (it != held_.end() && *it <= last) to = *it - 1;
+      if (from <= to) {
+        const std::uint64_t off = kLockRecords + from, len = static_cast<std::uint64_t>(to - from) + 1;
+        s = file_->try_lock(off, len, LockKind::exclusive);
+        if (s.ok()) {
+          taken.emplace_back(from, to);
+        } else if (s.cond() == Cond::locked) {
+          bool held = false;
+          std::uint64_t hoff = 0, hlen = 0;
+          if (file_->probe_lock(off, len, held, hoff, hlen).ok() && held && (hlen == 0 || hlen > len))
+            s = Status::Error(Cond::in_use, ctx, "cała tabela jest zablokowana przez inne stanowisko");
+          else
+            s = Status::Error(Cond::locked, ctx, "rekord jest zablokowany przez inne stanowisko");
+        } else {
+          s = Status::Error(s.cond(), ctx, s.detail());
+        }
+      }
+      if (it == held_.end() || *it > last) break;
+      from = *it + 1;
+      ++it;
+    }
+  }
+  if (s.ok()) s = prepare_index_write();
+  // The tags' entries, computed before anything is written so that a key that cannot be evaluated
+  // changes nothing; sorted so that the inserts walk each tag's pages once, left to right.
+  std::vector<std::vector<IndexEntry>> entries;
+  if (s.ok() && index_) {
+    entries.resize(static_cast<std::size_t>(index_->tag_count()));
+    std::string bytes;
+    for (int t = 0; s.ok() && t < index_->tag_count(); ++t) {
+      auto& list = entries[static_cast<std::size_t>(t)];
+      list.reserve(recs.size());
+      for (std::uint32_t i = 0; s.ok() && i < k; ++i) {
+        bytes = recs[i].bytes();
+        bytes[0] = kLiveMark;
+        IndexEntry e;
+        bool included = false;
+        s = index_->key_of(t, bytes, e.key, included);
+        e.recno = first + i;
+        if (s.ok() && included) list.push_back(std::move(e));
+      }
+      std::sort(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        const int c = a.key.compare(b.key);  // as unsigned bytes
+        return c != 0 ? c < 0 : a.recno < b.recno;
+      });
+    }
+  }
+  if (s.ok() && index_) s = index_->begin_change();
+  if (s.ok()) {
+    window_drop();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(k) * rl + 1);
+    for (const Record& r : recs) {
+      const std::size_t at = out.size();
+      out += r.bytes();
+      out[at] = kLiveMark;
+    }
+    out += kEof;
+    // The records first, then the count: a station that dies between the two leaves complete
+    // records beyond the count, which the repair keeps.
+    s = file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rl),
+                        out.data(), out.size());
+    if (s.ok()) {
+      char h[7];
+      today(h);
+      put32(h + 3, last);
+      s = file_->write_at(1, h, 7);
+    }
+    if (s.ok()) {
+      count_ = last;
+      if (index_) {
+        for (int t = 0; s.ok() && t < index_->tag_count(); ++t)
+          for (const IndexEntry& e : entries[static_cast<std::size_t>(t)])
+            if (!(s = index_->insert(t, e)).ok()) break;
+        if (s.ok()) s = index_->end_change(last);
+      }
+    }
+  }
+  for (const auto& r : taken) file_->unlock(kLockRecords + r.first, static_cast<std::uint64_t>(r.second - r.first) + 1);
+  release_header_lock();
+  if (!s.ok()) return s.context().empty() ? Status::Error(s.cond(), ctx, s.detail()) : s;
+  if (first_recno) *first_recno = first;
+  return Status::Ok();
+}
+
 Status DbfTable::append_blank(std::uint32_t* recno) {
   Record r(layout_);
   return append(r, recno);

@@ -206,6 +206,16 @@ class DbfTable {
   // Appends `rec`'s fields as a new live record and makes it current.
   // REQUIRES: rec has this table's layout (or one with identical field list).
   Status append(const Record& rec, std::uint32_t* recno = nullptr);
+  // Appends every record of `recs` (in order) as new live records under one header lock: the
+  // records and the 0x1A after them in one write, then the count, then the tags' entries inserted
+  // in key order. The new records' locks are taken first, so another station's table lock or
+  // record lock on one of the new numbers refuses the whole append (Cond::in_use, Cond::locked)
+  // before anything is written. A station that dies in the middle leaves complete records beyond
+  // the count (the repair keeps them) and an index marked as being changed (rebuilt by the
+  // repair). `first_recno` is the first new number; the cursor does not move. An empty list
+  // changes nothing.
+  // REQUIRES: every record has this table's layout (or one with identical field list).
+  Status append_many(const std::vector<Record>& recs, std::uint32_t* first_recno = nullptr);
   // Replaces fields of record `recno`. Nothing is written when any change fails to convert
   // (Cond::too_wide, Cond::invalid_argument, Cond::not_found for an unknown field).
   Status replace(std::uint32_t recno, const std::vector<FieldChange>& changes);

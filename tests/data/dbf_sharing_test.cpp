@@ -223,11 +223,13 @@ TEST_F(SharingTest, TableLockOfAnotherStationRefusesAppendsWithoutEffect) {
   const auto index_before = std::filesystem::file_size(index_path_for(path_));
   Record r(t->layout_ptr());
   ASSERT_TRUE(r.set(0, std::string("NOWY")).ok());
-  for (int kind = 0; kind < 2; ++kind) {
+  for (int kind = 0; kind < 3; ++kind) {
     std::uint32_t recno = 12345;
-    Status s = kind == 0 ? t->append(r, &recno) : t->append_blank(&recno);
+    Status s = kind == 0 ? t->append(r, &recno)
+               : kind == 1 ? t->append_blank(&recno)
+                           : t->append_many({r, r, r}, &recno);
     EXPECT_EQ(s.cond(), Cond::in_use) << s.to_string();
-    EXPECT_EQ(recno, 12345u) << "no record number is given out";
+    EXPECT_TRUE(recno == 12345u || (kind == 2 && recno == 0)) << "no record number is given out";
   }
   std::uint32_t n = 0;
   ASSERT_TRUE(t->raw_count(n).ok());

@@ -350,6 +350,61 @@ TEST_F(TableTest, DeletedRecordsAreInvisibleUntilPackRemovesThem) {
   ASSERT_TRUE(t->validate().ok());
 }
 
+// Appending many records at once: numbers, order, every tag (filtered ones too) as if appended one
+// by one, a record with the deletion mark appended live, the records this station holds locked
+// keeping their locks, and the refusals that change nothing.
+TEST_F(TableTest, AppendingManyRecordsAtOnceKeepsEveryTag) {
+  auto t = open_table(path_);
+  for (int i = 1; i <= 3; ++i) add(*t, "A" + std::to_string(i), "Pierwszy " + std::to_string(i), 100 + i);
+  ASSERT_TRUE(t->lock_record(5).ok());  // a number the batch will take, held by this station
+  std::vector<Record> recs;
+  for (int i = 0; i < 300; ++i) {
+    Record r(t->layout_ptr());
+    ASSERT_TRUE(r.set(0, "B" + std::to_string(i % 10)).ok());
+    ASSERT_TRUE(r.set(1, "Nazwa " + std::to_string(299 - i)).ok());
+    ASSERT_TRUE(r.set(3, i).ok());
+    ASSERT_TRUE(r.set(6, std::string(i % 3 == 0 ? "AKT" : "OLD")).ok());
+    if (i == 7) r.set_deleted(true);
+    recs.push_back(std::move(r));
+  }
+  std::uint32_t first = 0;
+  ASSERT_TRUE(t->append_many(recs, &first).ok());
+  EXPECT_EQ(first, 4u);
+  std::uint32_t raw = 0, live = 0;
+  ASSERT_TRUE(t->raw_count(raw).ok());
+  ASSERT_TRUE(t->live_count(live).ok());
+  EXPECT_EQ(raw, 303u);
+  EXPECT_EQ(live, 303u);
+  EXPECT_TRUE(t->holds_record(5));  // the station's own lock survives the batch's
+  ASSERT_TRUE(t->validate().ok());
+  Record r;
+  ASSERT_TRUE(t->read(4 + 7, r).ok());
+  EXPECT_EQ(r.text(1), "Nazwa 292");
+  // Each tag walks every record it should, in its order.
+  ASSERT_TRUE(t->set_order(3).ok());  // str(ile,6)
+  std::vector<std::uint32_t> by_ile = walk(*t);
+  ASSERT_EQ(by_ile.size(), 303u);
+  EXPECT_EQ(by_ile.front(), 4u);   // ile 0
+  EXPECT_EQ(by_ile.back(), 303u);  // ile 299
+  EXPECT_EQ(by_ile[101], 1u);      // ile 101, between the batch's 100 and 101
+  ASSERT_TRUE(t->set_order(4).ok());  // the same for status "AKT" only
+  EXPECT_EQ(walk(*t).size(), 3u + 100u);
+  ASSERT_TRUE(t->set_order(2).ok());  // upper(nazwa)
+  ASSERT_TRUE(t->seek("NAZWA 0").ok());
+  EXPECT_TRUE(t->found());
+  EXPECT_EQ(t->recno(), 303u);
+
+  // Nothing to append; a record of another table: refused, nothing written.
+  ASSERT_TRUE(t->append_many({}, &first).ok());
+  EXPECT_EQ(first, 0u);
+  std::vector<FieldDef> other_fields = {{"x", FieldType::character, 3, 0}};
+  std::vector<Record> wrong = {Record(std::make_shared<RecordLayout>(other_fields))};
+  EXPECT_EQ(t->append_many(wrong).cond(), Cond::invalid_argument);
+  ASSERT_TRUE(t->raw_count(raw).ok());
+  EXPECT_EQ(raw, 303u);
+  ASSERT_TRUE(t->validate().ok());
+}
+
 // Reading in chunks: records across several chunks, deleted ones skipped, the callback's own writes,
 // its failure ending the scan.
 TEST(DbfScan, HandsOnEveryLiveRecordInOrderAcrossChunks) {
@@ -788,6 +843,14 @@ TEST_F(TableTest, FaultLoopsLeaveATableThatValidatesOrIsRepaired) {
     ASSERT_TRUE(t->delete_record(3).ok());
   }
   fault_loop(path_, [](DbfTable& t) { return t.append_blank(); }, false, 39);
+  fault_loop(path_, [](DbfTable& t) {
+    std::vector<Record> recs;
+    for (int i = 0; i < 30; ++i) {
+      recs.emplace_back(t.layout_ptr());
+      if (Status s = recs.back().set(0, "M" + std::to_string(i)); !s.ok()) return s;
+    }
+    return t.append_many(recs);
+  }, false, 39);
   fault_loop(path_, [](DbfTable& t) { return t.replace(5, {{"ile", 777}, {"kod", std::string("ZZ")}}); }, false, 39);
   fault_loop(path_, [](DbfTable& t) { return t.delete_record(7); }, false, 38);
   fault_loop(path_, [](DbfTable& t) { return t.pack(); }, true, 39);
