@@ -17,6 +17,7 @@
 #include "data/index_tags.h"
 
 #include <algorithm>
+#include <thread>
 #include <bit>
 #include <cctype>
 #include <cstring>
@@ -720,11 +721,8 @@ Status IndexFile::erase(int i, const IndexEntry& e) {
   return corrupt(path_, "zbyt głębokie drzewo indeksu");
 }
 
-Status IndexFile::build_tag(int i, std::vector<IndexEntry>& entries) {
+Status IndexFile::build_tag(int i, const std::vector<IndexEntry>& entries) {
   Tag& t = tags_[static_cast<std::size_t>(i)];
-  std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-    return cmp_entry(a.key, a.recno, b.key, b.recno) < 0;
-  });
   const int kl = t.key_len;
   // Leaves filled to about nine tenths, so that the first inserts do not split every page.
   const int leaf_cap = static_cast<int>((kIndexPageSize - kPageHead) / static_cast<std::size_t>(kl + 4));
@@ -796,11 +794,23 @@ Status IndexFile::rebuild(std::vector<std::vector<IndexEntry>> entries, std::uin
   if (!s.ok()) return s;
   page_count_ = 1;
   if (!(s = file_->truncate(kIndexPageSize)).ok()) return s;
-  for (std::size_t i = 0; i < tags_.size(); ++i) {
-    std::vector<IndexEntry>& e = entries[i];
-    for (auto& x : e) x.key.resize(static_cast<std::size_t>(tags_[i].key_len), ' ');
-    if (!(s = build_tag(static_cast<int>(i), e)).ok()) return s;
+  // Each tag's entries are put in order on a thread of their own; the pages are then written
+  // tag by tag.
+  {
+    auto order = [this, &entries](std::size_t i) {
+      std::vector<IndexEntry>& e = entries[i];
+      for (auto& x : e) x.key.resize(static_cast<std::size_t>(tags_[i].key_len), ' ');
+      std::sort(e.begin(), e.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return cmp_entry(a.key, a.recno, b.key, b.recno) < 0;
+      });
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < tags_.size(); ++i) workers.emplace_back(order, i);
+    if (!tags_.empty()) order(0);
+    for (std::thread& w : workers) w.join();
   }
+  for (std::size_t i = 0; i < tags_.size(); ++i)
+    if (!(s = build_tag(static_cast<int>(i), entries[i])).ok()) return s;
   return end_change(table_count);
 }
 

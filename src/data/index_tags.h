@@ -127,7 +127,7 @@ class IndexFile {
   Status alloc(std::shared_ptr<Page>& out, bool leaf, int tag);
   Status insert_rec(int i, std::uint32_t page, const IndexEntry& e, bool& split,
                     IndexEntry& up_key, std::uint32_t& up_page);
-  Status build_tag(int i, std::vector<IndexEntry>& entries);
+  Status build_tag(int i, const std::vector<IndexEntry>& entries);  // REQUIRES: entries in order
   int entry_size(int i) const { return tags_[static_cast<std::size_t>(i)].key_len + 4; }
   void cache_put(const std::shared_ptr<Page>& p);
 
