@@ -297,13 +297,29 @@ int main(int argc, char** argv) {
   line("rebuild_6_tags", secs(r0, r1), secs(r1, r2));
   t.reset();
 
-  // ---- replace two money fields in every record (shared, each write taking its locks)
+  // ---- replace two money fields in every record (shared): one record at a time, each write
+  // taking its locks, reported beside the batches of 1000 records under one lock each
   check(DbfTable::open(path, {}, t), "open");
-  auto u0 = Clock::now();
   std::uint32_t count = 0;
   check(t->raw_count(count), "count");
-  for (std::uint32_t r = 1; r <= count; ++r)
-    check(t->replace(r, {{"wart_pocz", Money::from_grosze(r * 3)}, {"umorz", Money::from_grosze(r)}}), "replace");
+  {
+    auto a0 = Clock::now();
+    for (std::uint32_t r = 1; r <= count; ++r)
+      check(t->replace(r, {{"wart_pocz", Money::from_grosze(r * 2)}, {"umorz", Money::from_grosze(r + 1)}}), "replace");
+    value("replace_2_money_one_by_one", secs(a0, Clock::now()), "s");
+  }
+  auto u0 = Clock::now();
+  {
+    std::vector<RecordChanges> batch;
+    batch.reserve(1000);
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      batch.push_back({r, {{"wart_pocz", Money::from_grosze(r * 3)}, {"umorz", Money::from_grosze(r)}}});
+      if (batch.size() == 1000 || r == count) {
+        check(t->replace_many(batch), "replace");
+        batch.clear();
+      }
+    }
+  }
   auto u1 = Clock::now();
   {
     sqlite3_stmt* st = nullptr;

@@ -842,6 +842,85 @@ Status DbfTable::replace(std::uint32_t recno, const std::vector<FieldChange>& ch
   return s;
 }
 
+Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
+  Status s = check_writable("zapis");
+  if (!s.ok()) return s;
+  const std::string ctx = "zapis w tabeli " + file_name_;
+  if (list.empty()) return Status::Ok();
+  // Every value converted first, so that one that does not fit changes nothing and takes no lock.
+  struct Prepared {
+    std::uint32_t recno;
+    Record probe;
+    std::vector<int> fields;
+  };
+  std::vector<Prepared> work;
+  work.reserve(list.size());
+  for (const RecordChanges& rc : list) {
+    Prepared p{rc.recno, Record(layout_), {}};
+    for (const FieldChange& c : rc.changes) {
+      const int i = layout_->find(c.field);
+      if (i < 0) return Status::Error(Cond::not_found, ctx, "brak pola " + upper_utf8(c.field));
+      if (!(s = p.probe.set(i, c.value)).ok())
+        return Status::Error(s.cond(), ctx + ", pole " + upper_utf8(c.field), s.detail());
+      p.fields.push_back(i);
+    }
+    work.push_back(std::move(p));
+  }
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(work.size());
+  for (const Prepared& p : work) numbers.push_back(p.recno);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  if (numbers.front() < 1) return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  if (numbers.back() > count_ && !(s = refresh_count()).ok()) return s;
+  if (numbers.back() > count_) return Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  // Every record's lock before anything is written: one held elsewhere refuses the whole list.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;
+  if (!(s = lock_ranges(numbers, taken, ctx)).ok()) return s;
+  if (!(s = take_header_lock(true)).ok()) {
+    unlock_ranges(taken);
+    return Status::Error(s.cond(), ctx, s.detail());
+  }
+  s = refresh_count();
+  if (s.ok() && numbers.back() > count_) s = Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
+  if (s.ok()) s = prepare_index_write();
+  bool marked = false;
+  bool current_changed = false;
+  std::string old_bytes, new_bytes;
+  std::vector<KeyChange> changes;
+  for (std::size_t w = 0; s.ok() && w < work.size(); ++w) {
+    const Prepared& p = work[w];
+    if (!(s = read_record_bytes(p.recno, old_bytes)).ok()) break;
+    new_bytes = old_bytes;
+    for (int i : p.fields) {
+      const std::size_t off = static_cast<std::size_t>(layout_->offset(i));
+      const std::size_t wdt = static_cast<std::size_t>(layout_->field(i).width);
+      new_bytes.replace(off, wdt, p.probe.bytes(), off, wdt);
+    }
+    std::size_t a = 0, b = new_bytes.size();
+    while (a < b && old_bytes[a] == new_bytes[a]) ++a;
+    while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;
+    if (a == b) continue;
+    if (index_) {
+      if (!(s = key_changes(*index_, &old_bytes, &new_bytes, changes, a, b)).ok()) break;
+      if (!changes.empty() && !marked) {
+        if (!(s = index_->begin_change()).ok()) break;
+        marked = true;
+      }
+    }
+    if (!(s = write_record_bytes(p.recno, new_bytes, static_cast<int>(a), static_cast<int>(b - a))).ok()) break;
+    if (index_ && !(s = apply_key_changes(*index_, p.recno, changes)).ok()) break;
+    current_changed = current_changed || p.recno == recno_;
+  }
+  // Once for the whole list: the change counter tells the other stations the records changed.
+  if (s.ok() && index_) s = index_->end_change(count_);
+  release_header_lock();
+  unlock_ranges(taken);
+  if (!s.ok()) return s.context().empty() ? Status::Error(s.cond(), ctx, s.detail()) : s;
+  if (current_changed && !eof_) s = reload();
+  return s;
+}
+
 Status DbfTable::replace(const std::vector<FieldChange>& changes) {
   if (eof_) return Status::Error(Cond::not_found, "zapis w tabeli " + file_name_, "brak bieżącego rekordu (koniec tabeli)");
   return replace(recno_, changes);
@@ -927,6 +1006,48 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
   return stand_on_bytes(n, std::move(bytes));
 }
 
+Status DbfTable::lock_ranges(const std::vector<std::uint32_t>& numbers,
+                             std::vector<std::pair<std::uint32_t, std::uint32_t>>& taken, const std::string& ctx) {
+  taken.clear();
+  if (exclusive_ || table_locked_) return Status::Ok();
+  Status s;
+  // Runs of consecutive numbers this table does not hold yet, each locked in one call (a lock of
+  // our own inside a run must survive the release afterwards, so runs stop at it).
+  for (std::size_t i = 0; i < numbers.size();) {
+    if (held_.count(numbers[i]) != 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < numbers.size() && numbers[j] == numbers[j - 1] + 1 && held_.count(numbers[j]) == 0) ++j;
+    const std::uint32_t from = numbers[i], to = numbers[j - 1];
+    const std::uint64_t off = kLockRecords + from, len = static_cast<std::uint64_t>(to - from) + 1;
+    s = file_->try_lock(off, len, LockKind::exclusive);
+    if (!s.ok()) {
+      if (s.cond() == Cond::locked) {
+        bool held = false;
+        std::uint64_t hoff = 0, hlen = 0;
+        if (file_->probe_lock(off, len, held, hoff, hlen).ok() && held && (hlen == 0 || hlen > len))
+          s = Status::Error(Cond::in_use, ctx, "cała tabela jest zablokowana przez inne stanowisko");
+        else
+          s = Status::Error(Cond::locked, ctx, "rekord jest zablokowany przez inne stanowisko");
+      } else {
+        s = Status::Error(s.cond(), ctx, s.detail());
+      }
+      unlock_ranges(taken);
+      return s;
+    }
+    taken.emplace_back(from, to);
+    i = j;
+  }
+  return Status::Ok();
+}
+
+void DbfTable::unlock_ranges(std::vector<std::pair<std::uint32_t, std::uint32_t>>& taken) {
+  for (const auto& r : taken) file_->unlock(kLockRecords + r.first, static_cast<std::uint64_t>(r.second - r.first) + 1);
+  taken.clear();
+}
+
 Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* first_recno) {
   Status s = check_writable("dopisanie");
   if (!s.ok()) return s;
@@ -942,36 +1063,13 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
   s = refresh_count();
   if (s.ok() && count_ > 0xFFFFFFFFu - k) s = Status::Error(Cond::invalid_argument, ctx, "tabela pełna");
   const std::uint32_t first = count_ + 1, last = count_ + k;
-  // The new records' locks, as ranges between the numbers this table holds already (a lock of our
-  // own inside the range must survive the release afterwards): another station's table lock, or
-  // its lock of one of the new numbers, refuses the whole append before anything is written.
+  // The new records' locks first: another station's table lock, or its lock of one of the new
+  // numbers, refuses the whole append before anything is written.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;  // [from, to]
-  if (s.ok() && !exclusive_ && !table_locked_) {
-    std::uint32_t from = first;
-    auto it = held_.lower_bound(first);
-    while (s.ok() && from <= last) {
-      std::uint32_t to = last;
-      if (it != held_.end() && *it <= last) to = *it - 1;
-      if (from <= to) {
-        const std::uint64_t off = kLockRecords + from, len = static_cast<std::uint64_t>(to - from) + 1;
-        s = file_->try_lock(off, len, LockKind::exclusive);
-        if (s.ok()) {
-          taken.emplace_back(from, to);
-        } else if (s.cond() == Cond::locked) {
-          bool held = false;
-          std::uint64_t hoff = 0, hlen = 0;
-          if (file_->probe_lock(off, len, held, hoff, hlen).ok() && held && (hlen == 0 || hlen > len))
-            s = Status::Error(Cond::in_use, ctx, "cała tabela jest zablokowana przez inne stanowisko");
-          else
-            s = Status::Error(Cond::locked, ctx, "rekord jest zablokowany przez inne stanowisko");
-        } else {
-          s = Status::Error(s.cond(), ctx, s.detail());
-        }
-      }
-      if (it == held_.end() || *it > last) break;
-      from = *it + 1;
-      ++it;
-    }
+  if (s.ok()) {
+    std::vector<std::uint32_t> numbers(k);
+    for (std::uint32_t i = 0; i < k; ++i) numbers[i] = first + i;
+    s = lock_ranges(numbers, taken, ctx);
   }
   if (s.ok()) s = prepare_index_write();
   // The tags' entries, computed before anything is written so that a key that cannot be evaluated
@@ -1029,7 +1127,7 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
       }
     }
   }
-  for (const auto& r : taken) file_->unlock(kLockRecords + r.first, static_cast<std::uint64_t>(r.second - r.first) + 1);
+  unlock_ranges(taken);
   release_header_lock();
   if (!s.ok()) return s.context().empty() ? Status::Error(s.cond(), ctx, s.detail()) : s;
   if (first_recno) *first_recno = first;

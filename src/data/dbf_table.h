@@ -83,6 +83,12 @@ struct RepairReport {
   bool tags_rebuilt = false;
 };
 
+// The changes of one record in a write of many.
+struct RecordChanges {
+  std::uint32_t recno = 0;
+  std::vector<FieldChange> changes;
+};
+
 class DbfTable {
  public:
   ~DbfTable();  // releases every lock of this table and closes the files
@@ -216,6 +222,11 @@ class DbfTable {
   // changes nothing.
   // REQUIRES: every record has this table's layout (or one with identical field list).
   Status append_many(const std::vector<Record>& recs, std::uint32_t* first_recno = nullptr);
+  // Replaces fields of many records under one header lock: every value converted first (nothing
+  // written when one fails), then every record's lock (one held by another station refuses the
+  // whole list, Cond::locked or Cond::in_use), then each record written with its tags, and the
+  // change counter moved once. A record listed twice gets both changes in order.
+  Status replace_many(const std::vector<RecordChanges>& list);
   // Replaces fields of record `recno`. Nothing is written when any change fails to convert
   // (Cond::too_wide, Cond::invalid_argument, Cond::not_found for an unknown field).
   Status replace(std::uint32_t recno, const std::vector<FieldChange>& changes);
@@ -275,6 +286,11 @@ class DbfTable {
   Status take_header_lock(bool exclusive_kind = true);
   void release_header_lock();
   Status lock_write_record(std::uint32_t recno, bool& took);
+  // Locks the records of `numbers` (ascending, distinct) that this table does not hold yet, in
+  // runs of consecutive numbers; all or none (Cond::locked, Cond::in_use for a table lock).
+  Status lock_ranges(const std::vector<std::uint32_t>& numbers,
+                     std::vector<std::pair<std::uint32_t, std::uint32_t>>& taken, const std::string& ctx);
+  void unlock_ranges(std::vector<std::pair<std::uint32_t, std::uint32_t>>& taken);
   Status check_writable(const char* what) const;
   Status prepare_index_write();
   Status index_update(std::uint32_t recno, const std::string* old_bytes, const std::string* new_bytes);

@@ -178,11 +178,20 @@ TEST_F(SharingTest, LocksOfAnotherStationRefuseWritesWithoutEffect) {
   });
   ASSERT_EQ(child.wait_for(), 'r');
   auto t = open(false);
+  Record r0;
   Status s = t->replace(2, {{"opis", std::string("nie wolno")}});
   EXPECT_EQ(s.cond(), Cond::locked) << s.to_string();
   EXPECT_EQ(t->delete_record(4).cond(), Cond::locked);
   EXPECT_EQ(t->lock_record(2).cond(), Cond::locked);
   EXPECT_TRUE(t->replace(3, {{"opis", std::string("wolno")}}).ok());
+  // A write of many records that includes a held one is refused whole.
+  s = t->replace_many({{1, {{"opis", std::string("razem")}}}, {4, {{"opis", std::string("razem")}}}});
+  EXPECT_EQ(s.cond(), Cond::locked) << s.to_string();
+  ASSERT_TRUE(t->read(1, r0).ok());
+  EXPECT_EQ(r0.text(2), "");
+  EXPECT_TRUE(t->replace_many({{1, {{"opis", std::string("razem")}}}, {3, {{"opis", std::string("wolno")}}}}).ok());
+  ASSERT_TRUE(t->read(1, r0).ok());
+  EXPECT_EQ(r0.text(2), "razem");
   EXPECT_EQ(t->lock_table().cond(), Cond::in_use);
   Record r;
   ASSERT_TRUE(t->read(2, r).ok());
@@ -193,6 +202,8 @@ TEST_F(SharingTest, LocksOfAnotherStationRefuseWritesWithoutEffect) {
   child.say('n');
   ASSERT_EQ(child.wait_for(), 't');
   s = t->replace(3, {{"opis", std::string("teraz nie")}});
+  EXPECT_EQ(s.cond(), Cond::in_use) << s.to_string();
+  s = t->replace_many({{3, {{"opis", std::string("teraz nie")}}}});
   EXPECT_EQ(s.cond(), Cond::in_use) << s.to_string();
   ASSERT_TRUE(t->read(3, r).ok());
   EXPECT_EQ(r.text(2), "wolno");

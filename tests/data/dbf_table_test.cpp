@@ -405,6 +405,48 @@ TEST_F(TableTest, AppendingManyRecordsAtOnceKeepsEveryTag) {
   ASSERT_TRUE(t->validate().ok());
 }
 
+// Writing many records at once: keys moved in every tag, the current record reloaded, a record
+// listed twice, and the refusals that write nothing.
+TEST_F(TableTest, ReplacingManyRecordsAtOnceMovesTheirKeys) {
+  auto t = open_table(path_);
+  for (int i = 1; i <= 50; ++i) add(*t, "K" + std::to_string(i), "N" + std::to_string(i), i, "AKT");
+  ASSERT_TRUE(t->go(10).ok());
+  std::vector<RecordChanges> list;
+  for (std::uint32_t r = 1; r <= 50; r += 2) list.push_back({r, {{"ile", static_cast<int>(1000 - r)}}});
+  list.push_back({10, {{"status", std::string("OLD")}, {"kwota", Money::from_grosze(999)}}});
+  list.push_back({10, {{"nazwa", std::string("Drugi raz")}}});
+  ASSERT_TRUE(t->replace_many(list).ok());
+  EXPECT_EQ(t->current().text(1), "Drugi raz");  // the current record reloaded
+  EXPECT_EQ(t->current().text(6), "OLD");
+  ASSERT_TRUE(t->validate().ok());
+  ASSERT_TRUE(t->set_order(3).ok());  // str(ile,6): the odd records now after the even ones
+  const std::vector<std::uint32_t> order = walk(*t);
+  ASSERT_EQ(order.size(), 50u);
+  EXPECT_EQ(order.front(), 2u);
+  EXPECT_EQ(order[24], 50u);
+  EXPECT_EQ(order[25], 49u);  // ile 951
+  EXPECT_EQ(order.back(), 1u);  // ile 999
+  ASSERT_TRUE(t->set_order(4).ok());  // status "AKT" only
+  EXPECT_EQ(walk(*t).size(), 49u);
+
+  // An unknown field, a value too wide, a record beyond the table: refused, nothing written.
+  const std::vector<std::vector<RecordChanges>> bad = {
+      {{1, {{"ile", 5}}}, {2, {{"brak", 5}}}},
+      {{1, {{"ile", 5}}}, {2, {{"ile", 12345678}}}},
+      {{1, {{"ile", 5}}}, {51, {{"ile", 5}}}},
+      {{0, {{"ile", 5}}}},
+  };
+  for (const auto& b : bad) {
+    const Status s = t->replace_many(b);
+    EXPECT_FALSE(s.ok());
+    Record r;
+    ASSERT_TRUE(t->read(1, r).ok());
+    EXPECT_EQ(r.integer(3), 999);
+  }
+  EXPECT_TRUE(t->replace_many({}).ok());
+  EXPECT_TRUE(t->validate().ok());
+}
+
 // Reading in chunks: records across several chunks, deleted ones skipped, the callback's own writes,
 // its failure ending the scan.
 TEST(DbfScan, HandsOnEveryLiveRecordInOrderAcrossChunks) {
@@ -852,6 +894,10 @@ TEST_F(TableTest, FaultLoopsLeaveATableThatValidatesOrIsRepaired) {
     return t.append_many(recs);
   }, false, 39);
   fault_loop(path_, [](DbfTable& t) { return t.replace(5, {{"ile", 777}, {"kod", std::string("ZZ")}}); }, false, 39);
+  fault_loop(path_, [](DbfTable& t) {
+    return t.replace_many({{5, {{"ile", 778}, {"kod", std::string("ZY")}}}, {6, {{"nazwa", std::string("Inna")}}},
+                           {9, {{"kwota", Money::from_grosze(12345)}}}});
+  }, false, 39);
   fault_loop(path_, [](DbfTable& t) { return t.delete_record(7); }, false, 38);
   fault_loop(path_, [](DbfTable& t) { return t.pack(); }, true, 39);
   fault_loop(path_, [](DbfTable& t) { return t.rebuild_tags(); }, true, 39);
