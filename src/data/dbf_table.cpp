@@ -886,31 +886,51 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
   if (s.ok()) s = prepare_index_write();
   bool marked = false;
   bool current_changed = false;
-  std::string old_bytes, new_bytes;
+  const std::size_t rl = static_cast<std::size_t>(record_length());
+  const std::size_t run_max = std::max<std::size_t>(1, (std::size_t{1} << 20) / rl);
+  std::string buf, old_bytes, new_bytes;
   std::vector<KeyChange> changes;
-  for (std::size_t w = 0; s.ok() && w < work.size(); ++w) {
-    const Prepared& p = work[w];
-    if (!(s = read_record_bytes(p.recno, old_bytes)).ok()) break;
-    new_bytes = old_bytes;
-    for (int i : p.fields) {
-      const std::size_t off = static_cast<std::size_t>(layout_->offset(i));
-      const std::size_t wdt = static_cast<std::size_t>(layout_->field(i).width);
-      new_bytes.replace(off, wdt, p.probe.bytes(), off, wdt);
-    }
-    std::size_t a = 0, b = new_bytes.size();
-    while (a < b && old_bytes[a] == new_bytes[a]) ++a;
-    while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;
-    if (a == b) continue;
-    if (index_) {
-      if (!(s = key_changes(*index_, &old_bytes, &new_bytes, changes, a, b)).ok()) break;
-      if (!changes.empty() && !marked) {
-        if (!(s = index_->begin_change()).ok()) break;
-        marked = true;
+  window_drop();
+  // Runs of the list with consecutive record numbers are read in one piece, changed in memory and
+  // written back from the first to the last changed byte (all of it under this table's locks).
+  for (std::size_t w = 0; s.ok() && w < work.size();) {
+    std::size_t e = w + 1;
+    while (e < work.size() && e - w < run_max && work[e].recno == work[e - 1].recno + 1) ++e;
+    const std::uint32_t first = work[w].recno;
+    const std::uint64_t at = header_length_ + static_cast<std::uint64_t>(first - 1) * rl;
+    buf.resize((e - w) * rl);
+    s = read_exact(*file_, at, buf.size(), buf.data());
+    if (s.cond() == Cond::corrupted) s = corrupt(file_name_, "rekord " + std::to_string(work[e - 1].recno) + " wychodzi poza plik");
+    std::size_t lo = buf.size(), hi = 0;
+    for (std::size_t i = w; s.ok() && i < e; ++i) {
+      const Prepared& p = work[i];
+      const std::size_t base = (i - w) * rl;
+      old_bytes.assign(buf, base, rl);
+      new_bytes = old_bytes;
+      for (int f : p.fields) {
+        const std::size_t off = static_cast<std::size_t>(layout_->offset(f));
+        const std::size_t wdt = static_cast<std::size_t>(layout_->field(f).width);
+        new_bytes.replace(off, wdt, p.probe.bytes(), off, wdt);
       }
+      std::size_t a = 0, b = rl;
+      while (a < b && old_bytes[a] == new_bytes[a]) ++a;
+      while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;
+      if (a == b) continue;
+      if (index_) {
+        if (!(s = key_changes(*index_, &old_bytes, &new_bytes, changes, a, b)).ok()) break;
+        if (!changes.empty() && !marked) {
+          if (!(s = index_->begin_change()).ok()) break;
+          marked = true;
+        }
+        if (!(s = apply_key_changes(*index_, p.recno, changes)).ok()) break;
+      }
+      buf.replace(base + a, b - a, new_bytes, a, b - a);
+      lo = std::min(lo, base + a);
+      hi = std::max(hi, base + b);
+      current_changed = current_changed || p.recno == recno_;
     }
-    if (!(s = write_record_bytes(p.recno, new_bytes, static_cast<int>(a), static_cast<int>(b - a))).ok()) break;
-    if (index_ && !(s = apply_key_changes(*index_, p.recno, changes)).ok()) break;
-    current_changed = current_changed || p.recno == recno_;
+    if (s.ok() && lo < hi) s = file_->write_at(at + lo, buf.data() + lo, hi - lo);
+    w = e;
   }
   // Once for the whole list: the change counter tells the other stations the records changed.
   if (s.ok() && index_) s = index_->end_change(count_);

@@ -429,6 +429,25 @@ TEST_F(TableTest, ReplacingManyRecordsAtOnceMovesTheirKeys) {
   ASSERT_TRUE(t->set_order(4).ok());  // status "AKT" only
   EXPECT_EQ(walk(*t).size(), 49u);
 
+  // A run of consecutive records, read and written in one piece, keys of the code tag moved.
+  list.clear();
+  for (std::uint32_t r = 20; r <= 45; ++r) list.push_back({r, {{"kod", "Z" + std::to_string(r)}}});
+  ASSERT_TRUE(t->replace_many(list).ok());
+  ASSERT_TRUE(t->validate().ok());
+  ASSERT_TRUE(t->set_order(1).ok());
+  for (std::uint32_t r : {20u, 33u, 45u}) {
+    ASSERT_TRUE(t->seek("Z" + std::to_string(r)).ok());
+    EXPECT_TRUE(t->found());
+    EXPECT_EQ(t->recno(), r);
+    ASSERT_TRUE(t->seek("K" + std::to_string(r)).ok());
+    EXPECT_FALSE(t->found());
+  }
+  Record r46;
+  ASSERT_TRUE(t->read(46, r46).ok());
+  EXPECT_EQ(r46.text(0), "K46");
+  ASSERT_TRUE(t->read(19, r46).ok());
+  EXPECT_EQ(r46.text(0), "K19");
+
   // An unknown field, a value too wide, a record beyond the table: refused, nothing written.
   const std::vector<std::vector<RecordChanges>> bad = {
       {{1, {{"ile", 5}}}, {2, {{"brak", 5}}}},
