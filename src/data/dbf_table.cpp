@@ -1304,18 +1304,34 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
       env_->remove(tmp).ignore();
       return s;
     }
-    for (std::uint32_t i = 0; i < k; ++i) {
-      std::string_view rec(buf.data() + i * rl, static_cast<std::size_t>(rl));
-      if (rec[0] == kDeletedMark) continue;
-      for (int t = 0; t < ix->tag_count(); ++t) {
+    // Each tag's keys of the chunk on a thread of its own (the expressions are read-only).
+    const IndexFile& keys = *ix;
+    auto of_tag = [&keys, &buf, &entries, k, rl, r](int t) -> Status {
+      auto& list = entries[static_cast<std::size_t>(t)];
+      for (std::uint32_t i = 0; i < k; ++i) {
+        std::string_view rec(buf.data() + i * rl, static_cast<std::size_t>(rl));
+        if (rec[0] == kDeletedMark) continue;
         std::string key;
         bool in = false;
-        if (!(s = ix->key_of(t, rec, key, in)).ok()) {
-          ix.reset();
-          env_->remove(tmp).ignore();
-          return s;
-        }
-        if (in) entries[static_cast<std::size_t>(t)].push_back({std::move(key), r + i});
+        Status ks = keys.key_of(t, rec, key, in);
+        if (!ks.ok()) return ks;
+        if (in) list.push_back({std::move(key), r + i});
+      }
+      return Status::Ok();
+    };
+    std::vector<Status> done(static_cast<std::size_t>(ix->tag_count()), Status::Ok());
+    {
+      std::vector<std::thread> workers;
+      for (int t = 1; t < ix->tag_count(); ++t)
+        workers.emplace_back([&of_tag, &done, t] { done[static_cast<std::size_t>(t)] = of_tag(t); });
+      if (ix->tag_count() > 0) done[0] = of_tag(0);
+      for (std::thread& w : workers) w.join();
+    }
+    for (const Status& ks : done) {
+      if (!ks.ok()) {
+        ix.reset();
+        env_->remove(tmp).ignore();
+        return ks;
       }
     }
   }
