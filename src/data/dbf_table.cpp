@@ -973,6 +973,18 @@ Status DbfTable::recall(std::uint32_t recno) {
   });
 }
 
+// The records after the last one (and the 0x1A after them) first, then the count and the date
+// of the change in the header.
+Status DbfTable::write_appended(const std::string& records, std::uint32_t new_count) {
+  Status s = file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(record_length()),
+                             records.data(), records.size());
+  if (!s.ok()) return s;
+  char h[7];
+  today(h);
+  put32(h + 3, new_count);
+  return file_->write_at(1, h, 7);
+}
+
 Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
   Status s = check_writable("dopisanie");
   if (!s.ok()) return s;
@@ -1002,15 +1014,8 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
     bytes += kEof;
     // The record first, then the count: a station that dies between the two leaves a complete
     // record beyond the count, which the repair keeps.
-    s = file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(record_length()),
-                        bytes.data(), bytes.size());
+    s = write_appended(bytes, n);
     bytes.pop_back();
-    if (s.ok()) {
-      char h[7];
-      today(h);
-      put32(h + 3, n);
-      s = file_->write_at(1, h, 7);
-    }
     if (s.ok()) {
       count_ = n;
       if (index_) {
@@ -1129,14 +1134,7 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
     out += kEof;
     // The records first, then the count: a station that dies between the two leaves complete
     // records beyond the count, which the repair keeps.
-    s = file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rl),
-                        out.data(), out.size());
-    if (s.ok()) {
-      char h[7];
-      today(h);
-      put32(h + 3, last);
-      s = file_->write_at(1, h, 7);
-    }
+    s = write_appended(out, last);
     if (s.ok()) {
       count_ = last;
       if (index_) {

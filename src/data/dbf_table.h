@@ -286,6 +286,7 @@ class DbfTable {
   Status take_header_lock(bool exclusive_kind = true);
   void release_header_lock();
   Status lock_write_record(std::uint32_t recno, bool& took);
+  Status write_appended(const std::string& records, std::uint32_t new_count);
   // Locks the records of `numbers` (ascending, distinct) that this table does not hold yet, in
   // runs of consecutive numbers; all or none (Cond::locked, Cond::in_use for a table lock).
   Status lock_ranges(const std::vector<std::uint32_t>& numbers,

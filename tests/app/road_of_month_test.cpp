@@ -32,6 +32,7 @@
 #include "register/ui/main_irv.h"
 #include "register/ui/new_srt.h"
 #include "register/ui/rows_model.h"
+#include "support/qt/typing.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "valuation/period.h"
@@ -84,19 +85,6 @@ void when_modal(std::function<void(T&)> act, int tries = 300) {
   });
 }
 
-// Typing as the keyboard does, Polish letters included.
-void type(QLineEdit* e, const QString& text) {
-  ASSERT_NE(e, nullptr);
-  e->setFocus();
-  e->selectAll();
-  e->del();
-  e->setCursorPosition(0);
-  for (QChar ch : text) {
-    QTest::sendKeyEvent(QTest::Press, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
-}
-
 int row_of(const RowsModel* m, const QString& first_cell) {
   for (int i = 0; i < m->rowCount(); ++i) {
     if (m->row(i).cells.value(0).trimmed() == first_cell) return i;
@@ -119,11 +107,11 @@ struct NewCardInput {
 void accept_card(MainIrv& main, const NewCardInput& in) {
   bool saved = false;
   when_modal<NewSrt>([&](NewSrt& w) {
-    type(w.field("nazwa"), in.nazwa);
-    type(w.field("data"), in.data);
-    type(w.field("z_dnia"), in.z_dnia);
-    type(w.field("wart_pocz"), in.wart_pocz);
-    type(w.field("stawka"), in.stawka);
+    type_text(w.field("nazwa"), in.nazwa);
+    type_text(w.field("data"), in.data);
+    type_text(w.field("z_dnia"), in.z_dnia);
+    type_text(w.field("wart_pocz"), in.wart_pocz);
+    type_text(w.field("stawka"), in.stawka);
 
     when_modal<GetKrst>([&](GetKrst& k) {
       const int r = row_of(k.grid_model(), in.krst);
@@ -136,9 +124,9 @@ void accept_card(MainIrv& main, const NewCardInput& in) {
     when_modal<GetDzi>([&](GetDzi& d) {
       if (in.new_department) {
         QTest::mouseClick(d.new_button(), Qt::LeftButton);
-        type(d.code_field(), QStringLiteral("adm"));
-        type(d.short_name_field(), QStringLiteral("Administracja"));
-        type(d.name_line(0), QStringLiteral("Dział administracji"));
+        type_text(d.code_field(), QStringLiteral("adm"));
+        type_text(d.short_name_field(), QStringLiteral("Administracja"));
+        type_text(d.name_line(0), QStringLiteral("Dział administracji"));
         QTest::mouseClick(d.save_button(), Qt::LeftButton);
       }
       const int r = row_of(d.grid_model(), QStringLiteral("ADM"));

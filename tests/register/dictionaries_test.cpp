@@ -15,28 +15,19 @@
 #include "register/ui/get_krst.h"
 #include "register/ui/rows_model.h"
 #include "register_fixture.h"
+#include "support/qt/typing.h"
 
 namespace irv {
 namespace {
 
 using test::RegisterFixture;
+using test::type_text;
 
 int row_of(RowsModel* m, const QString& first_cell) {
   for (int i = 0; i < m->rowCount(); ++i) {
     if (m->row(i).cells.value(0) == first_cell) return i;
   }
   return -1;
-}
-
-void type_into(QLineEdit* e, const QString& text) {
-  e->setFocus();
-  e->selectAll();
-  e->del();
-  e->setCursorPosition(0);
-  for (QChar ch : text) {
-    QTest::sendKeyEvent(QTest::Press, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
 }
 
 std::uint32_t krst_record(RegisterFixture& f, const std::string& code) {
@@ -83,10 +74,10 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
   EXPECT_EQ(w.mode(), 'N');
   EXPECT_TRUE(w.code_field()->text().remove('-').trimmed().isEmpty());
   EXPECT_EQ(w.rate_field()->text(), QStringLiteral("0.00"));
-  type_into(w.code_field(), QStringLiteral("801000000"));
-  type_into(w.name_field(), QStringLiteral("Zespoły komputerowe"));
-  type_into(w.rate_field(), QStringLiteral("12,5"));
-  type_into(w.account_field(0), QStringLiteral("071abcd12345x"));
+  type_text(w.code_field(), QStringLiteral("801000000"));
+  type_text(w.name_field(), QStringLiteral("Zespoły komputerowe"));
+  type_text(w.rate_field(), QStringLiteral("12,5"));
+  type_text(w.account_field(0), QStringLiteral("071abcd12345x"));
   const std::string typed_code = w.code_field()->text().toStdString();
   w.save_button()->click();
   EXPECT_EQ(w.mode(), 'S');
@@ -100,9 +91,9 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
 
   // "Nowy wpis" with an existing code overwrites that entry.
   w.new_button()->click();
-  type_into(w.code_field(), QStringLiteral("491000000"));
-  type_into(w.name_field(), QStringLiteral("Komputery"));
-  type_into(w.rate_field(), QStringLiteral("25"));
+  type_text(w.code_field(), QStringLiteral("491000000"));
+  type_text(w.name_field(), QStringLiteral("Komputery"));
+  type_text(w.rate_field(), QStringLiteral("25"));
   w.save_button()->click();
   EXPECT_EQ(f.access.reccount("KRST"), 5u);
   r = krst_record(f, "491-0000-00");
@@ -115,7 +106,7 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
   w.correct_button()->click();
   EXPECT_EQ(w.mode(), 'K');
   EXPECT_EQ(w.name_field()->text(), QStringLiteral("KOMPUTERY"));  // not emptied
-  type_into(w.code_field(), QStringLiteral("491000001"));
+  type_text(w.code_field(), QStringLiteral("491000001"));
   w.save_button()->click();
   EXPECT_EQ(f.access.reccount("KRST"), 6u);
   EXPECT_EQ(f.text("KRST", krst_record(f, "491-0000-00"), "nazwa"), "KOMPUTERY");
@@ -205,10 +196,10 @@ TEST(GetDzi, SavesKeepCreationDataShortNamesPlainAndSelectionAnswers) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Działy / Komórki"));
     w.new_button()->click();
     EXPECT_EQ(w.mode(), 'N');
-    type_into(w.code_field(), QStringLiteral("ks"));
-    type_into(w.short_name_field(), QStringLiteral("księgowość"));
-    type_into(w.name_line(0), QStringLiteral("Dział"));
-    type_into(w.name_line(1), QStringLiteral("księgowości"));
+    type_text(w.code_field(), QStringLiteral("ks"));
+    type_text(w.short_name_field(), QStringLiteral("księgowość"));
+    type_text(w.name_line(0), QStringLiteral("Dział"));
+    type_text(w.name_line(1), QStringLiteral("księgowości"));
     w.save_button()->click();
     ASSERT_EQ(f.access.reccount("DZ"), 2u);
     EXPECT_EQ(f.text("DZ", 2, "kod"), "KS");
@@ -224,8 +215,8 @@ TEST(GetDzi, SavesKeepCreationDataShortNamesPlainAndSelectionAnswers) {
     f.st.has_user = "ANIA";
     f.clock.advance_seconds(86400);
     w.new_button()->click();
-    type_into(w.code_field(), QStringLiteral("KS"));
-    type_into(w.short_name_field(), QStringLiteral("Kadry"));
+    type_text(w.code_field(), QStringLiteral("KS"));
+    type_text(w.short_name_field(), QStringLiteral("Kadry"));
     w.save_button()->click();
     EXPECT_EQ(f.access.reccount("DZ"), 2u);
     EXPECT_EQ(f.text("DZ", 2, "nazwa"), "KADRY");

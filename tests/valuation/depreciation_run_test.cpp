@@ -35,6 +35,19 @@ void append_obrot(data::DbfTable& t, int poz, const char* rodzaj, int rok, int m
   ASSERT_TRUE(t.append(r).ok());
 }
 
+// The four tables of the run as another station (a child process) opens them.
+struct StationTables {
+  bool open(const std::string& d) {
+    data::OpenOptions oo;
+    return data::DbfTable::open(data::table_path(d, "BAZA"), oo, baza).ok() &&
+           data::DbfTable::open(data::table_path(d, "KRST"), oo, krst).ok() &&
+           data::DbfTable::open(data::table_path(d, "OBROTY"), oo, obroty).ok() &&
+           data::DbfTable::open(data::table_path(d, "ODPISY"), oo, odpisy).ok();
+  }
+  RunTables run() { return {baza.get(), krst.get(), obroty.get(), odpisy.get()}; }
+  std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+};
+
 std::uint32_t count(data::DbfTable& t) {
   std::uint32_t n = 0;
   EXPECT_TRUE(t.live_count(n).ok());
@@ -499,15 +512,10 @@ TEST(DepreciationRun, TwoProcessesRegisteringAtOnceExactlyOneSucceeds) {
       close(go[1]);
       char c;
       if (read(go[0], &c, 1) != 1) _exit(10);
-      std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
-      data::OpenOptions oo;
       const std::string d = reg.dir.str();
-      if (!data::DbfTable::open(data::table_path(d, "BAZA"), oo, baza).ok() ||
-          !data::DbfTable::open(data::table_path(d, "KRST"), oo, krst).ok() ||
-          !data::DbfTable::open(data::table_path(d, "OBROTY"), oo, obroty).ok() ||
-          !data::DbfTable::open(data::table_path(d, "ODPISY"), oo, odpisy).ok())
-        _exit(11);
-      RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+      StationTables tables;
+      if (!tables.open(d)) _exit(11);
+      RunTables t = tables.run();
       ProgramState s = s0;
       DkList list;
       if (!compute_on_tables(t, s, list).ok()) _exit(12);
@@ -555,14 +563,9 @@ TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinishe
   const pid_t kid = fork();
   ASSERT_GE(kid, 0);
   if (kid == 0) {
-    std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
-    data::OpenOptions oo;
-    if (!data::DbfTable::open(data::table_path(d, "BAZA"), oo, baza).ok() ||
-        !data::DbfTable::open(data::table_path(d, "KRST"), oo, krst).ok() ||
-        !data::DbfTable::open(data::table_path(d, "OBROTY"), oo, obroty).ok() ||
-        !data::DbfTable::open(data::table_path(d, "ODPISY"), oo, odpisy).ok())
-      _exit(11);
-    RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+    StationTables tables;
+    if (!tables.open(d)) _exit(11);
+    RunTables t = tables.run();
     ProgramState s = s0;
     DkList list;
     RunClaim claim;
