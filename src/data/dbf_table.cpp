@@ -818,24 +818,35 @@ Status DbfTable::modify_record(std::uint32_t recno, const char* what,
   return s;
 }
 
-Status DbfTable::replace(std::uint32_t recno, const std::vector<FieldChange>& changes) {
-  // Convert first, so that a value that does not fit changes nothing and takes no lock.
-  Record probe(layout_);
-  std::vector<int> idx;
-  for (const auto& c : changes) {
-    int i = layout_->find(c.field);
+Status DbfTable::convert_changes(const std::vector<FieldChange>& changes, Record& probe,
+                                 std::vector<int>& fields) const {
+  for (const FieldChange& c : changes) {
+    const int i = layout_->find(c.field);
     if (i < 0)
       return Status::Error(Cond::not_found, "zapis w tabeli " + file_name_, "brak pola " + upper_utf8(c.field));
     Status s = probe.set(i, c.value);
     if (!s.ok()) return Status::Error(s.cond(), "zapis w tabeli " + file_name_ + ", pole " + upper_utf8(c.field), s.detail());
-    idx.push_back(i);
+    fields.push_back(i);
   }
-  Status s = modify_record(recno, "zapis", [&](std::string& bytes) {
-    for (int i : idx) {
-      std::size_t off = static_cast<std::size_t>(layout_->offset(i));
-      std::size_t w = static_cast<std::size_t>(layout_->field(i).width);
-      bytes.replace(off, w, probe.bytes(), off, w);
-    }
+  return Status::Ok();
+}
+
+void DbfTable::put_fields(std::string& bytes, const Record& probe, const std::vector<int>& fields) const {
+  for (int i : fields) {
+    const std::size_t off = static_cast<std::size_t>(layout_->offset(i));
+    const std::size_t w = static_cast<std::size_t>(layout_->field(i).width);
+    bytes.replace(off, w, probe.bytes(), off, w);
+  }
+}
+
+Status DbfTable::replace(std::uint32_t recno, const std::vector<FieldChange>& changes) {
+  // Convert first, so that a value that does not fit changes nothing and takes no lock.
+  Record probe(layout_);
+  std::vector<int> idx;
+  Status s = convert_changes(changes, probe, idx);
+  if (!s.ok()) return s;
+  s = modify_record(recno, "zapis", [&](std::string& bytes) {
+    put_fields(bytes, probe, idx);
     return Status::Ok();
   });
   if (s.ok() && !eof_ && recno == recno_) s = reload();
@@ -857,13 +868,7 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
   work.reserve(list.size());
   for (const RecordChanges& rc : list) {
     Prepared p{rc.recno, Record(layout_), {}};
-    for (const FieldChange& c : rc.changes) {
-      const int i = layout_->find(c.field);
-      if (i < 0) return Status::Error(Cond::not_found, ctx, "brak pola " + upper_utf8(c.field));
-      if (!(s = p.probe.set(i, c.value)).ok())
-        return Status::Error(s.cond(), ctx + ", pole " + upper_utf8(c.field), s.detail());
-      p.fields.push_back(i);
-    }
+    if (!(s = convert_changes(rc.changes, p.probe, p.fields)).ok()) return s;
     work.push_back(std::move(p));
   }
   std::vector<std::uint32_t> numbers;
@@ -907,11 +912,7 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
       const std::size_t base = (i - w) * rl;
       old_bytes.assign(buf, base, rl);
       new_bytes = old_bytes;
-      for (int f : p.fields) {
-        const std::size_t off = static_cast<std::size_t>(layout_->offset(f));
-        const std::size_t wdt = static_cast<std::size_t>(layout_->field(f).width);
-        new_bytes.replace(off, wdt, p.probe.bytes(), off, wdt);
-      }
+      put_fields(new_bytes, p.probe, p.fields);
       std::size_t a = 0, b = rl;
       while (a < b && old_bytes[a] == new_bytes[a]) ++a;
       while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;

@@ -287,6 +287,10 @@ class DbfTable {
   void release_header_lock();
   Status lock_write_record(std::uint32_t recno, bool& took);
   Status write_appended(const std::string& records, std::uint32_t new_count);
+  // A write's values converted into `probe` with their field numbers; nothing on a failure.
+  Status convert_changes(const std::vector<FieldChange>& changes, Record& probe, std::vector<int>& fields) const;
+  // The converted fields put into a record's bytes.
+  void put_fields(std::string& bytes, const Record& probe, const std::vector<int>& fields) const;
   // Locks the records of `numbers` (ascending, distinct) that this table does not hold yet, in
   // runs of consecutive numbers; all or none (Cond::locked, Cond::in_use for a table lock).
   Status lock_ranges(const std::vector<std::uint32_t>& numbers,

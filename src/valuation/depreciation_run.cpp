@@ -49,11 +49,11 @@ Status for_each_record(DbfTable& t, Fn&& fn) {
   return t.scan([&fn](std::uint32_t recno, const Record& r) { return fn(recno, r); });
 }
 
-// The card's record: the one the computation read it from when that record still holds the
-// card (records keep their numbers while the table is shared; a pack between the two renumbers
-// them), otherwise the one the position tag finds. 0 when the card is gone.
-Status locate_card(DbfTable& baza, const DkList& list, int pozycja, int f_pozycja, std::uint32_t& recno) {
-  recno = list.record_of(pozycja);
+// The card's record: `hint` (a record it was read from earlier) when that record still holds the
+// card (records keep their numbers while the table is shared; a pack in between renumbers them),
+// otherwise the one the position tag finds. 0 when the card is gone.
+Status locate_card(DbfTable& baza, std::uint32_t hint, int pozycja, int f_pozycja, std::uint32_t& recno) {
+  recno = hint;
   if (recno != 0) {
     Record r;
     Status s = baza.read(recno, r);
@@ -263,6 +263,15 @@ Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
 
 namespace {
 
+// True (with the report filled) while cards wait to be prepared for the working month: nothing
+// else runs on the month until the monthly run's entry finishes them.
+bool preparation_unfinished(const std::string& folder, RunReport& report) {
+  if (!preparation_pending(folder)) return false;
+  report.outcome = RunReport::Outcome::wrong_state;
+  report.message = kMsgPreparationPending;
+  return true;
+}
+
 const std::vector<ObrotRecord>& docs_of(const std::map<int, std::vector<ObrotRecord>>& docs, int pozycja) {
   static const std::vector<ObrotRecord> none;
   auto it = docs.find(pozycja);
@@ -287,15 +296,10 @@ Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& fol
   PreparationJournal left{journal.rok, journal.miesiac, {}};
   const int f_poz = t.baza->field_index("pozycja");
   for (const PreparationEntry& e : journal.cards) {
-    std::uint32_t recno = e.recno;
-    // Records keep their numbers while the table is shared; a pack in between renumbers them.
-    Record r;
-    Status st = t.baza->read(recno, r);
-    if (!st.ok() && st.cond() != Cond::not_found) return st;
-    if (!st.ok() || r.integer(f_poz) != e.pozycja) {
-      if (!(st = find_card(*t.baza, e.pozycja, recno)).ok()) return st;
-      if (recno == 0) continue;  // the card is gone
-    }
+    std::uint32_t recno = 0;
+    Status st = locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno);
+    if (!st.ok()) return st;
+    if (recno == 0) continue;  // the card is gone
     const std::vector<ObrotRecord>& hist = docs_of(docs, e.pozycja);
     st = update_card(
         *t.baza, b, recno,
@@ -322,7 +326,6 @@ Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& fol
 
 }  // namespace
 
-
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                           ProgramState& s, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry) {
@@ -330,11 +333,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   Status st = need_tables(t);
   if (!st.ok()) return st;
   if (!(st = need_claim(claim)).ok()) return st;
-  if (preparation_pending(folder)) {
-    report.outcome = RunReport::Outcome::wrong_state;
-    report.message = kMsgPreparationPending;
-    return Status::Ok();
-  }
+  if (preparation_unfinished(folder, report)) return Status::Ok();
   if (!registering_allowed(s, today)) {
     report.outcome = RunReport::Outcome::too_early;
     report.message = kMsgRegisterTooEarly;
@@ -354,14 +353,14 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   std::set<int> booked_before;
   for (const auto& e : existing) booked_before.insert(e.second.pozycja);
   std::vector<int> not_booked;
-  const int f_pozycja = t.baza->field_index("pozycja");
+  const int f_poz = t.baza->field_index("pozycja");
   for (const DkRow& row : list.rows()) {
     if (booked_before.count(row.pozycja)) {
       ++report.already_booked;
       continue;
     }
     std::uint32_t recno = 0;
-    if (!(st = locate_card(*t.baza, list, row.pozycja, f_pozycja, recno)).ok()) return st;
+    if (!(st = locate_card(*t.baza, list.record_of(row.pozycja), row.pozycja, f_poz, recno)).ok()) return st;
     if (recno == 0) {
       ++report.missing_cards;
       continue;
@@ -401,7 +400,6 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   if (!(st = read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs)).ok()) return st;
   PreparationJournal journal{next.mm_rok, next.mm_miesiac, {}};
   {
-    const int f_poz = t.baza->field_index("pozycja");
     Card seen, prepared;
     st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
       // Most cards have no pending change, no correction and no document in the new month: they
@@ -474,11 +472,7 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   Status st = need_tables(t);
   if (!st.ok()) return st;
   if (!(st = need_claim(claim)).ok()) return st;
-  if (preparation_pending(folder)) {
-    report.outcome = RunReport::Outcome::wrong_state;
-    report.message = kMsgPreparationPending;
-    return Status::Ok();
-  }
+  if (preparation_unfinished(folder, report)) return Status::Ok();
   if (!month_unchanged(folder, s, report)) return Status::Ok();
   if (!year_not_opened(s)) {
     report.outcome = RunReport::Outcome::wrong_state;
@@ -526,11 +520,7 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   Status st = need_tables(t);
   if (!st.ok()) return st;
   if (!(st = need_claim(claim)).ok()) return st;
-  if (preparation_pending(folder)) {
-    report.outcome = RunReport::Outcome::wrong_state;
-    report.message = kMsgPreparationPending;
-    return Status::Ok();
-  }
+  if (preparation_unfinished(folder, report)) return Status::Ok();
   // The month as the other stations left it.
   ProgramState cur = s;
   st = restore_mem(MemFile::miesiac, folder, cur);
