@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include "common/codepage.h"
 
@@ -133,8 +134,14 @@ std::optional<Decimal> decode_numeric(std::string_view bytes, int decimals) {
     }
   }
   if (digits == 0) return std::nullopt;
-  Decimal d(neg ? -units : units, scale);
-  return scale == decimals ? d : d.rescaled(decimals);
+  // A foreign field may declare more decimals than its digits can carry at that scale (a 20-wide
+  // field with 15 decimals holding an 8-digit whole number): no number, rather than an overflow.
+  for (int k = scale; k < decimals; ++k) {
+    if (units > std::numeric_limits<std::int64_t>::max() / 10) return std::nullopt;
+    units *= 10;
+  }
+  Decimal d(neg ? -units : units, std::max(scale, decimals));
+  return d.scale() == decimals ? d : d.rescaled(decimals);
 }
 
 void encode_datetime(const DateTime& dt, char out[8]) {
@@ -214,7 +221,14 @@ Decimal Record::decimal(int field) const {
   return d ? *d : Decimal(0, f.decimals);
 }
 
-Money Record::money(int field) const { return Money::from_decimal(decimal(field)); }
+Money Record::money(int field) const {
+  const Decimal d = decimal(field);
+  // A whole number of 18 digits has no room for its grosze: unreadable as money, so 0.
+  std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+  for (int k = d.scale(); k < 2; ++k) limit /= 10;
+  if (d.units() > limit || d.units() < -limit) return Money();
+  return Money::from_decimal(d);
+}
 
 std::int64_t Record::integer(int field) const {
   Decimal d = decimal(field);

@@ -262,6 +262,18 @@ TEST(DbfValues, NumericEncodingTable) {
   EXPECT_FALSE(decode_numeric("  12a4", 0).has_value());
   EXPECT_FALSE(decode_numeric("******", 0).has_value());
   EXPECT_FALSE(decode_numeric(" 1 234", 0).has_value());
+  // More decimals declared than the digits can carry at that scale: no number, not an overflow.
+  EXPECT_FALSE(decode_numeric("            19980210", 15).has_value());
+  EXPECT_EQ(*decode_numeric("                1998", 15), Decimal(1998000000000000000, 15));
+  EXPECT_EQ(*decode_numeric("      1.25", 3), Decimal(1250, 3));
+  {
+    auto layout = std::make_shared<RecordLayout>(std::vector<FieldDef>{{"n", FieldType::numeric, 20, 0}});
+    Record r(layout);
+    ASSERT_TRUE(r.set_raw(0, "  999999999999999999").ok());
+    EXPECT_EQ(r.money(0), Money());  // no room for the grosze
+    ASSERT_TRUE(r.set_raw(0, "     999999999999999").ok());
+    EXPECT_EQ(r.money(0), Money::from_grosze(99999999999999900));
+  }
 }
 
 TEST(DbfValues, DatesAndDatetimes) {
