@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string join_trimmed(const std::string& a, const std::string& b, const std::string& c) {
-  return trim(a) + " " + trim(b) + " " + trim(c);
-}
-
 bool ends_with_separator(const std::string& s) {
   return !s.empty() && (s.back() == '\\' || s.back() == '/');
 }
@@ -72,18 +68,6 @@ bool save_reported(MemFile f, const std::string& folder, const ProgramState& st,
                       s.to_string(),
                   kTitleWarning, 0, Icon::exclamation);
   return false;
-}
-
-void compute_company_line(ProgramState& st) {
-  const bool served = st.line_biuro == "1" &&
-                      !(trim(st.foa_adr1).empty() && trim(st.foa_adr2).empty() && trim(st.foa_adr3).empty());
-  if (!served) {
-    st.main_adr = join_trimmed(st.line_adr1, st.line_adr2, st.line_adr3);
-    st.bri_adr.clear();
-  } else {
-    st.main_adr = join_trimmed(st.foa_adr1, st.foa_adr2, st.foa_adr3);
-    st.bri_adr = join_trimmed(st.line_adr1, st.line_adr2, st.line_adr3);
-  }
 }
 
 bool Startup::run() {

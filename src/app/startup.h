@@ -30,8 +30,6 @@ std::string sys_dir_proposal(const ProgramState& st, const std::string& folder);
 Status accept_sys_dir(ProgramState& st, const std::string& folder, const std::string& text);
 // The folder window with its effects: true when "Gotowe" was chosen.
 bool get_sys_dir(ProgramState& st, const std::string& folder, StartupUi& ui, Prompts& prompts);
-// main_adr and bri_adr from the company lines, the office flag and the served company.
-void compute_company_line(ProgramState& st);
 // Restores a settings file; a damaged one is reported to the user and nothing of it is applied.
 // True when the file was there and restored.
 bool restore_reported(MemFile f, const std::string& folder, ProgramState& st, Prompts& prompts);

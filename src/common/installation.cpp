@@ -149,4 +149,22 @@ bool check_special_password(const ProgramState& st, std::string_view typed) {
   return verify_secret(st.line_spec_haslo, utf8_left(up, len));
 }
 
+namespace {
+std::string join_trimmed(const std::string& a, const std::string& b, const std::string& c) {
+  return trim(a) + " " + trim(b) + " " + trim(c);
+}
+}  // namespace
+
+void compute_company_line(ProgramState& st) {
+  const bool served = st.line_biuro == "1" &&
+                      !(trim(st.foa_adr1).empty() && trim(st.foa_adr2).empty() && trim(st.foa_adr3).empty());
+  if (!served) {
+    st.main_adr = join_trimmed(st.line_adr1, st.line_adr2, st.line_adr3);
+    st.bri_adr.clear();
+  } else {
+    st.main_adr = join_trimmed(st.foa_adr1, st.foa_adr2, st.foa_adr3);
+    st.bri_adr = join_trimmed(st.line_adr1, st.line_adr2, st.line_adr3);
+  }
+}
+
 }  // namespace irv

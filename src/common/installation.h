@@ -33,6 +33,9 @@ Status write_installation(const std::string& start_folder, const Installation& i
 // Copies the lines, the flag and the hashes into the program state.
 void apply_installation(const Installation& inst, ProgramState& st);
 
+// main_adr and bri_adr from the company lines, the office flag and the served company.
+void compute_company_line(ProgramState& st);
+
 // A salted one-way hash (Argon2id, libsodium's crypto_pwhash_str at the interactive limits) of
 // the text as given; empty when the hashing cannot get its working memory.
 std::string hash_secret(std::string_view text);

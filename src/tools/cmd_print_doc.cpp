@@ -1,7 +1,9 @@
 // irvtool print-doc DIR POZYCJA N [--pdf FILE]: prints again the document of the N-th operation
 // record (in the order written, from 1) of the card POZYCJA, exactly as the main window's
 // history list reprints it. With --pdf the document goes to FILE without a display; otherwise
-// to the printer chosen in the printer dialog (or to the folder IRV_PRINT_TO_PDF names).
+// to the printer chosen in the printer dialog (or to the folder IRV_PRINT_TO_PDF names). The
+// company line comes, as in the program, from the installation file of the start folder (the
+// current folder, or --start FOLDER) and the served company of FOA.MEM in DIR.
 #include <QApplication>
 
 #include <cstdlib>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/installation.h"
 #include "common/program_end.h"
 #include "common/program_state.h"
 #include "common/prompts.h"
+#include "common/settings_files.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
 #include "data/table_access.h"
@@ -62,14 +66,34 @@ const char* kind_name(PrintDoc d) {
   return "";
 }
 
+// The printouts' company line as the program sets it at start-up; what cannot be read is told on
+// standard error and the document is printed without it.
+void load_company_line(const std::string& start, const std::string& dir, ProgramState& st, Io& io) {
+  Installation inst;
+  Status s = read_installation(start, inst);
+  if (s.ok()) {
+    apply_installation(inst, st);
+  } else {
+    io.err << "irvtool print-doc: bez danych firmy w nagłówku, nie odczytano pliku " << kInstallationFile
+           << (start.empty() ? std::string(" w katalogu bieżącym") : " w " + start) << " (" << s.detail() << ")\n";
+  }
+  s = restore_mem(MemFile::foa, dir, st);
+  if (!s.ok() && s.cond() != Cond::not_found) {
+    io.err << "irvtool print-doc: nie odczytano pliku FOA.MEM: " << s.detail() << "\n";
+  }
+  compute_company_line(st);
+}
+
 int run_print_doc(const std::vector<std::string>& args, Io& io) {
   std::vector<std::string> pos;
   std::string pdf;
+  std::string start;
   bool bad = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--pdf") {
+    if (args[i] == "--pdf" || args[i] == "--start") {
+      std::string& target = args[i] == "--pdf" ? pdf : start;
       if (i + 1 >= args.size() || args[i + 1].empty()) bad = true;
-      else pdf = args[++i];
+      else target = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
       bad = true;
     } else {
@@ -78,7 +102,8 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
   }
   int pozycja = 0, n = 0;
   if (bad || pos.size() != 3 || !parse_number(pos[1], 999999, pozycja) || !parse_number(pos[2], 1000000, n)) {
-    io.err << "Użycie: irvtool print-doc KATALOG POZYCJA N [--pdf PLIK]   (N: numer operacji karty od 1)\n";
+    io.err << "Użycie: irvtool print-doc KATALOG POZYCJA N [--pdf PLIK] [--start KATALOG_STARTOWY]"
+              "   (N: numer operacji karty od 1)\n";
     return 2;
   }
   const std::string& dir = pos[0];
@@ -142,6 +167,7 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
 
+  load_company_line(start, dir, st, io);
   docs::PrintContext ctx(ta);
   ctx.company = st.main_adr;
   s = pdf.empty() ? docs::print_document(ctx, *job) : docs::print_document_to_pdf(ctx, *job, pdf);
@@ -162,7 +188,7 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
 }
 
 const bool registered = register_command(
-    {"print-doc", "KATALOG POZYCJA N [--pdf PLIK]",
+    {"print-doc", "KATALOG POZYCJA N [--pdf PLIK] [--start KATALOG_STARTOWY]",
      "Ponowny wydruk dokumentu N-tej operacji karty (OT, ZW, WZ, BO), do pliku PDF z --pdf", &run_print_doc});
 
 }  // namespace

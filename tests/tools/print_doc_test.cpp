@@ -55,6 +55,30 @@ TEST(PrintDocTool, ReprintsTheAcceptanceOfACardToPdf) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
+// The company line of the installation heads the document, as in the program; without an
+// installation the document is printed all the same and the tool says what was missing.
+TEST(PrintDocTool, HeadsTheDocumentWithTheCompanyLine) {
+  irv::test::TempDir dir;
+  const std::string d = quoted((dir / "dane").string());
+  const std::string start = quoted((dir / "start").string());
+  std::filesystem::create_directories(dir / "start");
+  ASSERT_EQ(run(tool() + " demo " + d + " --cards 2").status, 0);
+  ASSERT_EQ(run("cd " + start + " && printf 'Zakład Usług Leśnych\\nul. Długa 5\\n00-950 Łódź\\n0\\nABCD\\nSPEC\\n' | " +
+                tool() + " install").status,
+            0);
+  const std::string pdf = (dir / "ot.pdf").string();
+  ToolRun p = run(tool() + " print-doc " + d + " 1 1 --pdf " + quoted(pdf) + " --start " + start);
+  ASSERT_EQ(p.status, 0) << p.out;
+  std::string text = run("pdftotext '" + pdf + "' -").out;
+  EXPECT_NE(text.find("Zakład Usług Leśnych"), std::string::npos) << text;
+  EXPECT_NE(text.find("Łódź"), std::string::npos) << text;
+
+  p = irv::test::run_command("cd " + quoted(dir.str()) + " && " + tool() + " print-doc " + d + " 1 1 --pdf " +
+                                  quoted(pdf), true);
+  ASSERT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find("bez danych firmy"), std::string::npos) << p.out;
+}
+
 TEST(PrintDocTool, RefusesWhatItCannotPrint) {
   irv::test::TempDir dir;
   const std::string d = quoted(dir.str());
