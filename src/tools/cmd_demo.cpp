@@ -1,6 +1,7 @@
 // irvtool demo DIR --cards N [--months M]: a new database in DIR, made by the same schema code as
 // the program's, filled with N synthetic asset cards with Polish names. For trials and benchmarks;
-// the same N and M always give the same data.
+// the same N and M always give the same data. The register opens at once in the program: a user
+// (--user, --password, or made up and printed) and a start folder beside DIR (--start) are made.
 //
 // Without --months: the cards, their acceptance records in OBROTY and the write-offs of the first
 // three months of 2024 for every third card, written straight into the tables.
@@ -32,6 +33,7 @@
 #include "documents/history.h"
 #include "documents/numbering.h"
 #include "documents/operations.h"
+#include "tools/demo_access.h"
 #include "tools/registry.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
@@ -473,6 +475,8 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
   long long cards = -1;
   long long months = 0;
   bool with_months = false;
+  DemoAccess access;
+  bool bad = false;
   const auto number = [](const std::string& text, long long& out) {
     try {
       std::size_t used = 0;
@@ -488,6 +492,12 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
     } else if (args[i] == "--months" && i + 1 < args.size()) {
       with_months = true;
       number(args[++i], months);
+    } else if ((args[i] == "--user" || args[i] == "--password" || args[i] == "--start") && i + 1 < args.size()) {
+      std::string& target = args[i] == "--user" ? access.user : args[i] == "--password" ? access.password : access.start;
+      target = args[++i];
+      if (target.empty()) bad = true;
+    } else if (args[i].rfind("--", 0) == 0) {
+      bad = true;
     } else if (dir.empty()) {
       dir = args[i];
     } else {
@@ -495,9 +505,14 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
       break;
     }
   }
-  if (dir.empty() || cards < 0 || cards > 999999 || (with_months && (months < 1 || months > kMaxMonths))) {
-    io.err << "Użycie: irvtool demo KATALOG --cards N [--months M]   (N od 0 do 999999, M od 1 do "
+  if (bad || dir.empty() || cards < 0 || cards > 999999 || (with_months && (months < 1 || months > kMaxMonths))) {
+    io.err << "Użycie: irvtool demo KATALOG --cards N [--months M] [--user LOGIN] [--password HASŁO]"
+              " [--start KATALOG_STARTOWY]   (N od 0 do 999999, M od 1 do "
            << kMaxMonths << ")\n";
+    return 2;
+  }
+  if (std::string p = demo_access_problem(access); !p.empty()) {
+    io.err << "irvtool demo: " << p << "\n";
     return 2;
   }
   // A new folder for the trial database is made here; an existing one must not hold tables yet.
@@ -507,11 +522,14 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
     io.err << "irvtool demo: nie można utworzyć folderu " << dir << "\n";
     return 1;
   }
-  return with_months ? fill_months(dir, cards, static_cast<int>(months), io) : fill_plain(dir, cards, io);
+  const int rc = with_months ? fill_months(dir, cards, static_cast<int>(months), io) : fill_plain(dir, cards, io);
+  if (rc != 0) return rc;
+  if (Status s = make_demo_access(dir, access, io); !s.ok()) return fail(io, s);
+  return 0;
 }
 
 const bool registered = register_command(
-    {"demo", "KATALOG --cards N [--months M]",
+    {"demo", "KATALOG --cards N [--months M] [--user LOGIN] [--password HASŁO] [--start KATALOG_STARTOWY]",
      "Tworzy nową bazę z N przykładowymi kartami środków trwałych, z --months M prowadzoną przez M "
      "miesięcy (do prób i pomiarów)", &run_demo});
 
