@@ -31,6 +31,13 @@ bool open_kody(data::TableAccess& access);
 // The record KODY stands on, as the login reads it.
 KodyUser read_kody_user(const data::Record& r);
 
+// Told at the opening of the login when KODY holds no user yet.
+inline constexpr const char* kNoUsersTitle = "Brak użytkowników";
+inline constexpr const char* kNoUsersText =
+    "W tej bazie nie zdefiniowano jeszcze żadnego użytkownika.\n"
+    "Administrator dodaje użytkowników w menu „Narzędzia pomocnicze”, pozycja „Kody dostępu” "
+    "(po podaniu hasła ogólnego). Potem zaloguj się tutaj.";
+
 struct LoginEnv {
   ProgramState& st;
   data::TableAccess& access;

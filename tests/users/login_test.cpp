@@ -51,6 +51,11 @@ TEST_F(LoginTest, EmptyUserTableFindsNobodyAndKeepsTheWindowOpen) {
   LoginAnswer a = s.login.open();
   EXPECT_EQ(a.step, LoginStep::stay);
   EXPECT_EQ(a.name_label, kNameLabelDots);
+  // Told where users are defined.
+  ASSERT_FALSE(s.station.prompts.shown.empty());
+  EXPECT_EQ(s.station.prompts.shown.back().title, kNoUsersTitle);
+  EXPECT_NE(s.station.prompts.shown.back().text.find("Kody dostępu"), std::string::npos);
+  s.station.prompts.shown.clear();
   a = s.login.leave_login("abcd");
   EXPECT_EQ(a.step, LoginStep::stay);
   EXPECT_EQ(a.name_label, kUnknownUser);
