@@ -35,6 +35,7 @@
 #include "documents/operations.h"
 #include "tools/demo_access.h"
 #include "tools/registry.h"
+#include "tools/terminal_progress.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/formulas.h"
@@ -130,7 +131,9 @@ int fill_plain(const std::string& dir, long long cards, Io& io) {
   data::Record op(obr->layout_ptr());
   data::Record wo(odp->layout_ptr());
   long long odpisy = 0;
+  TerminalProgress progress(io.err);
   for (long long n = 1; n <= cards; ++n) {
+    progress.update(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(cards), "Karty");
     const Kind& k = kKinds[rnd.next() % std::size(kKinds)];
     const Dept& d = kDepts[rnd.next() % std::size(kDepts)];
     const int year = rnd.in(2015, 2023);
@@ -196,6 +199,7 @@ int fill_plain(const std::string& dir, long long cards, Io& io) {
   }
   for (auto* t : {krst.get(), dz.get(), baza.get(), obr.get(), odp.get()})
     if (!(s = t->flush()).ok()) return fail(io, s);
+  progress.finish();
   io.out << "Utworzono bazę w " << dir << ": kart " << cards << ", zapisów OBROTY " << cards
          << ", odpisów " << odpisy << "\n";
   return 0;
@@ -384,7 +388,9 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
   const Date new_year = Date::ymd(kFirstYear, 1, 1);
   long long operations = 0;
   const auto t_old = Clock::now();
+  TerminalProgress progress(io.err);
   for (int n = 1; n <= old_cards; ++n) {
+    progress.update(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(old_cards), "Karty z bilansem otwarcia");
     const Date acc = Date::ymd(rnd.in(2015, kFirstYear - 1), rnd.in(1, 12), rnd.in(1, 28));
     Card c = demo_card(rnd, n, acc);
     give_opening_balance(c, new_year);
@@ -394,6 +400,7 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
       return fail(io, s);
     ++operations;
   }
+  progress.finish();
   io.out << "Karty z bilansem otwarcia " << kFirstYear << ": " << old_cards << " (" << seconds_since(t_old)
          << " s)\n";
 
@@ -416,6 +423,7 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
   long long odpisy = 0;
   int closings = 0;
   for (int m = 0; m < months; ++m) {
+    progress.update(static_cast<std::uint64_t>(m), static_cast<std::uint64_t>(months), "Miesiące");
     const auto t_month = Clock::now();
     // Every month as after a start of the program: the period follows the working month.
     fix_period_dates(st);
@@ -427,6 +435,7 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
         return 1;
       }
       ++closings;
+      progress.finish();
       io.out << "Zamknięto rok " << st.mm_rok - 1 << ": kart " << rep.cards_written << "\n";
     }
     MonthCounts n;
@@ -457,6 +466,7 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
       return 1;
     }
     odpisy += rep.booked;
+    progress.finish();
     io.out << "Miesiąc " << month << ": przyjęto " << n.accepted << ", ZW " << n.zw << ", WZ " << n.wz
            << ", BO " << n.bo << ", odpisów " << rep.booked << ", naliczenia "
            << list.totals.naliczenia.to_string() << " zł (dokumenty " << documents_s
@@ -464,6 +474,7 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
   }
   for (auto* t : {krst.get(), dz.get(), baza.get(), obr.get(), odp.get()})
     if (!(s = t->flush()).ok()) return fail(io, s);
+  progress.finish();
   io.out << "Utworzono bazę w " << dir << ": kart " << total << ", zapisów OBROTY " << operations
          << ", odpisów " << odpisy << ", zamknięć roku " << closings << ", miesiąc roboczy " << month_text(st)
          << (year_not_opened(st) ? " (rok nie otwarty)" : "") << " (" << seconds_since(t_all) << " s)\n";
