@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "data/schema.h"
 #include "documents/history.h"
 #include "documents/ui/dr_docs.h"
 #include "register/ui/main_irv.h"
@@ -33,8 +34,8 @@ void print_history_record(data::TableAccess& ta, const ProgramState& st, Prompts
 // The OT printout of a card just saved: its acceptance record, as the history shows it.
 void print_new_card_ot(data::TableAccess& ta, const ProgramState& st, Prompts& prompts, QWidget* parent,
                        const reg::SavedCard& saved) {
-  data::DbfTable* baza = ta.table("BAZA");
-  data::DbfTable* obr = ta.table("OBR");
+  data::DbfTable* baza = ta.table(data::baza::kAlias);
+  data::DbfTable* obr = ta.table(data::obroty::kAlias);
   if (baza == nullptr || obr == nullptr) return;
   Card card;
   const CardBinding binding(baza->layout());

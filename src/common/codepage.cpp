@@ -171,4 +171,10 @@ std::string rtrim(std::string_view s) {
 }
 std::string trim(std::string_view s) { return ltrim(rtrim(s)); }
 
+std::string upper_ascii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
 }  // namespace irv

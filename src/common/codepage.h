@@ -18,6 +18,8 @@ char32_t cp1250_code_point(unsigned char byte);
 // Upper case of Windows-1250 bytes: ASCII letters and the Polish (and other Central European)
 // letters of the code page; other bytes unchanged.
 std::string upper_cp1250(std::string_view bytes);
+// Only the letters a-z in upper case (names of files, tables and aliases).
+std::string upper_ascii(std::string_view s);
 unsigned char upper_cp1250(unsigned char byte);
 // Upper case of UTF-8 text, by the same rule.
 std::string upper_utf8(std::string_view utf8);

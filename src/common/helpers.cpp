@@ -82,25 +82,10 @@ int dni_mies(int year, int month) {
   return next->add_days(-1).day();
 }
 
-std::string fun_pth(std::string_view folder) {
-  std::string s = trim(folder);
-  if (s.empty() || is_path_separator(s.back())) return s;
-  const bool back = s.find('\\') != std::string::npos;
-  const bool fwd = s.find('/') != std::string::npos;
-  s += back && !fwd ? '\\' : fwd && !back ? '/' : kPathSeparator;
-  return s;
-}
-
 bool jest_plik(Prompts& prompts, const std::string& table_name, const std::string& folder) {
   const std::string file = ends_with_dbf(table_name) ? table_name : table_name + ".DBF";
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path_join(folder, file), ec)) return true;
   // A table copied from a Windows share may carry its name in other letter case.
-  const std::string want = upper_cp1250(file);
-  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (upper_cp1250(it->path().filename().string()) == want && it->is_regular_file(ec)) return true;
-  }
+  if (file_exists(find_file_nocase(path_join(folder.empty() ? "." : folder, file)))) return true;
   prompts.message("Brak tabeli: " + table_name, "Tabela zostanie pominięta...", kAutoCloseMs,
                   Icon::exclamation);
   return false;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/money.h"
+#include "common/paths.h"  // fun_pth
 #include "common/prompts.h"
 
 namespace irv {
@@ -28,11 +29,6 @@ std::string mies(int month);
 // Days of the month of that year (leap years as the calendar has them); 0 for a month outside
 // 1 to 12.
 int dni_mies(int year, int month);
-
-// The folder name without surrounding blanks and with exactly one trailing separator; an empty
-// name stays empty. The separator appended is the one the name already uses ("c:\dekrety" ->
-// "c:\dekrety\", "/srv/irv" -> "/srv/irv/"), the native one when it uses none.
-std::string fun_pth(std::string_view folder);
 
 // The first value when the condition holds, else the second. Unlike ?: both values are evaluated
 // before the choice, being arguments of a call.

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "common/paths.h"
+
 namespace irv {
 
 const char* mem_type_name(MemType t) {
@@ -220,11 +222,6 @@ Status bad(std::string_view label, std::size_t line, const std::string& why) {
   return Status::Error(Cond::bad_format, "Odczyt pliku " + std::string(label), detail);
 }
 
-std::string base_name(const std::string& path) {
-  std::size_t p = path.find_last_of("/\\");
-  return p == std::string::npos ? path : path.substr(p + 1);
-}
-
 }  // namespace
 
 Status errno_status(int err, std::string context) {
@@ -370,7 +367,7 @@ std::wstring wide(const std::string& s) {
 }  // namespace
 
 Status read_mem_file(const std::string& path, std::string_view expected_kind, MemRecord& out) {
-  const std::string label = base_name(path);
+  const std::string label = path_file_name(path);
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win_error_status(GetLastError(), "Odczyt pliku " + path);
@@ -426,7 +423,7 @@ Status write_file_atomically(const std::string& path, std::string_view bytes) {
 #else
 
 Status read_mem_file(const std::string& path, std::string_view expected_kind, MemRecord& out) {
-  const std::string label = base_name(path);
+  const std::string label = path_file_name(path);
   const std::string ctx = "Odczyt pliku " + path;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno_status(errno, ctx);
@@ -483,7 +480,7 @@ Status write_file_atomically(const std::string& path, std::string_view bytes) {
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   // Beside the target, so that the rename stays within one file system; hidden, so that nobody
   // takes it for a settings file.
-  const std::string tmp = folder + "/." + base_name(path) + "." + std::to_string(::getpid()) + "." +
+  const std::string tmp = folder + "/." + path_file_name(path) + "." + std::to_string(::getpid()) + "." +
                           std::to_string(counter++) + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno_status(errno, ctx);

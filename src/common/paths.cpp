@@ -1,5 +1,8 @@
 #include "common/paths.h"
 
+#include "common/codepage.h"
+
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -21,9 +24,17 @@ std::string native_path(std::string_view text) {
   return s;
 }
 
+bool is_full_path(std::string_view name) {
+  if (!name.empty() && is_path_separator(name.front())) return true;
+#ifdef _WIN32
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (name.size() >= 2 && letter(name[0]) && name[1] == ':') return true;
+#endif
+  return false;
+}
+
 std::string path_join(std::string_view folder, std::string_view name) {
-  if (folder.empty()) return native_path(name);
-  while (!name.empty() && is_path_separator(name.front())) name.remove_prefix(1);
+  if (folder.empty() || is_full_path(name)) return native_path(name);
   std::string out = native_path(folder);
   if (!is_path_separator(out.back())) out += kPathSeparator;
   out += native_path(name);
@@ -31,8 +42,60 @@ std::string path_join(std::string_view folder, std::string_view name) {
 }
 
 std::string path_file_name(std::string_view path) {
-  std::size_t p = path.find_last_of("/\\");
+  std::size_t p = path.find_last_of("/\\:");
   return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string path_without_ext(std::string_view path) {
+  const auto slash = path.find_last_of("/\\:");
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return std::string(path);
+  return std::string(path.substr(0, dot));
+}
+
+namespace {
+char upper_char(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+bool same_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+std::string with_ext(std::string_view name, std::string_view ext) {
+  if (name.size() >= ext.size() && same_ascii_nocase(name.substr(name.size() - ext.size()), ext))
+    return std::string(name);
+  return std::string(name) + std::string(ext);
+}
+
+std::string fun_pth(std::string_view folder) {
+  std::string s = trim(folder);
+  if (s.empty() || is_path_separator(s.back())) return s;
+  const bool back = s.find('\\') != std::string::npos;
+  const bool fwd = s.find('/') != std::string::npos;
+  s += back && !fwd ? '\\' : fwd && !back ? '/' : kPathSeparator;
+  return s;
+}
+
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(path), ec);
+}
+
+std::string find_file_nocase(const std::string& path) {
+  if (file_exists(path)) return path;
+  const fs::path p(path);
+  fs::path dir = p.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string want = p.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (same_ascii_nocase(it->path().filename().string(), want) && it->is_regular_file(ec))
+      return (p.parent_path() / it->path().filename()).string();
+  }
+  return path;
 }
 
 std::string home_folder() {

@@ -2,6 +2,10 @@
 // Windows ("c:\", "c:\dekrety", "c:\kelmor\logs"); elsewhere each has one equivalent under the
 // user's home folder, decided here and nowhere else. Every helper accepts both separators and
 // gives the native one.
+//
+// One rule for a name given with a folder: a name that begins with a separator (or, on Windows,
+// with a drive letter, "d:\x") is a full path and stays as it is; any other name lies inside the
+// folder.
 #pragma once
 
 #include <string>
@@ -19,10 +23,27 @@ inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 // Both separators turned into the native one; nothing else changes.
 std::string native_path(std::string_view text);
-// folder + separator + name in native form; no doubled separator; an empty folder gives the name.
+// True for a full path by the rule above.
+bool is_full_path(std::string_view name);
+// folder + separator + name in native form; no doubled separator; an empty folder, or a full
+// path as name, gives the name.
 std::string path_join(std::string_view folder, std::string_view name);
-// The last component: "c:\dane\BAZA.DBF" -> "BAZA.DBF".
+// The last component, after the last separator or drive colon: "c:\dane\BAZA.DBF" -> "BAZA.DBF".
 std::string path_file_name(std::string_view path);
+// The path without the extension of its last component ("dir/BAZA.DBF" -> "dir/BAZA").
+std::string path_without_ext(std::string_view path);
+// `name` with `ext` (".DBF") unless it ends with it already (any letter case).
+std::string with_ext(std::string_view name, std::string_view ext);
+// The folder name without surrounding blanks and with exactly one trailing separator; an empty
+// name stays empty. The separator appended is the one the name already uses ("c:\dekrety" ->
+// "c:\dekrety\", "/srv/irv" -> "/srv/irv/"), the native one when it uses none.
+std::string fun_pth(std::string_view folder);
+
+// A regular file at `path`.
+bool file_exists(const std::string& path);
+// The existing file whose path equals `path` without regard to the letter case of its last part
+// (files come from Windows stations too); `path` itself when there is none (or it exists as given).
+std::string find_file_nocase(const std::string& path);
 
 // The user's home folder ($HOME, else the account's home folder); unused on Windows.
 std::string home_folder();

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "common/codepage.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 
 namespace irv::data {
 namespace {
@@ -96,8 +96,8 @@ Status Container::open(const std::string& base, bool exclusive, std::unique_ptr<
   const std::string dbc = find_file_nocase(container_dbc(base));
   std::unique_ptr<Container> c(new Container());
   c->env_ = env;
-  c->base_ = strip_ext(dbc);
-  c->name_ = upper_ascii(base_name(c->base_));
+  c->base_ = path_without_ext(dbc);
+  c->name_ = upper_ascii(path_file_name(c->base_));
   OpenOptions oo;
   oo.exclusive = exclusive;
   oo.env = env;
@@ -106,7 +106,7 @@ Status Container::open(const std::string& base, bool exclusive, std::unique_ptr<
   if (!s.ok()) return s;
   for (const auto& f : dbc_fields())
     if (c->table_->field_index(f.name) < 0)
-      return Status::Error(Cond::corrupted, "open " + base_name(dbc), "to nie jest plik kontenera");
+      return Status::Error(Cond::corrupted, "open " + path_file_name(dbc), "to nie jest plik kontenera");
   out = std::move(c);
   return Status::Ok();
 }
@@ -386,7 +386,7 @@ Status Container::validate(std::string& report) {
     report += line + "\n";
     ++problems;
   };
-  const std::string dbc_name = base_name(container_dbc(base_));
+  const std::string dbc_name = path_file_name(container_dbc(base_));
   Status s = table_->validate();
   if (!s.ok()) note("Plik " + dbc_name + " jest uszkodzony: " + s.context() + ": " + s.detail());
   std::vector<Entry> all;
@@ -400,10 +400,10 @@ Status Container::validate(std::string& report) {
   // Side files.
   std::string dct;
   if (!read_whole(env_, container_dct(base_), dct).ok()) {
-    note("Brak pliku " + base_name(container_dct(base_)));
+    note("Brak pliku " + path_file_name(container_dct(base_)));
   } else if (dct.rfind(kDct, 0) != 0 ||
              dct.find("\ngeneration=" + std::to_string(gen) + "\n") == std::string::npos) {
-    note("Plik " + base_name(container_dct(base_)) + " nie zgadza się z plikiem " + dbc_name);
+    note("Plik " + path_file_name(container_dct(base_)) + " nie zgadza się z plikiem " + dbc_name);
   }
   std::map<int, std::string> table_names;
   for (const auto& e : all)
@@ -423,14 +423,14 @@ Status Container::validate(std::string& report) {
   }
   std::string dcx;
   if (!read_whole(env_, container_dcx(base_), dcx).ok())
-    note("Brak pliku " + base_name(container_dcx(base_)));
+    note("Brak pliku " + path_file_name(container_dcx(base_)));
   else if (dcx != dcx_text(gen, dcx_lines(objs)))
-    note("Plik " + base_name(container_dcx(base_)) + " nie zgadza się z plikiem " + dbc_name);
+    note("Plik " + path_file_name(container_dcx(base_)) + " nie zgadza się z plikiem " + dbc_name);
 
   // Members against their files.
   for (const auto& e : all) {
     if (!is_table(e.objtype)) continue;
-    const std::string path = find_file_nocase(join_path(folder(), e.path));
+    const std::string path = find_file_nocase(path_join(folder(), e.path));
     if (!file_exists(path)) {
       note("Brak pliku tabeli " + e.objname + " (" + e.path + ")");
       continue;

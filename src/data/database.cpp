@@ -5,17 +5,18 @@
 #include "data/container.h"
 #include "data/dbf_table.h"
 #include "data/schema.h"
-#include "data/table_files.h"
+#include "common/codepage.h"
+#include "common/paths.h"
 
 namespace irv::data {
 
 std::string table_path(const std::string& folder, const std::string& table) {
-  return join_path(folder, upper_ascii(table) + ".DBF");
+  return path_join(folder, upper_ascii(table) + ".DBF");
 }
 
 Status create_database(const std::string& folder, Env* env) {
   if (env == nullptr) env = Env::posix();
-  const std::string base = join_path(folder, kContainerName);
+  const std::string base = path_join(folder, kContainerName);
   for (const auto& t : schema_tables())
     if (file_exists(find_file_nocase(table_path(folder, t.name))))
       return Status::Error(Cond::exists, "tworzenie bazy danych", t.name + ".DBF już istnieje");

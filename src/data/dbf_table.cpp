@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "common/codepage.h"
+#include "common/paths.h"
 #include "data/index_tags.h"
 
 namespace irv::data {
@@ -43,11 +44,6 @@ std::uint32_t get32(const char* p) {
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
   return v;
-}
-
-std::string base_name(const std::string& path) {
-  std::size_t p = path.find_last_of("/\\");
-  return p == std::string::npos ? path : path.substr(p + 1);
 }
 
 void today(char out[3]) {
@@ -213,10 +209,7 @@ void sleep_us(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us
 }  // namespace
 
 std::string index_path_for(const std::string& table_path) {
-  std::size_t slash = table_path.find_last_of("/\\");
-  std::size_t dot = table_path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return table_path + kIndexExt;
-  return table_path.substr(0, dot) + kIndexExt;
+  return path_without_ext(table_path) + kIndexExt;
 }
 
 bool is_index_condition(const Status& s) { return s.context().rfind("indeks '", 0) == 0; }
@@ -233,7 +226,7 @@ DbfTable::~DbfTable() {
 
 Status DbfTable::create(const std::string& path, const std::vector<FieldDef>& fields, const CreateOptions& opt) {
   Env* env = opt.env ? opt.env : Env::posix();
-  const std::string name = base_name(path);
+  const std::string name = path_file_name(path);
   Status s = RecordLayout::validate_fields(fields);
   if (!s.ok()) return Status::Error(s.cond(), "utworzenie tabeli " + name, s.detail());
   if (opt.variant == DbfVariant::dbase3) {
@@ -291,7 +284,7 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->env_ = opt.env ? opt.env : Env::posix();
   t->path_ = path;
-  t->file_name_ = base_name(path);
+  t->file_name_ = path_file_name(path);
   t->exclusive_ = opt.exclusive;
   t->read_only_ = opt.read_only;
   t->check_header_ = opt.check_header;
@@ -361,14 +354,14 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
         std::uint32_t n = 0;
         if (s.ok()) s = t->raw_count(n);
         if (s.ok() && t->index_->table_count() != n)
-          s = Status::Error(Cond::corrupted, "indeks '" + base_name(ip) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+          s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
         t->release_header_lock();
       }
     }
     if (!s.ok()) {
       t->index_.reset();
       if (opt.check_header) {
-        if (s.cond() == Cond::corrupted) return Status::Error(Cond::corrupted, "indeks '" + base_name(ip) + "'", s.detail());
+        if (s.cond() == Cond::corrupted) return Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'", s.detail());
         return s;
       }
       t->index_damaged_ = true;
@@ -404,7 +397,7 @@ Status DbfTable::validate() {
   if (s.ok() && index_) {
     s = index_->refresh();
     if (s.ok() && index_->table_count() != count)
-      s = Status::Error(Cond::corrupted, "indeks '" + base_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+      s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
   }
   release_header_lock();
   return s;
@@ -782,7 +775,7 @@ Status DbfTable::prepare_index_write() {
   if (!index_) return Status::Ok();
   Status s = index_->refresh();
   if (s.ok() && index_->table_count() != count_)
-    s = Status::Error(Cond::corrupted, "indeks '" + base_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+    s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
   return s;
 }
 
@@ -1268,7 +1261,7 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
   else if (index_) defs = index_->tag_defs();
   else if (!saved_tags_.empty()) defs = saved_tags_;
   else if (env_->exists(ip)) {
-    return Status::Error(Cond::corrupted, "indeks '" + base_name(ip) + "'", "nie da się odczytać listy znaczników; podaj ją do odbudowy");
+    return Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'", "nie da się odczytać listy znaczników; podaj ją do odbudowy");
   } else {
     return Status::Ok();  // a table without tags
   }

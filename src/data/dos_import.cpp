@@ -12,7 +12,7 @@
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 
 namespace irv::data {
 namespace {
@@ -94,7 +94,7 @@ int DosTable::find(std::string_view name) const {
 }
 
 Status read_dos_table(const std::string& path, DosTable& out) {
-  const std::string file = base_name(path);
+  const std::string file = path_file_name(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (!file_exists(path)) return Status::Error(Cond::not_found, "tabela '" + file + "'", "brak pliku");
@@ -159,7 +159,7 @@ Status read_dos_table(const std::string& path, DosTable& out) {
 }
 
 const std::vector<std::string>& imp_tables() {
-  static const std::vector<std::string> t{"BAZA", "KRST", "KODY", "DZIALY", "ODPISY", "OBROTY"};
+  static const std::vector<std::string> t{baza::kName, krst::kName, kody::kName, dzialy::kName, odpisy::kName, obroty::kName};
   return t;
 }
 
@@ -168,10 +168,10 @@ namespace {
 // The converted fields, by table, in the order of the conversion.
 const std::vector<std::pair<std::string, std::vector<std::string>>>& pl_fields() {
   static const std::vector<std::pair<std::string, std::vector<std::string>>> f{
-      {"KODY", {"nazwisko", "imie"}},
-      {"BAZA", {"nazwa", "producent", "opis_1", "opis_2"}},
-      {"KRST", {"nazwa"}},
-      {"DZIALY", {"nazwa_1", "nazwa_2"}},
+      {kody::kName, {"nazwisko", "imie"}},
+      {baza::kName, {"nazwa", "producent", "opis_1", "opis_2"}},
+      {krst::kName, {"nazwa"}},
+      {dzialy::kName, {"nazwa_1", "nazwa_2"}},
   };
   return f;
 }
@@ -244,7 +244,7 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
     m.prompts.message(kMsgWrongFolder, kTitleWrongFolder, kAutoCloseMs, Icon::exclamation);
     return ImportOutcome::closed;
   }
-  const std::string dos_baza = find_file_nocase(join_path(dos, "BAZA.DBF"));
+  const std::string dos_baza = find_file_nocase(path_join(dos, "BAZA.DBF"));
   if (!file_exists(dos_baza)) {
     say(view.question, "");
     m.prompts.message(kMsgNoBaza + dos + "\\" + "BAZA.DBF", kTitleWrongFolder, kAutoCloseMs, Icon::exclamation);
@@ -255,8 +255,8 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
   src.folder = dos;
   for (const auto& name : imp_tables()) {
     DosTable t;
-    Status s = read_dos_table(find_file_nocase(join_path(dos, name + ".DBF")), t);
-    if (s.cond() == Cond::not_found && name != "BAZA") {
+    Status s = read_dos_table(find_file_nocase(path_join(dos, name + ".DBF")), t);
+    if (s.cond() == Cond::not_found && name != baza::kName) {
       src.tables.emplace_back();  // missing: the working table ends up empty
       continue;
     }
@@ -272,7 +272,7 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
   // 3: the working BAZA, and the question when it holds anything.
   {
     std::unique_ptr<DbfTable> baza;
-    Status s = open_working(m, "BAZA", baza);
+    Status s = open_working(m, baza::kName, baza);
     if (!s.ok()) {
       if (s.cond() == Cond::in_use) m.prompts.message(kMsgInUse, kTitleInUse, kAutoCloseMs, Icon::exclamation);
       m.prompts.message(kMsgNoTarget, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
@@ -315,7 +315,7 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
     const std::string& name = imp_tables()[i];
     say(view.table, name);
     say(view.folder_field, name);
-    Status s = pour(*work[i], src.tables[i], name == "KODY");
+    Status s = pour(*work[i], src.tables[i], name == kody::kName);
     if (!s.ok()) m.prompts.message(name + ": " + s.to_string(), kTitleProblems, kAutoCloseMs, Icon::exclamation);
     m.do_pause(100);
     work[i].reset();
@@ -333,7 +333,7 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
   // 8: every tag again from the new records.
   {
     std::unique_ptr<Container> c;
-    Status s = Container::open(join_path(m.folder, kContainerName), true, c, env_of(m));
+    Status s = Container::open(path_join(m.folder, kContainerName), true, c, env_of(m));
     if (s.ok()) {
       inde_dbf(m, *c, "E");
       inde_dbf(m, *c, "C");

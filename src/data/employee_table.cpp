@@ -4,7 +4,9 @@
 
 #include "data/container.h"
 #include "data/dbf_table.h"
-#include "data/table_files.h"
+#include "common/codepage.h"
+#include "common/paths.h"
+#include "data/schema.h"
 
 namespace irv::data {
 
@@ -13,7 +15,7 @@ const TableDef& prac_def() {
     auto C = [](const char* n, int w) { return FieldDef{n, FieldType::character, w, 0}; };
     auto D = [](const char* n) { return FieldDef{n, FieldType::date, 8, 0}; };
     TableDef t;
-    t.name = "PRAC";
+    t.name = prac::kName;
     t.fields = {{"kod", FieldType::numeric, 6, 0},
                 C("imie", 15),     C("nazwisko", 30), C("nazwa", 15),    C("stanowisko", 30),
                 C("grupa", 2),     C("dzial", 7),     C("plan", 1),      C("stat_acc", 1),
@@ -31,7 +33,7 @@ const TableDef& prac_def() {
 
 Status create_employee_db(const std::string& folder, const std::string& typ, Env* env) {
   if (env == nullptr) env = Env::posix();
-  const std::string base = join_path(folder, upper_ascii(typ));
+  const std::string base = path_join(folder, upper_ascii(typ));
   Status s;
   if (!file_exists(find_file_nocase(container_dbc(base)))) {
     s = Container::create(base, false, env);
@@ -41,14 +43,14 @@ Status create_employee_db(const std::string& folder, const std::string& typ, Env
   CreateOptions co;
   co.tags = t.tags;
   co.env = env;
-  s = DbfTable::create(join_path(folder, "PRAC.DBF"), t.fields, co);
+  s = DbfTable::create(path_join(folder, "PRAC.DBF"), t.fields, co);
   if (!s.ok()) return s;
   std::unique_ptr<Container> c;
   s = Container::open(base, true, c, env);
   if (!s.ok()) return s;
-  s = c->add_table("PRAC", "PRAC.DBF");
+  s = c->add_table(prac::kName, "PRAC.DBF");
   for (const auto& tag : t.tags)
-    if (s.ok()) s = c->add_tag("PRAC", tag);
+    if (s.ok()) s = c->add_tag(prac::kName, tag);
   return s;
 }
 

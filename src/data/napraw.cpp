@@ -4,7 +4,8 @@
 
 #include "common/helpers.h"
 #include "data/dbf_table.h"
-#include "data/table_files.h"
+#include "common/codepage.h"
+#include "common/paths.h"
 
 namespace irv::data {
 
@@ -61,7 +62,7 @@ Status repair_table(const std::string& path, const std::string& backup_path, Env
   s = DbfTable::copy_records(*t, *b, &copied);
   if (!s.ok()) return s;
   if (copied != live)
-    return Status::Error(Cond::io_error, "kopia " + base_name(backup_path),
+    return Status::Error(Cond::io_error, "kopia " + path_file_name(backup_path),
                          "skopiowano " + std::to_string(copied) + " z " + std::to_string(live));
   s = b->flush();
   if (!s.ok()) return s;
@@ -97,7 +98,7 @@ void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::stri
                         false, Icon::question))
     return;
   std::string file = napraw_file(text);
-  if (file.empty() || !file_exists(find_file_nocase(join_path(access.folder(), file)))) {
+  if (file.empty() || !file_exists(find_file_nocase(path_join(access.folder(), file)))) {
     prompts.message("Brak wskazanej tabeli... Skontaktuj się z autorem programu...", kTitleRefusal,
                     kAutoCloseMs, Icon::stop);
     return;
@@ -105,9 +106,9 @@ void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::stri
   prompts.status("C Z E K A J . . . trwa synchronizacja danych");
   const std::string ext = upper_ascii(file.size() >= 3 ? file.substr(file.size() - 3) : file);
   if (ext == "CDX" || ext == "FPT" || ext == "KTG") file = file.substr(0, file.size() - 3) + "DBF";
-  const std::string path = find_file_nocase(join_path(access.folder(), file));
+  const std::string path = find_file_nocase(path_join(access.folder(), file));
   const std::string backup = napraw_backup_name(file, clock.now().seconds_of_day());
-  const std::string backup_path = join_path(access.folder(), backup) + ".DBF";
+  const std::string backup_path = path_join(access.folder(), backup) + ".DBF";
 
   ProgramState& st = access.state();
   const std::string mode = st.glob_open;

@@ -39,7 +39,7 @@ std::vector<FieldDef> baza_fields() {
 std::vector<TableDef> build_tables() {
   std::vector<TableDef> t;
 
-  t.push_back({"BAZA", baza_fields(),
+  t.push_back({baza::kName, baza_fields(),
                {{"baza1", "str(pozycja,6)", ""},
                 {"baza2", "krst+numer", ""},
                 {"baza3", "dzial+numer", ""},
@@ -47,12 +47,12 @@ std::vector<TableDef> build_tables() {
                 {"baza5", "left(krst,1)+left(dzial,2)+numer", ""},
                 {"baza6", "upper(nazwa)", ""}}});
 
-  t.push_back({"KRST",
+  t.push_back({krst::kName,
                {C("krst", 11), C("nazwa", 50), N("stawka", 7, 2), N("wskaznik", 10, 3),
                 C("konto", 15), C("konto_k", 15), C("konto_nk", 15)},
                {{"krst1", "krst", ""}, {"krst2", "nazwa", ""}}});
 
-  t.push_back({"KODY",
+  t.push_back({kody::kName,
                {C("kod", 4),       C("imie", 12),       C("nazwisko", 25),   N("status", 1),
                 C("serwis", 8),    C("rodzaj", 5),      N("kasa", 2),        C("magazyn", 200),
                 C("pasword", kPaswordWidth),            N("nr_prac", 4),     N("nr_dor", 4),
@@ -61,28 +61,28 @@ std::vector<TableDef> build_tables() {
                 T("log_in"),       T("log_out"),        C("folder_prt", 200)},
                {{"kody", "kod", ""}}});
 
-  t.push_back({"DZIALY",
+  t.push_back({dzialy::kName,
                {C("kod", 4), C("nazwa", 15), C("nazwa_1", 50), C("nazwa_2", 50), C("konto_k", 15),
                 C("konto_nk", 15), D("data_rej"), T("time_rej"), C("user_rej", 4), T("time_upd"),
                 C("user_upd", 4)},
                {{"dzialy1", "kod", ""}, {"dzialy2", "nazwa", ""}}});
 
-  t.push_back({"ODPISY",
+  t.push_back({odpisy::kName,
                {N("pozycja", 6), C("krst", 11), C("dzial", 4), M("kwota"), M("kwota_nk"),
                 N("miesiac", 2), N("rok", 4), N("stawka", 7, 2), C("kat_1", 7), C("kat_2", 7)},
                {{"odpisy1", "str(pozycja,6)+str(rok,4)+str(miesiac,2)", ""},
                 {"odpisy2", "str(rok,4)+str(miesiac,2)", ""}}});
 
-  t.push_back({"DUMMY", {C("dummy", 1)}, {}});
+  t.push_back({dummy::kName, {C("dummy", 1)}, {}});
 
   {
-    TableDef dok{"DOKUMENT", baza_fields(), {{"dokument", "str(pozycja,6)", ""}}};
+    TableDef dok{dokument::kName, baza_fields(), {{"dokument", "str(pozycja,6)", ""}}};
     dok.fields.push_back(M("umorzenie"));
     dok.fields.push_back(M("umorzenie2"));
     t.push_back(std::move(dok));
   }
 
-  t.push_back({"OBROTY",
+  t.push_back({obroty::kName,
                {N("pozycja", 6),      D("data"),           N("miesiac", 2),     N("rok", 4),
                 C("rodzaj", 2),       D("data_rej"),       M("wart_pocz"),      M("wart_pdum"),
                 M("wart_pdnk"),       M("wart_umpo"),      M("wart_umpnk"),     D("z_dnia"),
@@ -98,7 +98,7 @@ std::vector<TableDef> build_tables() {
                 M("wart_nk_bk"),      M("umorz_bk"),       M("umorz_bkpo"),     M("umorz_bknk")},
                {{"obroty1", "str(pozycja,6)", ""}}});
 
-  t.push_back({"ULM",
+  t.push_back({ulm::kName,
                {C("symbol", 2),      C("dokument", 12),   D("z_dnia"),         D("data_plat"),
                 C("symbol_k", 2),    C("dokument_k", 12), D("z_dnia_k"),       M("kwota"),
                 N("ilosc", 16, 3),   N("cena", 16, 3),    C("waluta", 3),      C("konto", 15),
@@ -109,7 +109,7 @@ std::vector<TableDef> build_tables() {
                 C("wskaznik", 3),    C("stat_roz", 1),    C("kat_1", 7),       C("kat_2", 7)},
                {}});
 
-  t.push_back({"WYP_LISTA",
+  t.push_back({wyp_lista::kName,
                {N("pozycja", 6), C("baza_opis", 50), N("pracownik", 6), C("prac_opis", 50),
                 D("data_wyd"), T("time_wyd"), D("data_zwr"), T("time_zwr"), C("status", 3)},
                {{"wyp1", "str(pozycja,6)+str(pracownik,6)", ""},
@@ -239,7 +239,8 @@ const std::vector<TagEntry>& inde_dbf_bis() {
   static const std::vector<TagEntry> list = [] {
     std::vector<TagEntry> l;
     for (const char* name :
-         {"KODY", "BAZA", "DOKUMENT", "KRST", "DZIALY", "OBROTY", "ODPISY", "WYP_LISTA"}) {
+         {kody::kName, baza::kName, dokument::kName, krst::kName, dzialy::kName, obroty::kName,
+          odpisy::kName, wyp_lista::kName}) {
       const TableDef* t = find_table_def(name);
       for (const auto& tag : t->tags) l.push_back({t->name, tag});
     }

@@ -20,6 +20,92 @@ inline constexpr int kPaswordWidth = 110;
 // Name of the database container of the working folder.
 inline constexpr const char* kContainerName = "IRV";
 
+// Names the code uses for each table of the schema: the table (file) name, the alias under
+// which open_all opens it, and the numbers of its tags (tag n is tags[n-1] of its TableDef; the
+// schema test checks each number against the tag's key). No other place spells them.
+inline constexpr const char* kShared = "S";     // open mode: other stations may open the table
+inline constexpr const char* kExclusive = "E";  // open mode: this station alone
+
+namespace baza {  // the cards
+inline constexpr const char* kName = "BAZA";
+inline constexpr const char* kAlias = "BAZA";
+inline constexpr int kByPozycja = 1;    // baza1: str(pozycja,6)
+inline constexpr int kByKrstNumer = 2;  // baza2: krst+numer
+inline constexpr int kByDzialNumer = 3; // baza3: dzial+numer
+inline constexpr int kByNumer = 4;      // baza4: numer
+inline constexpr int kByGroupNumer = 5; // baza5: left(krst,1)+left(dzial,2)+numer
+inline constexpr int kByNazwa = 6;      // baza6: upper(nazwa)
+}  // namespace baza
+namespace krst {  // the classes
+inline constexpr const char* kName = "KRST";
+inline constexpr const char* kAlias = "KRST";
+inline constexpr int kByKrst = 1;   // krst1: krst
+inline constexpr int kByNazwa = 2;  // krst2: nazwa
+}  // namespace krst
+namespace kody {  // the users
+inline constexpr const char* kName = "KODY";
+inline constexpr const char* kAlias = "KODY";
+inline constexpr int kByKod = 1;  // kody: kod
+}  // namespace kody
+namespace dzialy {  // the departments
+inline constexpr const char* kName = "DZIALY";
+inline constexpr const char* kAlias = "DZ";
+inline constexpr int kByKod = 1;    // dzialy1: kod
+inline constexpr int kByNazwa = 2;  // dzialy2: nazwa
+}  // namespace dzialy
+namespace odpisy {  // the monthly write-offs
+inline constexpr const char* kName = "ODPISY";
+inline constexpr const char* kAlias = "ODP";
+inline constexpr int kByPozycjaMonth = 1;  // odpisy1: str(pozycja,6)+str(rok,4)+str(miesiac,2)
+inline constexpr int kByMonth = 2;         // odpisy2: str(rok,4)+str(miesiac,2)
+}  // namespace odpisy
+namespace dummy {
+inline constexpr const char* kName = "DUMMY";
+}  // namespace dummy
+namespace dokument {  // the cards of a document being prepared
+inline constexpr const char* kName = "DOKUMENT";
+inline constexpr const char* kAlias = "DOK";
+inline constexpr int kByPozycja = 1;  // dokument: str(pozycja,6)
+}  // namespace dokument
+namespace obroty {  // the operation history
+inline constexpr const char* kName = "OBROTY";
+inline constexpr const char* kAlias = "OBR";
+inline constexpr int kByPozycja = 1;  // obroty1: str(pozycja,6)
+}  // namespace obroty
+namespace ulm {  // the posting lines
+inline constexpr const char* kName = "ULM";
+inline constexpr const char* kAlias = "ULM";
+}  // namespace ulm
+namespace wyp_lista {  // the lending list
+inline constexpr const char* kName = "WYP_LISTA";
+inline constexpr const char* kAlias = "WPL";
+inline constexpr int kByPozycjaPracownik = 1;   // wyp1: str(pozycja,6)+str(pracownik,6)
+inline constexpr int kActiveByPozycja = 2;      // wyp2: str(pozycja,6), active only
+inline constexpr int kByPracownikPozycja = 3;   // wyp3: str(pracownik,6)+str(pozycja,6)
+inline constexpr int kActiveByPracownik = 4;    // wyp4: str(pracownik,6), active only
+inline constexpr int kByDataWyd = 5;            // wyp5: dtoc(data_wyd)
+inline constexpr int kActiveByDataWyd = 6;      // wyp6: dtoc(data_wyd), active only
+}  // namespace wyp_lista
+namespace prac {  // the personnel module's employees, opened beside the database when present
+inline constexpr const char* kName = "PRAC";
+inline constexpr const char* kAlias = "PRAC";
+}  // namespace prac
+
+// A table of the database as open_all opens it: under its alias, with order 1 chosen or not.
+struct OpenAllRow {
+  const char* table;
+  const char* alias;
+  bool order1;
+};
+// The tables open_all opens, in its order.
+inline constexpr OpenAllRow kOpenAll[] = {
+    {kody::kName, kody::kAlias, true},         {baza::kName, baza::kAlias, true},
+    {obroty::kName, obroty::kAlias, true},     {dzialy::kName, dzialy::kAlias, true},
+    {krst::kName, krst::kAlias, true},         {dokument::kName, dokument::kAlias, false},
+    {odpisy::kName, odpisy::kAlias, true},     {ulm::kName, ulm::kAlias, false},
+    {wyp_lista::kName, wyp_lista::kAlias, false},
+};
+
 // The ten tables in the order in which the database is created, verified and re-indexed.
 const std::vector<TableDef>& schema_tables();
 // The definition of one table by name (case-insensitive); nullptr for a name it does not know.

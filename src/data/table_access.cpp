@@ -5,7 +5,7 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "data/schema.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 
 namespace irv::data {
 namespace {
@@ -20,19 +20,6 @@ std::string canonical(const std::string& path) {
   auto c = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
   return ec ? path : c.string();
 }
-
-// The aliases of the database's tables, in the order open_all opens them, and whether order 1
-// is selected after opening.
-struct AliasRow {
-  const char* table;
-  const char* alias;
-  bool order1;
-};
-constexpr AliasRow kOpenAll[] = {
-    {"KODY", "KODY", true},    {"BAZA", "BAZA", true},     {"OBROTY", "OBR", true},
-    {"DZIALY", "DZ", true},    {"KRST", "KRST", true},     {"DOKUMENT", "DOK", false},
-    {"ODPISY", "ODP", true},   {"ULM", "ULM", false},      {"WYP_LISTA", "WPL", false},
-};
 
 }  // namespace
 
@@ -65,21 +52,21 @@ Reaction TableAccess::report(const Status& s, OpKind op, std::string_view file,
 }
 
 template <class Op>
-bool TableAccess::run(Slot* s, OpKind kind, const char* procedure, std::string_view statement,
+bool TableAccess::run(Slot* slot, OpKind kind, const char* procedure, std::string_view statement,
                       int line, Op op) {
-  if (s == nullptr || !s->table) {
-    const Status st = Status::Error(Cond::not_found, std::string(statement), "brak otwartej tabeli");
-    report(st, OpKind::other, "", statement, procedure, line);
+  if (slot == nullptr || !slot->table) {
+    const Status s = Status::Error(Cond::not_found, std::string(statement), "brak otwartej tabeli");
+    report(s, OpKind::other, "", statement, procedure, line);
     return false;
   }
   for (;;) {
-    DbfTable* t = s->table.get();
+    DbfTable* t = slot->table.get();
     const std::string file = t->path();
-    const Status st = op(*t);
-    if (st.ok()) return true;
-    if (report(st, kind, file, statement, procedure, line) != Reaction::retry) return false;
+    const Status s = op(*t);
+    if (s.ok()) return true;
+    if (report(s, kind, file, statement, procedure, line) != Reaction::retry) return false;
     // The handler may have closed the tables; repeat only while the table is still there.
-    if (!s->table) return false;
+    if (!slot->table) return false;
   }
 }
 
@@ -122,8 +109,8 @@ bool TableAccess::select(std::string_view alias) {
 }
 
 DbfTable* TableAccess::table(std::string_view alias) {
-  Slot* s = slot_ptr(alias);
-  return s == nullptr ? nullptr : s->table.get();
+  Slot* slot = slot_ptr(alias);
+  return slot == nullptr ? nullptr : slot->table.get();
 }
 
 void TableAccess::use_close(std::string_view alias) {
@@ -136,10 +123,10 @@ void TableAccess::use_close(std::string_view alias) {
 }
 
 void TableAccess::flush_all() {
-  for (auto& [n, s] : slots_) {
-    if (!s.table) continue;
-    Status st = s.table->flush();
-    if (!st.ok()) report(st, OpKind::write, s.table->file_name(), "FLUSH", "flush_all", __LINE__);
+  for (auto& [n, slot] : slots_) {
+    if (!slot.table) continue;
+    Status s = slot.table->flush();
+    if (!s.ok()) report(s, OpKind::write, slot.table->file_name(), "FLUSH", "flush_all", __LINE__);
   }
 }
 
@@ -157,12 +144,12 @@ std::string TableAccess::container_base(std::string_view container) const {
   std::string c(trim(container));
   const std::string up = upper_ascii(c);
   if (up.size() > 4 && up.substr(up.size() - 4) == ".DBC") c.resize(c.size() - 4);
-  return join_path(folder_, c);
+  return path_join(folder_, c);
 }
 
 bool TableAccess::open_container(std::string_view container, bool exclusive) {
   const std::string base = container_base(container);
-  const std::string name = upper_ascii(base_name(base));
+  const std::string name = upper_ascii(path_file_name(base));
   auto it = containers_.find(name);
   if (it != containers_.end() && it->second->exclusive() == exclusive) {
     current_container_ = name;
@@ -182,18 +169,18 @@ bool TableAccess::open_container(std::string_view container, bool exclusive) {
 }
 
 Container* TableAccess::container(std::string_view name) {
-  const std::string n = name.empty() ? current_container_ : upper_ascii(base_name(name));
+  const std::string n = name.empty() ? current_container_ : upper_ascii(path_file_name(name));
   auto it = containers_.find(n);
   return it == containers_.end() ? nullptr : it->second.get();
 }
 
 void TableAccess::set_current_container(std::string_view name) {
-  const std::string n = upper_ascii(base_name(name));
+  const std::string n = upper_ascii(path_file_name(name));
   if (containers_.count(n) != 0) current_container_ = n;
 }
 
 void TableAccess::close_container(std::string_view name) {
-  const std::string n = upper_ascii(base_name(name));
+  const std::string n = upper_ascii(path_file_name(name));
   for (auto it = slots_.begin(); it != slots_.end();)
     it = it->second.container == n ? slots_.erase(it) : std::next(it);
   containers_.erase(n);
@@ -203,7 +190,7 @@ void TableAccess::close_container(std::string_view name) {
 // ---------------------------------------------------------------- opening
 
 std::string TableAccess::resolve_table(std::string_view table) const {
-  return find_file_nocase(join_path(folder_, with_ext(trim(table), ".DBF")));
+  return find_file_nocase(path_join(folder_, with_ext(trim(table), ".DBF")));
 }
 
 bool TableAccess::open_into(int slot, const std::string& path, const std::string& alias,
@@ -224,15 +211,15 @@ bool TableAccess::open_into(int slot, const std::string& path, const std::string
     if (n == slot || !s.table) continue;
     if (canonical(s.table->path()) == canon && (exclusive || s.table->exclusive())) {
       // The class is "in use by this station", not another station's.
-      const Status st =
+      const Status s =
           Status::Error(Cond::in_use, statement, "plik jest otwarty w obszarze " + std::to_string(n));
-      handler_.P_ErrHandle(kErrInUseHere, err_text(kErrInUseHere, st, path), statement, procedure, line);
+      handler_.P_ErrHandle(kErrInUseHere, err_text(kErrInUseHere, s, path), statement, procedure, line);
       return false;
     }
   }
   if (!container.empty()) {
     Container* c = this->container(container);
-    if (c == nullptr || !c->has_table(base_name(strip_ext(path)))) {
+    if (c == nullptr || !c->has_table(path_file_name(path_without_ext(path)))) {
       report(Status::Error(Cond::not_found, statement,
                            "tabela nie należy do kontenera " + container),
              OpKind::container, path, statement, procedure, line);
@@ -250,10 +237,10 @@ bool TableAccess::open_into(int slot, const std::string& path, const std::string
       return false;
   }
   slots_.erase(slot);
-  Slot& s = slots_[slot];
-  s.alias = alias;
-  s.container = upper_ascii(container);
-  s.table = std::move(t);
+  Slot& into = slots_[slot];
+  into.alias = alias;
+  into.container = upper_ascii(container);
+  into.table = std::move(t);
   return true;
 }
 
@@ -264,7 +251,7 @@ bool TableAccess::open_dbc(std::string_view container, std::string_view table, s
   if (!trim(container).empty()) {
     const std::string base = container_base(container);
     if (!file_exists(find_file_nocase(container_dbc(base)))) return false;
-    cname = upper_ascii(base_name(base));
+    cname = upper_ascii(path_file_name(base));
     if (this->container(cname) == nullptr && !open_container(container, false)) return false;
     if (this->container(cname) == nullptr) return false;
   }
@@ -326,35 +313,35 @@ bool TableAccess::jest_plik(std::string_view table) {
 }
 
 void TableAccess::seed_krst() {
-  DbfTable* t = table("KRST");
+  DbfTable* t = table(krst::kAlias);
   if (t == nullptr) return;
   std::uint32_t n = 0;
   if (!t->raw_count(n).ok() || n != 0) return;
   for (const auto& row : krst_initial())
     append({{"krst", std::string(row.krst)}, {"nazwa", std::string(row.nazwa)}, {"stawka", row.stawka}},
-           "KRST");
+           krst::kAlias);
   t->go_top().ignore();
 }
 
 void TableAccess::open_prac() {
-  use_close("PRAC");
+  use_close(prac::kAlias);
   if (trim(st_.wyp_pth).empty() && trim(st_.wyp_typ).empty()) return;
   const std::string dir = fun_pth(st_.wyp_pth);
   const std::string base = dir + trim(st_.wyp_typ);
-  if (!file_exists(find_file_nocase(container_dbc(join_path(folder_, base))))) {
+  if (!file_exists(find_file_nocase(container_dbc(path_join(folder_, base))))) {
     // The personnel module keeps its container name in lower case: "HEB.dbc".
-    if (!file_exists(find_file_nocase(join_path(folder_, base) + ".dbc"))) return;
+    if (!file_exists(find_file_nocase(path_join(folder_, base) + ".dbc"))) return;
   }
-  open_dbc(base, dir + "prac", "S", "PRAC");
+  open_dbc(base, dir + "prac", kShared, prac::kAlias);
 }
 
 bool TableAccess::open_all() {
   open_container(kContainerName, false);
   for (const auto& row : kOpenAll) {
     use_close(row.alias);
-    if (!open_dbc(kContainerName, row.table, "S", row.alias)) return false;
+    if (!open_dbc(kContainerName, row.table, kShared, row.alias)) return false;
     if (row.order1) set_order(1, row.alias);
-    if (std::string_view(row.table) == "KRST") seed_krst();
+    if (std::string_view(row.table) == krst::kName) seed_krst();
   }
   open_prac();
   set_current_container(kContainerName);
@@ -434,22 +421,22 @@ bool TableAccess::app_bl(std::string_view, std::source_location loc) {
 
 bool TableAccess::append(const std::vector<FieldChange>& values, std::string_view alias,
                          std::source_location loc) {
-  Slot* s = slot_ptr(alias);
-  if (s != nullptr && s->table) {
+  Slot* slot = slot_ptr(alias);
+  if (slot != nullptr && slot->table) {
     // Convert first, so that a value the record cannot take appends nothing.
-    Record r(s->table->layout_ptr());
+    Record r(slot->table->layout_ptr());
     for (const auto& v : values) {
-      const Status st = r.set(v.field, v.value);
-      if (!st.ok()) {
-        report(st, OpKind::write, s->table->path(), "append " + v.field, "append",
+      const Status s = r.set(v.field, v.value);
+      if (!s.ok()) {
+        report(s, OpKind::write, slot->table->path(), "append " + v.field, "append",
                static_cast<int>(loc.line()));
         return false;
       }
     }
-    return run(s, OpKind::append, "append", "append", static_cast<int>(loc.line()),
+    return run(slot, OpKind::append, "append", "append", static_cast<int>(loc.line()),
                [&r](DbfTable& t) { return t.append(r); });
   }
-  return run(s, OpKind::append, "append", "append", static_cast<int>(loc.line()),
+  return run(slot, OpKind::append, "append", "append", static_cast<int>(loc.line()),
              [](DbfTable&) { return Status::Ok(); });
 }
 

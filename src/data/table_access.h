@@ -21,6 +21,7 @@
 #include "data/container.h"
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
+#include "data/schema.h"
 
 namespace irv::data {
 
@@ -43,12 +44,12 @@ class TableAccess {
   Env* env() const { return env_; }
 
   // ---- opening (the answers are the only report to the caller)
-  // Opens one table of a container (empty: none) in mode "S" (shared) or "E" (exclusive) under
+  // Opens one table of a container (empty: none) in mode kShared or kExclusive (schema.h) under
   // `alias` (empty: derived). True when the table is open under the alias; it is then current.
-  bool open_dbc(std::string_view container, std::string_view table, std::string_view mode = "S",
+  bool open_dbc(std::string_view container, std::string_view table, std::string_view mode = kShared,
                 std::string_view alias = "");
   // The same for a table outside any container; in "NOSELECT" mode the current slot stays.
-  bool open_dbf(std::string_view file, std::string_view mode = "S", std::string_view alias = "");
+  bool open_dbf(std::string_view file, std::string_view mode = kShared, std::string_view alias = "");
   // Opens the container IRV and every table of the database under its alias, seeds an empty
   // KRST, opens the personnel module's employee table as PRAC when its container exists. True
   // when all the database's tables are open (PRAC does not count).
@@ -153,7 +154,7 @@ class TableAccess {
   void open_prac();
   // Runs a write through the handler, repeating it while the handler asks (read-only file).
   template <class Op>
-  bool run(Slot* s, OpKind kind, const char* procedure, std::string_view statement, int line, Op op);
+  bool run(Slot* slot, OpKind kind, const char* procedure, std::string_view statement, int line, Op op);
 
   ProgramState& st_;
   ErrHandle& handler_;

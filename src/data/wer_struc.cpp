@@ -10,7 +10,7 @@
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 
 namespace irv::data {
 namespace {
@@ -24,7 +24,7 @@ std::string lower_ascii_copy(std::string_view s) {
 
 Env* env_of(const MaintEnv& m) { return m.env ? m.env : Env::posix(); }
 
-std::string container_base_of(const MaintEnv& m) { return join_path(m.folder, kContainerName); }
+std::string container_base_of(const MaintEnv& m) { return path_join(m.folder, kContainerName); }
 
 std::string existing_table_file(const MaintEnv& m, const std::string& table) {
   return find_file_nocase(table_path(m.folder, table));
@@ -94,7 +94,7 @@ const std::vector<FieldDef>& tmp_s_fields() {
 
 // Writes TMP_S with one row per definition line and reads the field list back from it.
 Status make_tmp_s(const MaintEnv& m, const std::vector<std::string>& lines, std::vector<FieldDef>& fields) {
-  const std::string path = join_path(m.folder, std::string(kTmpS) + ".DBF");
+  const std::string path = path_join(m.folder, std::string(kTmpS) + ".DBF");
   CreateOptions co;
   co.overwrite = true;
   co.env = env_of(m);
@@ -222,7 +222,7 @@ void test_dbf2(MaintEnv& m, Container& c, const std::string& table, VerifyResult
 
   std::vector<FieldDef> fields;
   Status s = make_tmp_s(m, lines, fields);
-  const std::string tmp_s = join_path(m.folder, std::string(kTmpS) + ".DBF");
+  const std::string tmp_s = path_join(m.folder, std::string(kTmpS) + ".DBF");
   if (!s.ok()) {
     m.prompts.message(table, "", 0, Icon::exclamation);
     m.st.rep_this = true;
@@ -231,7 +231,7 @@ void test_dbf2(MaintEnv& m, Container& c, const std::string& table, VerifyResult
   }
 
   if (exists) {
-    const std::string akuku = join_path(m.folder, std::string(kAkuku) + ".DBF");
+    const std::string akuku = path_join(m.folder, std::string(kAkuku) + ".DBF");
     CreateOptions co;
     co.overwrite = true;
     co.env = env;
@@ -337,7 +337,7 @@ void kontrola(MaintEnv& m, Container& c, const std::string& table, const TagDef&
                       "UWAGA", 0, Icon::exclamation);
     return;
   }
-  const std::string error_i = join_path(m.folder, kErrorIMem);
+  const std::string error_i = path_join(m.folder, kErrorIMem);
   MemRecord rec;
   rec.kind = "ERROR_I";
   rec.set("err_tag", MemValue::of_text(tag.name));
@@ -434,7 +434,7 @@ VerifyResult wer_struc(MaintEnv& m) {
     }
     std::string report;
     c->validate(report).ignore();
-    write_file_atomically(join_path(m.folder, kErrTxt), report).ignore();
+    write_file_atomically(path_join(m.folder, kErrTxt), report).ignore();
     c->pack().ignore();
     m.prompts.clear_status();
 

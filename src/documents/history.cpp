@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "data/schema.h"
 #include "valuation/card_table.h"
 #include "valuation/formulas.h"
 
@@ -175,7 +176,7 @@ OperationRecord operation_from_record(const Record& r) {
 namespace {
 template <class Fn>
 Status walk_history(data::DbfTable& obroty, int pozycja, Fn&& fn) {
-  Status s = obroty.set_order(1);
+  Status s = obroty.set_order(data::obroty::kByPozycja);
   if (s.ok()) s = obroty.seek(num_key(pozycja, 6));
   if (!s.ok() || !obroty.found()) return s;
   const int f = obroty.field_index("pozycja");

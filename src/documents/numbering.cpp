@@ -13,25 +13,25 @@ bool doc_kind_of(std::string_view r, DocKind& out) {
   return true;
 }
 
-int& doc_counter(ProgramState& s, DocKind k) {
+int& doc_counter(ProgramState& st, DocKind k) {
   switch (k) {
-    case DocKind::ot: return s.enum_ot;
-    case DocKind::zw: return s.enum_zw;
-    case DocKind::wz: return s.enum_wz;
+    case DocKind::ot: return st.enum_ot;
+    case DocKind::zw: return st.enum_zw;
+    case DocKind::wz: return st.enum_wz;
     case DocKind::bo: break;
   }
-  return s.enum_bo;
+  return st.enum_bo;
 }
 
 std::string format_document_number(int counter, int year) {
   return std::to_string(counter) + " / " + std::to_string(year);
 }
 
-Status draw_number(const std::string& folder, DocKind k, ProgramState& s, Date today,
+Status draw_number(const std::string& folder, DocKind k, ProgramState& st, Date today,
                    std::string& number, int timeout_ms) {
   int drawn = 0;
-  Status st = update_mem_locked(
-      MemFile::num_par, folder, s,
+  Status s = update_mem_locked(
+      MemFile::num_par, folder, st,
       [&](ProgramState& next) {
         int& c = doc_counter(next, k);
         if (c >= 999999)
@@ -40,21 +40,21 @@ Status draw_number(const std::string& folder, DocKind k, ProgramState& s, Date t
         return Status::Ok();
       },
       timeout_ms);
-  if (!st.ok()) return st;
+  if (!s.ok()) return s;
   number = format_document_number(drawn, today.year());
   return Status::Ok();
 }
 
-Status load_numbering(const std::string& folder, ProgramState& s) {
-  Status st = restore_mem(MemFile::num_par, folder, s);
-  if (st.cond() == Cond::not_found) return Status::Ok();  // the counters stay as they are
-  return st;
+Status load_numbering(const std::string& folder, ProgramState& st) {
+  Status s = restore_mem(MemFile::num_par, folder, st);
+  if (s.cond() == Cond::not_found) return Status::Ok();  // the counters stay as they are
+  return s;
 }
 
-Status save_ot_counter(const std::string& folder, ProgramState& s, int last_ot) {
+Status save_ot_counter(const std::string& folder, ProgramState& st, int last_ot) {
   if (last_ot < 0 || last_ot > 999999)
     return Status::Error(Cond::invalid_argument, "numeracja dokumentów", kMsgBadOtNumber);
-  return update_mem_locked(MemFile::num_par, folder, s, [&](ProgramState& next) {
+  return update_mem_locked(MemFile::num_par, folder, st, [&](ProgramState& next) {
     next.enum_ot = last_ot;
     return Status::Ok();
   });

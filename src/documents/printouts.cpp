@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "data/dbf_record.h"
+#include "data/schema.h"
 #include "valuation/records.h"
 
 namespace irv {
@@ -224,12 +225,12 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
 DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial,
                        std::string_view user) {
   DocTexts t;
-  find_by_code(ta, "KRST", krst, 11, [&](const data::Record& r) { t.opis_krst = text_of(r, "nazwa"); });
-  find_by_code(ta, "DZ", dzial, 4, [&](const data::Record& r) {
+  find_by_code(ta, data::krst::kAlias, krst, 11, [&](const data::Record& r) { t.opis_krst = text_of(r, "nazwa"); });
+  find_by_code(ta, data::dzialy::kAlias, dzial, 4, [&](const data::Record& r) {
     t.opis_dzial = text_of(r, "nazwa_1") + " " + text_of(r, "nazwa_2");
   });
   std::string imie, nazwisko;
-  const bool found = find_by_code(ta, "KODY", user, 4, [&](const data::Record& r) {
+  const bool found = find_by_code(ta, data::kody::kAlias, user, 4, [&](const data::Record& r) {
     imie = text_of(r, "imie");
     nazwisko = text_of(r, "nazwisko");
   });
@@ -239,7 +240,7 @@ DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string
 
 std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  if (find_by_code(ta, "DZ", code, 4, [&](const data::Record& r) {
+  if (find_by_code(ta, data::dzialy::kAlias, code, 4, [&](const data::Record& r) {
         name = text_of(r, "nazwa_1") + " " + text_of(r, "nazwa_2");
       }))
     return "(" + trim(code) + ") - " + name;
@@ -248,7 +249,7 @@ std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
 
 std::string ops_krst(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  find_by_code(ta, "KRST", code, 11, [&](const data::Record& r) { name = text_of(r, "nazwa"); });
+  find_by_code(ta, data::krst::kAlias, code, 11, [&](const data::Record& r) { name = text_of(r, "nazwa"); });
   return "(" + trim(code) + ") - " + name;
 }
 

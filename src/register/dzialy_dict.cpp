@@ -1,12 +1,13 @@
 #include "register/dzialy_dict.h"
 
 #include "common/codepage.h"
+#include "data/schema.h"
 #include "register/krst_dict.h"
 
 namespace irv::reg {
 
 namespace {
-constexpr const char* kAlias = "DZ";
+constexpr const char* kAlias = data::dzialy::kAlias;
 constexpr int kCodeWidth = 4;
 
 Dzial read_entry(const data::Record& r, std::uint32_t recno) {
@@ -30,7 +31,7 @@ Dzial read_entry(const data::Record& r, std::uint32_t recno) {
 }  // namespace
 
 void DzialyDict::open(bool selection) {
-  return_to_ = ta_.eof("BAZA") ? 0 : ta_.recno("BAZA");
+  return_to_ = ta_.eof(data::baza::kAlias) ? 0 : ta_.recno(data::baza::kAlias);
   if (!selection) return;
   if (ta_.set_order(kTagDzialy1, kAlias) && ta_.go_top(kAlias) && !ta_.eof(kAlias) &&
       trim(field_text(ta_.table(kAlias)->current(), "kod")).empty()) {
@@ -41,7 +42,7 @@ void DzialyDict::open(bool selection) {
 }
 
 void DzialyDict::close() {
-  if (return_to_ != 0) (void)ta_.go(return_to_, "BAZA");
+  if (return_to_ != 0) (void)ta_.go(return_to_, data::baza::kAlias);
 }
 
 std::vector<Dzial> DzialyDict::entries() {

@@ -46,7 +46,7 @@ class DzialyDict {
   Dzial entry(std::uint32_t rekord);
   void select(std::uint32_t rekord);
   void set_sort(int tag);
-  int sort() { return ta_.order("DZ"); }
+  int sort() { return ta_.order(data::dzialy::kAlias); }
 
   // DZ_TMP: the cards of the department, in position order.
   std::vector<DictCard> cards(const std::string& code);

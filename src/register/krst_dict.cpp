@@ -1,12 +1,13 @@
 #include "register/krst_dict.h"
 
 #include "common/codepage.h"
+#include "data/schema.h"
 #include "common/helpers.h"
 
 namespace irv::reg {
 
 namespace {
-constexpr const char* kAlias = "KRST";
+constexpr const char* kAlias = data::krst::kAlias;
 constexpr int kCodeWidth = 11;
 
 KrstEntry read_entry(const data::Record& r, std::uint32_t recno) {
@@ -28,7 +29,7 @@ std::string plain_upper(const std::string& utf8) {
 }
 
 void KrstDict::open(bool selection) {
-  return_to_ = ta_.eof("BAZA") ? 0 : ta_.recno("BAZA");
+  return_to_ = ta_.eof(data::baza::kAlias) ? 0 : ta_.recno(data::baza::kAlias);
   if (!selection) return;
   if (ta_.set_order(kTagKrst1, kAlias) && ta_.go_top(kAlias) && !ta_.eof(kAlias) &&
       trim(field_text(ta_.table(kAlias)->current(), "krst")).empty()) {
@@ -39,7 +40,7 @@ void KrstDict::open(bool selection) {
 }
 
 void KrstDict::close() {
-  if (return_to_ != 0) (void)ta_.go(return_to_, "BAZA");
+  if (return_to_ != 0) (void)ta_.go(return_to_, data::baza::kAlias);
 }
 
 std::vector<KrstEntry> KrstDict::entries() {

@@ -50,7 +50,7 @@ class KrstDict {
   void select(std::uint32_t rekord);
   // Header click: order 1 (code) or 2 (name).
   void set_sort(int tag);
-  int sort() { return ta_.order("KRST"); }
+  int sort() { return ta_.order(data::krst::kAlias); }
 
   // KRST_TMP: the cards of the class, in position order.
   std::vector<DictCard> cards(const std::string& code);

@@ -5,6 +5,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "data/schema.h"
 #include "register/table_read.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
@@ -71,22 +72,24 @@ Rgb card_row_colour(const Card& c, const ProgramState& st) {
 }
 
 SortStep next_sort(int tag) {
+  using namespace data::baza;
   switch (tag) {
-    case 1: return {2, "wg KRST"};
-    case 2: return {3, "wg działów"};
-    case 3: return {4, "wg num.ewid."};
-    case 4: return {6, "wg nazwy"};
-    default: return {1, "wg pozycji"};
+    case kByPozycja: return {kByKrstNumer, "wg KRST"};
+    case kByKrstNumer: return {kByDzialNumer, "wg działów"};
+    case kByDzialNumer: return {kByNumer, "wg num.ewid."};
+    case kByNumer: return {kByNazwa, "wg nazwy"};
+    default: return {kByPozycja, "wg pozycji"};
   }
 }
 
 int header_sort_tag(int column) {
+  using namespace data::baza;
   switch (column) {
-    case 0: return 1;
-    case 1: return 6;
-    case 2: return 2;
-    case 6: return 4;
-    case 7: return 3;
+    case 0: return kByPozycja;
+    case 1: return kByNazwa;
+    case 2: return kByKrstNumer;
+    case 6: return kByNumer;
+    case 7: return kByDzialNumer;
     default: return 0;
   }
 }
@@ -106,10 +109,10 @@ std::string cut10(std::string s) { return s.size() > 10 ? s.substr(s.size() - 10
 CardPanel MainRegister::panel() {
   CardPanel p;
   p.pozycja_text = "0";
-  if (ta_.used("BAZA") && !ta_.eof("BAZA")) {
+  if (ta_.used(data::baza::kAlias) && !ta_.eof(data::baza::kAlias)) {
     p.has_card = true;
-    p.rekord = ta_.recno("BAZA");
-    p.card = card_of(ta_.table("BAZA")->current());
+    p.rekord = ta_.recno(data::baza::kAlias);
+    p.card = card_of(ta_.table(data::baza::kAlias)->current());
     p.pozycja_text = std::to_string(p.card.pozycja);
   }
   const Card& c = p.card;
@@ -140,19 +143,19 @@ CardPanel MainRegister::panel() {
 
   if (p.has_card) {
     {
-      KeepPlace keep(ta_, "OBR");
-      if (ta_.set_order(1, "OBR") && ta_.seek_bytes(number_key(c.pozycja, 6), "OBR")) {
-        while (!ta_.eof("OBR")) {
-          const data::Record& r = ta_.table("OBR")->current();
+      KeepPlace keep(ta_, data::obroty::kAlias);
+      if (ta_.set_order(data::obroty::kByPozycja, data::obroty::kAlias) && ta_.seek_bytes(number_key(c.pozycja, 6), data::obroty::kAlias)) {
+        while (!ta_.eof(data::obroty::kAlias)) {
+          const data::Record& r = ta_.table(data::obroty::kAlias)->current();
           if (field_int(r, "pozycja") != c.pozycja) break;
           HistoryRow h{field_text(r, "rodzaj"), field_date(r, "data"), static_cast<int>(field_int(r, "rok")),
                        static_cast<int>(field_int(r, "miesiac")), field_money(r, "wart_pocz"),
                        field_money(r, "wart_pdum"), field_money(r, "umorz"), field_money(r, "z_w"),
-                       field_text(r, "dokument"), ta_.recno("OBR")};
+                       field_text(r, "dokument"), ta_.recno(data::obroty::kAlias)};
           if (h.rodzaj == "PZ" || h.rodzaj == "PW" || h.rodzaj == "M+") p.value_total += h.wart_pocz;
           if (h.rodzaj == "ZW") p.value_total += h.z_w;
           p.history.push_back(std::move(h));
-          if (!ta_.skip(1, "OBR")) break;
+          if (!ta_.skip(1, data::obroty::kAlias)) break;
         }
       }
     }
@@ -163,17 +166,17 @@ CardPanel MainRegister::panel() {
       return a.data > b.data;
     });
     {
-      KeepPlace keep(ta_, "ODP");
-      if (ta_.set_order(1, "ODP") && ta_.seek_bytes(number_key(c.pozycja, 6), "ODP")) {
-        while (!ta_.eof("ODP")) {
-          const data::Record& r = ta_.table("ODP")->current();
+      KeepPlace keep(ta_, data::odpisy::kAlias);
+      if (ta_.set_order(data::odpisy::kByPozycjaMonth, data::odpisy::kAlias) && ta_.seek_bytes(number_key(c.pozycja, 6), data::odpisy::kAlias)) {
+        while (!ta_.eof(data::odpisy::kAlias)) {
+          const data::Record& r = ta_.table(data::odpisy::kAlias)->current();
           if (field_int(r, "pozycja") != c.pozycja) break;
           WriteOffRow w{static_cast<int>(field_int(r, "rok")), static_cast<int>(field_int(r, "miesiac")),
                         field_money(r, "kwota"), field_money(r, "kwota_nk"), field_decimal(r, "stawka"),
-                        field_text(r, "krst"), field_text(r, "dzial"), ta_.recno("ODP")};
+                        field_text(r, "krst"), field_text(r, "dzial"), ta_.recno(data::odpisy::kAlias)};
           p.write_off_total += w.kwota;
           p.write_offs.push_back(std::move(w));
-          if (!ta_.skip(1, "ODP")) break;
+          if (!ta_.skip(1, data::odpisy::kAlias)) break;
         }
       }
     }
@@ -185,30 +188,30 @@ CardPanel MainRegister::panel() {
 }
 
 std::string MainRegister::krst_description(const std::string& krst) {
-  if (!ta_.used("KRST")) return "błędny kod KRST";
-  KeepPlace keep(ta_, "KRST");
-  if (ta_.set_order(1, "KRST") && ta_.seek_bytes(padded_key(krst, 11), "KRST")) {
-    return field_text(ta_.table("KRST")->current(), "nazwa");
+  if (!ta_.used(data::krst::kAlias)) return "błędny kod KRST";
+  KeepPlace keep(ta_, data::krst::kAlias);
+  if (ta_.set_order(data::krst::kByKrst, data::krst::kAlias) && ta_.seek_bytes(padded_key(krst, 11), data::krst::kAlias)) {
+    return field_text(ta_.table(data::krst::kAlias)->current(), "nazwa");
   }
   return "błędny kod KRST";
 }
 
 std::string MainRegister::dzial_description(const std::string& dzial) {
-  if (!ta_.used("DZ")) return "błędny kod działu";
-  KeepPlace keep(ta_, "DZ");
-  if (ta_.set_order(1, "DZ") && ta_.seek_bytes(padded_key(dzial, 4), "DZ")) {
-    const data::Record& r = ta_.table("DZ")->current();
+  if (!ta_.used(data::dzialy::kAlias)) return "błędny kod działu";
+  KeepPlace keep(ta_, data::dzialy::kAlias);
+  if (ta_.set_order(data::dzialy::kByKod, data::dzialy::kAlias) && ta_.seek_bytes(padded_key(dzial, 4), data::dzialy::kAlias)) {
+    const data::Record& r = ta_.table(data::dzialy::kAlias)->current();
     return trim(field_text(r, "nazwa_1")) + " " + trim(field_text(r, "nazwa_2"));
   }
   return "błędny kod działu";
 }
 
 bool MainRegister::delete_card(std::uint32_t rekord) {
-  if (rekord == 0 || !ta_.go(rekord, "BAZA")) return false;
-  const int pozycja = static_cast<int>(field_int(ta_.table("BAZA")->current(), "pozycja"));
-  if (!ta_.delete_current("BAZA")) return false;
+  if (rekord == 0 || !ta_.go(rekord, data::baza::kAlias)) return false;
+  const int pozycja = static_cast<int>(field_int(ta_.table(data::baza::kAlias)->current(), "pozycja"));
+  if (!ta_.delete_current(data::baza::kAlias)) return false;
   // Every record of the position, whatever order the tables stand in.
-  for (const char* alias : {"ODP", "OBR"}) {
+  for (const char* alias : {data::odpisy::kAlias, data::obroty::kAlias}) {
     KeepPlace keep(ta_, alias);
     if (!ta_.set_order(0, alias) || !ta_.go_top(alias)) continue;
     while (!ta_.eof(alias)) {
@@ -221,13 +224,13 @@ bool MainRegister::delete_card(std::uint32_t rekord) {
 }
 
 bool MainRegister::delete_history(std::uint32_t rekord) {
-  KeepPlace keep(ta_, "OBR");
-  if (rekord == 0 || !ta_.go(rekord, "OBR")) return false;
-  return ta_.delete_current("OBR");
+  KeepPlace keep(ta_, data::obroty::kAlias);
+  if (rekord == 0 || !ta_.go(rekord, data::obroty::kAlias)) return false;
+  return ta_.delete_current(data::obroty::kAlias);
 }
 
 bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
-  if (rekord == 0 || !ta_.go(rekord, "BAZA")) return false;
+  if (rekord == 0 || !ta_.go(rekord, data::baza::kAlias)) return false;
   return ta_.replace({{"time_upd", clock_.now()},
                       {"user_upd", st_.has_user},
                       {"nazwa", c.nazwa},
@@ -245,7 +248,7 @@ bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
                       {"uwagi_2", c.uwagi_2},
                       {"krst", c.krst},
                       {"dzial", c.dzial}},
-                     "BAZA");
+                     data::baza::kAlias);
 }
 
 namespace {
@@ -287,49 +290,49 @@ std::string plain_upper(std::string_view bytes) { return cnv_pl(upper_cp1250(byt
 
 std::uint32_t MainRegister::search(const std::string& text) {
   const std::string t = trim(text);
-  if (t.empty() || !ta_.used("BAZA")) return 0;
-  KeepPlace keep(ta_, "BAZA");
+  if (t.empty() || !ta_.used(data::baza::kAlias)) return 0;
+  KeepPlace keep(ta_, data::baza::kAlias);
   const bool digits = std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   if (digits && t.size() <= 6) {
     // Positions begin with the typed digits: walk the few keys that start with them.
-    (void)ta_.set_order(1, "BAZA");
-    if (ta_.go_top("BAZA")) {
+    (void)ta_.set_order(data::baza::kByPozycja, data::baza::kAlias);
+    if (ta_.go_top(data::baza::kAlias)) {
       // The position tag is right-aligned, so a prefix of digits is a prefix of the number text.
       for (std::size_t width = t.size(); width <= 6; ++width) {
         const std::string key = std::string(6 - width, ' ') + t;
-        if (ta_.seek_bytes(key, "BAZA")) return ta_.recno("BAZA");
+        if (ta_.seek_bytes(key, data::baza::kAlias)) return ta_.recno(data::baza::kAlias);
       }
     }
   }
   const std::string up = upper_cp1250(utf8_to_cp1250(t));
-  (void)ta_.set_order(4, "BAZA");
-  if (ta_.seek_bytes(up, "BAZA")) return ta_.recno("BAZA");
-  if (ta_.seek_bytes(utf8_to_cp1250(t), "BAZA")) return ta_.recno("BAZA");
+  (void)ta_.set_order(data::baza::kByNumer, data::baza::kAlias);
+  if (ta_.seek_bytes(up, data::baza::kAlias)) return ta_.recno(data::baza::kAlias);
+  if (ta_.seek_bytes(utf8_to_cp1250(t), data::baza::kAlias)) return ta_.recno(data::baza::kAlias);
   // Names: letter case and Polish letters do not count ("zur" finds "Żuraw"). Each spelling of
   // the typed text is sought in the name tag; the first of the cards found in that order wins.
-  (void)ta_.set_order(6, "BAZA");
-  data::DbfTable* baza = ta_.table("BAZA");
+  (void)ta_.set_order(data::baza::kByNazwa, data::baza::kAlias);
+  data::DbfTable* baza = ta_.table(data::baza::kAlias);
   const int nazwa = baza ? baza->field_index("nazwa") : -1;
   if (nazwa < 0) return 0;
   const std::string wanted = plain_upper(up);
   std::string best_key;
   std::uint32_t best = 0;
   for (const std::string& spelling : polish_spellings(wanted, 64)) {
-    if (!ta_.seek_bytes(spelling, "BAZA")) continue;
+    if (!ta_.seek_bytes(spelling, data::baza::kAlias)) continue;
     // A shortened spelling may stand on cards whose name goes on otherwise: walk while the key
     // still begins with it, to the first whose whole typed part matches.
-    while (!ta_.eof("BAZA")) {
+    while (!ta_.eof(data::baza::kAlias)) {
       const std::string key = upper_cp1250(baza->current().raw(nazwa));
       if (key.compare(0, spelling.size(), spelling) != 0) break;
       if (plain_upper(key.substr(0, wanted.size())) == wanted) {
-        const std::uint32_t r = ta_.recno("BAZA");
+        const std::uint32_t r = ta_.recno(data::baza::kAlias);
         if (best == 0 || key < best_key || (key == best_key && r < best)) {
           best = r;
           best_key = key;
         }
         break;
       }
-      if (!ta_.skip(1, "BAZA")) break;
+      if (!ta_.skip(1, data::baza::kAlias)) break;
     }
   }
   return best;

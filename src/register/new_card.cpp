@@ -5,6 +5,7 @@
 #include "common/codepage.h"
 #include "common/file_lock.h"
 #include "common/paths.h"
+#include "data/schema.h"
 #include "documents/history.h"
 #include "documents/numbering.h"
 #include "register/main_register.h"
@@ -55,18 +56,18 @@ const char* fault_text(NewCardFault f) {
 }
 
 int next_position(data::TableAccess& ta) {
-  if (!ta.used("BAZA")) return 0;
-  KeepPlace keep(ta, "BAZA");
-  if (!ta.set_order(1, "BAZA") || !ta.go_bottom("BAZA")) return 0;
-  if (ta.eof("BAZA")) return static_cast<int>(ta.reccount("BAZA")) + 1 + 1;
-  const auto poz = field_int(ta.table("BAZA")->current(), "pozycja");
-  return static_cast<int>(std::max<std::int64_t>(poz, ta.recno("BAZA"))) + 1;
+  if (!ta.used(data::baza::kAlias)) return 0;
+  KeepPlace keep(ta, data::baza::kAlias);
+  if (!ta.set_order(data::baza::kByPozycja, data::baza::kAlias) || !ta.go_bottom(data::baza::kAlias)) return 0;
+  if (ta.eof(data::baza::kAlias)) return static_cast<int>(ta.reccount(data::baza::kAlias)) + 1 + 1;
+  const auto poz = field_int(ta.table(data::baza::kAlias)->current(), "pozycja");
+  return static_cast<int>(std::max<std::int64_t>(poz, ta.recno(data::baza::kAlias))) + 1;
 }
 
 Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock, const NewCard& c,
                      SavedCard& out, int timeout_ms) {
   out = {};
-  if (!ta.used("BAZA") || !ta.used("OBR")) {
+  if (!ta.used(data::baza::kAlias) || !ta.used(data::obroty::kAlias)) {
     return Status::Error(Cond::not_found, "zapis nowego środka trwałego", "tabele nie są otwarte");
   }
   FileLock lock;
@@ -106,11 +107,11 @@ Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock
                                    {"kat_2", c.kat_2},
                                    {"uwagi_1", c.uwagi_1},
                                    {"uwagi_2", c.uwagi_2}},
-                                  "BAZA");
+                                  data::baza::kAlias);
   if (!appended) return Status::Error(Cond::io_error, "dopisanie karty do BAZA", "karta nie została zapisana");
   out.pozycja = pozycja;
-  out.rekord = ta.recno("BAZA");
-  const Card card = card_of(ta.table("BAZA")->current());
+  out.rekord = ta.recno(data::baza::kAlias);
+  const Card card = card_of(ta.table(data::baza::kAlias)->current());
 
   s = draw_number(ta.folder(), DocKind::ot, st, today, out.dokument);
   if (!s.ok()) {
@@ -121,13 +122,13 @@ Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock
   OperationRecord op = ot_record(card, c.rodzaj, stamp);
   op.pozycja = pozycja;
   {
-    KeepPlace keep(ta, "OBR");
-    s = append_operation(*ta.table("OBR"), op);
+    KeepPlace keep(ta, data::obroty::kAlias);
+    s = append_operation(*ta.table(data::obroty::kAlias), op);
   }
   if (!s.ok()) (void)ta.report(s, data::OpKind::append, "OBROTY.DBF", "append_operation", "save_new_card", __LINE__);
   ta.flush_all();
-  (void)ta.set_order(1, "BAZA");
-  (void)ta.go(out.rekord, "BAZA");
+  (void)ta.set_order(data::baza::kByPozycja, data::baza::kAlias);
+  (void)ta.go(out.rekord, data::baza::kAlias);
   return s;
 }
 

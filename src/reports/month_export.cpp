@@ -17,8 +17,8 @@ std::string month_exported_message(const std::string& export_path) {
   return "Lista umorzeń bieżącego miesiąca została wyeksportowana do pliku: " + trim(export_path);
 }
 
-std::string month_export_path(const std::string& folder, const ProgramState& s) {
-  return fun_pth(folder) + export_file_stem(s);
+std::string month_export_path(const std::string& folder, const ProgramState& st) {
+  return fun_pth(folder) + export_file_stem(st);
 }
 
 RowList month_export_rows(std::span<const DkRow> rows) {

@@ -23,7 +23,7 @@ std::string month_exported_message(const std::string& export_path);
 
 // The export path without ".xls": the folder with a separator appended when missing (fun_pth),
 // then "nal_", the four-digit working year, "_" and the two-digit working month.
-std::string month_export_path(const std::string& folder, const ProgramState& s);
+std::string month_export_path(const std::string& folder, const ProgramState& st);
 
 // The list rows as the copy holds them: pozycja, nazwa, krst, producent, rok_prod, opis_1,
 // opis_2, numer, konto, dzial, stawka (the rate applied), umorz and umorz_nk (the write-offs of

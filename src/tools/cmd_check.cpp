@@ -7,7 +7,7 @@
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "data/schema.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 #include "tools/registry.h"
 
 namespace irv::tools {
@@ -20,7 +20,7 @@ int run_check(const std::vector<std::string>& args, Io& io) {
   }
   const std::string& dir = args[0];
   int bad = 0;
-  const std::string base = data::join_path(dir, data::kContainerName);
+  const std::string base = path_join(dir, data::kContainerName);
   std::unique_ptr<data::Container> c;
   irv::Status s = data::Container::open(base, false, c);
   if (!s.ok()) {
@@ -32,8 +32,8 @@ int run_check(const std::vector<std::string>& args, Io& io) {
     io.out << report;
   }
   for (const auto& t : data::schema_tables()) {
-    const std::string path = data::find_file_nocase(data::table_path(dir, t.name));
-    if (!data::file_exists(path)) {
+    const std::string path = find_file_nocase(data::table_path(dir, t.name));
+    if (!file_exists(path)) {
       io.out << t.name << ": BRAK PLIKU\n";
       ++bad;
       continue;

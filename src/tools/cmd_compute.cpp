@@ -10,6 +10,7 @@
 #include "common/settings_files.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
+#include "data/schema.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/period.h"
@@ -47,42 +48,42 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     io.err << "Użycie: irvtool compute KATALOG [--csv PLIK] [--xls PLIK]\n";
     return 2;
   }
-  ProgramState s;
-  Status st = restore_mem(MemFile::miesiac, dir, s);
-  if (!st.ok()) {
+  ProgramState st;
+  Status s = restore_mem(MemFile::miesiac, dir, st);
+  if (!s.ok()) {
     io.err << "irvtool compute: brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac)
-           << "): " << st.detail() << "\n";
+           << "): " << s.detail() << "\n";
     return 1;
   }
-  fix_period_dates(s);
+  fix_period_dates(st);
   if (preparation_pending(dir)) {
     io.err << "irvtool compute: " << kMsgPreparationPending << "\n";
     return 1;
   }
-  if (year_not_opened(s)) {
-    io.err << "irvtool compute: styczeń " << s.mm_rok
+  if (year_not_opened(st)) {
+    io.err << "irvtool compute: styczeń " << st.mm_rok
            << " - najpierw trzeba zamknąć poprzedni rok (Naliczenia miesięczne w programie).\n";
     return 1;
   }
   std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
   data::OpenOptions oo;
   oo.read_only = true;
-  for (auto [name, t] : {std::pair{"BAZA", &baza}, {"KRST", &krst}, {"OBROTY", &obroty}, {"ODPISY", &odpisy}}) {
-    st = data::DbfTable::open(data::table_path(dir, name), oo, *t);
-    if (!st.ok()) {
-      io.err << "irvtool compute: " << st.context() << ": " << st.detail() << "\n";
+  for (auto [name, t] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst}, {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
+    s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
+    if (!s.ok()) {
+      io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
       return 1;
     }
   }
   RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
   DkList list;
-  st = compute_on_tables(t, s, list);
-  if (!st.ok()) {
-    io.err << "irvtool compute: " << st.context() << ": " << st.detail() << "\n";
+  s = compute_on_tables(t, st, list);
+  if (!s.ok()) {
+    io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
     return 1;
   }
-  io.out << "Naliczenia miesięczne: " << s.mm_rok << "." << (s.mm_miesiac < 10 ? "0" : "")
-         << s.mm_miesiac << " (bez rejestracji)\n";
+  io.out << "Naliczenia miesięczne: " << st.mm_rok << "." << (st.mm_miesiac < 10 ? "0" : "")
+         << st.mm_miesiac << " (bez rejestracji)\n";
   io.out << "Pozycja;Nazwa;Proc.;Umorz.;Umorz.nk.\n";
   for (const DkRow& r : list.rows())
     io.out << r.pozycja << ";" << r.nazwa << ";" << r.stawka.to_string() << ";"
@@ -109,9 +110,9 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   }
   if (!xls_path.empty()) {
     // The same workbook as the export of the monthly run's screen.
-    st = write_month_xls(xls_path, list.rows());
-    if (!st.ok()) {
-      io.err << "irvtool compute: " << st.context() << ": " << st.detail() << "\n";
+    s = write_month_xls(xls_path, list.rows());
+    if (!s.ok()) {
+      io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
       return 1;
     }
   }

@@ -119,9 +119,9 @@ int fill_plain(const std::string& dir, long long cards, Io& io) {
     return data::DbfTable::open(data::table_path(dir, name), oo, t);
   };
   std::unique_ptr<data::DbfTable> krst, dz, baza, obr, odp;
-  if (!(s = open("KRST", krst)).ok() || !(s = open("DZIALY", dz)).ok() ||
-      !(s = open("BAZA", baza)).ok() || !(s = open("OBROTY", obr)).ok() ||
-      !(s = open("ODPISY", odp)).ok())
+  if (!(s = open(data::krst::kName, krst)).ok() || !(s = open(data::dzialy::kName, dz)).ok() ||
+      !(s = open(data::baza::kName, baza)).ok() || !(s = open(data::obroty::kName, obr)).ok() ||
+      !(s = open(data::odpisy::kName, odp)).ok())
     return fail(io, s);
 
   if (!(s = seed_dictionaries(krst.get(), dz.get())).ok()) return fail(io, s);
@@ -286,29 +286,29 @@ struct MonthCounts {
 // five dated in the next month, one in four lowering the write-offs by 100.00), withdrawals, and
 // corrections of cards already written off.
 Status month_documents(DocumentPlace& place, Lcg& rnd, int last_pozycja, int old_cards, MonthCounts& n) {
-  ProgramState& s = *place.state;
-  const Period p = period_of(s);
+  ProgramState& st = *place.state;
+  const Period p = period_of(st);
   data::DbfTable& baza = *place.baza;
   const CardBinding b(baza.layout());
   const auto shown = [&](int pozycja, Card& c, bool& found) {
     std::uint32_t recno = 0;
-    Status st = find_card(baza, pozycja, recno);
-    found = st.ok() && recno != 0;
-    if (found) st = load_card(baza, b, recno, c);
-    return st;
+    Status s = find_card(baza, pozycja, recno);
+    found = s.ok() && recno != 0;
+    if (found) s = load_card(baza, b, recno, c);
+    return s;
   };
-  const auto a_day = [&] { return Date::ymd(s.mm_rok, s.mm_miesiac, rnd.in(1, 28)); };
-  const std::string month_tag = "/" + std::to_string(s.mm_miesiac) + "/" + std::to_string(s.mm_rok);
+  const auto a_day = [&] { return Date::ymd(st.mm_rok, st.mm_miesiac, rnd.in(1, 28)); };
+  const std::string month_tag = "/" + std::to_string(st.mm_miesiac) + "/" + std::to_string(st.mm_rok);
   if (last_pozycja < 1) return Status::Ok();
   const int zw = std::max(1, last_pozycja / 200), wz = std::max(1, last_pozycja / 400),
             bo = std::max(1, last_pozycja / 500);
-  Status st;
+  Status s;
   bool found = false;
   OperationRecord op;
   // Cards drawn at random; a withdrawn one is passed over and another drawn, within limits.
   for (int i = 0, tries = 0; i < zw && tries < zw * 20; ++tries) {
     DocumentInput in;
-    if (!(st = shown(rnd.in(1, last_pozycja), in.shown, found)).ok()) return st;
+    if (!(s = shown(rnd.in(1, last_pozycja), in.shown, found)).ok()) return s;
     if (!found || !in.shown.do_dnia.empty()) continue;
     place.today = a_day();
     in.data = i % 5 == 4 ? place.today.first_of_month().add_months(1).add_days(rnd.in(0, 27)) : place.today;
@@ -323,18 +323,18 @@ Status month_documents(DocumentPlace& place, Lcg& rnd, int last_pozycja, int old
       after.depreciable += more;
       in.podstawa = "Modernizacja - protokół " + std::to_string(i + 1) + month_tag;
     }
-    if (!(st = register_zw(place, in, after, op)).ok()) return st;
+    if (!(s = register_zw(place, in, after, op)).ok()) return s;
     ++n.zw;
     ++i;
   }
   for (int i = 0, tries = 0; i < wz && tries < wz * 20; ++tries) {
     DocumentInput in;
-    if (!(st = shown(rnd.in(1, last_pozycja), in.shown, found)).ok()) return st;
+    if (!(s = shown(rnd.in(1, last_pozycja), in.shown, found)).ok()) return s;
     if (!found || !in.shown.do_dnia.empty()) continue;
     place.today = a_day();
     in.data = place.today;
     in.podstawa = (i % 2 ? "Sprzedaż - faktura " : "Likwidacja - protokół ") + std::to_string(i + 1) + month_tag;
-    if (!(st = register_wz(place, in, op)).ok()) return st;
+    if (!(s = register_wz(place, in, op)).ok()) return s;
     ++n.wz;
     ++i;
   }
@@ -342,7 +342,7 @@ Status month_documents(DocumentPlace& place, Lcg& rnd, int last_pozycja, int old
   // them among the cards that came in with an opening balance.
   for (int i = 0, tries = 0; i < bo && old_cards > 0 && tries < bo * 20; ++tries) {
     DocumentInput in;
-    if (!(st = shown(rnd.in(1, old_cards), in.shown, found)).ok()) return st;
+    if (!(s = shown(rnd.in(1, old_cards), in.shown, found)).ok()) return s;
     if (!found || !check_bo_allowed(in.shown, p).ok()) continue;
     const Card& c = in.shown;
     const Money hundred = Money::from_zl(100);
@@ -352,16 +352,16 @@ Status month_documents(DocumentPlace& place, Lcg& rnd, int last_pozycja, int old
     place.today = a_day();
     in.data = place.today;
     in.podstawa = "Korekta BO - inwentaryzacja " + std::to_string(i + 1) + month_tag;
-    if (!(st = register_bo(place, in, opening, op)).ok()) return st;
+    if (!(s = register_bo(place, in, opening, op)).ok()) return s;
     ++n.bo;
     ++i;
   }
   return Status::Ok();
 }
 
-std::string month_text(const ProgramState& s) {
+std::string month_text(const ProgramState& st) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d.%02d", s.mm_rok, s.mm_miesiac);
+  std::snprintf(buf, sizeof buf, "%04d.%02d", st.mm_rok, st.mm_miesiac);
   return buf;
 }
 
@@ -374,9 +374,9 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
     return data::DbfTable::open(data::table_path(dir, name), data::OpenOptions{}, t);
   };
   std::unique_ptr<data::DbfTable> krst, dz, baza, obr, odp;
-  if (!(s = open("KRST", krst)).ok() || !(s = open("DZIALY", dz)).ok() ||
-      !(s = open("BAZA", baza)).ok() || !(s = open("OBROTY", obr)).ok() ||
-      !(s = open("ODPISY", odp)).ok())
+  if (!(s = open(data::krst::kName, krst)).ok() || !(s = open(data::dzialy::kName, dz)).ok() ||
+      !(s = open(data::baza::kName, baza)).ok() || !(s = open(data::obroty::kName, obr)).ok() ||
+      !(s = open(data::odpisy::kName, odp)).ok())
     return fail(io, s);
   if (!(s = seed_dictionaries(krst.get(), dz.get())).ok()) return fail(io, s);
 

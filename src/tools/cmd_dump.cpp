@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/dbf_table.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 #include "tools/registry.h"
 
 namespace irv::tools {
@@ -70,7 +70,7 @@ int run_dump(const std::vector<std::string>& args, Io& io) {
     return 2;
   }
   const std::string path =
-      data::find_file_nocase(data::join_path(pos[0], data::with_ext(pos[1], ".DBF")));
+      find_file_nocase(path_join(pos[0], with_ext(pos[1], ".DBF")));
   data::OpenOptions oo;
   oo.read_only = true;
   std::unique_ptr<data::DbfTable> t;

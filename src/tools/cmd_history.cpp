@@ -7,6 +7,7 @@
 
 #include "data/database.h"
 #include "data/dbf_table.h"
+#include "data/schema.h"
 #include "documents/history.h"
 #include "valuation/card_table.h"
 #include "tools/registry.h"
@@ -32,19 +33,19 @@ int run_history(const std::vector<std::string>& args, Io& io) {
   std::unique_ptr<data::DbfTable> obroty, odpisy;
   data::OpenOptions oo;
   oo.read_only = true;
-  for (auto [name, t] : {std::pair{"OBROTY", &obroty}, {"ODPISY", &odpisy}}) {
-    Status st = data::DbfTable::open(data::table_path(dir, name), oo, *t);
-    if (!st.ok()) {
-      io.err << "irvtool history: " << st.context() << ": " << st.detail() << "\n";
+  for (auto [name, t] : {std::pair{data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
+    Status s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
+    if (!s.ok()) {
+      io.err << "irvtool history: " << s.context() << ": " << s.detail() << "\n";
       return 1;
     }
   }
   std::vector<OperationRecord> ops;
   std::vector<OdpisRecord> wos;
-  Status st = read_history(*obroty, pozycja, ops);
-  if (st.ok()) st = read_card_odpisy(*odpisy, pozycja, wos);
-  if (!st.ok()) {
-    io.err << "irvtool history: " << st.context() << ": " << st.detail() << "\n";
+  Status s = read_history(*obroty, pozycja, ops);
+  if (s.ok()) s = read_card_odpisy(*odpisy, pozycja, wos);
+  if (!s.ok()) {
+    io.err << "irvtool history: " << s.context() << ": " << s.detail() << "\n";
     return 1;
   }
   io.out << "Pozycja " << pozycja << " - operacje: " << ops.size() << "\n";

@@ -129,16 +129,18 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
   data::ErrHandle handler{data::ErrEnv{st, prompts, end, clock, {}, {}, {}}};
   data::TableAccess ta(st, handler, prompts, dir);
   // Only what the reprint reads, shared, so that the program may run beside the tool.
-  for (auto [table, alias] : {std::pair{"BAZA", "BAZA"}, {"OBROTY", "OBR"}, {"KRST", "KRST"},
-                              {"DZIALY", "DZ"}, {"KODY", "KODY"}}) {
-    if (!ta.open_dbc(data::kContainerName, table, "S", alias) || end.ended()) {
+  using namespace data;
+  for (auto [table, alias] : {std::pair{baza::kName, baza::kAlias}, {obroty::kName, obroty::kAlias},
+                              {krst::kName, krst::kAlias}, {dzialy::kName, dzialy::kAlias},
+                              {kody::kName, kody::kAlias}}) {
+    if (!ta.open_dbc(data::kContainerName, table, data::kShared, alias) || end.ended()) {
       io.err << "irvtool print-doc: nie można otworzyć tabeli " << table << " w " << dir << "\n";
       return 1;
     }
   }
 
   std::uint32_t recno = 0;
-  Status s = find_card(*ta.table("BAZA"), pozycja, recno);
+  Status s = find_card(*ta.table(data::baza::kAlias), pozycja, recno);
   if (s.ok() && recno == 0) {
     io.err << "irvtool print-doc: nie ma karty o pozycji " << pozycja << "\n";
     return 1;
@@ -146,11 +148,11 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
   Card card;
   std::vector<OperationRecord> history;
   if (s.ok()) {
-    CardBinding binding(ta.table("BAZA")->layout());
+    CardBinding binding(ta.table(data::baza::kAlias)->layout());
     s = binding.ok();
-    if (s.ok()) s = load_card(*ta.table("BAZA"), binding, recno, card);
+    if (s.ok()) s = load_card(*ta.table(data::baza::kAlias), binding, recno, card);
   }
-  if (s.ok()) s = read_history(*ta.table("OBR"), pozycja, history);
+  if (s.ok()) s = read_history(*ta.table(data::obroty::kAlias), pozycja, history);
   if (!s.ok()) {
     io.err << "irvtool print-doc: " << s.context() << ": " << s.detail() << "\n";
     return 1;

@@ -39,13 +39,13 @@ int field_int(const data::Record& r, const char* name) {
 }  // namespace
 
 bool open_kody(data::TableAccess& access) {
-  if (access.used(kKodyAlias)) {
-    if (access.order(kKodyAlias) != 1) (void)access.set_order(1, kKodyAlias);
-    return access.order(kKodyAlias) == 1;
+  if (access.used(data::kody::kAlias)) {
+    if (access.order(data::kody::kAlias) != data::kody::kByKod) (void)access.set_order(data::kody::kByKod, data::kody::kAlias);
+    return access.order(data::kody::kAlias) == data::kody::kByKod;
   }
-  if (!access.open_dbc(data::kContainerName, "KODY", "S", kKodyAlias)) return false;
-  if (!access.set_order(1, kKodyAlias)) {
-    access.use_close(kKodyAlias);
+  if (!access.open_dbc(data::kContainerName, data::kody::kName, data::kShared, data::kody::kAlias)) return false;
+  if (!access.set_order(data::kody::kByKod, data::kody::kAlias)) {
+    access.use_close(data::kody::kAlias);
     return false;
   }
   return true;
@@ -90,7 +90,7 @@ LoginAnswer Login::open() {
 
 bool Login::lookup(std::string_view login) {
   if (trim(login).empty()) return false;
-  return env_.access.seek(kody_key(login), kKodyAlias);
+  return env_.access.seek(kody_key(login), data::kody::kAlias);
 }
 
 LoginAnswer Login::blocked() {
@@ -102,7 +102,7 @@ LoginAnswer Login::blocked() {
 
 LoginAnswer Login::leave_login(std::string_view login) {
   LoginAnswer a;
-  if (!env_.access.used(kKodyAlias)) {
+  if (!env_.access.used(data::kody::kAlias)) {
     env_.prompts.message("Spróbuj ponownie...", kNoAccessTitle, 0, Icon::stop);
     a.step = LoginStep::no_user;
     return a;
@@ -111,7 +111,7 @@ LoginAnswer Login::leave_login(std::string_view login) {
     a.name_label = kUnknownUser;
     return a;
   }
-  const KodyUser u = read_kody_user(env_.access.table(kKodyAlias)->current());
+  const KodyUser u = read_kody_user(env_.access.table(data::kody::kAlias)->current());
   a.name_label = user_display_name(u.imie, u.nazwisko);
   if (is_blocked(u.acc_mod)) {
     LoginAnswer b = blocked();
@@ -123,18 +123,18 @@ LoginAnswer Login::leave_login(std::string_view login) {
 
 bool Login::write_current(const std::vector<data::FieldChange>& changes) {
   data::TableAccess& acc = env_.access;
-  if (!acc.select(kKodyAlias) || acc.eof(kKodyAlias)) return false;
-  const std::uint32_t rec = acc.recno(kKodyAlias);
+  if (!acc.select(data::kody::kAlias) || acc.eof(data::kody::kAlias)) return false;
+  const std::uint32_t rec = acc.recno(data::kody::kAlias);
   if (!acc.rec_lock()) return false;
-  bool ok = acc.replace(changes, kKodyAlias);
+  bool ok = acc.replace(changes, data::kody::kAlias);
   if (ok) {
-    const Status s = acc.table(kKodyAlias)->flush();
+    const Status s = acc.table(data::kody::kAlias)->flush();
     if (!s.ok()) {
-      acc.report(s, data::OpKind::write, acc.table(kKodyAlias)->file_name(), "flush", "get_user", __LINE__);
+      acc.report(s, data::OpKind::write, acc.table(data::kody::kAlias)->file_name(), "flush", "get_user", __LINE__);
       ok = false;
     }
   }
-  acc.rec_unlock(rec, kKodyAlias);
+  acc.rec_unlock(rec, data::kody::kAlias);
   return ok;
 }
 
@@ -147,7 +147,7 @@ LoginAnswer Login::first_password(std::string_view password, std::string_view re
     a.focus = LoginFocus::repeat;
     return a;
   }
-  data::DbfTable* t = env_.access.table(kKodyAlias);
+  data::DbfTable* t = env_.access.table(data::kody::kAlias);
   const int pi = t->field_index("pasword");
   if (pi < 0 || t->fields()[static_cast<std::size_t>(pi)].width < static_cast<int>(kProtectedPasswordMaxLength)) {
     env_.prompts.message(kOldLayoutText, kTitleRefusal, 0, Icon::stop);
@@ -170,7 +170,7 @@ LoginAnswer Login::accept(std::string_view login, std::string_view password, boo
   SecretText hashed;
   // A clear value of the earlier edition goes for good with its owner's first login here; the
   // login itself does not depend on it.
-  data::DbfTable* t = env_.access.table(kKodyAlias);
+  data::DbfTable* t = env_.access.table(data::kody::kAlias);
   const int pi = t->field_index("pasword");
   if (upgrade && pi >= 0 &&
       t->fields()[static_cast<std::size_t>(pi)].width >= static_cast<int>(kProtectedPasswordMaxLength) &&
@@ -180,7 +180,7 @@ LoginAnswer Login::accept(std::string_view login, std::string_view password, boo
   // moment does not keep the user out.
   (void)write_current(changes);
 
-  const KodyUser u = read_kody_user(env_.access.table(kKodyAlias)->current());
+  const KodyUser u = read_kody_user(env_.access.table(data::kody::kAlias)->current());
   LoginAnswer a;
   a.step = LoginStep::accepted;
   a.name_label = user_display_name(u.imie, u.nazwisko);
@@ -227,7 +227,7 @@ LoginAnswer Login::confirm(std::string_view login, std::string_view password, st
     a.focus = LoginFocus::login;
     return a;
   }
-  if (!env_.access.used(kKodyAlias)) {
+  if (!env_.access.used(data::kody::kAlias)) {
     env_.prompts.message("Spróbuj ponownie za chwilę...", kNoAccessTitle, 0, Icon::stop);
     a.step = LoginStep::no_user;
     return a;
@@ -240,8 +240,8 @@ LoginAnswer Login::confirm(std::string_view login, std::string_view password, st
     return a;
   }
   // The record may have changed since the login entry was left (another station's write).
-  (void)env_.access.table(kKodyAlias)->reload();
-  const data::Record& rec = env_.access.table(kKodyAlias)->current();
+  (void)env_.access.table(data::kody::kAlias)->reload();
+  const data::Record& rec = env_.access.table(data::kody::kAlias)->current();
   // A blocked login is refused here too: the login may have been pre-filled and never left.
   if (is_blocked(read_kody_user(rec).acc_mod)) return blocked();
 

@@ -22,7 +22,6 @@ namespace irv {
 inline constexpr const char* kLoginCaption = "Logowanie użytkownika systemu ";
 inline constexpr const char* kNameLabelDots = "..................";
 inline constexpr const char* kUnknownUser = "nieznany użytkownik...";
-inline constexpr const char* kKodyAlias = "KODY";
 
 // Opens KODY shared from the working folder under its alias, in login order, unless it is open
 // already. False when it is not open afterwards.

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "common/codepage.h"
+#include "common/paths.h"
+#include "data/schema.h"
 #include "users/login.h"
 #include "users/login_rules.h"
 
@@ -43,11 +45,7 @@ std::vector<data::FieldChange> detail_changes(const UserFields& f) {
 }  // namespace
 
 bool kody_file_exists(const std::string& folder) {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
-    if (upper_utf8(e.path().filename().string()) == "KODY.DBF" && e.is_regular_file(ec)) return true;
-  }
-  return false;
+  return file_exists(find_file_nocase(path_join(folder.empty() ? "." : folder, "KODY.DBF")));
 }
 
 UserFields empty_user_fields() {
@@ -71,7 +69,7 @@ std::string last_login_label(const DateTime& log_in) {
 
 UserList::UserList(data::TableAccess& access, Prompts& prompts) : access_(access), prompts_(prompts) {}
 
-bool UserList::kody_open() { return access_.used(kKodyAlias); }
+bool UserList::kody_open() { return access_.used(data::kody::kAlias); }
 
 bool UserList::open() {
   if (!open_kody(access_)) {
@@ -79,12 +77,12 @@ bool UserList::open() {
     return false;
   }
   // A record left blank by an addition that never got its login.
-  if (access_.go_top(kKodyAlias) && !access_.eof(kKodyAlias) &&
-      trim(text_of(access_.table(kKodyAlias)->current(), "kod")).empty()) {
-    const std::uint32_t rec = access_.recno(kKodyAlias);
-    if (access_.select(kKodyAlias) && access_.rec_lock()) {
-      (void)access_.delete_current(kKodyAlias);
-      access_.rec_unlock(rec, kKodyAlias);
+  if (access_.go_top(data::kody::kAlias) && !access_.eof(data::kody::kAlias) &&
+      trim(text_of(access_.table(data::kody::kAlias)->current(), "kod")).empty()) {
+    const std::uint32_t rec = access_.recno(data::kody::kAlias);
+    if (access_.select(data::kody::kAlias) && access_.rec_lock()) {
+      (void)access_.delete_current(data::kody::kAlias);
+      access_.rec_unlock(rec, data::kody::kAlias);
     }
   }
   mode_ = Mode::browsing;
@@ -94,11 +92,11 @@ bool UserList::open() {
 
 std::vector<UserRow> UserList::rows() {
   std::vector<UserRow> out;
-  if (!kody_open() || !access_.go_top(kKodyAlias)) return out;
-  while (!access_.eof(kKodyAlias)) {
-    const data::Record& r = access_.table(kKodyAlias)->current();
+  if (!kody_open() || !access_.go_top(data::kody::kAlias)) return out;
+  while (!access_.eof(data::kody::kAlias)) {
+    const data::Record& r = access_.table(data::kody::kAlias)->current();
     UserRow row;
-    row.recno = access_.recno(kKodyAlias);
+    row.recno = access_.recno(data::kody::kAlias);
     row.kod = utf8_left(text_of(r, "kod") + "    ", kLoginLength);
     row.imie = text_of(r, "imie");
     row.acc_mod = text_of(r, "acc_mod");
@@ -108,15 +106,15 @@ std::vector<UserRow> UserList::rows() {
     row.log_in = datetime_of(r, "log_in");
     row.greyed = row.acc_mod.find(kBlockedRights) != std::string::npos;
     out.push_back(std::move(row));
-    if (!access_.skip(1, kKodyAlias)) break;
+    if (!access_.skip(1, data::kody::kAlias)) break;
   }
   return out;
 }
 
 std::optional<UserFields> UserList::read(std::uint32_t recno) {
-  if (recno == 0 || !kody_open() || !access_.go(recno, kKodyAlias) || access_.eof(kKodyAlias))
+  if (recno == 0 || !kody_open() || !access_.go(recno, data::kody::kAlias) || access_.eof(data::kody::kAlias))
     return std::nullopt;
-  const data::Record& r = access_.table(kKodyAlias)->current();
+  const data::Record& r = access_.table(data::kody::kAlias)->current();
   UserFields f;
   f.kod = text_of(r, "kod");
   f.imie = text_of(r, "imie");
@@ -133,19 +131,19 @@ std::optional<UserFields> UserList::read(std::uint32_t recno) {
 }
 
 bool UserList::write(std::uint32_t recno, const std::vector<data::FieldChange>& changes) {
-  if (recno == 0 || !kody_open() || !access_.go(recno, kKodyAlias) || access_.eof(kKodyAlias))
+  if (recno == 0 || !kody_open() || !access_.go(recno, data::kody::kAlias) || access_.eof(data::kody::kAlias))
     return false;
-  if (!access_.select(kKodyAlias) || !access_.rec_lock()) return false;
-  bool ok = access_.replace(changes, kKodyAlias);
+  if (!access_.select(data::kody::kAlias) || !access_.rec_lock()) return false;
+  bool ok = access_.replace(changes, data::kody::kAlias);
   if (ok) {
-    const Status s = access_.table(kKodyAlias)->flush();
+    const Status s = access_.table(data::kody::kAlias)->flush();
     if (!s.ok()) {
-      access_.report(s, data::OpKind::write, access_.table(kKodyAlias)->file_name(), "flush", "get_users",
+      access_.report(s, data::OpKind::write, access_.table(data::kody::kAlias)->file_name(), "flush", "get_users",
                      __LINE__);
       ok = false;
     }
   }
-  access_.rec_unlock(recno, kKodyAlias);
+  access_.rec_unlock(recno, data::kody::kAlias);
   return ok;
 }
 
@@ -162,8 +160,8 @@ void UserList::start_correcting() { mode_ = Mode::correcting; }
 
 std::optional<UserFields> UserList::login_typed(std::string_view typed) {
   current_ = 0;
-  if (!kody_open() || !access_.seek(kody_key(typed), kKodyAlias)) return std::nullopt;
-  const std::uint32_t rec = access_.recno(kKodyAlias);
+  if (!kody_open() || !access_.seek(kody_key(typed), data::kody::kAlias)) return std::nullopt;
+  const std::uint32_t rec = access_.recno(data::kody::kAlias);
   std::optional<UserFields> f = read(rec);
   if (f) current_ = rec;
   return f;
@@ -175,17 +173,17 @@ UserList::SaveResult UserList::save(const UserFields& typed) {
   if (!kody_open()) return SaveResult::nothing;
   const std::string login = upper_utf8(trim(typed.kod));
   if (was == Mode::adding) {
-    if (login.empty() || access_.seek(kody_key(login), kKodyAlias)) {
+    if (login.empty() || access_.seek(kody_key(login), data::kody::kAlias)) {
       prompts_.message(kExistingLoginText, kExistingLoginTitle, 0, Icon::exclamation);
       return SaveResult::refused;
     }
     std::vector<data::FieldChange> values = detail_changes(typed);
     values.insert(values.begin(), {"kod", kody_key(login)});
-    if (!access_.append(values, kKodyAlias)) return SaveResult::nothing;
-    current_ = access_.recno(kKodyAlias);
-    const Status s = access_.table(kKodyAlias)->flush();
+    if (!access_.append(values, data::kody::kAlias)) return SaveResult::nothing;
+    current_ = access_.recno(data::kody::kAlias);
+    const Status s = access_.table(data::kody::kAlias)->flush();
     if (!s.ok())
-      access_.report(s, data::OpKind::append, access_.table(kKodyAlias)->file_name(), "flush", "get_users",
+      access_.report(s, data::OpKind::append, access_.table(data::kody::kAlias)->file_name(), "flush", "get_users",
                      __LINE__);
     return SaveResult::saved;
   }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "data/schema.h"
+
 namespace irv {
 namespace {
 
@@ -170,7 +172,7 @@ std::string num_key(std::int64_t n, int width) {
 
 Status find_card(data::DbfTable& baza, int pozycja, std::uint32_t& recno) {
   recno = 0;
-  Status s = baza.set_order(1);
+  Status s = baza.set_order(data::baza::kByPozycja);
   if (s.ok()) s = baza.seek(num_key(pozycja, 6));
   if (!s.ok()) return s;
   if (baza.found()) recno = baza.recno();

@@ -10,6 +10,7 @@
 
 #include "common/helpers.h"
 #include "common/settings_files.h"
+#include "data/schema.h"
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
@@ -64,11 +65,11 @@ Status locate_card(DbfTable& baza, std::uint32_t hint, int pozycja, int f_pozycj
 }
 
 // False (with the report filled) when MIESIAC.MEM no longer holds this station's month.
-bool month_unchanged(const std::string& folder, const ProgramState& s, RunReport& report) {
-  ProgramState file = s;
-  Status st = restore_mem(MemFile::miesiac, folder, file);
-  if (!st.ok()) return true;  // a missing or unreadable file holds no other station's month
-  if (file.mm_miesiac == s.mm_miesiac && file.mm_rok == s.mm_rok && file.mm_rok_rej == s.mm_rok_rej)
+bool month_unchanged(const std::string& folder, const ProgramState& st, RunReport& report) {
+  ProgramState file = st;
+  Status s = restore_mem(MemFile::miesiac, folder, file);
+  if (!s.ok()) return true;  // a missing or unreadable file holds no other station's month
+  if (file.mm_miesiac == st.mm_miesiac && file.mm_rok == st.mm_rok && file.mm_rok_rej == st.mm_rok_rej)
     return true;
   report.outcome = RunReport::Outcome::moved_elsewhere;
   report.message = kMsgMonthMovedElsewhere;
@@ -212,18 +213,18 @@ void DkList::order_by_position() {
 
 // ---------------------------------------------------------------------------- compute
 
-Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
+Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
                          const std::function<void(const DepreciationTotals&)>& progress) {
   out.clear();
-  Status st = need_tables(t);
-  if (!st.ok()) return st;
-  if (year_not_opened(s))
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  if (year_not_opened(st))
     return Status::Error(Cond::invalid_argument, "naliczenia", "najpierw trzeba zamknąć poprzedni rok");
   std::map<std::string, Decimal> rates;
-  if (!(st = load_class_rates(*t.krst, rates)).ok()) return st;
+  if (!(s = load_class_rates(*t.krst, rates)).ok()) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
-  MonthlyComputation run(s, [&rates](const std::string& krst) -> std::optional<Decimal> {
+  MonthlyComputation run(st, [&rates](const std::string& krst) -> std::optional<Decimal> {
     auto it = rates.find(krst);
     if (it == rates.end()) return std::nullopt;
     return it->second;
@@ -234,10 +235,10 @@ Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
   // Room for every card at once: the rows are large, and moving them as the list grows costs
   // more than the memory that may stay unused.
   std::uint32_t cards = 0;
-  if (!(st = t.baza->raw_count(cards)).ok()) return st;
+  if (!(s = t.baza->raw_count(cards)).ok()) return s;
   out.reserve(cards);
   Card c;
-  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+  s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
     b.load_values(r, c);
     if (std::optional<DkRow> row = run.add(c)) {
       out.note_record(row->pozycja, recno);
@@ -254,7 +255,7 @@ Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
     return Status::Ok();
   });
   out.totals = run.totals();
-  if (!st.ok()) return st;
+  if (!s.ok()) return s;
   out.order_by_position();
   return Status::Ok();
 }
@@ -297,28 +298,28 @@ Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& fol
   const int f_poz = t.baza->field_index("pozycja");
   for (const PreparationEntry& e : journal.cards) {
     std::uint32_t recno = 0;
-    Status st = locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno);
-    if (!st.ok()) return st;
+    Status s = locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno);
+    if (!s.ok()) return s;
     if (recno == 0) continue;  // the card is gone
     const std::vector<ObrotRecord>& hist = docs_of(docs, e.pozycja);
-    st = update_card(
+    s = update_card(
         *t.baza, b, recno,
         [&](Card& c) {
           if (from_journal) e.restore(c);
           prepare_card_for_month(c, hist, journal.rok, journal.miesiac);
         },
         retry, nullptr, true);
-    if (st.cond() == Cond::locked || st.cond() == Cond::in_use) {
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
       not_prepared.push_back(e.pozycja);
       left.cards.push_back(e);
       continue;
     }
-    if (st.cond() == Cond::not_found) continue;  // deleted meanwhile
-    if (!st.ok()) return st;
+    if (s.cond() == Cond::not_found) continue;  // deleted meanwhile
+    if (!s.ok()) return s;
     ++report.cards_written;
   }
-  Status st = flush_timed({t.baza, t.odpisy}, report);
-  if (!st.ok()) return st;
+  Status s = flush_timed({t.baza, t.odpisy}, report);
+  if (!s.ok()) return s;
   if (left.cards.empty()) return remove_preparation(folder);
   report.busy = not_prepared;
   return write_preparation(folder, left);
@@ -327,21 +328,21 @@ Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& fol
 }  // namespace
 
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                          ProgramState& s, const DkList& list, Date today, RunReport& report,
+                          ProgramState& st, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry) {
   report = {};
-  Status st = need_tables(t);
-  if (!st.ok()) return st;
-  if (!(st = need_claim(claim)).ok()) return st;
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  if (!(s = need_claim(claim)).ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
-  if (!registering_allowed(s, today)) {
+  if (!registering_allowed(st, today)) {
     report.outcome = RunReport::Outcome::too_early;
     report.message = kMsgRegisterTooEarly;
     return Status::Ok();
   }
-  if (!month_unchanged(folder, s, report)) return Status::Ok();
+  if (!month_unchanged(folder, st, report)) return Status::Ok();
   bool free = false;
-  if (!(st = cards_free(*t.baza, report, free)).ok() || !free) return st;
+  if (!(s = cards_free(*t.baza, report, free)).ok() || !free) return s;
 
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
@@ -349,7 +350,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // Book: the write-off on the card and its write-off record. Cards that have the month's record
   // already were booked by an earlier, interrupted registration.
   std::vector<std::pair<std::uint32_t, OdpisRecord>> existing;
-  if (!(st = read_month_odpisy(*t.odpisy, s.mm_rok, s.mm_miesiac, existing)).ok()) return st;
+  if (!(s = read_month_odpisy(*t.odpisy, st.mm_rok, st.mm_miesiac, existing)).ok()) return s;
   std::set<int> booked_before;
   for (const auto& e : existing) booked_before.insert(e.second.pozycja);
   std::vector<int> not_booked;
@@ -360,28 +361,28 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       continue;
     }
     std::uint32_t recno = 0;
-    if (!(st = locate_card(*t.baza, list.record_of(row.pozycja), row.pozycja, f_poz, recno)).ok()) return st;
+    if (!(s = locate_card(*t.baza, list.record_of(row.pozycja), row.pozycja, f_poz, recno)).ok()) return s;
     if (recno == 0) {
       ++report.missing_cards;
       continue;
     }
     OdpisRecord odpis;
-    st = update_card(*t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, s); }, retry,
+    s = update_card(*t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, st); }, retry,
                      nullptr, true);
-    if (st.cond() == Cond::locked || st.cond() == Cond::in_use) {
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
       not_booked.push_back(row.pozycja);
       continue;
     }
-    if (st.cond() == Cond::not_found) {  // deleted between the search and the lock
+    if (s.cond() == Cond::not_found) {  // deleted between the search and the lock
       ++report.missing_cards;
       continue;
     }
-    if (!st.ok()) return st;
-    if (!(st = append_odpis(*t.odpisy, odpis)).ok()) return st;
+    if (!s.ok()) return s;
+    if (!(s = append_odpis(*t.odpisy, odpis)).ok()) return s;
     ++report.booked;
   }
   if (!not_booked.empty()) {
-    if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
+    if (!(s = flush_timed({t.baza, t.odpisy}, report)).ok()) return s;
     report.outcome = RunReport::Outcome::not_all_booked;
     report.busy = not_booked;
     report.message = "Nie zaksięgowano odpisów kart o pozycjach: " + join_positions(not_booked) +
@@ -394,14 +395,14 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // The cards the new month's preparation changes, with the values it starts from, go to the
   // journal before the month moves: a station that dies during the preparation leaves what the
   // next opening of the monthly run needs to finish it without preparing any card twice.
-  ProgramState next = s;
+  ProgramState next = st;
   advance_working_month(next);
   std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(st = read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs)).ok()) return st;
+  if (!(s = read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs)).ok()) return s;
   PreparationJournal journal{next.mm_rok, next.mm_miesiac, {}};
   {
     Card seen, prepared;
-    st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+    s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
       // Most cards have no pending change, no correction and no document in the new month: they
       // come out of the preparation as they are, and are neither listed nor written.
       b.load_values(r, seen);
@@ -411,23 +412,23 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       if (!(prepared == seen)) journal.cards.push_back(PreparationEntry::of(recno, seen));
       return Status::Ok();
     });
-    if (!st.ok()) return st;
+    if (!s.ok()) return s;
   }
-  if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
-  if (!journal.cards.empty() && !(st = write_preparation(folder, journal)).ok()) return st;
+  if (!(s = flush_timed({t.baza, t.odpisy}, report)).ok()) return s;
+  if (!journal.cards.empty() && !(s = write_preparation(folder, journal)).ok()) return s;
 
   // Move the working month on.
-  if (!(st = save_mem(MemFile::miesiac, folder, next)).ok()) {
+  if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
     if (!journal.cards.empty()) remove_preparation(folder).ignore();  // the month did not move
-    return st;
+    return s;
   }
-  s.mm_miesiac = next.mm_miesiac;
-  s.mm_rok = next.mm_rok;
-  s.mm_rok_rej = next.mm_rok_rej;
+  st.mm_miesiac = next.mm_miesiac;
+  st.mm_rok = next.mm_rok;
+  st.mm_rok_rej = next.mm_rok_rej;
 
   // Prepare the listed cards for the new month from the documents dated in it.
   std::vector<int> not_prepared;
-  if (!(st = prepare_listed(t, b, folder, journal, docs, false, report, not_prepared, retry)).ok()) return st;
+  if (!(s = prepare_listed(t, b, folder, journal, docs, false, report, not_prepared, retry)).ok()) return s;
   report.message = registered_message(report.missing_cards);
   if (!not_prepared.empty()) report.message += "\n" + not_prepared_message(not_prepared);
   return Status::Ok();
@@ -436,15 +437,15 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
 Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
                           RunReport& report, const LockRetry& retry) {
   report = {};
-  Status st = need_tables(t);
-  if (!st.ok()) return st;
-  if (!(st = need_claim(claim)).ok()) return st;
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  if (!(s = need_claim(claim)).ok()) return s;
   PreparationJournal journal;
-  st = read_preparation(folder, journal);
-  if (st.cond() == Cond::not_found) return Status::Ok();
-  if (!st.ok()) return st;
+  s = read_preparation(folder, journal);
+  if (s.cond() == Cond::not_found) return Status::Ok();
+  if (!s.ok()) return s;
   ProgramState month;
-  if (!(st = restore_mem(MemFile::miesiac, folder, month)).ok()) return st;
+  if (!(s = restore_mem(MemFile::miesiac, folder, month)).ok()) return s;
   if (month.mm_rok != journal.rok || month.mm_miesiac != journal.miesiac) {
     // Written by a registration that never moved the month: nothing of it was applied.
     return remove_preparation(folder);
@@ -452,9 +453,9 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
   std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(st = read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs)).ok()) return st;
+  if (!(s = read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs)).ok()) return s;
   std::vector<int> not_prepared;
-  if (!(st = prepare_listed(t, b, folder, journal, docs, true, report, not_prepared, retry)).ok()) return st;
+  if (!(s = prepare_listed(t, b, folder, journal, docs, true, report, not_prepared, retry)).ok()) return s;
   report.message = "Dokończono przygotowanie kart do miesiąca " + mies(journal.miesiac) + " " +
                    std::to_string(journal.rok) + " (kart: " + std::to_string(report.cards_written) + ").";
   if (!not_prepared.empty()) {
@@ -467,27 +468,27 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
 // ---------------------------------------------------------------------------- year closing
 
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& s, RunReport& report, const LockRetry& retry) {
+                            ProgramState& st, RunReport& report, const LockRetry& retry) {
   report = {};
-  Status st = need_tables(t);
-  if (!st.ok()) return st;
-  if (!(st = need_claim(claim)).ok()) return st;
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  if (!(s = need_claim(claim)).ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
-  if (!month_unchanged(folder, s, report)) return Status::Ok();
-  if (!year_not_opened(s)) {
+  if (!month_unchanged(folder, st, report)) return Status::Ok();
+  if (!year_not_opened(st)) {
     report.outcome = RunReport::Outcome::wrong_state;
     report.message = kMsgYearAlreadyOpened;
     return Status::Ok();
   }
   bool free = false;
-  if (!(st = cards_free(*t.baza, report, free)).ok() || !free) return st;
+  if (!(s = cards_free(*t.baza, report, free)).ok() || !free) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
-  const Period p = period_of(s);
+  const Period p = period_of(st);
   std::vector<int> failed;
   const int f_poz = t.baza->field_index("pozycja");
-  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-    Status u = update_card(*t.baza, b, recno, [&](Card& c) { close_year_card(c, s.mm_rok, p); },
+  s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+    Status u = update_card(*t.baza, b, recno, [&](Card& c) { close_year_card(c, st.mm_rok, p); },
                            retry, nullptr, true);
     if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
       failed.push_back(static_cast<int>(r.integer(f_poz)));
@@ -497,12 +498,12 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     if (u.ok()) ++report.cards_written;
     return u;
   });
-  if (!st.ok()) return st;
-  if (!(st = flush_timed({t.baza}, report)).ok()) return st;
-  ProgramState next = s;
+  if (!s.ok()) return s;
+  if (!(s = flush_timed({t.baza}, report)).ok()) return s;
+  ProgramState next = st;
   next.mm_rok_rej = true;
-  if (!(st = save_mem(MemFile::miesiac, folder, next)).ok()) return st;
-  s.mm_rok_rej = true;
+  if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) return s;
+  st.mm_rok_rej = true;
   report.message = kMsgYearClosed;
   if (!failed.empty()) {
     report.busy = failed;
@@ -515,38 +516,38 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
 // ---------------------------------------------------------------------------- year reset
 
 Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& s, RunReport& report, const LockRetry& retry) {
+                            ProgramState& st, RunReport& report, const LockRetry& retry) {
   report = {};
-  Status st = need_tables(t);
-  if (!st.ok()) return st;
-  if (!(st = need_claim(claim)).ok()) return st;
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  if (!(s = need_claim(claim)).ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
   // The month as the other stations left it.
-  ProgramState cur = s;
-  st = restore_mem(MemFile::miesiac, folder, cur);
-  if (!st.ok() && st.cond() != Cond::not_found) return st;
+  ProgramState cur = st;
+  s = restore_mem(MemFile::miesiac, folder, cur);
+  if (!s.ok() && s.cond() != Cond::not_found) return s;
   bool free = false;
-  if (!(st = cards_free(*t.baza, report, free)).ok() || !free) return st;
+  if (!(s = cards_free(*t.baza, report, free)).ok() || !free) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
 
   reset_working_month(cur);
-  if (!(st = save_mem(MemFile::miesiac, folder, cur)).ok()) return st;
-  s.mm_miesiac = cur.mm_miesiac;
-  s.mm_rok = cur.mm_rok;
-  s.mm_rok_rej = cur.mm_rok_rej;
+  if (!(s = save_mem(MemFile::miesiac, folder, cur)).ok()) return s;
+  st.mm_miesiac = cur.mm_miesiac;
+  st.mm_rok = cur.mm_rok;
+  st.mm_rok_rej = cur.mm_rok_rej;
 
   std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(st = read_month_obroty(*t.obroty, s.mm_rok, s.mm_miesiac, docs)).ok()) return st;
+  if (!(s = read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs)).ok()) return s;
   const std::vector<ObrotRecord> none;
-  const Period p = period_of(s);
+  const Period p = period_of(st);
   std::vector<int> failed;
   const int f_poz = t.baza->field_index("pozycja");
-  st = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+  s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
     const int poz = static_cast<int>(r.integer(f_poz));
     auto it = docs.find(poz);
     const std::vector<ObrotRecord>& hist = it == docs.end() ? none : it->second;
-    Status u = update_card(*t.baza, b, recno, [&](Card& c) { reset_year_card(c, hist, s, p); },
+    Status u = update_card(*t.baza, b, recno, [&](Card& c) { reset_year_card(c, hist, st, p); },
                            retry, nullptr, true);
     if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
       failed.push_back(poz);
@@ -556,16 +557,16 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     if (u.ok()) ++report.cards_written;
     return u;
   });
-  if (!st.ok()) return st;
+  if (!s.ok()) return s;
 
   // The year's write-off records, found through the tag on rok+miesiac.
   std::vector<std::uint32_t> doomed;
   {
-    Status o = t.odpisy->set_order(2);
-    if (o.ok()) o = t.odpisy->seek(num_key(s.mm_rok, 4));
+    Status o = t.odpisy->set_order(data::odpisy::kByMonth);
+    if (o.ok()) o = t.odpisy->seek(num_key(st.mm_rok, 4));
     if (!o.ok()) return o;
     const int f_rok = t.odpisy->field_index("rok");
-    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == s.mm_rok) {
+    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == st.mm_rok) {
       doomed.push_back(t.odpisy->recno());
       if (!(o = t.odpisy->skip(1)).ok()) return o;
     }
@@ -577,7 +578,7 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     if (!d.ok()) return d;
     ++report.odpisy_deleted;
   }
-  if (!(st = flush_timed({t.baza, t.odpisy}, report)).ok()) return st;
+  if (!(s = flush_timed({t.baza, t.odpisy}, report)).ok()) return s;
   if (!failed.empty()) {
     report.busy = failed;
     report.message = "UWAGA: kart o pozycjach: " + join_positions(failed) +

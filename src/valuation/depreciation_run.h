@@ -95,7 +95,7 @@ class DkList {
 // Compute ("Wykonaj naliczenia") without the year-closing question: every card of BAZA in one
 // pass, the class rate from KRST. `progress` (may be empty) sees the totals after each card.
 // Cond::invalid_argument when the year must be closed first (year_not_opened).
-Status compute_on_tables(RunTables& t, const ProgramState& s, DkList& out,
+Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
                          const std::function<void(const DepreciationTotals&)>& progress = {});
 
 // What a registration, a year closing or a year reset did.
@@ -124,7 +124,7 @@ struct RunReport {
 // month from OBROTY and forces everything to disk.
 // REQUIRES: `claim` held; `list` computed for the state's working month.
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                          ProgramState& s, const DkList& list, Date today, RunReport& report,
+                          ProgramState& st, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry = {});
 
 // Finishes the preparation of the cards for the working month that a registration left
@@ -145,13 +145,13 @@ inline constexpr const char* kMsgPreparationPending =
 // The year closing for `mm_rok` - 1 (step 1 of computing, after the user's consent).
 // REQUIRES: `claim` held.
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& s, RunReport& report, const LockRetry& retry = {});
+                            ProgramState& st, RunReport& report, const LockRetry& retry = {});
 
 // The year reset of the working-parameters screen, after the user's consent: re-reads
 // MIESIAC.MEM, moves to January of the year the cards' opening balances belong to, clears the
 // year on every card not withdrawn long ago, re-applies January's value changes and deletes the
 // year's write-off records. REQUIRES: `claim` held.
 Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& s, RunReport& report, const LockRetry& retry = {});
+                            ProgramState& st, RunReport& report, const LockRetry& retry = {});
 
 }  // namespace irv

@@ -28,8 +28,8 @@ std::string irv_licz_caption(std::string_view month_name, int year) {
   return "Naliczenia miesięczne: " + std::string(month_name) + "  " + four_digits(year);
 }
 
-std::string year_closing_question_title(const ProgramState& s) {
-  return "Procedura zakończenia roku " + four_digits(s.mm_rok - 1);
+std::string year_closing_question_title(const ProgramState& st) {
+  return "Procedura zakończenia roku " + four_digits(st.mm_rok - 1);
 }
 
 std::string register_question_title(int year, std::string_view month_name) {
@@ -45,8 +45,8 @@ std::string registered_message(int missing_cards) {
   return text;
 }
 
-std::string export_file_stem(const ProgramState& s) {
-  return "nal_" + four_digits(s.mm_rok) + "_" + two_digits(s.mm_miesiac);
+std::string export_file_stem(const ProgramState& st) {
+  return "nal_" + four_digits(st.mm_rok) + "_" + two_digits(st.mm_miesiac);
 }
 
 bool skipped_by_run(const Card& c, Date dat_akt1) {
@@ -124,8 +124,8 @@ DkRow make_dk_row(const Card& c, const WriteOff& wo) {
   return r;
 }
 
-MonthlyComputation::MonthlyComputation(const ProgramState& s, ClassRateLookup class_rate)
-    : dat_akt1_(dat_akt1(s)), period_(period_of(s)), class_rate_(std::move(class_rate)) {}
+MonthlyComputation::MonthlyComputation(const ProgramState& st, ClassRateLookup class_rate)
+    : dat_akt1_(dat_akt1(st)), period_(period_of(st)), class_rate_(std::move(class_rate)) {}
 
 std::optional<DkRow> MonthlyComputation::add(const Card& c) {
   if (skipped_by_run(c, dat_akt1_)) return std::nullopt;
@@ -142,13 +142,13 @@ std::optional<DkRow> MonthlyComputation::add(const Card& c) {
   return std::nullopt;
 }
 
-bool registering_allowed(const ProgramState& s, Date today) {
+bool registering_allowed(const ProgramState& st, Date today) {
   const bool not_ended =
-      (s.mm_miesiac >= today.month() && s.mm_rok == today.year()) || s.mm_rok > today.year();
+      (st.mm_miesiac >= today.month() && st.mm_rok == today.year()) || st.mm_rok > today.year();
   return !not_ended;
 }
 
-OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& s) {
+OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& st) {
   card.umorz += row.umorzenie;
   card.umorz_nk += row.umorzenie2;
   OdpisRecord o;
@@ -157,8 +157,8 @@ OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& s) {
   o.dzial = card.dzial;
   o.kwota = row.umorzenie;
   o.kwota_nk = row.umorzenie2;
-  o.miesiac = s.mm_miesiac;
-  o.rok = s.mm_rok;
+  o.miesiac = st.mm_miesiac;
+  o.rok = st.mm_rok;
   o.stawka = row.stawka;
   o.kat_1 = card.kat_1;
   o.kat_2 = card.kat_2;
@@ -203,7 +203,7 @@ void prepare_card_for_month(Card& card, std::span<const ObrotRecord> history, in
 }
 
 RegistrationResult register_month(std::vector<Card>& cards, std::span<const DkRow> list,
-                                  std::span<const ObrotRecord> obroty, ProgramState& s,
+                                  std::span<const ObrotRecord> obroty, ProgramState& st,
                                   std::vector<OdpisRecord>& odpisy) {
   // Cards by position number: the look-up of the rows and the order of the preparing pass.
   std::map<int, Card*> by_pozycja;
@@ -216,11 +216,11 @@ RegistrationResult register_month(std::vector<Card>& cards, std::span<const DkRo
       ++result.missing_cards;
       continue;
     }
-    odpisy.push_back(book_row(*it->second, row, s));
+    odpisy.push_back(book_row(*it->second, row, st));
     ++result.booked;
   }
 
-  advance_working_month(s);
+  advance_working_month(st);
 
   // Each card's operation records in the order they were written.
   std::map<int, std::vector<ObrotRecord>> history;
@@ -234,7 +234,7 @@ RegistrationResult register_month(std::vector<Card>& cards, std::span<const DkRo
     auto h = history.find(card->pozycja);
     prepare_card_for_month(*card,
                            h == history.end() ? std::span<const ObrotRecord>() : h->second,
-                           s.mm_rok, s.mm_miesiac);
+                           st.mm_rok, st.mm_miesiac);
   }
   return result;
 }

@@ -40,14 +40,14 @@ inline constexpr const char* kMsgRegistered = "Naliczenia zostały zarejestrowan
 // "Naliczenia miesięczne: " + month name + two spaces + year.
 std::string irv_licz_caption(std::string_view month_name, int year);
 // "Procedura zakończenia roku " + (mm_rok - 1).
-std::string year_closing_question_title(const ProgramState& s);
+std::string year_closing_question_title(const ProgramState& st);
 // "Rok: " + year + "  miesiąc: " + month name.
 std::string register_question_title(int year, std::string_view month_name);
 // The message after registering; it says how many rows found no card (deleted meanwhile on
 // another station) when there were any.
 std::string registered_message(int missing_cards);
 // "nal_" + four-digit year + "_" + two-digit month: the export file's name without the folder.
-std::string export_file_stem(const ProgramState& s);
+std::string export_file_stem(const ProgramState& st);
 
 // The annual rate of a class (KRST `stawka`), nothing for a class the dictionary lacks.
 using ClassRateLookup = std::function<std::optional<Decimal>(const std::string& krst)>;
@@ -120,7 +120,7 @@ DkRow make_dk_row(const Card& c, const WriteOff& wo);
 // REQUIRES: !year_not_opened(s) (the year closing comes first).
 class MonthlyComputation {
  public:
-  MonthlyComputation(const ProgramState& s, ClassRateLookup class_rate);
+  MonthlyComputation(const ProgramState& st, ClassRateLookup class_rate);
   // Considers one card and adds it to the totals; the row of the list when W > 0.
   std::optional<DkRow> add(const Card& c);
   const DepreciationTotals& totals() const { return totals_; }
@@ -135,10 +135,10 @@ class MonthlyComputation {
 // The whole computation over a range of cards; every row goes to `sink` as it is made. Nothing
 // when the working month is January of a year not yet opened (the year closing comes first).
 template <class CardRange, class RowSink>
-std::optional<DepreciationTotals> compute_month(const CardRange& cards, const ProgramState& s,
+std::optional<DepreciationTotals> compute_month(const CardRange& cards, const ProgramState& st,
                                                 ClassRateLookup class_rate, RowSink&& sink) {
-  if (year_not_opened(s)) return std::nullopt;
-  MonthlyComputation run(s, std::move(class_rate));
+  if (year_not_opened(st)) return std::nullopt;
+  MonthlyComputation run(st, std::move(class_rate));
   for (const Card& c : cards) {
     if (std::optional<DkRow> row = run.add(c)) sink(*row);
   }
@@ -146,12 +146,12 @@ std::optional<DepreciationTotals> compute_month(const CardRange& cards, const Pr
 }
 
 // Registering is allowed only once the working month has ended in the calendar.
-bool registering_allowed(const ProgramState& s, Date today);
+bool registering_allowed(const ProgramState& st, Date today);
 
 // Registration, step "book": adds the row's write-off to the card and gives its write-off
 // record for the working month (before it moves on).
 // REQUIRES: card.pozycja == row.pozycja. Writes: umorz, umorz_nk.
-OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& s);
+OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& st);
 
 // Registration, step "prepare", for one card and the new working month: folds the pending
 // changes into the changes of the year, zeroes the corrections and rebuilds pending changes
@@ -176,7 +176,7 @@ struct RegistrationResult {
 // working month on and prepares every card (in order of pozycja) for the new month.
 // REQUIRES: registering_allowed(s, today) and the user's consent.
 RegistrationResult register_month(std::vector<Card>& cards, std::span<const DkRow> list,
-                                  std::span<const ObrotRecord> obroty, ProgramState& s,
+                                  std::span<const ObrotRecord> obroty, ProgramState& st,
                                   std::vector<OdpisRecord>& odpisy);
 
 }  // namespace irv

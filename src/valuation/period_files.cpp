@@ -5,15 +5,15 @@
 
 namespace irv {
 
-Status load_irv_opc(const std::string& folder, ProgramState& s) {
+Status load_irv_opc(const std::string& folder, ProgramState& st) {
   for (MemFile f : {MemFile::miesiac, MemFile::wyp}) {
-    Status st = restore_mem(f, folder, s);
-    if (!st.ok() && st.cond() != Cond::not_found) return st;
+    Status s = restore_mem(f, folder, st);
+    if (!s.ok() && s.cond() != Cond::not_found) return s;
   }
   return Status::Ok();
 }
 
-std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState& s, int month,
+std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState& st, int month,
                                         int year, const std::string& wyp_pth,
                                         const std::string& wyp_typ, Status& io) {
   io = Status::Ok();
@@ -21,11 +21,11 @@ std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState&
     io = Status::Error(Cond::invalid_argument, "parametry pracy", "nieznany typ kartoteki " + wyp_typ);
     return std::nullopt;
   }
-  if (std::optional<std::string> refusal = save_working_month(s, month, year)) return refusal;
-  s.wyp_pth = wyp_pth;
-  s.wyp_typ = wyp_typ;
-  io = save_mem(MemFile::miesiac, folder, s);
-  if (io.ok()) io = save_mem(MemFile::wyp, folder, s);
+  if (std::optional<std::string> refusal = save_working_month(st, month, year)) return refusal;
+  st.wyp_pth = wyp_pth;
+  st.wyp_typ = wyp_typ;
+  io = save_mem(MemFile::miesiac, folder, st);
+  if (io.ok()) io = save_mem(MemFile::wyp, folder, st);
   return std::nullopt;
 }
 

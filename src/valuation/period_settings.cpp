@@ -18,32 +18,32 @@ std::string four_digits(int n) {
 
 }  // namespace
 
-std::string year_reset_caption(const ProgramState& s) {
-  return "Rok: " + four_digits(s.mm_rok) + " - wykonaj zerowanie roku";
+std::string year_reset_caption(const ProgramState& st) {
+  return "Rok: " + four_digits(st.mm_rok) + " - wykonaj zerowanie roku";
 }
 
-std::string year_reset_question_title(const ProgramState& s) {
-  return "Powrót do bilansu otwarcia roku " + four_digits(s.mm_rok) + "...";
+std::string year_reset_question_title(const ProgramState& st) {
+  return "Powrót do bilansu otwarcia roku " + four_digits(st.mm_rok) + "...";
 }
 
-std::optional<std::string> save_working_month(ProgramState& s, int month, int year) {
+std::optional<std::string> save_working_month(ProgramState& st, int month, int year) {
   if (month < 1 || month > 12) return std::string(kMsgBadMonth);
   if (year < kFirstWorkingYear || year > kLastWorkingYear) return std::string(kMsgBadYear);
-  s.mm_miesiac = month;
-  s.mm_rok = year;
+  st.mm_miesiac = month;
+  st.mm_rok = year;
   return std::nullopt;
 }
 
-void reset_working_month(ProgramState& s) {
-  if (year_not_opened(s)) {
-    --s.mm_rok;
+void reset_working_month(ProgramState& st) {
+  if (year_not_opened(st)) {
+    --st.mm_rok;
   } else {
-    s.mm_miesiac = 1;
+    st.mm_miesiac = 1;
   }
-  s.mm_rok_rej = true;
+  st.mm_rok_rej = true;
 }
 
-bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& s,
+bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& st,
                      const Period& p) {
   if (zeszlo_dawno(c, p)) return false;
   c.z_wartosc = c.z_wart_pd = c.z_wart_pnk = c.z_umorz = c.z_umorz_nk = Money();
@@ -51,8 +51,8 @@ bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const Progra
   c.umorz = c.umorz_nk = Money();
   clear_corrections(c);
   for (const ObrotRecord& o : history) {
-    if (o.pozycja != c.pozycja || o.rodzaj != kRodzajZW || o.rok != s.mm_rok ||
-        o.miesiac != s.mm_miesiac) {
+    if (o.pozycja != c.pozycja || o.rodzaj != kRodzajZW || o.rok != st.mm_rok ||
+        o.miesiac != st.mm_miesiac) {
       continue;
     }
     c.z_w += o.z_w;
@@ -64,14 +64,14 @@ bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const Progra
   return true;
 }
 
-bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& s) { return r.rok == s.mm_rok; }
+bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& st) { return r.rok == st.mm_rok; }
 
 void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty,
-                std::vector<OdpisRecord>& odpisy, ProgramState& s) {
-  reset_working_month(s);
-  const Period p = period_of(s);
-  for (Card& c : cards) reset_year_card(c, obroty, s, p);
-  std::erase_if(odpisy, [&](const OdpisRecord& r) { return removed_by_year_reset(r, s); });
+                std::vector<OdpisRecord>& odpisy, ProgramState& st) {
+  reset_working_month(st);
+  const Period p = period_of(st);
+  for (Card& c : cards) reset_year_card(c, obroty, st, p);
+  std::erase_if(odpisy, [&](const OdpisRecord& r) { return removed_by_year_reset(r, st); });
 }
 
 }  // namespace irv

@@ -26,30 +26,30 @@ inline constexpr const char* kMsgBadYear = "Rok musi być liczbą od 1958 do 205
 inline constexpr const char* kQuestionYearReset = "Jesteś pewien? Trzeba będzie powtórzyć naliczenia!";
 
 // "Rok: " + year + " - wykonaj zerowanie roku": the caption of the reset button.
-std::string year_reset_caption(const ProgramState& s);
+std::string year_reset_caption(const ProgramState& st);
 // "Powrót do bilansu otwarcia roku " + year + "...": the title of the reset question.
-std::string year_reset_question_title(const ProgramState& s);
+std::string year_reset_question_title(const ProgramState& st);
 
 // "Zapisz": the working month and year take the typed values, `mm_rok_rej` stays as loaded.
 // A month outside 1..12 or a year outside 1958..2050 is refused: the refusal text is returned
 // (to be shown under "Nic z tego...") and nothing changes. Nothing when saved. No card changes.
-std::optional<std::string> save_working_month(ProgramState& s, int month, int year);
+std::optional<std::string> save_working_month(ProgramState& st, int month, int year);
 
 // Reset, step 2: the working month goes back to January of the year whose opening balance the
 // cards hold (the previous year when the current one is not yet opened); the year is opened.
-void reset_working_month(ProgramState& s);
+void reset_working_month(ProgramState& st);
 
 // Reset, step 3, for one card, with `s` already holding the new working month and `p` the fixed
 // period. A card withdrawn long ago is left alone (false). `history` may hold other cards'
 // records; they are passed over.
-bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& s,
+bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& st,
                      const Period& p);
 
 // Reset, step 4: the write-off records the reset deletes (those of the new working year).
-bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& s);
+bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& st);
 
 // The whole reset over an in-memory register, after the user's consent.
 void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty,
-                std::vector<OdpisRecord>& odpisy, ProgramState& s);
+                std::vector<OdpisRecord>& odpisy, ProgramState& st);
 
 }  // namespace irv

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "common/mem_file.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 
 namespace irv {
 
@@ -32,7 +32,7 @@ void PreparationEntry::restore(Card& c) const {
   for (std::size_t i = 0; i < kPreparedFields.size(); ++i) c.*kPreparedFields[i] = before[i];
 }
 
-std::string preparation_path(const std::string& folder) { return data::join_path(folder, kPreparationFile); }
+std::string preparation_path(const std::string& folder) { return path_join(folder, kPreparationFile); }
 
 bool preparation_pending(const std::string& folder) {
   std::error_code ec;

@@ -35,11 +35,11 @@ bool close_year_card(Card& c, int mm_rok, const Period& p) {
   return true;
 }
 
-bool close_year(std::vector<Card>& cards, ProgramState& s) {
-  if (!year_not_opened(s)) return false;
-  const Period p = period_of(s);
-  for (Card& c : cards) close_year_card(c, s.mm_rok, p);
-  s.mm_rok_rej = true;
+bool close_year(std::vector<Card>& cards, ProgramState& st) {
+  if (!year_not_opened(st)) return false;
+  const Period p = period_of(st);
+  for (Card& c : cards) close_year_card(c, st.mm_rok, p);
+  st.mm_rok_rej = true;
   return true;
 }
 

@@ -27,6 +27,6 @@ bool close_year_card(Card& c, int mm_rok, const Period& p);
 
 // The closing over an in-memory register; afterwards the year is opened. False, with nothing
 // changed, when the working month is not January of a year not yet opened.
-bool close_year(std::vector<Card>& cards, ProgramState& s);
+bool close_year(std::vector<Card>& cards, ProgramState& st);
 
 }  // namespace irv

@@ -15,7 +15,13 @@ TEST(Paths, JoinAndNativeAcceptBothSeparators) {
   EXPECT_EQ(native_path("a\\b/c"), "a" + s + "b" + s + "c");
   EXPECT_EQ(path_join("dane", "BAZA.DBF"), "dane" + s + "BAZA.DBF");
   EXPECT_EQ(path_join("dane\\", "BAZA.DBF"), "dane" + s + "BAZA.DBF");
-  EXPECT_EQ(path_join("dane/", "/BAZA.DBF"), "dane" + s + "BAZA.DBF");
+  // A name that begins with a separator is a full path: the folder does not apply.
+  EXPECT_EQ(path_join("dane/", "/BAZA.DBF"), s + "BAZA.DBF");
+  EXPECT_EQ(path_join("dane", "\\\\serwer\\irv"), s + s + "serwer" + s + "irv");
+  EXPECT_EQ(path_without_ext("a.b/BAZA.DBF"), "a.b/BAZA");
+  EXPECT_EQ(path_without_ext("a.b/BAZA"), "a.b/BAZA");
+  EXPECT_EQ(with_ext("baza", ".DBF"), "baza.DBF");
+  EXPECT_EQ(with_ext("baza.dbf", ".DBF"), "baza.dbf");
   EXPECT_EQ(path_join("", "BAZA.DBF"), "BAZA.DBF");
   EXPECT_EQ(path_join("a/b", "c\\d"), "a" + s + "b" + s + "c" + s + "d");
   EXPECT_EQ(path_file_name("c:\\dane\\BAZA.DBF"), "BAZA.DBF");

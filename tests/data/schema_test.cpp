@@ -170,5 +170,63 @@ TEST(Schema, KrstSeedRows) {
   EXPECT_STREQ(rows[3].nazwa, "Samochody cieżarowe");
 }
 
+// The names the code uses instead of literals: each tag number points at the tag whose key it
+// is named after, each alias is the one open_all opens the table under.
+TEST(Schema, NamedTagNumbersPointAtTheirKeys) {
+  struct Case {
+    const char* table;
+    int tag;
+    const char* key;
+  };
+  const Case cases[] = {
+      {baza::kName, baza::kByPozycja, "str(pozycja,6)"},
+      {baza::kName, baza::kByKrstNumer, "krst+numer"},
+      {baza::kName, baza::kByDzialNumer, "dzial+numer"},
+      {baza::kName, baza::kByNumer, "numer"},
+      {baza::kName, baza::kByGroupNumer, "left(krst,1)+left(dzial,2)+numer"},
+      {baza::kName, baza::kByNazwa, "upper(nazwa)"},
+      {krst::kName, krst::kByKrst, "krst"},
+      {krst::kName, krst::kByNazwa, "nazwa"},
+      {kody::kName, kody::kByKod, "kod"},
+      {dzialy::kName, dzialy::kByKod, "kod"},
+      {dzialy::kName, dzialy::kByNazwa, "nazwa"},
+      {odpisy::kName, odpisy::kByPozycjaMonth, "str(pozycja,6)+str(rok,4)+str(miesiac,2)"},
+      {odpisy::kName, odpisy::kByMonth, "str(rok,4)+str(miesiac,2)"},
+      {dokument::kName, dokument::kByPozycja, "str(pozycja,6)"},
+      {obroty::kName, obroty::kByPozycja, "str(pozycja,6)"},
+      {wyp_lista::kName, wyp_lista::kByPozycjaPracownik, "str(pozycja,6)+str(pracownik,6)"},
+      {wyp_lista::kName, wyp_lista::kActiveByPozycja, "str(pozycja,6)"},
+      {wyp_lista::kName, wyp_lista::kByPracownikPozycja, "str(pracownik,6)+str(pozycja,6)"},
+      {wyp_lista::kName, wyp_lista::kActiveByPracownik, "str(pracownik,6)"},
+      {wyp_lista::kName, wyp_lista::kByDataWyd, "dtoc(data_wyd)"},
+      {wyp_lista::kName, wyp_lista::kActiveByDataWyd, "dtoc(data_wyd)"},
+  };
+  for (const Case& c : cases) {
+    const TableDef* t = find_table_def(c.table);
+    ASSERT_NE(t, nullptr) << c.table;
+    ASSERT_GE(c.tag, 1);
+    ASSERT_LE(c.tag, static_cast<int>(t->tags.size())) << c.table;
+    EXPECT_EQ(t->tags[c.tag - 1].key, c.key) << c.table << " " << c.tag;
+  }
+  EXPECT_EQ(find_table_def(wyp_lista::kName)->tags[wyp_lista::kActiveByPozycja - 1].filter, "status=\"AKT\"");
+  EXPECT_EQ(find_table_def(wyp_lista::kName)->tags[wyp_lista::kByDataWyd - 1].filter, "");
+
+  // open_all opens every table of the schema but DUMMY, each under its own alias.
+  std::vector<std::string> opened, aliases;
+  for (const OpenAllRow& row : kOpenAll) {
+    ASSERT_NE(find_table_def(row.table), nullptr) << row.table;
+    opened.push_back(row.table);
+    aliases.push_back(row.alias);
+  }
+  std::vector<std::string> schema;
+  for (const auto& t : schema_tables())
+    if (t.name != dummy::kName) schema.push_back(t.name);
+  std::sort(opened.begin(), opened.end());
+  std::sort(schema.begin(), schema.end());
+  EXPECT_EQ(opened, schema);
+  std::sort(aliases.begin(), aliases.end());
+  EXPECT_EQ(std::adjacent_find(aliases.begin(), aliases.end()), aliases.end());
+}
+
 }  // namespace
 }  // namespace irv::data

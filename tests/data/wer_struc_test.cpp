@@ -23,7 +23,7 @@
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "data/schema.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -111,7 +111,7 @@ TEST(WerStruc, EmptyFolderGetsContainerTablesTagsAndAVersionTheStartAccepts) {
 
   {
   std::unique_ptr<Container> c;
-  ASSERT_TRUE(Container::open(join_path(d.str(), kContainerName), false, c).ok());
+  ASSERT_TRUE(Container::open(path_join(d.str(), kContainerName), false, c).ok());
   std::vector<std::string> names;
   ASSERT_TRUE(c->tables(names).ok());
   EXPECT_EQ(names.size(), 10u);
@@ -235,7 +235,7 @@ TEST(WerStruc, MissingContainerIsMadeAgainAndTheTablesKeepTheirRecords) {
     EXPECT_TRUE(r.version_written);
     EXPECT_TRUE(r.created.empty());
     std::unique_ptr<Container> c;
-    ASSERT_TRUE(Container::open(join_path(d.str(), kContainerName), false, c).ok());
+    ASSERT_TRUE(Container::open(path_join(d.str(), kContainerName), false, c).ok());
     EXPECT_TRUE(c->has_table("KRST"));
     EXPECT_TRUE(c->has_tag("KRST", "krst2"));
     auto t = open_table(tpath(d, "KRST"));
@@ -265,15 +265,15 @@ TEST(WerStruc, TableHeldByAnotherStationIsSkippedWithItsRecordsAndNoVersion) {
   held.reset();
   EXPECT_EQ(d.read_file("BAZA.DBF"), before);
   std::unique_ptr<Container> c;
-  ASSERT_TRUE(Container::open(join_path(d.str(), kContainerName), false, c).ok());
+  ASSERT_TRUE(Container::open(path_join(d.str(), kContainerName), false, c).ok());
   EXPECT_TRUE(c->has_table("BAZA"));
 }
 
 TEST(WerStruc, TableWithoutDefinitionEndsTheProgram) {
   test::TempDir d;
-  ASSERT_TRUE(Container::create(join_path(d.str(), kContainerName)).ok());
+  ASSERT_TRUE(Container::create(path_join(d.str(), kContainerName)).ok());
   std::unique_ptr<Container> c;
-  ASSERT_TRUE(Container::open(join_path(d.str(), kContainerName), true, c).ok());
+  ASSERT_TRUE(Container::open(path_join(d.str(), kContainerName), true, c).ok());
   Station s(d.str());
   VerifyResult r;
   test_dbf2(s.m, *c, "NIEZNANA", r);

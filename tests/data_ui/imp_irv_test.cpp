@@ -11,7 +11,7 @@
 
 #include "data/database.h"
 #include "data/dbf_table.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 namespace irv {
 
 namespace {
-constexpr const char* kBaza = "BAZA";
+constexpr const char* kBaza = data::baza::kAlias;
 }  // namespace
 
 CardGridModel::CardGridModel(data::TableAccess& ta, const ProgramState& st, QObject* parent)

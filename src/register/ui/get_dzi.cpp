@@ -141,7 +141,7 @@ void GetDzi::build_grid() {
   }
   model_->set_rows(std::move(rows));
   // The grid's current row follows the table's current department.
-  int cur = ta_.eof("DZ") ? 0 : model_->find(ta_.recno("DZ"));
+  int cur = ta_.eof(data::dzialy::kAlias) ? 0 : model_->find(ta_.recno(data::dzialy::kAlias));
   if (cur < 0) cur = 0;
   if (model_->rowCount() > 0) {
     grid_->setCurrentIndex(model_->index(cur, 0));

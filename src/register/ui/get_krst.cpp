@@ -143,7 +143,7 @@ void GetKrst::build_grid() {
   }
   model_->set_rows(std::move(rows));
   // The grid's current row follows the table's current entry.
-  int cur = ta_.eof("KRST") ? 0 : model_->find(ta_.recno("KRST"));
+  int cur = ta_.eof(data::krst::kAlias) ? 0 : model_->find(ta_.recno(data::krst::kAlias));
   if (cur < 0) cur = 0;
   if (model_->rowCount() > 0) {
     grid_->setCurrentIndex(model_->index(cur, 0));

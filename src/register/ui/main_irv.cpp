@@ -32,7 +32,7 @@
 namespace irv {
 
 namespace {
-constexpr const char* kBaza = "BAZA";
+constexpr const char* kBaza = data::baza::kAlias;
 
 QTableView* make_grid(QWidget* parent, QAbstractItemModel* model) {
   auto* v = new QTableView(parent);
@@ -50,10 +50,6 @@ std::string shown_path(const std::string& p) {
   return p.find(' ') != std::string::npos ? "\"" + p + "\"" : p;
 }
 
-bool file_exists(const std::string& p) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(p, ec);
-}
 }  // namespace
 
 MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
@@ -354,7 +350,7 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   // Opening: the history emptied, the grid from the first card, the user and the caption.
   history_model_->clear();
   if (ta_.used(kBaza)) {
-    (void)ta_.set_order(1, kBaza);
+    (void)ta_.set_order(data::baza::kByPozycja, kBaza);
     (void)ta_.go_top(kBaza);
   }
   build_grid();
@@ -655,7 +651,7 @@ void MainIrv::reprint() {
   const QModelIndex i = history_->currentIndex();
   if (!i.isValid() || !links_.reprint || !panel_.has_card) return;
   data::Record rec;
-  data::DbfTable* obr = ta_.table("OBR");
+  data::DbfTable* obr = ta_.table(data::obroty::kAlias);
   if (!obr || !obr->read(history_model_->id(i.row()), rec).ok()) return;
   const std::uint32_t keep = panel_.rekord;
   const int order = model_->order();

@@ -294,11 +294,11 @@ bool NewSrt::save() {
     return false;
   }
   fields_["start_miesiac"]->setText(QString::number(c.start_miesiac).rightJustified(2, '0'));
-  const int order = ta_.used("BAZA") ? ta_.order("BAZA") : 0;
+  const int order = ta_.used(data::baza::kAlias) ? ta_.order(data::baza::kAlias) : 0;
   const Status s = reg::save_new_card(ta_, st_, clock_, c, saved_);
-  if (ta_.used("BAZA")) {
-    (void)ta_.set_order(order, "BAZA");
-    if (saved_.rekord) (void)ta_.go(saved_.rekord, "BAZA");
+  if (ta_.used(data::baza::kAlias)) {
+    (void)ta_.set_order(order, data::baza::kAlias);
+    if (saved_.rekord) (void)ta_.go(saved_.rekord, data::baza::kAlias);
   }
   if (saved_.pozycja == 0) {
     // Nothing was written: the window stays open with everything typed.

@@ -129,7 +129,7 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
 IrvLicz::~IrvLicz() = default;
 
 RunTables IrvLicz::tables() {
-  return RunTables{ta_.table("BAZA"), ta_.table("KRST"), ta_.table("OBR"), ta_.table("ODP")};
+  return RunTables{ta_.table(data::baza::kAlias), ta_.table(data::krst::kAlias), ta_.table(data::obroty::kAlias), ta_.table(data::odpisy::kAlias)};
 }
 
 std::string IrvLicz::export_path() const {
@@ -274,7 +274,7 @@ void IrvLicz::closeEvent(QCloseEvent* e) {
 
 bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
               QWidget* parent, const std::function<void()>& on_closed) {
-  data::DbfTable* baza = ta.table("BAZA");
+  data::DbfTable* baza = ta.table(data::baza::kAlias);
   std::uint32_t cards = 0;
   if (baza == nullptr || !baza->live_count(cards).ok() || cards == 0) {
     prompts.message(kMsgNoCards, kTitleNoCards, kAutoCloseMs, Icon::exclamation);
@@ -292,7 +292,7 @@ bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const C
   // A registration that did not finish preparing the cards for this month is finished first:
   // the month's computation needs every card prepared.
   {
-    RunTables t{baza, ta.table("KRST"), ta.table("OBR"), ta.table("ODP")};
+    RunTables t{baza, ta.table(data::krst::kAlias), ta.table(data::obroty::kAlias), ta.table(data::odpisy::kAlias)};
     RunReport report;
     s = finish_preparation(t, claim, ta.folder(), report);
     if (!s.ok()) {
