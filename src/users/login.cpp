@@ -81,7 +81,7 @@ LoginAnswer Login::open() {
     env_.prompts.message(kOpenFailedText + env_.access.folder(), "Spróbuj ponownie...", kAutoCloseMs,
                          Icon::stop);
     a.step = LoginStep::no_user;
-  } else if (env_.access.go_top(kKodyAlias) && env_.access.eof(kKodyAlias)) {
+  } else if (env_.access.go_top(data::kody::kAlias) && env_.access.eof(data::kody::kAlias)) {
     // A new register: nobody could log in, and nothing else says where users come from.
     env_.prompts.message(kNoUsersText, kNoUsersTitle, 0, Icon::information);
   }
