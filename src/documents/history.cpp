@@ -147,7 +147,7 @@ OperationRecord bo_record(const Card& c, const FiveAmounts& n, std::string_view 
   return o;
 }
 
-Status append_operation(data::DbfTable& obroty, const OperationRecord& op) {
+Status append_operation(data::DbfTable& obroty, const OperationRecord& op, std::uint32_t* recno) {
   Record r(obroty.layout_ptr());
   Status s;
   auto put = [&](const char* name, const data::FieldValue& v) {
@@ -159,7 +159,7 @@ Status append_operation(data::DbfTable& obroty, const OperationRecord& op) {
   for (const auto& f : kMoney) put(f.name, op.*f.m);
   put("stawka", op.stawka);
   if (!s.ok()) return s;
-  return obroty.append(r);
+  return obroty.append(r, recno);
 }
 
 OperationRecord operation_from_record(const Record& r) {

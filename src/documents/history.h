@@ -84,8 +84,8 @@ OperationRecord wz_record(const Card& c, const Period& p, std::string_view podst
 OperationRecord bo_record(const Card& c, const FiveAmounts& new_opening, std::string_view podstawa2,
                           const OperationStamp& st);
 
-// Appends the record to OBROTY (under the table's append lock).
-Status append_operation(data::DbfTable& obroty, const OperationRecord& op);
+// Appends the record to OBROTY (under the table's append lock); `recno` receives its number.
+Status append_operation(data::DbfTable& obroty, const OperationRecord& op, std::uint32_t* recno = nullptr);
 // The card's records in the order written, through tag 1 (str(pozycja,6)). The table's order
 // and current record change.
 Status read_history(data::DbfTable& obroty, int pozycja, std::vector<OperationRecord>& out);

@@ -13,6 +13,26 @@ Status refusal(Cond c, const char* what, const char* message) {
   return Status::Error(c, what, message);
 }
 
+// After the card's write reported a failure: the card read back tells whether the change is in.
+// Unchanged, the record appended for it is taken back, since the month's registration would
+// apply a ZW or BO record again and a WZ record would contradict the card. Changed (the failure
+// came after the record's bytes were written), the document stands. Unreadable, nobody can say:
+// the record stays and the user is told to look at the card's history.
+Status settle_failed_card_write(DocumentPlace& p, const CardBinding& binding, std::uint32_t recno,
+                                const Card& before, const OperationRecord& op, std::uint32_t op_recno,
+                                const std::function<void(const OperationRecord&, Card&)>& apply,
+                                const char* what) {
+  const std::string kept = std::string(kMsgCardWriteFailedKept) + op.dokument + ".";
+  Card check;
+  if (!load_card(*p.baza, binding, recno, check).ok()) return Status::Error(Cond::io_error, what, kept);
+  Card expected = before;
+  apply(op, expected);
+  if (check == expected) return Status::Ok();
+  if (!(check == before)) return Status::Error(Cond::io_error, what, kept);
+  if (!p.obroty->delete_record(op_recno).ok()) return Status::Error(Cond::io_error, what, kept);
+  return Status::Error(Cond::io_error, what, kMsgCardWriteFailed);
+}
+
 // The steps every document shares: the card found and locked (so that nothing is drawn or
 // written for a card another station holds), the number drawn, the record appended, the card
 // changed while still locked. `build` makes the record from the card as shown; `apply` changes
@@ -48,6 +68,9 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   s = load_card(*p.baza, binding, recno, now);
   if (s.ok() && refuse_withdrawn && !now.do_dnia.empty())
     s = refusal(Cond::invalid_argument, what, kMsgCardWithdrawnMeanwhile);
+  // The values "Było" were read when the screen opened; a card changed since then (another
+  // station's document, month registration or correction) would be recorded with stale values.
+  if (s.ok() && !(now == in.shown)) s = refusal(Cond::invalid_argument, what, kMsgCardChangedMeanwhile);
   std::string number;
   if (s.ok()) s = draw_number(p.folder, kind, *p.state, p.today, number);
   if (!s.ok()) {
@@ -55,9 +78,12 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     return s;
   }
   const OperationRecord op = build(OperationStamp{in.data, p.today, p.state->has_user, number});
-  s = append_operation(*p.obroty, op);
-  if (s.ok() && apply)
+  std::uint32_t op_recno = 0;
+  s = append_operation(*p.obroty, op, &op_recno);
+  if (s.ok() && apply) {
     s = update_card(*p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry);
+    if (!s.ok()) s = settle_failed_card_write(p, binding, recno, now, op, op_recno, apply, what);
+  }
   release();
   if (s.ok()) out = op;
   return s;

@@ -35,6 +35,15 @@ inline constexpr const char* kMsgCardGone =
 inline constexpr const char* kMsgCardBusy =
     "Karta jest w tej chwili zmieniana na innym stanowisku - dokument nie został zarejestrowany. "
     "Spróbuj ponownie za chwilę.";
+inline constexpr const char* kMsgCardChangedMeanwhile =
+    "Karta została w międzyczasie zmieniona na innym stanowisku - dokument nie został "
+    "zarejestrowany. Otwórz go ponownie, żeby zobaczyć aktualne wartości.";
+inline constexpr const char* kMsgCardWriteFailed =
+    "Nie udało się zapisać zmian na karcie - dokument nie został zarejestrowany, jego zapis w "
+    "historii cofnięto.";
+inline constexpr const char* kMsgCardWriteFailedKept =
+    "Nie udało się zapisać zmian na karcie ani cofnąć zapisu dokumentu w historii karty - "
+    "sprawdź historię karty: zapis dokumentu nr ";
 inline constexpr const char* kMsgNoOperationDate = "Podaj datę operacji.";
 
 // How many characters of a document's basis the record and the card keep.
@@ -66,8 +75,15 @@ struct DocumentInput {
 // fields and sets its podstawa2 and dnia. A document changing nothing is still registered.
 // Refused, with nothing drawn or written, when the card is gone (Cond::not_found, kMsgCardGone),
 // held elsewhere (Cond::locked, kMsgCardBusy), was withdrawn meanwhile (Cond::invalid_argument,
-// kMsgCardWithdrawnMeanwhile), or without an operation date (Cond::invalid_argument,
-// kMsgNoOperationDate); a failure of drawing the number (numbering.h) likewise writes nothing. The failing status's detail is the message to show.
+// kMsgCardWithdrawnMeanwhile), differs in any field from `in.shown` (changed by another station
+// since the screen opened: Cond::invalid_argument, kMsgCardChangedMeanwhile), or without an operation
+// date (Cond::invalid_argument, kMsgNoOperationDate); a failure of drawing the number
+// (numbering.h) likewise writes nothing. When the card's write fails after the record was
+// appended and the card reads back unchanged, the record is deleted again (Cond::io_error,
+// kMsgCardWriteFailed; the number stays consumed); when the card reads back changed, the
+// document stands; when it cannot be read or the deletion fails, Cond::io_error with
+// kMsgCardWriteFailedKept followed by the number.
+// The failing status's detail is the message to show.
 Status register_zw(DocumentPlace& place, const DocumentInput& in, const FiveAmounts& after,
                    OperationRecord& out);
 

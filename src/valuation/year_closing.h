@@ -19,7 +19,8 @@ inline constexpr const char* kMsgYearClosed = "Rok zostal zamkniety - wcisnij EN
 
 // Closes the year before `mm_rok` on one card. Assignment order, each value computed after the
 // ones before it: wartosc_bo = wart_ew, umorz_bo = um_ak, wart_pd_bo = wart_ew2,
-// umorz_bopo = wart_umpo, wart_nk_bo = wart_ew3, umorz_bonk = um_ak3, umorz = umorz_nk = 0. The formulas read the fixed period `p` (the
+// wart_nk_bo = wart_ew3, umorz_bonk = um_ak3, umorz_bopo = umorz_bo - umorz_bonk (the cost part,
+// as a correction document records it), umorz = umorz_nk = 0. The formulas read the fixed period `p` (the
 // program-wide dat_1, dat_2); 1 January of `mm_rok` decides only which cards are skipped and
 // which are withdrawn before the new year. False when the card was skipped (entered in the new
 // year or later) and is unchanged.

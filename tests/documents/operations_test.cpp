@@ -252,6 +252,45 @@ TEST(RegisterBo, CorrectsTheOpeningBalanceWhateverTheMonth) {
   EXPECT_EQ(reg.history(2).size(), 2u);
 }
 
+// The year closing splits the opening write-off into its cost and non-cost parts by the rule a
+// correction document records, so that the first correction of the new year starts from the
+// split the card carries and the card's cost part stays the difference of the two.
+TEST(RegisterBo, AfterTheYearClosingStartsFromTheCardsCostPart) {
+  Documents reg;
+  {
+    std::uint32_t recno = 0;
+    ASSERT_TRUE(find_card(*reg.baza, 2, recno).ok());
+    CardBinding b(reg.baza->layout());
+    ASSERT_TRUE(update_card(*reg.baza, b, recno, [](Card& c) {
+                  c.wart_nk_bo = zl("1000.00");
+                  c.umorz_bonk = zl("1000.00");
+                }).ok());
+  }
+  reg.state = reg.started_at(2025, 1, false);
+  reg.today = day("2025.01.20");
+  RunTables t = reg.tables();
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(close_year_on_tables(t, claim, reg.dir.str(), reg.state, rep).ok());
+  ASSERT_EQ(rep.outcome, RunReport::Outcome::done) << rep.message;
+  claim.release();
+  const Card closed = reg.card(2);
+  EXPECT_EQ(closed.umorz_bo, zl("5000.00"));
+  EXPECT_EQ(closed.umorz_bonk, zl("1000.00"));
+  EXPECT_EQ(closed.umorz_bopo, zl("4000.00"));
+
+  DocumentPlace p = reg.place();
+  OperationRecord op;
+  ASSERT_TRUE(register_bo(p, reg.input(2, "2025.01.20"), five("5000.00", "5000.00", "1000.00", "4900.00", "900.00"), op).ok());
+  EXPECT_EQ(op.umorz_bopo, closed.umorz_bopo);
+  EXPECT_EQ(op.umorz_bk, zl("-100.00"));
+  EXPECT_EQ(op.umorz_bknk, zl("-100.00"));
+  EXPECT_EQ(op.umorz_bkpo, Money());
+  const Card c = reg.card(2);
+  EXPECT_EQ(c.umorz_bopo + c.umorz_bkpo, (c.umorz_bo + c.umorz_bk) - (c.umorz_bonk + c.umorz_bknk));
+}
+
 TEST(RegisterBo, WithoutOpeningBalanceIsRecordedButLeavesTheValue) {
   Documents reg;
   DocumentPlace p = reg.place();
@@ -356,6 +395,87 @@ TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
     if (other) other->unlock_all();
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(reg.card(c), cards[static_cast<std::size_t>(c - 1)]) << c;
   }
+}
+
+}  // namespace
+}  // namespace irv::testing
+
+namespace irv::testing {
+namespace {
+
+// Every operation of BAZA's files failing in turn, from the first look-up of the card to its
+// write: a document either goes through whole (record and card) or leaves no record behind and
+// the card as it was, and the failure of the card's write after the record was appended is met.
+// A failure that lasts (the share gone) leaves the record where the card cannot be read back,
+// and says so with the number.
+TEST(DocumentFaults, ACardWriteThatFailsTakesTheHistoryRecordBack) {
+  enum class Doc { zw, wz, bo };
+  struct Case { Doc doc; bool lasting; };
+  for (const Case k : {Case{Doc::zw, false}, Case{Doc::wz, false}, Case{Doc::bo, false}, Case{Doc::zw, true}}) {
+    SCOPED_TRACE(static_cast<int>(k.doc) * 10 + k.lasting);
+    const int pozycja = k.doc == Doc::bo ? 2 : 1;
+    bool taken_back = false;
+    bool went_through = false;
+    for (std::uint64_t n = 1; n < 400 && !went_through; ++n) {
+      SCOPED_TRACE(n);
+      Documents reg;
+      data::FaultEnv env;
+      reg.baza.reset();
+      data::OpenOptions oo;
+      oo.env = &env;
+      ASSERT_TRUE(data::DbfTable::open(data::table_path(reg.dir.str(), "BAZA"), oo, reg.baza).ok());
+      const Card before = reg.card(pozycja);
+      DocumentPlace p = reg.place();
+      const DocumentInput in = reg.input(pozycja, "2024.05.20");
+      OperationRecord op;
+      env.fail_at(n, k.lasting);
+      Status s;
+      switch (k.doc) {
+        case Doc::zw: s = register_zw(p, in, five("12000.00", "12000.00", "0", "2500.00", "0"), op); break;
+        case Doc::wz: s = register_wz(p, in, op); break;
+        case Doc::bo: s = register_bo(p, in, five("4800.00", "4800.00", "0", "4800.00", "0"), op); break;
+      }
+      const bool injected = env.failed();
+      env.fail_at(0);
+      if (s.ok()) {
+        EXPECT_EQ(reg.history(pozycja).size(), 1u);
+        EXPECT_NE(reg.card(pozycja), before);
+        went_through = !injected;
+        continue;
+      }
+      EXPECT_TRUE(injected) << s.to_string();
+      if (s.detail().starts_with(kMsgCardWriteFailedKept)) {
+        EXPECT_TRUE(k.lasting) << s.to_string();
+        EXPECT_EQ(reg.history(pozycja).size(), 1u);
+        EXPECT_NE(s.detail().find(reg.history(pozycja).at(0).dokument), std::string::npos);
+        continue;
+      }
+      EXPECT_TRUE(reg.history(pozycja).empty()) << s.to_string();
+      EXPECT_EQ(reg.card(pozycja), before) << s.to_string();
+      if (s.detail() == kMsgCardWriteFailed) taken_back = true;
+    }
+    EXPECT_TRUE(went_through);
+    EXPECT_EQ(taken_back, !k.lasting);
+  }
+}
+
+TEST(DocumentRefusals, ACardChangedElsewhereSinceTheScreenOpenedIsRefused) {
+  Documents reg;
+  const DocumentInput in = reg.input(1, "2024.05.20");
+  // Another station's document raised the value after this screen read it.
+  std::uint32_t recno = 0;
+  ASSERT_TRUE(find_card(*reg.baza, 1, recno).ok());
+  CardBinding b(reg.baza->layout());
+  ASSERT_TRUE(update_card(*reg.baza, b, recno, [](Card& c) { c.z_w = zl("300.00"); }).ok());
+  const Card changed = reg.card(1);
+  DocumentPlace p = reg.place();
+  OperationRecord op;
+  const Status s = register_zw(p, in, five("12000.00", "12000.00", "0", "2500.00", "0"), op);
+  EXPECT_EQ(s.cond(), Cond::invalid_argument);
+  EXPECT_EQ(s.detail(), kMsgCardChangedMeanwhile);
+  EXPECT_TRUE(reg.history(1).empty());
+  EXPECT_EQ(reg.card(1), changed);
+  EXPECT_EQ(reg.counters().enum_zw, 0);
 }
 
 }  // namespace

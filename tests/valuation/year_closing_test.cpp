@@ -51,9 +51,9 @@ TEST(YearClosing, CardInTheRegisterGetsItsYearEndValuesAsOpeningBalance) {
   EXPECT_EQ(c.wartosc_bo, zl("10700"));  // 10 000 + 500 of the year + 200 of January
   EXPECT_EQ(c.umorz_bo, zl("2270"));     // 1 000 initial + 50 + 20 + 1 200 registered
   EXPECT_EQ(c.wart_pd_bo, zl("8500"));
-  EXPECT_EQ(c.umorz_bopo, zl("1000"));
   EXPECT_EQ(c.wart_nk_bo, zl("430"));
   EXPECT_EQ(c.umorz_bonk, zl("135"));    // 70 initial + 5 + 60 registered
+  EXPECT_EQ(c.umorz_bopo, zl("2135"));   // the cost part: 2 270 - 135
   EXPECT_EQ(c.umorz, Money());
   EXPECT_EQ(c.umorz_nk, Money());
   for (Money Card::*m : {&Card::z_wartosc, &Card::z_wart_pd, &Card::z_wart_pnk, &Card::z_umorz,
