@@ -1,0 +1,127 @@
+// The service behind the reports window (and irvtool report/post): its fields and opening
+// values, and each "Drukuj" and "Generuj" as the window runs them: build the list, copy it to a
+// spreadsheet when asked, hand it to the printer, tell the user through the prompts. The screen
+// only shows the fields and the two grids and forwards the buttons here.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/date.h"
+#include "common/program_state.h"
+#include "common/prompts.h"
+#include "common/status.h"
+#include "output/row_list.h"
+#include "reports/posting.h"
+#include "reports/report_copies.h"
+#include "reports/report_lists.h"
+
+namespace irv {
+
+// What a report hands to the printer: the layout's name, its rows in print order and the texts
+// beside them.
+struct PrintJob {
+  std::string layout;
+  RowList rows;
+  std::string title;   // replaces the layout's title when not empty
+  std::string period;  // the line under the title
+  std::map<std::string, std::string> values;
+  bool summary_only = false;
+};
+
+class ReportPrinter {
+ public:
+  virtual ~ReportPrinter() = default;
+  // Cond::cancelled when the user closed the printer dialog: nothing printed, not a failure.
+  virtual Status print(const PrintJob& job) = 0;
+};
+
+// The window's fields.
+struct RapFields {
+  int miesiac = 0;  // "za miesiąc" of both sections (mirrored)
+  int rok = 0;      // "rok:" of both sections
+  bool by_dzial = true;  // "wg działów"; false: "wg klasyfikacji KRST"
+  bool synthetic = false;  // "raport syntetyczny, bez listy środków"
+  std::string folder;    // "folder raportów generowanych do pliku excel-a"
+  KsiegaFilter filter;
+  bool copy_ksiega = true, copy_plan = false, copy_stan = true, copy_nal = true, copy_um = true;
+  int um_rok = 0;        // "Umorzenia zrealizowane: " year
+  int ulm_typ = 1;       // "Typ.dekretacji"
+  std::string ulm_pth;   // "plik z dekretami wyślij do:"
+  // irvtool: the copy goes to this file instead of the reports folder.
+  std::string copy_file;
+
+  Grouping grouping() const { return by_dzial ? Grouping::by_dzial : Grouping::by_krst; }
+};
+
+// What a run came to.
+enum class RunOutcome {
+  done,     // printed (or the dialog cancelled), the copy written when asked
+  refused,  // a refusal shown; nothing printed
+  failed,   // a table or file could not be read or written; shown
+};
+
+// The period of the latest write-off (the last record in tag odpisy2 order); 0 and 0 when
+// ODPISY is empty. ODPISY's order and current record are as they were afterwards.
+Status latest_write_off(const ReportTables& t, int& miesiac, int& rok);
+
+// A pattern of the inventory book's filter that is not as long as its mask: the message to show,
+// else empty.
+std::string filter_problem(const KsiegaFilter& f);
+
+class RapService {
+ public:
+  // `state`: the program state (working month, company line, FLT.MEM and ULM.MEM variables).
+  // `working_folder`: where FLT.MEM and ULM.MEM are written. `table_failure` receives a table or
+  // file condition (the window hands it to the program-wide handler); when empty it is shown.
+  RapService(ReportTables tables, ProgramState& state, Prompts& prompts, ReportPrinter& printer,
+             std::string working_folder, std::function<void(const Status&)> table_failure = {});
+
+  // The opening values of the fields: the latest write-off's period, the user's folder, ULM.MEM,
+  // FLT.MEM, last year (of `today`) for the realised write-offs.
+  RapFields opening_fields(Date today);
+
+  // Each list is built with `progress` (may be empty).
+  void set_progress(ReportProgress progress) { progress_ = std::move(progress); }
+  // Told when the month's list (grid 1) appears and when it is dropped (nullptr).
+  void on_month_list(std::function<void(const std::vector<NalRow>*)> fn) { month_list_ = std::move(fn); }
+  // Told before and after a long walk (the wait message of the realised write-offs).
+  void on_busy(std::function<void(bool)> fn) { busy_ = std::move(fn); }
+
+  RunOutcome print_ksiega(const RapFields& f);
+  RunOutcome print_stan(const RapFields& f);
+  RunOutcome print_nal(const RapFields& f);
+  RunOutcome print_realised(const RapFields& f);
+  RunOutcome print_plan(const RapFields& f);
+  // "Generuj": the postings of the fields' month into ulm_pth, kept for grid 2; ULM.MEM stored
+  // unless the month was refused.
+  RunOutcome generate(const RapFields& f);
+  const PostingRun& postings() const { return posting_; }
+
+  // The path of the last copy written (empty when none).
+  const std::string& last_copy() const { return last_copy_; }
+
+ private:
+  RunOutcome fail(const Status& s);
+  // Writes the copy when asked; false when it was asked and could not be written.
+  bool copy(bool wanted, const RapFields& f, const CopySpec& spec, const RowList& rows);
+  RunOutcome print(PrintJob job);
+  std::string month_period(int miesiac, int rok) const;
+
+  ReportTables t_;
+  ProgramState& st_;
+  Prompts& prompts_;
+  ReportPrinter& printer_;
+  std::string folder_;
+  std::function<void(const Status&)> table_failure_;
+  ReportProgress progress_;
+  std::function<void(const std::vector<NalRow>*)> month_list_;
+  std::function<void(bool)> busy_;
+  PostingRun posting_;
+  std::string last_copy_;
+};
+
+}  // namespace irv
