@@ -111,8 +111,8 @@ RunOutcome RapService::print_ksiega(const RapFields& f) {
     return RunOutcome::refused;
   }
   store_filter(f.filter, st_);
-  Status s = save_mem(MemFile::flt, folder_, st_);
-  if (!s.ok()) fail(s);
+  Status s;
+  if (!folder_.empty() && !(s = save_mem(MemFile::flt, folder_, st_)).ok()) fail(s);
   std::vector<KiRow> rows;
   s = build_ksiega(t_, st_, f.filter, rows, progress_);
   if (!s.ok()) return fail(s);
@@ -203,8 +203,10 @@ RunOutcome RapService::generate(const RapFields& f) {
   }
   st_.ulm_typ = f.ulm_typ;
   st_.ulm_pth = f.ulm_pth;
-  Status saved = save_mem(MemFile::ulm, folder_, st_);
-  if (!saved.ok()) fail(saved);
+  if (!folder_.empty()) {
+    Status saved = save_mem(MemFile::ulm, folder_, st_);
+    if (!saved.ok()) fail(saved);
+  }
   if (o != RunOutcome::done) return o;
   posting_ = std::move(run);
   prompts_.message(kMsgPostingsDone + posting_.path, kTitleDone, kAutoCloseMs);

@@ -75,7 +75,7 @@ std::string filter_problem(const KsiegaFilter& f);
 class RapService {
  public:
   // `state`: the program state (working month, company line, FLT.MEM and ULM.MEM variables).
-  // `working_folder`: where FLT.MEM and ULM.MEM are written. `table_failure` receives a table or
+  // `working_folder`: where FLT.MEM and ULM.MEM are written (empty: they are not). `table_failure` receives a table or
   // file condition (the window hands it to the program-wide handler); when empty it is shown.
   RapService(ReportTables tables, ProgramState& state, Prompts& prompts, ReportPrinter& printer,
              std::string working_folder, std::function<void(const Status&)> table_failure = {});

@@ -1,0 +1,52 @@
+#include "tools/report_tables.h"
+
+#include <utility>
+
+#include "common/settings_files.h"
+#include "data/database.h"
+#include "valuation/period.h"
+
+namespace irv::tools {
+
+bool open_for_reports(const std::string& dir, const char* who, ProgramState& st, OpenReportTables& t,
+                      std::ostream& err) {
+  Status s = restore_mem(MemFile::miesiac, dir, st);
+  if (!s.ok()) {
+    err << who << ": brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac) << "): " << s.detail() << "\n";
+    return false;
+  }
+  if (st.mm_miesiac < 1 || st.mm_miesiac > 12) {
+    err << who << ": miesiąc roboczy " << st.mm_miesiac << " nie jest miesiącem od 1 do 12\n";
+    return false;
+  }
+  fix_period_dates(st);
+  for (MemFile f : {MemFile::flt, MemFile::ulm}) {
+    s = restore_mem(f, dir, st);
+    if (!s.ok() && s.cond() != Cond::not_found) err << who << ": " << s.context() << ": " << s.detail() << "\n";
+  }
+  data::OpenOptions oo;
+  oo.read_only = true;
+  for (auto [name, table] : {std::pair{"BAZA", &t.baza}, {"KRST", &t.krst}, {"DZIALY", &t.dzialy},
+                             {"ODPISY", &t.odpisy}}) {
+    s = data::DbfTable::open(data::table_path(dir, name), oo, *table);
+    if (!s.ok()) {
+      err << who << ": " << s.context() << ": " << s.detail() << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool parse_count(const std::string& text, int max, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > max) return false;
+  out = n;
+  return true;
+}
+
+}  // namespace irv::tools
