@@ -141,7 +141,7 @@ Status write_ulm(const std::string& path, const std::vector<Posting>& postings) 
 }
 
 Status post_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok, int typ, Grouping g,
-                  const std::string& folder, PostingRun& out, const ReportProgress& progress) {
+                  const std::string& folder, PostingRun& out, Progress& progress) {
   out = {};
   std::vector<NalRow> rows;
   Status st = build_month(t, s, miesiac, rok, rows, progress);

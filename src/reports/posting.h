@@ -59,6 +59,6 @@ struct PostingRun {
 // (Cond::not_found with kMsgFolderProblem when it cannot be), the postings in the grouping's order
 // and the file. Does not touch ULM.MEM.
 Status post_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok, int typ, Grouping g,
-                  const std::string& folder, PostingRun& out, const ReportProgress& progress = {});
+                  const std::string& folder, PostingRun& out, Progress& progress = no_progress());
 
 }  // namespace irv

@@ -56,6 +56,7 @@ RapFields RapService::opening_fields(Date today) {
 }
 
 RunOutcome RapService::fail(const Status& s) {
+  if (s.cond() == Cond::cancelled) return RunOutcome::refused;  // the user stopped it
   // The refusals the lists and the export answer with are their own messages.
   for (const char* refusal : {kMsgMonthNotComputed, kMsgBadMonth, kMsgRepeatReport, kMsgFolderProblem}) {
     if (s.context() == refusal) {
@@ -114,7 +115,8 @@ RunOutcome RapService::print_ksiega(const RapFields& f) {
   Status s;
   if (!folder_.empty() && !(s = save_mem(MemFile::flt, folder_, st_)).ok()) fail(s);
   std::vector<KiRow> rows;
-  s = build_ksiega(t_, st_, f.filter, rows, progress_);
+  s = build_ksiega(t_, st_, f.filter, rows, progress());
+  built();
   if (!s.ok()) return fail(s);
   sort_ksiega(rows, f.grouping());
   const RowList list = ksiega_rows(rows);
@@ -127,7 +129,8 @@ RunOutcome RapService::print_ksiega(const RapFields& f) {
 
 RunOutcome RapService::print_stan(const RapFields& f) {
   std::vector<Card> rows;
-  Status s = build_stan(t_, st_, rows, progress_);
+  Status s = build_stan(t_, st_, rows, progress());
+  built();
   if (!s.ok()) return fail(s);
   Dictionaries d;
   if (!(s = load_dictionaries(t_, d)).ok()) return fail(s);
@@ -142,7 +145,8 @@ RunOutcome RapService::print_stan(const RapFields& f) {
 
 RunOutcome RapService::print_nal(const RapFields& f) {
   std::vector<NalRow> rows;
-  Status s = build_month(t_, st_, f.miesiac, f.rok, rows, progress_);
+  Status s = build_month(t_, st_, f.miesiac, f.rok, rows, progress());
+  built();
   if (!s.ok()) return fail(s);
   Dictionaries d;
   if (!(s = load_dictionaries(t_, d)).ok()) return fail(s);
@@ -160,7 +164,8 @@ RunOutcome RapService::print_nal(const RapFields& f) {
 RunOutcome RapService::print_realised(const RapFields& f) {
   std::vector<TmuRow> rows;
   if (busy_) busy_(true);
-  Status s = build_realised(t_, f.um_rok, rows, progress_);
+  Status s = build_realised(t_, f.um_rok, rows, progress());
+  built();
   if (busy_) busy_(false);
   if (!s.ok()) return fail(s);
   if (rows.empty()) {
@@ -178,7 +183,8 @@ RunOutcome RapService::print_realised(const RapFields& f) {
 RunOutcome RapService::print_plan(const RapFields& f) {
   std::vector<PlanRow> rows;
   if (busy_) busy_(true);
-  Status s = build_plan(t_, st_, rows, progress_);
+  Status s = build_plan(t_, st_, rows, progress());
+  built();
   if (busy_) busy_(false);
   if (!s.ok()) return fail(s);
   const bool copied = copy(f.copy_plan, f, plan_copy(st_.mm_rok), plan_rows(rows));
@@ -194,7 +200,8 @@ RunOutcome RapService::generate(const RapFields& f) {
   if (f.miesiac < 0 || f.miesiac > 12) return fail(Status::Error(Cond::invalid_argument, kMsgBadMonth));
   if (month_not_computed(st_, f.miesiac, f.rok)) return fail(Status::Error(Cond::invalid_argument, kMsgMonthNotComputed));
   PostingRun run;
-  Status s = post_month(t_, st_, f.miesiac, f.rok, f.ulm_typ, f.grouping(), f.ulm_pth, run, progress_);
+  Status s = post_month(t_, st_, f.miesiac, f.rok, f.ulm_typ, f.grouping(), f.ulm_pth, run, progress());
+  built();
   // The month passed its check: the type and the folder are kept, also when the folder failed.
   RunOutcome o = RunOutcome::done;
   if (!s.ok()) {

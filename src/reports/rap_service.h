@@ -84,8 +84,8 @@ class RapService {
   // FLT.MEM, last year (of `today`) for the realised write-offs.
   RapFields opening_fields(Date today);
 
-  // Each list is built with `progress` (may be empty).
-  void set_progress(ReportProgress progress) { progress_ = std::move(progress); }
+  // Each list is built telling `progress` (nullptr: nobody), finished once the list is built.
+  void set_progress(Progress* progress) { progress_ = progress; }
   // Told when the month's list (grid 1) appears and when it is dropped (nullptr).
   void on_month_list(std::function<void(const std::vector<NalRow>*)> fn) { month_list_ = std::move(fn); }
   // Told before and after a long walk (the wait message of the realised write-offs).
@@ -106,6 +106,8 @@ class RapService {
 
  private:
   RunOutcome fail(const Status& s);
+  // The list is built: whatever showed its progress goes away.
+  void built() { progress().finish(); }
   // Writes the copy when asked; false when it was asked and could not be written.
   bool copy(bool wanted, const RapFields& f, const CopySpec& spec, const RowList& rows);
   RunOutcome print(PrintJob job);
@@ -117,7 +119,8 @@ class RapService {
   ReportPrinter& printer_;
   std::string folder_;
   std::function<void(const Status&)> table_failure_;
-  ReportProgress progress_;
+  Progress* progress_ = nullptr;
+  Progress& progress() { return progress_ ? *progress_ : no_progress(); }
   std::function<void(const std::vector<NalRow>*)> month_list_;
   std::function<void(bool)> busy_;
   PostingRun posting_;

@@ -23,7 +23,7 @@ namespace {
 using data::DbfTable;
 using data::Record;
 
-constexpr std::uint32_t kProgressEvery = 4096;
+constexpr std::uint32_t kProgressEvery = 256;
 
 Status need(const ReportTables& t, bool krst, bool dzialy, bool odpisy) {
   if (!t.baza || (krst && !t.krst) || (dzialy && !t.dzialy) || (odpisy && !t.odpisy))
@@ -74,17 +74,20 @@ Status consistent(const ReportTables& t, List& out, Build&& build) {
 
 // Every live record of the table, reporting progress now and then.
 template <class Fn>
-Status walk(DbfTable& t, const ReportProgress& progress, Fn&& fn) {
+Status walk(DbfTable& t, Progress& progress, std::string_view text, Fn&& fn) {
   std::uint32_t total = 0, done = 0;
   Status s = t.raw_count(total);
   if (!s.ok()) return s;
-  if (progress) progress(0, total);
+  progress.update(0, total, text);
   s = t.scan([&](std::uint32_t recno, const Record& r) {
     fn(recno, r);
-    if (progress && ++done % kProgressEvery == 0) progress(done, total);
+    if (++done % kProgressEvery == 0) {
+      progress.update(done, total, text);
+      if (progress.cancel_requested()) return Status::Error(Cond::cancelled, std::string(text), "przerwano");
+    }
     return Status::Ok();
   });
-  if (s.ok() && progress) progress(total, total);
+  if (s.ok()) progress.update(total, total, text);
   return s;
 }
 
@@ -257,7 +260,7 @@ void store_filter(const KsiegaFilter& f, ProgramState& s) {
 }
 
 Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f,
-                    std::vector<KiRow>& out, const ReportProgress& progress) {
+                    std::vector<KiRow>& out, Progress& progress) {
   out.clear();
   Status st = need(t, true, true, false);
   if (!st.ok()) return st;
@@ -273,7 +276,7 @@ Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFi
   std::vector<std::string> numer_keys;
   return consistent(t, out, [&] {
     Card c;
-    Status w = walk(*t.baza, progress, [&](std::uint32_t, const Record& r) {
+    Status w = walk(*t.baza, progress, "Księga inwentarzowa", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
       if (dat_ewi(c) > last) return;
       if (!test_ukl(key_part(c.krst, 11), kr) || !test_ukl(key_part(c.dzial, 4), dz)) return;
@@ -323,7 +326,7 @@ void sort_ksiega(std::vector<KiRow>& rows, Grouping g) {
 int limit_year(const ProgramState& s) { return year_not_opened(s) ? s.mm_rok - 1 : s.mm_rok; }
 
 Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card>& out,
-                  const ReportProgress& progress) {
+                  Progress& progress) {
   out.clear();
   Status st = need(t, false, false, false);
   if (!st.ok()) return st;
@@ -333,7 +336,7 @@ Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card
   const int limit = limit_year(s);
   return consistent(t, out, [&] {
     Card c;
-    Status w = walk(*t.baza, progress, [&](std::uint32_t, const Record& r) {
+    Status w = walk(*t.baza, progress, "Stan kartoteki umorzeń", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
       if (!c.do_dnia.empty() && c.do_dnia.year() < limit) return;
       Card k;
@@ -376,7 +379,7 @@ bool month_not_computed(const ProgramState& s, int miesiac, int rok) {
 }
 
 Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok,
-                   std::vector<NalRow>& out, const ReportProgress& progress) {
+                   std::vector<NalRow>& out, Progress& progress) {
   out.clear();
   if (miesiac < 0 || miesiac > 12) return Status::Error(Cond::invalid_argument, kMsgBadMonth);
   if (month_not_computed(s, miesiac, rok)) return Status::Error(Cond::invalid_argument, kMsgMonthNotComputed);
@@ -408,7 +411,7 @@ Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, in
     if (out.empty()) return Status::Ok();
     // One walk of BAZA gives every card its rows; a card found twice keeps the first record.
     Card c;
-    w = walk(*t.baza, progress, [&](std::uint32_t, const Record& r) {
+    w = walk(*t.baza, progress, "Naliczenia miesięczne", [&](std::uint32_t, const Record& r) {
       auto it = rows_of.find(static_cast<int>(r.integer(tx.pozycja)));
       if (it == rows_of.end() || out[it->second.front()].card_found) return;
       tx.load(b, r, c);
@@ -451,7 +454,7 @@ void sort_month_by_position(std::vector<NalRow>& rows) { sort_by_pozycja(rows); 
 // ---------------------------------------------------------------------------- E
 
 Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
-                      const ReportProgress& progress) {
+                      Progress& progress) {
   out.clear();
   Status st = need(t, true, true, true);
   if (!st.ok()) return st;
@@ -476,7 +479,7 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
       }
     }
     if (sums.empty()) return Status::Ok();
-    Status w = walk(*t.baza, progress, [&](std::uint32_t, const Record& r) {
+    Status w = walk(*t.baza, progress, "Umorzenia zrealizowane", [&](std::uint32_t, const Record& r) {
       auto it = sums.find(static_cast<int>(r.integer(tx.pozycja)));
       if (it == sums.end() || it->second.pozycja != 0) return;
       TmuRow& row = it->second;
@@ -507,7 +510,7 @@ void sort_realised(std::vector<TmuRow>& rows, Grouping g) {
 // ---------------------------------------------------------------------------- plan
 
 Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<PlanRow>& out,
-                  const ReportProgress& progress) {
+                  Progress& progress) {
   out.clear();
   Status st = need(t, true, true, true);
   if (!st.ok()) return st;
@@ -560,7 +563,7 @@ Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<Plan
     for (const ProgramState& sm : states) runs.emplace_back(sm, class_rate);
     Card c;
     const std::array<Money, 12> none{};
-    Status w = walk(*t.baza, progress, [&](std::uint32_t, const Record& r) {
+    Status w = walk(*t.baza, progress, "Plan amortyzacji", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
       if (!c.do_dnia.empty() && c.do_dnia.year() < limit_year(s)) return;
       PlanRow row;

@@ -4,6 +4,9 @@
 // in a year (TMU) and the depreciation plan of the working year. Each builder walks BAZA once
 // (the chunked scan) and reaches ODPISY only through its tags, by month (odpisy2), in key order.
 //
+// Each builder tells `progress` how far its walk of BAZA is and stops, with Cond::cancelled and an
+// empty list, when the user asks to: it only reads, so stopping leaves everything as it was.
+//
 // The builders only read. While one runs, another station may register a month; each builder
 // compares the state of the run (ODPISY's record count, MIESIAC.MEM, a pending preparation)
 // before and after, and answers Cond::in_use with kMsgRepeatReport when it moved, so that a list
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "common/program_state.h"
+#include "common/progress.h"
 #include "common/status.h"
 #include "data/dbf_table.h"
 #include "valuation/card.h"
@@ -47,8 +51,6 @@ struct ReportTables {
 // Grouping of the reports: the first layout of each pair by departments, the second by classes.
 enum class Grouping { by_dzial, by_krst };
 
-// Called now and then during a walk with the records done and the records to do.
-using ReportProgress = std::function<void(std::uint32_t done, std::uint32_t total)>;
 
 // The pattern match of the inventory book's filter: true when the pattern is as long as the code
 // and, at every position, holds "?" or "-" or the code's character.
@@ -102,7 +104,7 @@ struct KiRow {
 
 // Cards in inventory-number order (the order of tag baza4) that pass the filter.
 Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f,
-                    std::vector<KiRow>& out, const ReportProgress& progress = {});
+                    std::vector<KiRow>& out, Progress& progress = no_progress());
 // By department or class; equal keys keep their order.
 void sort_ksiega(std::vector<KiRow>& rows, Grouping g);
 
@@ -113,7 +115,7 @@ int limit_year(const ProgramState& s);
 // Every card not withdrawn before the limit year, in position order, with the fields the state
 // report carries (every other field empty).
 Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card>& out,
-                  const ReportProgress& progress = {});
+                  Progress& progress = no_progress());
 // dzial + krst + numer, or krst + dzial + numer; stable.
 void sort_stan(std::vector<Card>& rows, Grouping g);
 
@@ -134,7 +136,7 @@ struct NalRow : DkRow {
 // One row per write-off of the month, in position order. Cond::invalid_argument with
 // kMsgMonthNotComputed for a month not yet registered; kMsgBadMonth for a month beyond 12.
 Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok,
-                   std::vector<NalRow>& out, const ReportProgress& progress = {});
+                   std::vector<NalRow>& out, Progress& progress = no_progress());
 void sort_month(std::vector<NalRow>& rows, Grouping g);
 void sort_month_by_position(std::vector<NalRow>& rows);
 
@@ -149,7 +151,7 @@ struct TmuRow {
 };
 // Rows in position order; the card's present class and department.
 Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
-                      const ReportProgress& progress = {});
+                      Progress& progress = no_progress());
 void sort_realised(std::vector<TmuRow>& rows, Grouping g);
 
 // ---- the depreciation plan of the working year
@@ -166,7 +168,7 @@ struct PlanRow {
 // month of the working year: months already registered from ODPISY, the working month and the
 // later ones as the monthly run would compute and book them if no further document came.
 Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<PlanRow>& out,
-                  const ReportProgress& progress = {});
+                  Progress& progress = no_progress());
 void sort_plan(std::vector<PlanRow>& rows, Grouping g);
 
 }  // namespace irv

@@ -8,6 +8,7 @@
 #include "reports/posting.h"
 #include "tools/registry.h"
 #include "tools/report_tables.h"
+#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {
@@ -37,8 +38,11 @@ int run_post(const std::vector<std::string>& args, Io& io) {
   OpenReportTables t;
   if (!open_for_reports(dir, "irvtool post", st, t, io.err)) return 1;
   PostingRun run;
+  TerminalProgress progress(io.err);
+  ThrottledProgress throttled(progress);
   Status s = post_month(t.view(dir), st, month, year, type, group == "dzial" ? Grouping::by_dzial : Grouping::by_krst,
-                        out, run);
+                        out, run, throttled);
+  throttled.finish();
   if (!s.ok()) {
     io.err << s.context();
     if (!s.detail().empty() && s.context() != kMsgMonthNotComputed && s.context() != kMsgBadMonth)

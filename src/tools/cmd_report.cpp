@@ -19,6 +19,7 @@
 #include "reports/ui/rap_layouts.h"
 #include "tools/registry.h"
 #include "tools/report_tables.h"
+#include "tools/terminal_progress.h"
 #include "ui/report_print.h"
 
 namespace irv::tools {
@@ -118,6 +119,9 @@ int run_report(const std::vector<std::string>& args, Io& io) {
   PdfPrinter printer(pdf, st.main_adr, io.out);
   // No working folder for the settings: the tool leaves FLT.MEM as it is.
   RapService service(t.view(dir), st, prompts, printer, "");
+  TerminalProgress progress(io.err);
+  ThrottledProgress throttled(progress);
+  service.set_progress(&throttled);
   RapFields f = service.opening_fields(SystemClock().today());
   if (month) f.miesiac = *month;
   if (year) f.rok = f.um_rok = *year;

@@ -321,22 +321,36 @@ TEST_F(ListsTest, PlanInJanuaryOfAYearNotOpened) {
 TEST_F(ListsTest, AnotherStationRegistersMeanwhile) {
   std::unique_ptr<data::DbfTable> other;
   open(other, "ODPISY");
-  std::vector<Card> rows;
-  bool appended = false;
   // The write-off record of another station lands while the walk is half way.
-  Status st = build_stan(rt(), s, rows, [&](std::uint32_t done, std::uint32_t) {
-    if (appended || done != 0) return;
-    OdpisRecord o;
-    o.pozycja = 1;
-    o.rok = 2024;
-    o.miesiac = 3;
-    ASSERT_TRUE(append_odpis(*other, o).ok());
-    appended = true;
-  });
+  struct Registering : Progress {
+    data::DbfTable* other = nullptr;
+    bool appended = false;
+    void update(std::uint64_t, std::uint64_t, std::string_view) override {
+      if (appended) return;
+      OdpisRecord o;
+      o.pozycja = 1;
+      o.rok = 2024;
+      o.miesiac = 3;
+      appended = append_odpis(*other, o).ok();
+    }
+  } registering;
+  registering.other = other.get();
+  std::vector<Card> rows;
+  Status st = build_stan(rt(), s, rows, registering);
+  const bool appended = registering.appended;
   ASSERT_TRUE(appended);
   EXPECT_EQ(st.cond(), Cond::in_use);
   EXPECT_EQ(st.context(), kMsgRepeatReport);
   EXPECT_TRUE(rows.empty());
+  // The user stops a walk: nothing is built.
+  struct Stopping : Progress {
+    void update(std::uint64_t, std::uint64_t, std::string_view) override {}
+    bool cancel_requested() const override { return true; }
+  } stopping;
+  std::vector<Card> many;
+  for (int i = 100; i < 400; ++i) add_card(accepted_card(i, "2023.01.10", "10.00"));
+  EXPECT_EQ(build_stan(rt(), s, many, stopping).cond(), Cond::cancelled);
+  EXPECT_TRUE(many.empty());
   // Once it is over, the list is built.
   EXPECT_TRUE(build_stan(rt(), s, rows).ok());
   EXPECT_FALSE(rows.empty());
