@@ -33,6 +33,7 @@ function(irv_test name)
   target_link_libraries(test_${name} PRIVATE ${L_DEPS} irv_testsupport GTest::gtest GTest::gmock irv::options)
   target_compile_definitions(test_${name} PRIVATE
     IRV_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/testdata"
+    IRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     IRV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${L_ENV}")
 endfunction()

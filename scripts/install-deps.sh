@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd python3-dbfread poppler-utils
   xvfb xauth clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
-  qt6-translations-l10n
+  qt6-translations-l10n python3-markdown
 )
 
 missing=()

@@ -1,7 +1,10 @@
 // Entry point of the desktop program; the start-up lives in app/.
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
 
 #include "app/application.h"
+#include "ui/help_key.h"
 #include "ui/translations.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +14,14 @@ int main(int argc, char** argv) {
   // a moment during the start-up).
   QApplication::setQuitOnLastWindowClosed(false);
   irv::ui::install_qt_translations(app);
+  irv::ui::HelpKey help(
+      irv::ui::default_guide_folder(), [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+      [](const QString& path) {
+        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Podręcznik"),
+                                 QStringLiteral("Podręcznik użytkownika nie jest zainstalowany (brak pliku %1).")
+                                     .arg(path));
+      });
+  app.installEventFilter(&help);
   irv::Application program;
   return program.run();
 }

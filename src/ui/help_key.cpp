@@ -1,0 +1,90 @@
+#include "ui/help_key.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace irv::ui {
+
+namespace {
+
+constexpr const char* kGuideFile = "podrecznik.html";
+
+// Window classes and the anchors of docs/podrecznik.md.
+struct Section {
+  const char* window_class;
+  const char* anchor;
+};
+constexpr Section kSections[] = {
+    {"MainIrv", "main_irv"},     {"NewSrt", "new_srt"},     {"OpcNum", "new_srt"},
+    {"OldSrt", "old_srt"},       {"DokZw", "dok_zw"},       {"DokWz", "dok_wz"},
+    {"DokKbo", "dok_kbo"},       {"IrvLicz", "irv_licz"},   {"IrvOpc", "irv_opc"},
+    {"GetKrst", "get_krst"},     {"GetDzi", "get_dzi"},     {"IrvRap", "irv_rap"},
+    {"DokWyp", "dok_wyp"},       {"GetPrac", "get_prac"},   {"IrvWyp", "irv_wyp"},
+    {"GetUser", "get_user"},     {"GetUsers", "get_users"}, {"HasOg", "konserwacja"},
+    {"ImpIrv", "konserwacja"},   {"ComLine", "com_line"},   {"TakNie", "com_line"},
+    {"Game1", "rozrywka"},       {"Game2", "rozrywka"},     {"InstallationWindow", "instalacja"},
+    {"GetSysDir", "instalacja"}, {"FirmAdr", "uzytkownicy"}, {"MainFrame", ""},
+};
+
+}  // namespace
+
+QString help_anchor_for_class(const QString& class_name) {
+  const QString bare = class_name.section(QStringLiteral("::"), -1);
+  for (const Section& s : kSections)
+    if (bare == QLatin1String(s.window_class)) return QString::fromLatin1(s.anchor);
+  return {};
+}
+
+QStringList help_anchors() {
+  QStringList out;
+  for (const Section& s : kSections)
+    if (*s.anchor != '\0' && !out.contains(QLatin1String(s.anchor))) out << QString::fromLatin1(s.anchor);
+  return out;
+}
+
+QUrl help_url(const QString& guide_folder, const QString& anchor) {
+  QUrl url = QUrl::fromLocalFile(QDir(guide_folder).filePath(QString::fromLatin1(kGuideFile)));
+  if (!anchor.isEmpty()) url.setFragment(anchor);
+  return url;
+}
+
+QString default_guide_folder() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("podrecznik"));
+}
+
+HelpKey::HelpKey(QString guide_folder, Opener open, std::function<void(const QString&)> missing,
+                 QObject* parent)
+    : QObject(parent), guide_folder_(std::move(guide_folder)), open_(std::move(open)), missing_(std::move(missing)) {}
+
+bool HelpKey::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    // The key reaches the filter once for the widget with the focus; take its window.
+    auto* w = qobject_cast<QWidget*>(watched);
+    const QWidget* window = w != nullptr ? w->window() : QApplication::activeWindow();
+    open_for(window);
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void HelpKey::open_for(const QWidget* window) {
+  const QString file = QDir(guide_folder_).filePath(QString::fromLatin1(kGuideFile));
+  if (!QFileInfo(file).isFile()) {
+    if (missing_) missing_(file);
+    return;
+  }
+  // Message boxes and the status window have no section: the window that asked them has.
+  while (window != nullptr && help_anchor_for_class(QString::fromLatin1(window->metaObject()->className())).isEmpty() &&
+         window->parentWidget() != nullptr)
+    window = window->parentWidget()->window();
+  const QString anchor =
+      window != nullptr ? help_anchor_for_class(QString::fromLatin1(window->metaObject()->className())) : QString();
+  open_(help_url(guide_folder_, anchor));
+}
+
+}  // namespace irv::ui
