@@ -18,6 +18,7 @@
 #include "users/ui/has_og.h"
 #include "users/ui/get_user.h"
 #include "users/ui/get_users.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -28,14 +29,14 @@ std::optional<InstallationInput> QtStartupUi::ask_installation() {
 }
 
 std::optional<std::string> QtStartupUi::ask_sys_dir(const std::string& proposal) {
-  GetSysDir w(QString::fromStdString(proposal), parent_);
+  GetSysDir w(utf8_to_qstring(proposal), parent_);
   if (w.exec() != QDialog::Accepted) return std::nullopt;
-  return w.text().toStdString();
+  return qstring_to_utf8(w.text());
 }
 
 void QtStartupUi::show_splash() {
-  auto* s = new Starter(QString::fromUtf8(ver_sys), QString::fromUtf8(ver_opis), QString::fromStdString(ctx_.st.ver_nr),
-                        QString::fromStdString(ctx_.st.ver_dat), parent_);
+  auto* s = new Starter(QString::fromUtf8(ver_sys), QString::fromUtf8(ver_opis), utf8_to_qstring(ctx_.st.ver_nr),
+                        utf8_to_qstring(ctx_.st.ver_dat), parent_);
   s->show();
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
@@ -25,8 +26,6 @@ QLabel* add_label(QVBoxLayout* v, const QString& text, bool bold = false, const 
   v->addWidget(l);
   return l;
 }
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -47,12 +46,12 @@ InfoPrg::InfoPrg(const QString& system_name, const ProgramState& st, QWidget* pa
   add_label(v, QString::fromUtf8(ap_ver) + QStringLiteral("   ") + QString::fromUtf8(ap_ver_data));
   v->addSpacing(8);
   add_label(v, QStringLiteral("Położenie foldera danych"), true);
-  add_label(v, qs(st.sys_dir).toLower(), false, "sys_dir");
+  add_label(v, utf8_to_qstring(st.sys_dir).toLower(), false, "sys_dir");
   v->addSpacing(8);
   add_label(v, QStringLiteral("Dane adresowe użytkownika"), true);
-  add_label(v, qs(trim(st.line_adr1)));
-  add_label(v, qs(trim(st.line_adr2)));
-  add_label(v, qs(trim(st.line_adr3)));
+  add_label(v, utf8_to_qstring(trim(st.line_adr1)));
+  add_label(v, utf8_to_qstring(trim(st.line_adr2)));
+  add_label(v, utf8_to_qstring(trim(st.line_adr3)));
   v->addSpacing(8);
 
   close_ = new QPushButton(QStringLiteral("Wystarczy, wróć do programu"), this);

@@ -12,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/program_state.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
@@ -112,14 +113,14 @@ InstallationWindow::~InstallationWindow() {
 
 std::optional<InstallationInput> InstallationWindow::save() {
   InstallationInput in;
-  in.adr1 = adr_[0]->text().toStdString();
-  in.adr2 = adr_[1]->text().toStdString();
-  in.adr3 = adr_[2]->text().toStdString();
+  in.adr1 = utf8_of(adr_[0]);
+  in.adr2 = utf8_of(adr_[1]);
+  in.adr3 = utf8_of(adr_[2]);
   in.biuro = biuro_->isChecked();
-  in.general_password = general_[0]->text().toStdString();
-  in.special_password = special_[0]->text().toStdString();
-  std::string g2 = general_[1]->text().toStdString();
-  std::string s2 = special_[1]->text().toStdString();
+  in.general_password = utf8_of(general_[0]);
+  in.special_password = utf8_of(special_[0]);
+  std::string g2 = utf8_of(general_[1]);
+  std::string s2 = utf8_of(special_[1]);
   const std::string problem = installation_problem(in, g2, s2);
   wipe(g2);
   wipe(s2);

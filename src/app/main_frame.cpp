@@ -9,11 +9,11 @@
 #include <QStatusBar>
 
 #include "common/program_state.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString product_version() { return QString::fromUtf8(ap_name) + QLatin1Char(' ') + QString::fromUtf8(ap_ver); }
 
 constexpr const char* kPending = "Ta opcja zostanie udostępniona w jednej z najbliższych wersji programu.";
@@ -146,9 +146,9 @@ void MainFrame::update_clock() {
   clock_label_->setText(QString::asprintf("%02d:%02d:%02d", t.hour(), t.minute(), t.second()));
 }
 
-void MainFrame::set_caption(const std::string& text) { setWindowTitle(qs(text)); }
+void MainFrame::set_caption(const std::string& text) { setWindowTitle(utf8_to_qstring(text)); }
 
-std::string MainFrame::caption() const { return windowTitle().toStdString(); }
+std::string MainFrame::caption() const { return qstring_to_utf8(windowTitle()); }
 
 void MainFrame::set_size(int width, int height) { resize(width, height); }
 

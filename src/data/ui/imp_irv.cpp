@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/text.h"
+
 namespace irv {
 namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -96,7 +98,7 @@ void ImpIrv::run_import() {
   const data::PlSource pl = mazovia_->isChecked() ? data::PlSource::mazovia
                             : none_->isChecked()  ? data::PlSource::none
                                                   : data::PlSource::latin2;
-  const std::string folder = dos_folder_->text().toStdString();
+  const std::string folder = utf8_of(dos_folder_);
   if (data::imp_irv_run(m_, folder, pl, v) == data::ImportOutcome::closed) accept();
 }
 

@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "ui/report_layouts.h"
+#include "ui/text.h"
 
 namespace irv::docs {
 
@@ -57,7 +58,7 @@ Cell month_of(const RowList& rows, std::size_t row) {
   std::int64_t miesiac = int_at(rows, row, "miesiac");
   if (rok <= 0 || miesiac < 1 || miesiac > 12) return {};
   // "KWIECIEŃ" -> "kwiecień": the month name reads better in lower case beside the number.
-  const std::string name = QString::fromStdString(mies(static_cast<int>(miesiac))).toLower().toStdString();
+  const std::string name = qstring_to_utf8(utf8_to_qstring(mies(static_cast<int>(miesiac))).toLower());
   return cell_text(std::to_string(rok) + "." + strzero(miesiac, 2) + " (" + name + ")");
 }
 

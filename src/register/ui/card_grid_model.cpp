@@ -81,7 +81,7 @@ bool CardGridModel::ensure(int row) const {
     const Card c = reg::card_of(ta_.table(kBaza)->current());
     Row r;
     r.recno = ta_.recno(kBaza);
-    for (const std::string& s : reg::card_grid_cells(c)) r.cells << qs(s);
+    for (const std::string& s : reg::card_grid_cells(c)) r.cells << utf8_to_qstring(s);
     const reg::Rgb bg = reg::card_row_colour(c, st_);
     r.background = QColor(bg.r, bg.g, bg.b);
     window_.push_back(std::move(r));
@@ -145,7 +145,7 @@ QVariant CardGridModel::headerData(int section, Qt::Orientation o, int role) con
   if (role != Qt::DisplayRole || o != Qt::Horizontal) return QAbstractTableModel::headerData(section, o, role);
   const auto& h = reg::card_grid_headers();
   if (section < 0 || section >= static_cast<int>(h.size())) return {};
-  return qs(h[static_cast<std::size_t>(section)]);
+  return utf8_to_qstring(h[static_cast<std::size_t>(section)]);
 }
 
 }  // namespace irv

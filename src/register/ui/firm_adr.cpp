@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/settings_files.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -23,7 +24,7 @@ FirmAdr::FirmAdr(ProgramState& st, Prompts& prompts, std::string folder, QWidget
   v->addWidget(new QLabel(QStringLiteral("Podaj nazwę i adres obsługiwanej firmy"), this));
   const std::string* values[3] = {&st_.foa_adr1, &st_.foa_adr2, &st_.foa_adr3};
   for (int i = 0; i < 3; ++i) {
-    lines_[i] = new QLineEdit(QString::fromStdString(*values[i]), this);
+    lines_[i] = new QLineEdit(utf8_to_qstring(*values[i]), this);
     lines_[i]->setObjectName(QStringLiteral("foa_adr%1").arg(i + 1));
     lines_[i]->setMaxLength(200);
     lines_[i]->setMinimumWidth(420);
@@ -46,9 +47,9 @@ FirmAdr::FirmAdr(ProgramState& st, Prompts& prompts, std::string folder, QWidget
 
 bool FirmAdr::save() {
   ProgramState next = st_;
-  next.foa_adr1 = lines_[0]->text().toStdString();
-  next.foa_adr2 = lines_[1]->text().toStdString();
-  next.foa_adr3 = lines_[2]->text().toStdString();
+  next.foa_adr1 = utf8_of(lines_[0]);
+  next.foa_adr2 = utf8_of(lines_[1]);
+  next.foa_adr3 = utf8_of(lines_[2]);
   Status s = save_mem(MemFile::foa, folder_, next);
   if (!s.ok()) {
     prompts_.message("Nie udało się zapisać pliku FOA.MEM.\n" + s.to_string(), kTitleRefusal, 0, Icon::stop);

@@ -134,8 +134,8 @@ void GetDzi::build_grid() {
   building_ = true;
   std::vector<RowsModel::Row> rows;
   for (const reg::Dzial& d : dict_.entries()) {
-    rows.push_back({{qs(d.kod), qs(trim(d.nazwa)), qs(trim(d.nazwa_1) + " " + trim(d.nazwa_2)), qs(d.konto_k),
-                     qs(d.konto_nk)},
+    rows.push_back({{utf8_to_qstring(d.kod), utf8_to_qstring(trim(d.nazwa)), utf8_to_qstring(trim(d.nazwa_1) + " " + trim(d.nazwa_2)), utf8_to_qstring(d.konto_k),
+                     utf8_to_qstring(d.konto_nk)},
                     d.rekord,
                     {}});
   }
@@ -163,12 +163,12 @@ void GetDzi::load_entry() {
   const int r = grid_->currentIndex().row();
   const reg::Dzial d = r >= 0 ? dict_.entry(model_->id(r)) : reg::Dzial{};
   current_ = d.rekord;
-  short_->setText(qs(d.nazwa));
-  code_->setText(qs(d.kod));
-  lines_[0]->setText(qs(d.nazwa_1));
-  lines_[1]->setText(qs(d.nazwa_2));
-  accounts_[0]->setText(qs(d.konto_k));
-  accounts_[1]->setText(qs(d.konto_nk));
+  short_->setText(utf8_to_qstring(d.nazwa));
+  code_->setText(utf8_to_qstring(d.kod));
+  lines_[0]->setText(utf8_to_qstring(d.nazwa_1));
+  lines_[1]->setText(utf8_to_qstring(d.nazwa_2));
+  accounts_[0]->setText(utf8_to_qstring(d.konto_k));
+  accounts_[1]->setText(utf8_to_qstring(d.konto_nk));
   card_model_->set_rows(dict_card_rows(r >= 0 ? dict_.cards(d.kod) : std::vector<reg::DictCard>{}));
   grid_->setFocus();
 }
@@ -192,10 +192,10 @@ void GetDzi::set_mode(char m) {
 void GetDzi::save() {
   if (mode_ == 'S') return;
   reg::Dzial d;
-  d.kod = trim(us(code_->text()));
-  d.nazwa = us(short_->text());
-  d.nazwa_1 = us(lines_[0]->text());
-  d.nazwa_2 = us(lines_[1]->text());
+  d.kod = trim(utf8_of(code_));
+  d.nazwa = utf8_of(short_);
+  d.nazwa_1 = utf8_of(lines_[0]);
+  d.nazwa_2 = utf8_of(lines_[1]);
   d.konto_k = masked_text(accounts_[0]);
   d.konto_nk = masked_text(accounts_[1]);
   d.rekord = mode_ == 'K' ? current_ : 0;
@@ -207,13 +207,13 @@ void GetDzi::save() {
 
 void GetDzi::choose() {
   const int r = grid_->currentIndex().row();
-  if (selection_ && r >= 0) result_ = trim(model_->row(r).cells.value(0).toStdString());
+  if (selection_ && r >= 0) result_ = trim(qstring_to_utf8(model_->row(r).cells.value(0)));
   accept();
 }
 
 void GetDzi::delete_row(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
-  const std::string name = us(model_->row(row).cells.value(1));
+  const std::string name = qstring_to_utf8(model_->row(row).cells.value(1));
   if (!prompts_.question("Czy rzeczywiście usunąć ten rekord?", "Dział: " + name, true, Icon::question)) return;
   (void)dict_.remove(model_->id(row));
   build_grid();

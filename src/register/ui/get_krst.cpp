@@ -136,8 +136,8 @@ void GetKrst::build_grid() {
   building_ = true;
   std::vector<RowsModel::Row> rows;
   for (const reg::KrstEntry& e : dict_.entries()) {
-    rows.push_back({{qs(e.krst), qs(e.stawka.to_string()), qs(trim(e.nazwa)), qs(e.wskaznik.to_string()),
-                     qs(e.konto)},
+    rows.push_back({{utf8_to_qstring(e.krst), utf8_to_qstring(e.stawka.to_string()), utf8_to_qstring(trim(e.nazwa)), utf8_to_qstring(e.wskaznik.to_string()),
+                     utf8_to_qstring(e.konto)},
                     e.rekord,
                     {}});
   }
@@ -164,13 +164,13 @@ void GetKrst::load_entry() {
   set_mode('S');
   const int r = grid_->currentIndex().row();
   const reg::KrstEntry e = r >= 0 ? dict_.entry(model_->id(r)) : reg::KrstEntry{};
-  code_->setText(qs(e.krst));
-  name_->setText(qs(e.nazwa));
-  rate_->setText(qs(e.stawka.to_string()));
-  index_->setText(qs(e.wskaznik.rescaled(2).to_string()));
-  accounts_[0]->setText(qs(e.konto));
-  accounts_[1]->setText(qs(e.konto_k));
-  accounts_[2]->setText(qs(e.konto_nk));
+  code_->setText(utf8_to_qstring(e.krst));
+  name_->setText(utf8_to_qstring(e.nazwa));
+  rate_->setText(utf8_to_qstring(e.stawka.to_string()));
+  index_->setText(utf8_to_qstring(e.wskaznik.rescaled(2).to_string()));
+  accounts_[0]->setText(utf8_to_qstring(e.konto));
+  accounts_[1]->setText(utf8_to_qstring(e.konto_k));
+  accounts_[2]->setText(utf8_to_qstring(e.konto_nk));
   card_model_->set_rows(dict_card_rows(r >= 0 ? dict_.cards(e.krst) : std::vector<reg::DictCard>{}));
   grid_->setFocus();
 }
@@ -201,7 +201,7 @@ void GetKrst::save() {
   if (mode_ == 'S') return;
   reg::KrstEntry e;
   e.krst = masked_text(code_);
-  e.nazwa = us(name_->text());
+  e.nazwa = utf8_of(name_);
   e.stawka = decimal_of(rate_, 2);
   e.wskaznik = decimal_of(index_, 3);
   e.konto = masked_text(accounts_[0]);
@@ -215,13 +215,13 @@ void GetKrst::save() {
 
 void GetKrst::choose() {
   const int r = grid_->currentIndex().row();
-  if (selection_ && r >= 0) result_ = trim(model_->row(r).cells.value(0).toStdString());
+  if (selection_ && r >= 0) result_ = trim(qstring_to_utf8(model_->row(r).cells.value(0)));
   accept();
 }
 
 void GetKrst::delete_row(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
-  const std::string code = us(model_->row(row).cells.value(0));
+  const std::string code = qstring_to_utf8(model_->row(row).cells.value(0));
   if (!prompts_.question("Czy rzeczywiście usunąć ten rekord?", "Kod: " + code, true, Icon::question)) return;
   (void)dict_.remove(model_->id(row));
   build_grid();

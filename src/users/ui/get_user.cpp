@@ -1,4 +1,5 @@
 #include "users/ui/get_user.h"
+#include "ui/text.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -23,7 +24,6 @@ QLineEdit* secret_entry(QWidget* parent, const char* name, int max_length) {
   return e;
 }
 
-std::string text_of(const QLineEdit* e) { return e->text().toStdString(); }
 
 }  // namespace
 
@@ -80,10 +80,10 @@ GetUser::GetUser(LoginEnv env, QWidget* parent)
   repeat_label_->hide();
   repeat_entry_->hide();
   const LoginAnswer a = login_.open();
-  login_entry_->setText(QString::fromStdString(login_.prefilled_login()).toUpper());
-  password_entry_->setText(QString::fromStdString(login_.prefilled_pass()));
-  repeat_entry_->setText(QString::fromStdString(login_.prefilled_pass()));
-  name_label_->setText(QString::fromStdString(a.name_label));
+  login_entry_->setText(utf8_to_qstring(login_.prefilled_login()).toUpper());
+  password_entry_->setText(utf8_to_qstring(login_.prefilled_pass()));
+  repeat_entry_->setText(utf8_to_qstring(login_.prefilled_pass()));
+  name_label_->setText(utf8_to_qstring(a.name_label));
   // A remembered login leaves only the password to confirm.
   (login_entry_->text().isEmpty() ? login_entry_ : password_entry_)->setFocus();
   if (a.step == LoginStep::no_user) {
@@ -113,7 +113,7 @@ bool GetUser::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GetUser::apply(const LoginAnswer& a) {
-  if (!a.name_label.empty()) name_label_->setText(QString::fromStdString(a.name_label));
+  if (!a.name_label.empty()) name_label_->setText(utf8_to_qstring(a.name_label));
   if (a.clear_entries) {
     login_entry_->clear();
     password_entry_->clear();
@@ -142,7 +142,7 @@ void GetUser::apply(const LoginAnswer& a) {
 void GetUser::leave_login() {
   if (finished_ || busy_) return;
   busy_ = true;
-  const LoginAnswer a = login_.leave_login(text_of(login_entry_));
+  const LoginAnswer a = login_.leave_login(utf8_of(login_entry_));
   busy_ = false;
   apply(a);
 }
@@ -150,7 +150,7 @@ void GetUser::leave_login() {
 void GetUser::confirm() {
   if (finished_ || busy_) return;
   busy_ = true;
-  const LoginAnswer a = login_.confirm(text_of(login_entry_), text_of(password_entry_), text_of(repeat_entry_));
+  const LoginAnswer a = login_.confirm(utf8_of(login_entry_), utf8_of(password_entry_), utf8_of(repeat_entry_));
   busy_ = false;
   apply(a);
 }

@@ -23,6 +23,7 @@
 #include "users/ui/dr_kody.h"
 #include "users/ui/kody_model.h"
 #include "users/ui/krx_help.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -52,8 +53,6 @@ void upper_as_typed(QLineEdit* e, bool first_letter_only) {
   });
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s_of(const QLineEdit* e) { return e->text().toStdString(); }
 
 }  // namespace
 
@@ -218,7 +217,7 @@ void GetUsers::leave_gate() {
   if (gate_left_ || !isVisible()) return;
   gate_left_ = true;
   gate_entry_->setReadOnly(true);
-  if (!list_.kody_open() || !check_general_password(st_, trim(s_of(gate_entry_)))) {
+  if (!list_.kody_open() || !check_general_password(st_, trim(utf8_of(gate_entry_)))) {
     reject();
     return;
   }
@@ -250,27 +249,27 @@ void GetUsers::set_editable(std::initializer_list<QLineEdit*> entries) {
 }
 
 void GetUsers::show_details(const UserFields& f) {
-  imie_->setText(q(f.imie));
-  nazwisko_->setText(q(f.nazwisko));
-  acc_mod_->setText(q(f.acc_mod));
+  imie_->setText(utf8_to_qstring(f.imie));
+  nazwisko_->setText(utf8_to_qstring(f.nazwisko));
+  acc_mod_->setText(utf8_to_qstring(f.acc_mod));
   kasa_->setText(QString::number(f.kasa));
   nr_prac_->setText(QString::number(f.nr_prac));
-  info_->setText(q(f.info));
-  folder_->setText(q(f.folder));
+  info_->setText(utf8_to_qstring(f.info));
+  folder_->setText(utf8_to_qstring(f.folder));
 }
 
 void GetUsers::show_fields(const UserFields& f) {
-  kod_->setText(q(f.kod));
+  kod_->setText(utf8_to_qstring(f.kod));
   show_details(f);
-  folder_prt_->setText(q(f.folder_prt));
+  folder_prt_->setText(utf8_to_qstring(f.folder_prt));
 }
 
 void GetUsers::show_row(const QModelIndex& index) {
   if (refreshing_ || !index.isValid()) return;
   const std::optional<UserFields> f = list_.select(model_->recno_at(index.row()));
   if (!f) return;
-  name_label_->setText(q(user_display_name(f->imie, f->nazwisko)));
-  last_login_->setText(q(irv::last_login_label(f->log_in)));
+  name_label_->setText(utf8_to_qstring(user_display_name(f->imie, f->nazwisko)));
+  last_login_->setText(utf8_to_qstring(irv::last_login_label(f->log_in)));
   show_fields(*f);
   password_label_->setText(f->has_password ? QStringLiteral("ma swoje hasło") : QStringLiteral("nie ma hasła"));
   erase_->setEnabled(f->has_password);
@@ -300,7 +299,7 @@ void GetUsers::edit_user() {
 
 void GetUsers::login_edited(const QString& text) {
   if (kod_->isReadOnly()) return;
-  const std::optional<UserFields> f = list_.login_typed(text.toUpper().toStdString());
+  const std::optional<UserFields> f = list_.login_typed(qstring_to_utf8(text.toUpper()));
   UserFields shown;
   if (f) {
     shown = *f;
@@ -313,13 +312,13 @@ void GetUsers::login_edited(const QString& text) {
 
 UserFields GetUsers::typed_fields() const {
   UserFields f;
-  f.kod = s_of(kod_);
-  f.imie = s_of(imie_);
-  f.nazwisko = s_of(nazwisko_);
-  f.acc_mod = s_of(acc_mod_);
-  f.info = s_of(info_);
-  f.folder = s_of(folder_);
-  f.folder_prt = s_of(folder_prt_);
+  f.kod = utf8_of(kod_);
+  f.imie = utf8_of(imie_);
+  f.nazwisko = utf8_of(nazwisko_);
+  f.acc_mod = utf8_of(acc_mod_);
+  f.info = utf8_of(info_);
+  f.folder = utf8_of(folder_);
+  f.folder_prt = utf8_of(folder_prt_);
   f.kasa = kasa_->text().toInt();
   f.nr_prac = nr_prac_->text().toInt();
   return f;
@@ -345,7 +344,7 @@ void GetUsers::erase_password() {
 
 void GetUsers::block() {
   acc_mod_->setText(QString::fromLatin1(kBlockedRights.data(), static_cast<int>(kBlockedRights.size())));
-  if (list_.block(s_of(kod_))) rebuild_list();
+  if (list_.block(utf8_of(kod_))) rebuild_list();
 }
 
 void GetUsers::print() {

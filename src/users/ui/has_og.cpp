@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "users/password.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -75,7 +76,7 @@ bool HasOg::eventFilter(QObject* watched, QEvent* event) {
 
 void HasOg::leave_entry() {
   if (logic_.closed()) return;
-  SecretText typed(entry_->text().toStdString());
+  SecretText typed(utf8_of(entry_));
   logic_.leave_entry(typed.str());
   entry_->clear();
   done(logic_.is_ok() == "X" ? QDialog::Accepted : QDialog::Rejected);

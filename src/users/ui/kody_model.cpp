@@ -1,4 +1,5 @@
 #include "users/ui/kody_model.h"
+#include "ui/text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -36,7 +37,7 @@ QVariant KodyModel::data(const QModelIndex& index, int role) const {
   const UserRow& r = rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::DisplayRole) {
     const std::string* texts[kColumns] = {&r.kod, &r.imie, &r.nazwisko, &r.acc_mod, &r.folder};
-    return QString::fromStdString(*texts[index.column()]);
+    return utf8_to_qstring(*texts[index.column()]);
   }
   if (role == Qt::ForegroundRole && r.greyed) return QBrush(QColor(Qt::gray));
   return {};

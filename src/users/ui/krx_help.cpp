@@ -7,18 +7,19 @@
 #include <QVBoxLayout>
 
 #include "users/help_text.h"
+#include "ui/text.h"
 
 namespace irv {
 
 KrxHelp::KrxHelp(std::string_view topic, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8(kHelpCaption));
-  heading_ = new QLabel(QString::fromStdString(krx_help_heading(topic)), this);
+  heading_ = new QLabel(utf8_to_qstring(krx_help_heading(topic)), this);
   QFont f = heading_->font();
   f.setBold(true);
   heading_->setFont(f);
   text_ = new QPlainTextEdit(this);
   text_->setReadOnly(true);
-  text_->setPlainText(QString::fromStdString(krx_help_text(topic)));
+  text_->setPlainText(utf8_to_qstring(krx_help_text(topic)));
   end_ = new QPushButton(QStringLiteral("Koniec"), this);
   connect(end_, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;

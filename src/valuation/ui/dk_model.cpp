@@ -3,11 +3,11 @@
 #include <QString>
 
 #include "common/codepage.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* const kHeaders[DkModel::kColumnCount] = {
     "Pozycja", "Nazwa", "Kod KRST", "Producent", "Opis", "Numer", "Dział",
@@ -21,19 +21,19 @@ bool right_aligned(int column) {
 QString cell(const DkRow& r, int column) {
   switch (column) {
     case DkModel::kPozycja: return QString::number(r.pozycja);
-    case DkModel::kNazwa: return q(r.nazwa);
-    case DkModel::kKrst: return q(r.krst);
-    case DkModel::kProducent: return q(r.producent);
-    case DkModel::kOpis: return q(trim(r.opis_1) + " " + trim(r.opis_2));
-    case DkModel::kNumer: return q(r.numer);
-    case DkModel::kDzial: return q(r.dzial);
-    case DkModel::kKonto: return q(r.konto);
+    case DkModel::kNazwa: return utf8_to_qstring(r.nazwa);
+    case DkModel::kKrst: return utf8_to_qstring(r.krst);
+    case DkModel::kProducent: return utf8_to_qstring(r.producent);
+    case DkModel::kOpis: return utf8_to_qstring(trim(r.opis_1) + " " + trim(r.opis_2));
+    case DkModel::kNumer: return utf8_to_qstring(r.numer);
+    case DkModel::kDzial: return utf8_to_qstring(r.dzial);
+    case DkModel::kKonto: return utf8_to_qstring(r.konto);
     case DkModel::kRokProd: return r.rok_prod == 0 ? QString() : QString::number(r.rok_prod);
-    case DkModel::kUmorz: return q(r.umorzenie.to_grouped());
-    case DkModel::kUmorzNk: return q(r.umorzenie2.to_grouped());
-    case DkModel::kKat1: return q(r.kat_1);
-    case DkModel::kKat2: return q(r.kat_2);
-    case DkModel::kProc: return q(r.wskaznik.rescaled(2).to_string());
+    case DkModel::kUmorz: return utf8_to_qstring(r.umorzenie.to_grouped());
+    case DkModel::kUmorzNk: return utf8_to_qstring(r.umorzenie2.to_grouped());
+    case DkModel::kKat1: return utf8_to_qstring(r.kat_1);
+    case DkModel::kKat2: return utf8_to_qstring(r.kat_2);
+    case DkModel::kProc: return utf8_to_qstring(r.wskaznik.rescaled(2).to_string());
     default: return {};
   }
 }

@@ -24,14 +24,14 @@
 #include "reports/month_export.h"
 #include "valuation/ui/dk_rows.h"
 #include "valuation/ui/run_messages.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The totals' mask 99,999,999,999.99 followed by "zł".
-QString amount(Money m) { return q(m.to_text_zl()); }
+QString amount(Money m) { return utf8_to_qstring(m.to_text_zl()); }
 
 // How often the computation lets the window repaint and take events.
 constexpr int kRepaintEveryMs = 40;
@@ -42,7 +42,7 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
                  RunClaim claim, QWidget* parent)
     : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), clock_(clock), claim_(std::move(claim)) {
   setModal(true);
-  setWindowTitle(q(irv_licz_caption(mies(st_.mm_miesiac), st_.mm_rok)));
+  setWindowTitle(utf8_to_qstring(irv_licz_caption(mies(st_.mm_miesiac), st_.mm_rok)));
 
   model_ = new DkModel(this);
   grid_ = new QTableView(this);
@@ -82,7 +82,7 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   connect(by_dzial_, &QCheckBox::toggled, this, [this](bool on) { by_krst_->setChecked(!on); });
   connect(by_krst_, &QCheckBox::toggled, this, [this](bool on) { by_dzial_->setChecked(!on); });
 
-  folder_ = new QLineEdit(q(st_.has_folder), this);
+  folder_ = new QLineEdit(utf8_to_qstring(st_.has_folder), this);
   export_ = new QPushButton(this);
   connect(folder_, &QLineEdit::textChanged, this, [this] { folder_changed(); });
 
@@ -133,11 +133,11 @@ RunTables IrvLicz::tables() {
 }
 
 std::string IrvLicz::export_path() const {
-  return month_export_path(folder_->text().toStdString(), st_);
+  return month_export_path(utf8_of(folder_), st_);
 }
 
 void IrvLicz::folder_changed() {
-  export_->setText(QStringLiteral("Eksport naliczeń do pliku: ") + q(export_path()) +
+  export_->setText(QStringLiteral("Eksport naliczeń do pliku: ") + utf8_to_qstring(export_path()) +
                    QStringLiteral(".xls"));
 }
 

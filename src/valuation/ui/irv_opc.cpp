@@ -20,11 +20,11 @@
 #include "valuation/period_files.h"
 #include "valuation/period_settings.h"
 #include "valuation/ui/run_messages.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* const kKinds[3] = {"HEB", "PAQ", "KRX"};
 
@@ -67,7 +67,7 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
   month_ = digits_field(2, page1);
   year_->setText(QString::number(st_.mm_rok));
   month_->setText(QString::number(st_.mm_miesiac));
-  folder_ = new QLineEdit(q(st_.wyp_pth), page1);
+  folder_ = new QLineEdit(utf8_to_qstring(st_.wyp_pth), page1);
   folder_state_ = new QLabel(page1);
   kind_group_ = new QButtonGroup(this);
   auto* kinds_row = new QHBoxLayout;
@@ -97,7 +97,7 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
 
   save_ = new QPushButton(QStringLiteral("Zapisz"), this);
   cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
-  reset_ = new QPushButton(q(year_reset_caption(st_)), this);
+  reset_ = new QPushButton(utf8_to_qstring(year_reset_caption(st_)), this);
   for (QPushButton* b : {save_, cancel_, reset_}) b->setAutoDefault(false);
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
@@ -116,7 +116,7 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
 }
 
 void IrvOpc::folder_changed() {
-  folder_state_->setText(q(prac_dbf_state(folder_->text().toStdString())));
+  folder_state_->setText(utf8_to_qstring(prac_dbf_state(utf8_of(folder_))));
 }
 
 std::string IrvOpc::chosen_kind() const {
@@ -130,7 +130,7 @@ void IrvOpc::save() {
   const int month = month_->text().toInt();
   Status io;
   std::optional<std::string> refused = save_irv_opc(ta_.folder(), st_, month, year,
-                                                    folder_->text().toStdString(), chosen_kind(), io);
+                                                    utf8_of(folder_), chosen_kind(), io);
   if (refused) {
     prompts_.message(*refused, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return;
