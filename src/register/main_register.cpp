@@ -103,6 +103,9 @@ std::string print_caption(const std::string& rodzaj) {
 }
 
 namespace {
+// The width of BAZA's `plik_zakup`.
+constexpr std::size_t kInvoicePathBytes = 200;
+
 std::string cut10(std::string s) { return s.size() > 10 ? s.substr(s.size() - 10) : s; }
 }  // namespace
 
@@ -226,12 +229,29 @@ bool MainRegister::delete_card(std::uint32_t rekord) {
 bool MainRegister::delete_history(std::uint32_t rekord) {
   KeepPlace keep(ta_, data::obroty::kAlias);
   if (rekord == 0 || !ta_.go(rekord, data::obroty::kAlias)) return false;
-  return ta_.delete_current(data::obroty::kAlias);
+  const bool deleted = ta_.delete_current(data::obroty::kAlias);
+  ta_.flush_all();
+  return deleted;
+}
+
+std::optional<OperationRecord> MainRegister::history_record(std::uint32_t rekord) {
+  data::DbfTable* obr = ta_.table(data::obroty::kAlias);
+  data::Record rec;
+  if (rekord == 0 || !obr || !obr->read(rekord, rec).ok()) return std::nullopt;
+  return operation_from_record(rec);
+}
+
+MainRegister::LinkResult MainRegister::set_invoice_link(std::uint32_t rekord, const std::string& path) {
+  if (utf8_to_cp1250(path).size() > kInvoicePathBytes) return LinkResult::too_long;
+  if (rekord == 0 || !ta_.go(rekord, data::baza::kAlias)) return LinkResult::failed;
+  const bool saved = ta_.replace({{"plik_zakup", path}}, data::baza::kAlias);
+  ta_.flush_all();
+  return saved ? LinkResult::saved : LinkResult::failed;
 }
 
 bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
   if (rekord == 0 || !ta_.go(rekord, data::baza::kAlias)) return false;
-  return ta_.replace({{"time_upd", clock_.now()},
+  const bool saved = ta_.replace({{"time_upd", clock_.now()},
                       {"user_upd", st_.has_user},
                       {"nazwa", c.nazwa},
                       {"opis_1", c.opis_1},
@@ -249,6 +269,8 @@ bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
                       {"krst", c.krst},
                       {"dzial", c.dzial}},
                      data::baza::kAlias);
+  ta_.flush_all();
+  return saved;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "common/money.h"
 #include "common/program_state.h"
 #include "data/table_access.h"
+#include "documents/history.h"
 #include "valuation/card.h"
 
 namespace irv::reg {
@@ -111,6 +112,14 @@ class MainRegister {
     Decimal stawka{0, 2};
   };
   bool save_correction(std::uint32_t rekord, const Correction& c);
+
+  // The OBROTY record behind a history row, for its reprint; nothing when it cannot be read.
+  std::optional<OperationRecord> history_record(std::uint32_t rekord);
+
+  // Links a purchase-invoice file to the card; an empty path removes the link. A path longer than
+  // the field's 200 table bytes is refused, since a cut path would link a file that does not exist.
+  enum class LinkResult { saved, too_long, failed };
+  LinkResult set_invoice_link(std::uint32_t rekord, const std::string& path);
 
   // The first card, in the tag matching the text (position digits: baza1; else inventory
   // number baza4, then name baza6), whose key begins with the text, case and Polish letters

@@ -107,11 +107,11 @@ struct NewCardInput {
 void accept_card(MainIrv& main, const NewCardInput& in) {
   bool saved = false;
   when_modal<NewSrt>([&](NewSrt& w) {
-    type_text(w.field("nazwa"), in.nazwa);
-    type_text(w.field("data"), in.data);
-    type_text(w.field("z_dnia"), in.z_dnia);
-    type_text(w.field("wart_pocz"), in.wart_pocz);
-    type_text(w.field("stawka"), in.stawka);
+    type_text(w.field(NewSrt::Field::nazwa), in.nazwa);
+    type_text(w.field(NewSrt::Field::data), in.data);
+    type_text(w.field(NewSrt::Field::z_dnia), in.z_dnia);
+    type_text(w.field(NewSrt::Field::wart_pocz), in.wart_pocz);
+    type_text(w.field(NewSrt::Field::stawka), in.stawka);
 
     when_modal<GetKrst>([&](GetKrst& k) {
       const int r = row_of(k.grid_model(), in.krst);
@@ -137,16 +137,16 @@ void accept_card(MainIrv& main, const NewCardInput& in) {
     w.choose_dzial();
 
     // The operation date in February starts depreciation in March.
-    EXPECT_EQ(w.field("start_miesiac")->text(), QStringLiteral("03"));
-    EXPECT_EQ(w.field("start_rok")->text(), QStringLiteral("2024"));
-    EXPECT_EQ(w.field("wart_pdum")->text(), in.wart_pocz);
-    EXPECT_EQ(w.field("krst")->text(), in.krst);
-    EXPECT_EQ(w.field("dzial")->text(), QStringLiteral("ADM"));
+    EXPECT_EQ(w.field(NewSrt::Field::start_miesiac)->text(), QStringLiteral("03"));
+    EXPECT_EQ(w.field(NewSrt::Field::start_rok)->text(), QStringLiteral("2024"));
+    EXPECT_EQ(w.field(NewSrt::Field::wart_pdum)->text(), in.wart_pocz);
+    EXPECT_EQ(w.field(NewSrt::Field::krst)->text(), in.krst);
+    EXPECT_EQ(w.field(NewSrt::Field::dzial)->text(), QStringLiteral("ADM"));
     w.print_box()->setChecked(in.print_ot);
     QTest::mouseClick(w.save_button(), Qt::LeftButton);
     saved = w.result() == QDialog::Accepted;
   });
-  QTest::mouseClick(main.button("Nowy środek trwały"), Qt::LeftButton);
+  QTest::mouseClick(main.button(MainIrv::Button::new_card), Qt::LeftButton);
   EXPECT_TRUE(saved) << in.nazwa.toStdString();
 }
 
@@ -208,7 +208,7 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
     prompts.answer({true});
     QTest::mouseClick(w.register_button(), Qt::LeftButton);
   });
-  QTest::mouseClick(main->button("Naliczenia miesięczne"), Qt::LeftButton);
+  QTest::mouseClick(main->button(MainIrv::Button::monthly_run), Qt::LeftButton);
   EXPECT_EQ(computed, 2u);
   ASSERT_EQ(prompts.questions().size(), 1u);
   EXPECT_EQ(prompts.questions()[0].title, "Rok: 2024  miesiąc: MARZEC");
@@ -234,7 +234,7 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
     const Expected& e = expected[row];
     SCOPED_TRACE(e.nazwa);
     main->grid()->setCurrentIndex(grid->index(row, 0));
-    EXPECT_EQ(main->field("nazwa")->text().toStdString(), e.nazwa);
+    EXPECT_EQ(main->field(MainIrv::Field::nazwa)->text().toStdString(), e.nazwa);
     const RowsModel* hist = main->history_model();
     ASSERT_EQ(hist->rowCount(), 1);
     EXPECT_EQ(cell(hist, 0, 0), "PZ");
@@ -248,7 +248,7 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
     EXPECT_EQ(cell(offs, 0, 1), "3");
     EXPECT_EQ(cell(offs, 0, 2), e.odpis);
     EXPECT_EQ(cell(offs, 0, 6), "ADM");
-    EXPECT_EQ(main->value_label("umorz")->text().trimmed().toStdString(), std::string(e.odpis) + " zł");
+    EXPECT_EQ(main->value_label(MainIrv::Value::umorz)->text().trimmed().toStdString(), std::string(e.odpis) + " zł");
   }
 
   main->close();  // the end of work

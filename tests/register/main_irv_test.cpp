@@ -93,6 +93,51 @@ TEST(CardGridModel, ReadsThroughTheTagOnDemand) {
   EXPECT_EQ(m.rowCount(), 296);
 }
 
+// Every widget slot is built, and each button carries the caption a user looks for; a button left
+// unlinked says what it will open.
+TEST(MainIrv, EveryWidgetIsBuiltUnderItsCaption) {
+  MainIrvFixture f;
+  auto w = f.open();
+  for (int i = 0; i < static_cast<int>(MainIrv::Field::count); ++i) {
+    EXPECT_NE(w->field(static_cast<MainIrv::Field>(i)), nullptr) << "field " << i;
+  }
+  for (int i = 0; i < static_cast<int>(MainIrv::Value::count); ++i) {
+    EXPECT_NE(w->value_label(static_cast<MainIrv::Value>(i)), nullptr) << "value " << i;
+  }
+  using B = MainIrv::Button;
+  const std::pair<B, const char*> captions[] = {
+      {B::sort, "<<<>>>"},
+      {B::new_card, "Nowy środek trwały"},
+      {B::correction, "Korekta danych"},
+      {B::save, "Zapisz"},
+      {B::delete_card, "Usuń środek"},
+      {B::monthly_run, "Naliczenia miesięczne"},
+      {B::value_change, "Zmiana wartości - ZW"},
+      {B::withdrawal, "Wycofanie środka - WZ"},
+      {B::departments, "Przydziały organizacyjne"},
+      {B::rates, "Stawki amortyzacji"},
+      {B::options, "Opcje"},
+      {B::reports, "Raporty"},
+      {B::lending, "Wypożyczalnia"},
+      {B::invoice, "f-ra zakupu"},
+      {B::end, "Koniec pracy"},
+      {B::print, "Drukuj OT"},
+      {B::delete_history, "Usuń dok.z historii"},
+      {B::krst_q, "?"},
+      {B::dzial_q, "?"},
+  };
+  ASSERT_EQ(std::size(captions), static_cast<std::size_t>(B::count));
+  for (const auto& [b, caption] : captions) {
+    ASSERT_NE(w->button(b), nullptr) << caption;
+    EXPECT_EQ(w->button(b)->text().toStdString(), caption);
+  }
+  for (B b : {B::monthly_run, B::options, B::reports, B::lending}) {
+    EXPECT_FALSE(w->button(b)->isEnabled());
+    EXPECT_TRUE(w->button(b)->toolTip().startsWith(QStringLiteral("Tu będ"))) << w->button(b)->text().toStdString();
+  }
+  EXPECT_TRUE(w->button(B::departments)->isEnabled());
+}
+
 TEST(MainIrv, EmptyRegister) {
   MainIrvFixture f;
   auto w = f.open({.irv_licz = [] { FAIL() << "no run on an empty register"; }, .dok_zw = [] {}, .dok_wz = [] {}});
@@ -101,12 +146,12 @@ TEST(MainIrv, EmptyRegister) {
   EXPECT_EQ(text(w->month_label()), trim(mies(3)) + " 2024");
   EXPECT_EQ(text(w->sort_label()), "pozycja");
   EXPECT_EQ(w->grid_model()->rowCount(), 0);
-  EXPECT_EQ(text(w->value_label("pozycja")), "0");
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "0");
   EXPECT_EQ(text(w->value_total_label()), "Suma wart.0.00 zł");
   EXPECT_EQ(text(w->write_off_total_label()), "Suma umorzeń: 0.00 zł");
-  EXPECT_FALSE(w->button("Zmiana wartości - ZW")->isEnabled());
-  EXPECT_FALSE(w->button("Wycofanie środka - WZ")->isEnabled());
-  EXPECT_FALSE(w->button("Zapisz")->isEnabled());
+  EXPECT_FALSE(w->button(MainIrv::Button::value_change)->isEnabled());
+  EXPECT_FALSE(w->button(MainIrv::Button::withdrawal)->isEnabled());
+  EXPECT_FALSE(w->button(MainIrv::Button::save)->isEnabled());
   EXPECT_FALSE(w->print_button()->isEnabled());
   EXPECT_EQ(w->print_button()->text().toStdString(), "Drukuj OT");
   QTest::keyClick(w->grid(), Qt::Key_Return);  // nothing happens
@@ -125,26 +170,26 @@ TEST(MainIrv, CardWithoutHistoryAndWithdrawnCard) {
   auto w = f.open({.dok_zw = [&] { ++zw_opened; }, .dok_wz = [] {}, .reprint = [](auto&, auto&) {}});
   w->show();
   ASSERT_EQ(w->grid_model()->rowCount(), 2);
-  EXPECT_EQ(text(w->value_label("pozycja")), "1");
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "1");
   EXPECT_EQ(w->history_model()->rowCount(), 0);
   EXPECT_EQ(w->write_off_model()->rowCount(), 0);
   EXPECT_FALSE(w->print_button()->isEnabled());
-  EXPECT_FALSE(w->button("Usuń dok.z historii")->isEnabled());
-  EXPECT_TRUE(w->button("Zmiana wartości - ZW")->isEnabled());
-  EXPECT_FALSE(w->value_label("wycofano")->isVisible());
+  EXPECT_FALSE(w->button(MainIrv::Button::delete_history)->isEnabled());
+  EXPECT_TRUE(w->button(MainIrv::Button::value_change)->isEnabled());
+  EXPECT_FALSE(w->value_label(MainIrv::Value::wycofano)->isVisible());
   EXPECT_EQ(w->grid_model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 127));
 
   // Down to the withdrawn card: grey row, its date and document shown, ZW and WZ disabled.
   w->grid()->setFocus();
   QTest::keyClick(w->grid(), Qt::Key_Down);
-  EXPECT_EQ(text(w->value_label("pozycja")), "2");
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "2");
   EXPECT_EQ(f.access.recno("BAZA"), 2u);
   EXPECT_EQ(w->grid_model()->index(1, 5).data(Qt::BackgroundRole).value<QColor>(), QColor(200, 200, 200));
-  EXPECT_TRUE(w->value_label("wycofano")->isVisible());
-  EXPECT_EQ(text(w->value_label("wycofano")), "2024.02.10");
-  EXPECT_EQ(text(w->value_label("podstawa3")), "Protokół 3");
-  EXPECT_FALSE(w->button("Zmiana wartości - ZW")->isEnabled());
-  EXPECT_FALSE(w->button("Wycofanie środka - WZ")->isEnabled());
+  EXPECT_TRUE(w->value_label(MainIrv::Value::wycofano)->isVisible());
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::wycofano)), "2024.02.10");
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::podstawa3)), "Protokół 3");
+  EXPECT_FALSE(w->button(MainIrv::Button::value_change)->isEnabled());
+  EXPECT_FALSE(w->button(MainIrv::Button::withdrawal)->isEnabled());
 }
 
 TEST(MainIrv, HistoryButtonsFollowTheRowKind) {
@@ -162,10 +207,10 @@ TEST(MainIrv, HistoryButtonsFollowTheRowKind) {
   EXPECT_EQ(text(w->value_total_label()), "Suma wart.10500.00 zł");
   // The newest (ZW) is current: "Drukuj ZW" and the delete enabled.
   EXPECT_EQ(w->print_button()->text().toStdString(), "Drukuj ZW");
-  EXPECT_TRUE(w->button("Usuń dok.z historii")->isEnabled());
+  EXPECT_TRUE(w->button(MainIrv::Button::delete_history)->isEnabled());
   w->history_grid()->setCurrentIndex(w->history_model()->index(1, 0));
   EXPECT_EQ(w->print_button()->text().toStdString(), "Drukuj OT");
-  EXPECT_FALSE(w->button("Usuń dok.z historii")->isEnabled());
+  EXPECT_FALSE(w->button(MainIrv::Button::delete_history)->isEnabled());
   QTest::mouseClick(w->print_button(), Qt::LeftButton);
   EXPECT_EQ(printed, std::vector<std::string>{"PZ/4"});
 
@@ -240,7 +285,7 @@ TEST(MainIrv, DeletingACardNeedsRightAAndAsksWithStopIcon) {
   f.prompts.answer({true});
   w->delete_card();
   EXPECT_EQ(w->grid_model()->rowCount(), 2);
-  EXPECT_EQ(text(w->value_label("pozycja")), "3");  // the following card
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "3");  // the following card
   EXPECT_EQ(f.text("BAZA", second, "nazwa"), "<brak>");
 }
 
@@ -248,21 +293,21 @@ TEST(MainIrv, CorrectionModeAndSave) {
   MainIrvFixture f;
   const auto c = f.card(5, "Stary");
   auto w = f.open({.krst_dict = [](const std::string&) { return std::string(); }});
-  EXPECT_TRUE(w->field("nazwa")->isReadOnly());
+  EXPECT_TRUE(w->field(MainIrv::Field::nazwa)->isReadOnly());
   w->start_correction();
   EXPECT_EQ(w->mode(), 'K');
-  EXPECT_FALSE(w->field("nazwa")->isReadOnly());
-  EXPECT_TRUE(w->field("krst")->isReadOnly());
-  EXPECT_TRUE(w->button("Zapisz")->isEnabled());
-  EXPECT_FALSE(w->button("Korekta danych")->isEnabled());
-  w->field("nazwa")->selectAll();
-  QTest::keyClicks(w->field("nazwa"), "Nowy");
-  w->field("konto")->setFocus();
-  w->field("konto")->setCursorPosition(0);
-  QTest::keyClicks(w->field("konto"), "401ab12cd3456");
-  QTest::keyClicks(w->field("kat_1"), "abc");
+  EXPECT_FALSE(w->field(MainIrv::Field::nazwa)->isReadOnly());
+  EXPECT_TRUE(w->field(MainIrv::Field::krst)->isReadOnly());
+  EXPECT_TRUE(w->button(MainIrv::Button::save)->isEnabled());
+  EXPECT_FALSE(w->button(MainIrv::Button::correction)->isEnabled());
+  w->field(MainIrv::Field::nazwa)->selectAll();
+  QTest::keyClicks(w->field(MainIrv::Field::nazwa), "Nowy");
+  w->field(MainIrv::Field::konto)->setFocus();
+  w->field(MainIrv::Field::konto)->setCursorPosition(0);
+  QTest::keyClicks(w->field(MainIrv::Field::konto), "401ab12cd3456");
+  QTest::keyClicks(w->field(MainIrv::Field::kat_1), "abc");
   w->choose_krst();  // closed without a choice: the code becomes empty
-  EXPECT_EQ(w->field("krst")->text().toStdString(), "");
+  EXPECT_EQ(w->field(MainIrv::Field::krst)->text().toStdString(), "");
   w->save_correction();
   EXPECT_EQ(w->mode(), 'S');
   EXPECT_EQ(f.text("BAZA", c, "nazwa"), "Nowy");
@@ -270,7 +315,7 @@ TEST(MainIrv, CorrectionModeAndSave) {
   EXPECT_EQ(f.text("BAZA", c, "kat_1"), "ABC");
   EXPECT_EQ(f.text("BAZA", c, "krst"), "");
   EXPECT_EQ(f.text("BAZA", c, "user_upd"), "ANNA");
-  EXPECT_EQ(text(w->value_label("krst_opis")), "błędny kod KRST");
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::krst_opis)), "błędny kod KRST");
 }
 
 TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {
@@ -310,7 +355,7 @@ TEST(MainIrv, EndOfWorkClosesTablesAndEndsTheProgram) {
   f.card(1, "Alfa");
   auto w = f.open();
   f.st.main_obj = w.get();
-  QTest::mouseClick(w->button("Koniec pracy"), Qt::LeftButton);
+  QTest::mouseClick(w->button(MainIrv::Button::end), Qt::LeftButton);
   EXPECT_TRUE(f.end.ended());
   EXPECT_FALSE(f.access.used("BAZA"));
   EXPECT_EQ(f.st.main_obj, nullptr);

@@ -34,7 +34,7 @@ struct NewSrtFixture : RegisterFixture {
     return std::make_unique<NewSrt>(access, st, prompts, clock, std::move(links), nullptr, lifetime);
   }
   static void fill(NewSrt& w) {
-    QTest::keyClicks(w.field("nazwa"), "Drukarka");
+    QTest::keyClicks(w.field(NewSrt::Field::nazwa), "Drukarka");
     w.choose_krst();
     w.choose_dzial();
   }
@@ -58,8 +58,8 @@ TEST(NewSrt, StartYearBoundsAndMonthForcing) {
     NewSrtFixture f;
     auto w = f.open();
     NewSrtFixture::fill(*w);
-    w->field("start_rok")->setText(c.year);
-    w->field("start_miesiac")->setText(c.month);
+    w->field(NewSrt::Field::start_rok)->setText(c.year);
+    w->field(NewSrt::Field::start_miesiac)->setText(c.month);
     EXPECT_EQ(w->save(), c.saved) << c.year;
     if (!c.saved) {
       EXPECT_EQ(f.prompts.last_message().text, "Popraw rok początku umorzeń...");
@@ -77,14 +77,14 @@ TEST(NewSrt, RefusalsInOrderLeaveEverythingTyped) {
   auto w = f.open();
   EXPECT_FALSE(w->save());
   EXPECT_EQ(f.prompts.last_message().text, "Podaj nazwę...");
-  w->field("nazwa")->setText(QStringLiteral("Stół"));
+  w->field(NewSrt::Field::nazwa)->setText(QStringLiteral("Stół"));
   EXPECT_FALSE(w->save());
   EXPECT_EQ(f.prompts.last_message().text, "Podaj kod klasyfikacji KRST...");
   w->choose_krst();
-  EXPECT_EQ(w->label("krst_opis")->text().toStdString(), "Zespoły komputerowe");
+  EXPECT_EQ(w->label(NewSrt::Label::krst_opis)->text().toStdString(), "Zespoły komputerowe");
   EXPECT_FALSE(w->save());
   EXPECT_EQ(f.prompts.last_message().text, "Podaj kod działu...");
-  EXPECT_EQ(w->field("nazwa")->text().toStdString(), "Stół");
+  EXPECT_EQ(w->field(NewSrt::Field::nazwa)->text().toStdString(), "Stół");
   EXPECT_EQ(f.access.reccount("BAZA"), 0u);
   EXPECT_EQ(f.access.reccount("OBR"), 0u);
 }
@@ -92,18 +92,18 @@ TEST(NewSrt, RefusalsInOrderLeaveEverythingTyped) {
 TEST(NewSrt, CouplingsWhileTyping) {
   NewSrtFixture f;  // today 2024.03.14
   auto w = f.open();
-  EXPECT_EQ(w->field("start_miesiac")->text().toStdString(), "04");
-  EXPECT_EQ(w->field("start_rok")->text().toStdString(), "2024");
-  EXPECT_EQ(w->label("rodzaj")->text().toStdString(), "PZ - zakup");
-  NewSrtFixture::type(w->field("data"), "20241215");
-  EXPECT_EQ(w->field("start_miesiac")->text().toStdString(), "01");
-  EXPECT_EQ(w->field("start_rok")->text().toStdString(), "2025");
-  w->field("wart_pocz")->clear();
-  NewSrtFixture::type(w->field("wart_pocz"), "1234,56");
-  EXPECT_EQ(w->field("wart_pocz")->text().toStdString(), "1234.56");
-  EXPECT_EQ(w->field("wart_pdum")->text().toStdString(), "1234.56");
+  EXPECT_EQ(w->field(NewSrt::Field::start_miesiac)->text().toStdString(), "04");
+  EXPECT_EQ(w->field(NewSrt::Field::start_rok)->text().toStdString(), "2024");
+  EXPECT_EQ(w->label(NewSrt::Label::rodzaj)->text().toStdString(), "PZ - zakup");
+  NewSrtFixture::type(w->field(NewSrt::Field::data), "20241215");
+  EXPECT_EQ(w->field(NewSrt::Field::start_miesiac)->text().toStdString(), "01");
+  EXPECT_EQ(w->field(NewSrt::Field::start_rok)->text().toStdString(), "2025");
+  w->field(NewSrt::Field::wart_pocz)->clear();
+  NewSrtFixture::type(w->field(NewSrt::Field::wart_pocz), "1234,56");
+  EXPECT_EQ(w->field(NewSrt::Field::wart_pocz)->text().toStdString(), "1234.56");
+  EXPECT_EQ(w->field(NewSrt::Field::wart_pdum)->text().toStdString(), "1234.56");
   w->kind_option("M+")->click();
-  EXPECT_EQ(w->label("rodzaj")->text().toStdString(), "MM+ przyjęcie z oddziału");
+  EXPECT_EQ(w->label(NewSrt::Label::rodzaj)->text().toStdString(), "MM+ przyjęcie z oddziału");
   NewSrtFixture::fill(*w);
   w->print_box()->setChecked(false);
   ASSERT_TRUE(w->save());
@@ -127,7 +127,7 @@ TEST(NewSrt, PositionRule) {
   f.add_card({{"pozycja", 11}});
   EXPECT_EQ(reg::next_position(f.access), 13);
   auto w = f.open();
-  EXPECT_EQ(w->label("pozycja")->text().toStdString(), "13");
+  EXPECT_EQ(w->label(NewSrt::Label::pozycja)->text().toStdString(), "13");
 }
 
 TEST(NewSrt, NoPrintoutStillAdvancesTheCounter) {

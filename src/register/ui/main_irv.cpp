@@ -21,6 +21,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "common/paths.h"
 #include "register/table_read.h"
 #include "register/ui/card_grid_model.h"
 #include "register/ui/field_helpers.h"
@@ -50,6 +51,19 @@ std::string shown_path(const std::string& p) {
   return p.find(' ') != std::string::npos ? "\"" + p + "\"" : p;
 }
 
+// The file dialog of the invoice link; the chosen path or "".
+std::string choose_invoice_file(QWidget* parent) {
+  QFileDialog d(parent, QStringLiteral("Wyszukiwanie pliku do zapisania w archiwum"));
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setFileMode(QFileDialog::ExistingFile);
+  d.setLabelText(QFileDialog::FileName, QStringLiteral("Nazwa pliku:"));
+  d.setLabelText(QFileDialog::Accept, QStringLiteral("To ten plik"));
+  d.setNameFilter(QStringLiteral(
+      "Teksty, arkusze i pliki graficzne (*.doc *.xls *.txt *.pdf *.jpg *.bmp *.tif "
+      "*.DOC *.XLS *.TXT *.PDF *.JPG *.BMP *.TIF)"));
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+  return qstring_to_utf8(d.selectedFiles().first());
+}
 }  // namespace
 
 MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
@@ -59,7 +73,46 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   setAttribute(Qt::WA_DeleteOnClose, false);
   resize(1280, 860);
 
-  // Top line: user, working month, search and sort.
+  QLayout* top = build_top_line();
+  build_card_grid();
+  auto* left = new QVBoxLayout;
+  left->addWidget(build_panel());
+  left->addWidget(build_values());
+  auto* lower = new QHBoxLayout;
+  lower->addLayout(left, 3);
+  lower->addLayout(build_lists(), 2);
+  lower->addLayout(build_buttons());
+  auto* lay = new QVBoxLayout(this);
+  lay->addLayout(top);
+  lay->addWidget(grid_, 2);
+  lay->addLayout(lower, 3);
+  connect_signals();
+
+  // Opening: the history emptied, the grid from the first card, the user and the caption.
+  history_model_->clear();
+  if (ta_.used(kBaza)) {
+    (void)ta_.set_order(data::baza::kByPozycja, kBaza);
+    (void)ta_.go_top(kBaza);
+  }
+  build_grid();
+  user_label_->setText(utf8_to_qstring(trim(st_.has_imie) + " " + trim(st_.has_nazwisko)));
+  setWindowTitle(utf8_to_qstring("Ewidencja środków trwałych - " + st_.main_adr));
+  show_month();
+}
+
+MainIrv::~MainIrv() {
+  if (st_.main_obj == this) st_.main_obj = nullptr;
+}
+
+QPushButton* MainIrv::make_button(Button b, const char* caption, QWidget* parent) {
+  auto* w = new QPushButton(QString::fromUtf8(caption), parent);
+  w->setAutoDefault(false);
+  buttons_[static_cast<std::size_t>(b)] = w;
+  return w;
+}
+
+// User, working month, search and sort.
+QLayout* MainIrv::build_top_line() {
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("Użytkownik"), this));
   user_label_ = new QLabel(this);
@@ -76,137 +129,141 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   search_->setMaxLength(50);
   search_->setToolTip(QStringLiteral("Pozycja, numer ewidencyjny lub początek nazwy"));
   top->addWidget(search_);
-  auto* sort = new QPushButton(QStringLiteral("<<<>>>"), this);
-  sort->setAutoDefault(false);
-  buttons_["<<<>>>"] = sort;
-  top->addWidget(sort);
+  top->addWidget(make_button(Button::sort, "<<<>>>", this));
   sort_label_ = new QLabel(QStringLiteral("pozycja"), this);
   sort_label_->setMinimumWidth(90);
   top->addWidget(sort_label_);
+  return top;
+}
 
-  // The card grid.
+void MainIrv::build_card_grid() {
   model_ = new CardGridModel(ta_, st_, this);
   grid_ = make_grid(this, model_);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
   const int widths[18] = {60, 240, 90, 55, 140, 200, 100, 50, 120, 50, 65, 80, 85, 60, 60, 150, 150, 200};
   for (int i = 0; i < 18; ++i) grid_->setColumnWidth(i, widths[i]);
+}
 
-  // The detail panel.
+// The card's descriptive fields, editable in the correction mode.
+QWidget* MainIrv::build_panel() {
   auto* panel = new QGroupBox(this);
   auto* form = new QGridLayout(panel);
   form->setVerticalSpacing(2);
-  auto edit = [&](const char* name, int row, int col, int span) {
+  auto edit = [&](Field f, int row, int col, int span) {
     auto* e = new QLineEdit(panel);
-    fields_[name] = e;
+    field_slot(f) = e;
     form->addWidget(e, row, col, 1, span);
     return e;
   };
   auto caption = [&](const char* text, int row, int col) {
     form->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col);
   };
-  auto value = [&](const char* name, int row, int col, int span = 1) {
+  auto value = [&](Value v, int row, int col, int span = 1) {
     auto* l = new QLabel(panel);
-    values_[name] = l;
+    value_slot(v) = l;
     form->addWidget(l, row, col, 1, span);
     return l;
   };
+  auto question = [&](Button b, int row) {
+    QPushButton* q = make_button(b, "?", panel);
+    q->setFixedWidth(24);
+    form->addWidget(q, row, 2);
+  };
   int r = 0;
   caption("Pozycja", r, 0);
-  value("pozycja", r, 1)->setStyleSheet(QStringLiteral("font-weight: bold"));
+  value(Value::pozycja, r, 1)->setStyleSheet(QStringLiteral("font-weight: bold"));
   caption("Status:", r, 2);
-  make_upper_field(edit("status", r, 3, 1), 1);
+  make_upper_field(edit(Field::status, r, 3, 1), 1);
   caption("Rok prod.", r, 4);
-  edit("rok_prod", r++, 5, 1)->setValidator(new QIntValidator(0, 9999, panel));
+  edit(Field::rok_prod, r++, 5, 1)->setValidator(new QIntValidator(0, 9999, panel));
   caption("Nazwa", r, 0);
-  edit("nazwa", r++, 1, 5)->setMaxLength(60);
+  edit(Field::nazwa, r++, 1, 5)->setMaxLength(60);
   caption("Opis", r, 0);
-  edit("opis_1", r++, 1, 5)->setMaxLength(60);
-  edit("opis_2", r++, 1, 5)->setMaxLength(60);
+  edit(Field::opis_1, r++, 1, 5)->setMaxLength(60);
+  edit(Field::opis_2, r++, 1, 5)->setMaxLength(60);
   caption("Numer ewidencyjny", r, 0);
-  edit("numer", r, 1, 1)->setMaxLength(60);
+  edit(Field::numer, r, 1, 1)->setMaxLength(60);
   caption("Producent", r, 2);
-  edit("producent", r++, 3, 3)->setMaxLength(60);
+  edit(Field::producent, r++, 3, 3)->setMaxLength(60);
   caption("Kod KRST", r, 0);
-  edit("krst", r, 1, 1);
-  krst_q_ = new QPushButton(QStringLiteral("?"), panel);
-  krst_q_->setFixedWidth(24);
-  krst_q_->setAutoDefault(false);
-  form->addWidget(krst_q_, r, 2);
-  value("krst_opis", r++, 3, 3);
+  edit(Field::krst, r, 1, 1)->setReadOnly(true);
+  question(Button::krst_q, r);
+  value(Value::krst_opis, r++, 3, 3);
   caption("Dział", r, 0);
-  edit("dzial", r, 1, 1);
-  dzial_q_ = new QPushButton(QStringLiteral("?"), panel);
-  dzial_q_->setFixedWidth(24);
-  dzial_q_->setAutoDefault(false);
-  form->addWidget(dzial_q_, r, 2);
-  value("dzial_opis", r++, 3, 3);
+  edit(Field::dzial, r, 1, 1)->setReadOnly(true);
+  question(Button::dzial_q, r);
+  value(Value::dzial_opis, r++, 3, 3);
   caption("Indyw.konto amort.", r, 0);
-  edit("konto", r, 1, 1)->setInputMask(QString::fromLatin1(kAccountMask));
+  edit(Field::konto, r, 1, 1)->setInputMask(QString::fromLatin1(kAccountMask));
   caption("Stawka am.", r, 2);
-  make_decimal_field(edit("stawka", r, 3, 1), 4, 2);
+  make_decimal_field(edit(Field::stawka, r, 3, 1), 4, 2);
   caption("%", r++, 4);
   caption("Kategoria 1", r, 0);
-  make_upper_field(edit("kat_1", r, 1, 1), 7);
+  make_upper_field(edit(Field::kat_1, r, 1, 1), 7);
   caption("Kategoria 2", r, 2);
-  make_upper_field(edit("kat_2", r++, 3, 1), 7);
+  make_upper_field(edit(Field::kat_2, r++, 3, 1), 7);
   caption("Uwagi", r, 0);
-  edit("uwagi_1", r++, 1, 5)->setMaxLength(250);
-  edit("uwagi_2", r++, 1, 5)->setMaxLength(250);
-  fields_["krst"]->setReadOnly(true);
-  fields_["dzial"]->setReadOnly(true);
+  edit(Field::uwagi_1, r++, 1, 5)->setMaxLength(250);
+  edit(Field::uwagi_2, r++, 1, 5)->setMaxLength(250);
+  return panel;
+}
 
-  // Value labels.
+// The card's dates and values in their tracks.
+QWidget* MainIrv::build_values() {
   auto* values = new QGroupBox(this);
   auto* vf = new QGridLayout(values);
   vf->setVerticalSpacing(2);
-  auto vcap = [&](const char* text, int row, int col) {
+  auto caption = [&](const char* text, int row, int col) {
     auto* l = new QLabel(QString::fromUtf8(text), values);
     vf->addWidget(l, row, col);
     return l;
   };
-  auto vval = [&](const char* name, int row, int col) {
+  auto value = [&](Value v, int row, int col) {
     auto* l = new QLabel(values);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    values_[name] = l;
+    value_slot(v) = l;
     vf->addWidget(l, row, col);
     return l;
   };
   int v = 0;
-  vcap("W ewidencji od:", v, 0);
-  vval("w_ewidencji_od", v, 1);
-  vcap("Umorzenia od:", v, 2);
-  vval("umorzenia_od", v++, 3);
-  withdrawn_widgets_["caption"] = vcap("Wycofano dnia:", v, 0);
-  withdrawn_widgets_["date"] = vval("wycofano", v, 1);
-  withdrawn_widgets_["doc"] = vval("podstawa3", v++, 2);
-  vcap("Wartość początkowa", v, 0);
-  vval("wart_pocz", v, 1);
-  vcap("z dnia:", v, 2);
-  vval("z_dnia", v++, 3);
-  vcap("podstawa:", v, 0);
-  vval("podstawa1", v++, 1);
-  vcap("Podlega umorzeniu", v, 0);
-  vval("wart_pdum", v++, 1);
-  vcap("Wartość", v, 1)->setAlignment(Qt::AlignRight);
-  vcap("Podl.umorz.", v, 2)->setAlignment(Qt::AlignRight);
-  vcap("Umorzenia", v++, 3)->setAlignment(Qt::AlignRight);
-  vcap("St.pocz.roku", v, 0);
-  vval("wartosc_bo", v, 1);
-  vval("wart_pd_bo", v, 2);
-  vval("umorz_bo", v++, 3);
-  vcap("Zmiany w roku", v, 0);
-  vval("z_wartosc", v, 1);
-  vval("z_wart_pd", v, 2);
-  vval("z_umorz", v++, 3);
-  vcap("Umorz.w roku", v, 0);
-  vval("umorz", v++, 3);
-  vcap("Przed ewidenc.", v, 0);
-  vval("wart_umpo", v++, 3);
-  vcap("Pozostało", v, 0);
-  vval("pozostalo", v++, 3)->setStyleSheet(QStringLiteral("font-weight: bold"));
+  caption("W ewidencji od:", v, 0);
+  value(Value::w_ewidencji_od, v, 1);
+  caption("Umorzenia od:", v, 2);
+  value(Value::umorzenia_od, v++, 3);
+  withdrawn_widgets_ = {caption("Wycofano dnia:", v, 0), value(Value::wycofano, v, 1),
+                        value(Value::podstawa3, v, 2)};
+  ++v;
+  caption("Wartość początkowa", v, 0);
+  value(Value::wart_pocz, v, 1);
+  caption("z dnia:", v, 2);
+  value(Value::z_dnia, v++, 3);
+  caption("podstawa:", v, 0);
+  value(Value::podstawa1, v++, 1);
+  caption("Podlega umorzeniu", v, 0);
+  value(Value::wart_pdum, v++, 1);
+  caption("Wartość", v, 1)->setAlignment(Qt::AlignRight);
+  caption("Podl.umorz.", v, 2)->setAlignment(Qt::AlignRight);
+  caption("Umorzenia", v++, 3)->setAlignment(Qt::AlignRight);
+  caption("St.pocz.roku", v, 0);
+  value(Value::wartosc_bo, v, 1);
+  value(Value::wart_pd_bo, v, 2);
+  value(Value::umorz_bo, v++, 3);
+  caption("Zmiany w roku", v, 0);
+  value(Value::z_wartosc, v, 1);
+  value(Value::z_wart_pd, v, 2);
+  value(Value::z_umorz, v++, 3);
+  caption("Umorz.w roku", v, 0);
+  value(Value::umorz, v++, 3);
+  caption("Przed ewidenc.", v, 0);
+  value(Value::wart_umpo, v++, 3);
+  caption("Pozostało", v, 0);
+  value(Value::pozostalo, v++, 3)->setStyleSheet(QStringLiteral("font-weight: bold"));
+  return values;
+}
 
-  // History and write-offs.
+// The card's history with its buttons and the card's write-offs.
+QLayout* MainIrv::build_lists() {
   history_model_ = new RowsModel({QStringLiteral("Rodz."), QStringLiteral("Data"), QStringLiteral("Rok"),
                                   QStringLiteral("Mies."), QStringLiteral("Wart.pocz."),
                                   QStringLiteral("Podl.umorz."), QStringLiteral("Umorzenie")},
@@ -233,166 +290,99 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   lists->addWidget(new QLabel(QStringLiteral("Historia operacji"), this));
   lists->addWidget(history_, 1);
   auto* hist_buttons = new QHBoxLayout;
-  print_ = new QPushButton(QStringLiteral("Drukuj OT"), this);
-  delete_history_ = new QPushButton(QStringLiteral("Usuń dok.z historii"), this);
-  for (QPushButton* b : {print_, delete_history_}) {
-    b->setAutoDefault(false);
+  for (QPushButton* b : {make_button(Button::print, "Drukuj OT", this),
+                         make_button(Button::delete_history, "Usuń dok.z historii", this)}) {
     b->setEnabled(false);
     hist_buttons->addWidget(b);
   }
-  buttons_["Usuń dok.z historii"] = delete_history_;
-  if (!links_.reprint) print_->setToolTip(QStringLiteral("Tu będzie ponowny wydruk dokumentu z historii"));
+  if (!links_.reprint) print_button()->setToolTip(QStringLiteral("Tu będzie ponowny wydruk dokumentu z historii"));
   hist_buttons->addStretch();
   hist_buttons->addWidget(value_total_);
   lists->addLayout(hist_buttons);
   lists->addWidget(new QLabel(QStringLiteral("Odpisy amortyzacyjne"), this));
   lists->addWidget(write_offs_, 1);
   lists->addWidget(write_off_total_, 0, Qt::AlignRight);
+  return lists;
+}
 
-  // Buttons.
+// The column of buttons that lead to every other register function. A button whose window is
+// not linked in yet stays disabled and says what it will open.
+QLayout* MainIrv::build_buttons() {
+  struct Side {
+    Button id;
+    const char* caption;
+    void (MainIrv::*action)();
+    bool linked;
+    const char* missing;  // tooltip while not linked
+    bool space_before;
+  };
+  const Side side_buttons[] = {
+      {Button::new_card, "Nowy środek trwały", &MainIrv::new_card, true, nullptr, false},
+      {Button::correction, "Korekta danych", &MainIrv::start_correction, true, nullptr, false},
+      {Button::save, "Zapisz", &MainIrv::save_correction, true, nullptr, false},
+      {Button::delete_card, "Usuń środek", &MainIrv::delete_card, true, nullptr, false},
+      {Button::monthly_run, "Naliczenia miesięczne", &MainIrv::monthly_run, bool(links_.irv_licz),
+       "Tu będą naliczenia miesięczne amortyzacji", true},
+      {Button::value_change, "Zmiana wartości - ZW", &MainIrv::value_change, bool(links_.dok_zw),
+       "Tu będzie dokument zmiany wartości środka (ZW)", false},
+      {Button::withdrawal, "Wycofanie środka - WZ", &MainIrv::withdrawal, bool(links_.dok_wz),
+       "Tu będzie dokument wycofania środka z ewidencji (WZ)", false},
+      {Button::departments, "Przydziały organizacyjne", &MainIrv::departments, true, nullptr, true},
+      {Button::rates, "Stawki amortyzacji", &MainIrv::rates, true, nullptr, false},
+      {Button::options, "Opcje", &MainIrv::options, bool(links_.irv_opc),
+       "Tu będą opcje: okres ewidencji i numeracja dokumentów", false},
+      {Button::reports, "Raporty", &MainIrv::reports, bool(links_.irv_rap),
+       "Tu będą raporty i dekretacja do modułu księgowego", false},
+      {Button::lending, "Wypożyczalnia", &MainIrv::lending, bool(links_.irv_wyp),
+       "Tu będzie wydawanie środków pracownikom i ich zwroty", false},
+      {Button::invoice, "f-ra zakupu", &MainIrv::invoice_click, true, nullptr, false},
+      {Button::end, "Koniec pracy", &MainIrv::end_work, true, nullptr, false},
+  };
   auto* side = new QVBoxLayout;
-  add_button("Nowy środek trwały", nullptr, true, [this] {
-    const std::uint32_t before = current_recno();
-    if (links_.new_srt) {
-      links_.new_srt();
-    } else {
-      new_srt(ta_, st_, prompts_, clock_, this);
+  for (const Side& s : side_buttons) {
+    QPushButton* b = make_button(s.id, s.caption, this);
+    if (!s.linked) {
+      b->setEnabled(false);
+      b->setToolTip(QString::fromUtf8(s.missing));
     }
-    after_window(before);
-  });
-  add_button("Korekta danych", nullptr, true, [this] { start_correction(); });
-  add_button("Zapisz", nullptr, true, [this] { save_correction(); });
-  add_button("Usuń środek", nullptr, true, [this] { delete_card(); });
-  side->addSpacing(8);
-  add_button("Naliczenia miesięczne", "Tu będą naliczenia miesięczne amortyzacji", bool(links_.irv_licz),
-             [this] { monthly_run(); });
-  add_button("Zmiana wartości - ZW", "Tu będzie dokument zmiany wartości środka (ZW)", bool(links_.dok_zw), [this] {
-    links_.dok_zw();
-    after_window(0);
-  });
-  add_button("Wycofanie środka - WZ", "Tu będzie dokument wycofania środka z ewidencji (WZ)", bool(links_.dok_wz),
-             [this] {
-               links_.dok_wz();
-               after_window(0);
-             });
-  side->addSpacing(8);
-  add_button("Przydziały organizacyjne", nullptr, true, [this] {
-    const std::uint32_t keep = current_recno();
-    if (links_.dzial_dict) links_.dzial_dict("");
-    else get_dzi(ta_, st_, prompts_, clock_, "", this);
-    after_window(ta_.eof(kBaza) ? keep : ta_.recno(kBaza));
-  });
-  add_button("Stawki amortyzacji", nullptr, true, [this] {
-    const std::uint32_t keep = current_recno();
-    if (links_.krst_dict) links_.krst_dict("");
-    else get_krst(ta_, st_, prompts_, "", this);
-    after_window(ta_.eof(kBaza) ? keep : ta_.recno(kBaza));
-  });
-  add_button("Opcje", "Tu będą opcje: okres ewidencji i numeracja dokumentów", bool(links_.irv_opc), [this] {
-    links_.irv_opc();
-    show_month();
-  });
-  add_button("Raporty", "Tu będą raporty i dekretacja do modułu księgowego", bool(links_.irv_rap),
-             [this] { links_.irv_rap(); });
-  add_button("Wypożyczalnia", "Tu będzie wydawanie środków pracownikom i ich zwroty", bool(links_.irv_wyp),
-             [this] { links_.irv_wyp(); });
-  add_button("f-ra zakupu", nullptr, true, [this] { invoice_click(); });
-  invoice_ = buttons_["f-ra zakupu"];
-  invoice_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(invoice_, &QWidget::customContextMenuRequested, this, [this] { invoice_right_click(); });
-  for (const char* b : {"Nowy środek trwały", "Korekta danych", "Zapisz", "Usuń środek", "Naliczenia miesięczne",
-                        "Zmiana wartości - ZW", "Wycofanie środka - WZ", "Przydziały organizacyjne",
-                        "Stawki amortyzacji", "Opcje", "Raporty", "Wypożyczalnia", "f-ra zakupu"}) {
-    side->addWidget(buttons_[b]);
+    connect(b, &QPushButton::clicked, this, s.action);
+    if (s.space_before) side->addSpacing(8);
+    if (s.id == Button::end) side->addStretch();
+    side->addWidget(b);
   }
-  side->addStretch();
-  end_button_ = add_button("Koniec pracy", nullptr, true, [this] { end_work(); });
-  side->addWidget(end_button_);
-  buttons_["Zapisz"]->setEnabled(false);
-  buttons_["Zmiana wartości - ZW"]->setEnabled(false);
-  buttons_["Wycofanie środka - WZ"]->setEnabled(false);
+  button(Button::invoice)->setContextMenuPolicy(Qt::CustomContextMenu);
+  button(Button::save)->setEnabled(false);
+  button(Button::value_change)->setEnabled(false);
+  button(Button::withdrawal)->setEnabled(false);
+  return side;
+}
 
-  auto* lower = new QHBoxLayout;
-  auto* left = new QVBoxLayout;
-  left->addWidget(panel);
-  left->addWidget(values);
-  lower->addLayout(left, 3);
-  lower->addLayout(lists, 2);
-  lower->addLayout(side);
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(top);
-  lay->addWidget(grid_, 2);
-  lay->addLayout(lower, 3);
-
-  connect(sort, &QPushButton::clicked, this, [this] { next_sort(); });
+void MainIrv::connect_signals() {
+  connect(button(Button::sort), &QPushButton::clicked, this, [this] { next_sort(); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { sort_by_header(s); });
   connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { current_row_changed(); });
   connect(grid_, &QTableView::clicked, this, [this] { current_row_changed(); });
   connect(grid_, &QTableView::doubleClicked, this, [this] { open_card(); });
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     const QModelIndex i = grid_->indexAt(p);
-    if (!i.isValid() || !links_.dok_wyp) return;
-    go_to_card(model_->recno_at(i.row()));
-    if (!panel_.has_card) return;
-    links_.dok_wyp(panel_.card.pozycja, panel_.card.data_wyd.empty() ? "W" : "Z");
-    after_window(panel_.rekord);
+    if (i.isValid()) lend_or_return(i.row());
   });
-  connect(krst_q_, &QPushButton::clicked, this, [this] { choose_krst(); });
-  connect(dzial_q_, &QPushButton::clicked, this, [this] { choose_dzial(); });
-  connect(print_, &QPushButton::clicked, this, [this] { reprint(); });
-  connect(delete_history_, &QPushButton::clicked, this, [this] { delete_history(); });
+  connect(button(Button::invoice), &QWidget::customContextMenuRequested, this, [this] { invoice_right_click(); });
+  connect(button(Button::krst_q), &QPushButton::clicked, this, [this] { choose_krst(); });
+  connect(button(Button::dzial_q), &QPushButton::clicked, this, [this] { choose_dzial(); });
+  connect(button(Button::print), &QPushButton::clicked, this, [this] { reprint(); });
+  connect(button(Button::delete_history), &QPushButton::clicked, this, [this] { delete_history(); });
   for (QTableView* g : {history_, write_offs_}) {
     connect(g, &QTableView::clicked, this, [this] { update_history_buttons(); });
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { update_history_buttons(); });
   }
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { search(t); });
-
-  // Opening: the history emptied, the grid from the first card, the user and the caption.
-  history_model_->clear();
-  if (ta_.used(kBaza)) {
-    (void)ta_.set_order(data::baza::kByPozycja, kBaza);
-    (void)ta_.go_top(kBaza);
-  }
-  build_grid();
-  user_label_->setText(qs(trim(st_.has_imie) + " " + trim(st_.has_nazwisko)));
-  setWindowTitle(qs("Ewidencja środków trwałych - " + st_.main_adr));
-  show_month();
-}
-
-MainIrv::~MainIrv() {
-  if (st_.main_obj == this) st_.main_obj = nullptr;
-}
-
-QPushButton* MainIrv::add_button(const char* caption, const char* missing_tooltip, bool linked,
-                                 std::function<void()> action) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), this);
-  b->setAutoDefault(false);
-  buttons_[caption] = b;
-  if (!linked) {
-    b->setEnabled(false);
-    b->setToolTip(QString::fromUtf8(missing_tooltip));
-  }
-  connect(b, &QPushButton::clicked, this, std::move(action));
-  return b;
 }
 
 void MainIrv::focus_end_button() {
   raise();
   activateWindow();
-  end_button_->setFocus();
-}
-
-QLabel* MainIrv::value_label(const std::string& name) const {
-  auto it = values_.find(name);
-  return it == values_.end() ? nullptr : it->second;
-}
-QLineEdit* MainIrv::field(const std::string& name) const {
-  auto it = fields_.find(name);
-  return it == fields_.end() ? nullptr : it->second;
-}
-QPushButton* MainIrv::button(const std::string& caption) const {
-  auto it = buttons_.find(caption);
-  return it == buttons_.end() ? nullptr : it->second;
+  button(Button::end)->setFocus();
 }
 
 std::uint32_t MainIrv::current_recno() const {
@@ -400,7 +390,7 @@ std::uint32_t MainIrv::current_recno() const {
 }
 
 void MainIrv::show_month() {
-  month_label_->setText(qs(trim(mies(st_.mm_miesiac)) + " " + std::to_string(st_.mm_rok)));
+  month_label_->setText(utf8_to_qstring(trim(mies(st_.mm_miesiac)) + " " + std::to_string(st_.mm_rok)));
 }
 
 bool MainIrv::event(QEvent* e) {
@@ -426,12 +416,18 @@ void MainIrv::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-void MainIrv::build_grid() {
-  const std::uint32_t keep = current_recno();
+void MainIrv::build_grid() { refresh_grid(current_recno()); }
+
+void MainIrv::refresh_grid(std::uint32_t rekord) {
+  if (ta_.used(kBaza)) (void)ta_.set_order(model_->order(), kBaza);
+  refresh_model();
+  go_to_card(rekord);
+}
+
+void MainIrv::refresh_model() {
   loading_ = true;
   model_->refresh();
   loading_ = false;
-  go_to_card(keep);
 }
 
 void MainIrv::go_to_card(std::uint32_t rekord) {
@@ -470,87 +466,83 @@ void MainIrv::reload() {
 void MainIrv::fill_panel() {
   const reg::CardPanel& p = panel_;
   const Card& c = p.card;
-  values_["pozycja"]->setText(qs(p.pozycja_text));
-  fields_["nazwa"]->setText(qs(c.nazwa));
-  fields_["opis_1"]->setText(qs(c.opis_1));
-  fields_["opis_2"]->setText(qs(c.opis_2));
-  fields_["numer"]->setText(qs(c.numer));
-  fields_["producent"]->setText(qs(c.producent));
-  fields_["krst"]->setText(qs(c.krst));
-  fields_["konto"]->setText(qs(c.konto));
-  fields_["dzial"]->setText(qs(c.dzial));
-  fields_["stawka"]->setText(qs(c.stawka.to_string()));
-  fields_["rok_prod"]->setText(QString::number(c.rok_prod));
-  fields_["status"]->setText(qs(c.status));
-  fields_["kat_1"]->setText(qs(c.kat_1));
-  fields_["kat_2"]->setText(qs(c.kat_2));
-  fields_["uwagi_1"]->setText(qs(c.uwagi_1));
-  fields_["uwagi_2"]->setText(qs(c.uwagi_2));
-  values_["krst_opis"]->setText(qs(p.krst_opis));
-  values_["dzial_opis"]->setText(qs(p.dzial_opis));
-  const std::pair<const char*, const std::string*> texts[] = {
-      {"w_ewidencji_od", &p.w_ewidencji_od}, {"umorzenia_od", &p.umorzenia_od}, {"wycofano", &p.wycofano},
-      {"podstawa3", &p.podstawa3},           {"wart_pocz", &p.wart_pocz},       {"z_dnia", &p.z_dnia},
-      {"podstawa1", &p.podstawa1},           {"wart_pdum", &p.wart_pdum},       {"wartosc_bo", &p.wartosc_bo},
-      {"wart_pd_bo", &p.wart_pd_bo},         {"umorz_bo", &p.umorz_bo},         {"z_wartosc", &p.z_wartosc},
-      {"z_wart_pd", &p.z_wart_pd},           {"z_umorz", &p.z_umorz},           {"umorz", &p.umorz},
-      {"wart_umpo", &p.wart_umpo},           {"pozostalo", &p.pozostalo}};
-  for (const auto& [name, text] : texts) values_[name]->setText(qs(*text));
-  for (auto& [name, w] : withdrawn_widgets_) w->setVisible(p.withdrawn);
+  const std::pair<Field, const std::string*> fields[] = {
+      {Field::nazwa, &c.nazwa},     {Field::opis_1, &c.opis_1},   {Field::opis_2, &c.opis_2},
+      {Field::numer, &c.numer},     {Field::producent, &c.producent}, {Field::krst, &c.krst},
+      {Field::konto, &c.konto},     {Field::dzial, &c.dzial},     {Field::status, &c.status},
+      {Field::kat_1, &c.kat_1},     {Field::kat_2, &c.kat_2},     {Field::uwagi_1, &c.uwagi_1},
+      {Field::uwagi_2, &c.uwagi_2}};
+  for (const auto& [f, text] : fields) field(f)->setText(utf8_to_qstring(*text));
+  field(Field::stawka)->setText(utf8_to_qstring(c.stawka.to_string()));
+  field(Field::rok_prod)->setText(QString::number(c.rok_prod));
+  const std::pair<Value, const std::string*> texts[] = {
+      {Value::pozycja, &p.pozycja_text},     {Value::krst_opis, &p.krst_opis},   {Value::dzial_opis, &p.dzial_opis},
+      {Value::w_ewidencji_od, &p.w_ewidencji_od}, {Value::umorzenia_od, &p.umorzenia_od},
+      {Value::wycofano, &p.wycofano},        {Value::podstawa3, &p.podstawa3},   {Value::wart_pocz, &p.wart_pocz},
+      {Value::z_dnia, &p.z_dnia},            {Value::podstawa1, &p.podstawa1},   {Value::wart_pdum, &p.wart_pdum},
+      {Value::wartosc_bo, &p.wartosc_bo},    {Value::wart_pd_bo, &p.wart_pd_bo}, {Value::umorz_bo, &p.umorz_bo},
+      {Value::z_wartosc, &p.z_wartosc},      {Value::z_wart_pd, &p.z_wart_pd},   {Value::z_umorz, &p.z_umorz},
+      {Value::umorz, &p.umorz},              {Value::wart_umpo, &p.wart_umpo},   {Value::pozostalo, &p.pozostalo}};
+  for (const auto& [v, text] : texts) value_label(v)->setText(utf8_to_qstring(*text));
+  for (QWidget* w : withdrawn_widgets_) w->setVisible(p.withdrawn);
 
-  invoice_->setStyleSheet(p.invoice_exists ? QStringLiteral("background-color: rgb(0,255,0)")
-                                           : QStringLiteral("background-color: rgb(240,240,240)"));
-  buttons_["Zmiana wartości - ZW"]->setEnabled(p.zw_wz_enabled && bool(links_.dok_zw));
-  buttons_["Wycofanie środka - WZ"]->setEnabled(p.zw_wz_enabled && bool(links_.dok_wz));
+  invoice_button()->setStyleSheet(p.invoice_exists ? QStringLiteral("background-color: rgb(0,255,0)")
+                                                   : QStringLiteral("background-color: rgb(240,240,240)"));
+  button(Button::value_change)->setEnabled(p.zw_wz_enabled && bool(links_.dok_zw));
+  button(Button::withdrawal)->setEnabled(p.zw_wz_enabled && bool(links_.dok_wz));
 
   std::vector<RowsModel::Row> hist;
   for (const reg::HistoryRow& h : p.history) {
-    hist.push_back({{qs(h.rodzaj), qs(h.data.to_text()), QString::number(h.rok), QString::number(h.miesiac),
-                     qs(h.wart_pocz.to_string()), qs(h.wart_pdum.to_string()), qs(h.umorz.to_string())},
+    hist.push_back({{utf8_to_qstring(h.rodzaj), utf8_to_qstring(h.data.to_text()), QString::number(h.rok),
+                     QString::number(h.miesiac), utf8_to_qstring(h.wart_pocz.to_string()),
+                     utf8_to_qstring(h.wart_pdum.to_string()), utf8_to_qstring(h.umorz.to_string())},
                     h.rekord,
                     {}});
   }
   history_model_->set_rows(std::move(hist));
   std::vector<RowsModel::Row> offs;
   for (const reg::WriteOffRow& w : p.write_offs) {
-    offs.push_back({{QString::number(w.rok), QString::number(w.miesiac), qs(w.kwota.to_string()),
-                     qs(w.kwota_nk.to_string()), qs(w.stawka.to_string()), qs(w.krst), qs(w.dzial)},
+    offs.push_back({{QString::number(w.rok), QString::number(w.miesiac), utf8_to_qstring(w.kwota.to_string()),
+                     utf8_to_qstring(w.kwota_nk.to_string()), utf8_to_qstring(w.stawka.to_string()),
+                     utf8_to_qstring(w.krst), utf8_to_qstring(w.dzial)},
                     w.rekord,
                     {}});
   }
   write_off_model_->set_rows(std::move(offs));
   if (history_model_->rowCount() > 0) history_->setCurrentIndex(history_model_->index(0, 0));
-  value_total_->setText(qs(p.value_total_label));
-  write_off_total_->setText(qs(p.write_off_total_label));
+  value_total_->setText(utf8_to_qstring(p.value_total_label));
+  write_off_total_->setText(utf8_to_qstring(p.write_off_total_label));
   update_history_buttons();
 }
 
 void MainIrv::set_mode(char m) {
   mode_ = m;
   const bool k = m == 'K';
-  for (const char* f : {"nazwa", "opis_1", "opis_2", "numer", "producent", "rok_prod", "konto", "stawka", "status",
-                        "kat_1", "kat_2", "uwagi_1", "uwagi_2"}) {
-    fields_[f]->setReadOnly(!k);
-  }
-  krst_q_->setEnabled(k);
-  dzial_q_->setEnabled(k);
-  buttons_["Nowy środek trwały"]->setEnabled(!k);
-  buttons_["Korekta danych"]->setEnabled(!k && panel_.has_card);
-  buttons_["Zapisz"]->setEnabled(k);
-  if (k) fields_["nazwa"]->setFocus();
+  for (QLineEdit* f : fields_) f->setReadOnly(!k);
+  // The codes change only through their dictionaries.
+  field(Field::krst)->setReadOnly(true);
+  field(Field::dzial)->setReadOnly(true);
+  button(Button::krst_q)->setEnabled(k);
+  button(Button::dzial_q)->setEnabled(k);
+  button(Button::new_card)->setEnabled(!k);
+  button(Button::correction)->setEnabled(!k && panel_.has_card);
+  button(Button::save)->setEnabled(k);
+  if (k) field(Field::nazwa)->setFocus();
 }
 
 void MainIrv::update_history_buttons() {
-  print_->setEnabled(false);
-  delete_history_->setEnabled(false);
+  QPushButton* print = print_button();
+  QPushButton* remove = button(Button::delete_history);
+  print->setEnabled(false);
+  remove->setEnabled(false);
   const QModelIndex i = history_->currentIndex();
   if (!i.isValid() || i.row() >= history_model_->rowCount()) return;
-  const std::string kind = us(history_model_->row(i.row()).cells.value(0));
+  const std::string kind = qstring_to_utf8(history_model_->row(i.row()).cells.value(0));
   const std::string caption = reg::print_caption(kind);
   if (caption.empty()) return;
-  print_->setText(qs(caption));
-  print_->setEnabled(bool(links_.reprint));
-  delete_history_->setEnabled(kind == "ZW");
+  print->setText(utf8_to_qstring(caption));
+  print->setEnabled(bool(links_.reprint));
+  remove->setEnabled(kind == "ZW");
 }
 
 void MainIrv::next_sort() {
@@ -579,43 +571,40 @@ void MainIrv::start_correction() {
 void MainIrv::save_correction() {
   if (mode_ != 'K' || !panel_.has_card) return;
   reg::MainRegister::Correction c;
-  c.nazwa = us(fields_["nazwa"]->text());
-  c.opis_1 = us(fields_["opis_1"]->text());
-  c.opis_2 = us(fields_["opis_2"]->text());
-  c.numer = us(fields_["numer"]->text());
-  c.producent = us(fields_["producent"]->text());
-  c.konto = masked_text(fields_["konto"]);
-  c.status = us(fields_["status"]->text());
-  c.kat_1 = us(fields_["kat_1"]->text());
-  c.kat_2 = us(fields_["kat_2"]->text());
-  c.uwagi_1 = us(fields_["uwagi_1"]->text());
-  c.uwagi_2 = us(fields_["uwagi_2"]->text());
-  c.krst = us(fields_["krst"]->text());
-  c.dzial = us(fields_["dzial"]->text());
-  c.rok_prod = fields_["rok_prod"]->text().toInt();
-  c.stawka = decimal_of(fields_["stawka"], 2);
+  auto text = [this](Field f) { return utf8_of(field(f)); };
+  c.nazwa = text(Field::nazwa);
+  c.opis_1 = text(Field::opis_1);
+  c.opis_2 = text(Field::opis_2);
+  c.numer = text(Field::numer);
+  c.producent = text(Field::producent);
+  c.konto = masked_text(field(Field::konto));
+  c.status = text(Field::status);
+  c.kat_1 = text(Field::kat_1);
+  c.kat_2 = text(Field::kat_2);
+  c.uwagi_1 = text(Field::uwagi_1);
+  c.uwagi_2 = text(Field::uwagi_2);
+  c.krst = text(Field::krst);
+  c.dzial = text(Field::dzial);
+  c.rok_prod = field(Field::rok_prod)->text().toInt();
+  c.stawka = decimal_of(field(Field::stawka), 2);
   const std::uint32_t rekord = panel_.rekord;
   (void)reg_.save_correction(rekord, c);
-  ta_.flush_all();
-  loading_ = true;
-  model_->refresh();
-  loading_ = false;
-  go_to_card(rekord);
+  refresh_grid(rekord);
 }
 
 void MainIrv::choose_krst() {
   if (mode_ != 'K') return;
   const std::string code = links_.krst_dict ? links_.krst_dict("1") : get_krst(ta_, st_, prompts_, "1", this);
-  fields_["krst"]->setText(qs(code));
-  values_["krst_opis"]->setText(qs(reg_.krst_description(code)));
+  field(Field::krst)->setText(utf8_to_qstring(code));
+  value_label(Value::krst_opis)->setText(utf8_to_qstring(reg_.krst_description(code)));
 }
 
 void MainIrv::choose_dzial() {
   if (mode_ != 'K') return;
   const std::string code =
       links_.dzial_dict ? links_.dzial_dict("1") : get_dzi(ta_, st_, prompts_, clock_, "1", this);
-  fields_["dzial"]->setText(qs(code));
-  values_["dzial_opis"]->setText(qs(reg_.dzial_description(code)));
+  field(Field::dzial)->setText(utf8_to_qstring(code));
+  value_label(Value::dzial_opis)->setText(utf8_to_qstring(reg_.dzial_description(code)));
 }
 
 void MainIrv::delete_card() {
@@ -630,37 +619,28 @@ void MainIrv::delete_card() {
   // The card that followed it in the grid becomes current.
   const int row = grid_->currentIndex().row();
   if (!reg_.delete_card(panel_.rekord)) return;
-  loading_ = true;
-  model_->refresh();
-  loading_ = false;
+  refresh_model();
   const int n = model_->rowCount();
   go_to_card(n == 0 ? 0 : model_->recno_at(std::min(std::max(row, 0), n - 1)));
 }
 
 void MainIrv::delete_history() {
   const QModelIndex i = history_->currentIndex();
-  if (!i.isValid() || us(history_model_->row(i.row()).cells.value(0)) != "ZW") return;
+  if (!i.isValid() || qstring_to_utf8(history_model_->row(i.row()).cells.value(0)) != "ZW") return;
   const std::uint32_t rekord = history_model_->id(i.row());
   if (!prompts_.question("Usunąć?!", "Na pewno?!", true, Icon::question)) return;
   (void)reg_.delete_history(rekord);
-  ta_.flush_all();
   reload();
 }
 
 void MainIrv::reprint() {
   const QModelIndex i = history_->currentIndex();
   if (!i.isValid() || !links_.reprint || !panel_.has_card) return;
-  data::Record rec;
-  data::DbfTable* obr = ta_.table(data::obroty::kAlias);
-  if (!obr || !obr->read(history_model_->id(i.row()), rec).ok()) return;
+  const std::optional<OperationRecord> row = reg_.history_record(history_model_->id(i.row()));
+  if (!row) return;
   const std::uint32_t keep = panel_.rekord;
-  const int order = model_->order();
-  links_.reprint(operation_from_record(rec), panel_.card);
-  if (ta_.used(kBaza)) (void)ta_.set_order(order, kBaza);
-  loading_ = true;
-  model_->refresh();
-  loading_ = false;
-  go_to_card(keep);
+  links_.reprint(*row, panel_.card);
+  refresh_grid(keep);
 }
 
 void MainIrv::monthly_run() {
@@ -669,25 +649,60 @@ void MainIrv::monthly_run() {
     return;
   }
   if (!links_.irv_licz) return;
-  const int order = model_->order();
   links_.irv_licz();
-  if (ta_.used(kBaza)) {
-    (void)ta_.set_order(order, kBaza);
-    (void)ta_.go_top(kBaza);
-  }
   show_month();
-  build_grid();
+  refresh_grid(0);
 }
 
-void MainIrv::after_window(std::uint32_t keep) {
-  const int order = model_->order();
-  if (keep == 0) keep = current_recno();
-  if (ta_.used(kBaza)) (void)ta_.set_order(order, kBaza);
-  loading_ = true;
-  model_->refresh();
-  loading_ = false;
-  if (keep == 0 && model_->rowCount() > 0) keep = model_->recno_at(0);
-  go_to_card(keep);
+void MainIrv::new_card() {
+  const std::uint32_t before = current_recno();
+  if (links_.new_srt) links_.new_srt();
+  else new_srt(ta_, st_, prompts_, clock_, this);
+  refresh_grid(before ? before : current_recno());
+}
+
+void MainIrv::value_change() {
+  links_.dok_zw();
+  refresh_grid(current_recno());
+}
+
+void MainIrv::withdrawal() {
+  links_.dok_wz();
+  refresh_grid(current_recno());
+}
+
+// The dictionaries may leave BAZA on a card of their code, or on none.
+void MainIrv::departments() {
+  const std::uint32_t before = current_recno();
+  if (links_.dzial_dict) links_.dzial_dict("");
+  else get_dzi(ta_, st_, prompts_, clock_, "", this);
+  const std::uint32_t now = current_recno();
+  refresh_grid(now ? now : before);
+}
+
+void MainIrv::rates() {
+  const std::uint32_t before = current_recno();
+  if (links_.krst_dict) links_.krst_dict("");
+  else get_krst(ta_, st_, prompts_, "", this);
+  const std::uint32_t now = current_recno();
+  refresh_grid(now ? now : before);
+}
+
+void MainIrv::options() {
+  links_.irv_opc();
+  show_month();
+}
+
+void MainIrv::reports() { links_.irv_rap(); }
+void MainIrv::lending() { links_.irv_wyp(); }
+
+void MainIrv::lend_or_return(int row) {
+  if (!links_.dok_wyp) return;
+  go_to_card(model_->recno_at(row));
+  if (!panel_.has_card) return;
+  const std::uint32_t keep = panel_.rekord;
+  links_.dok_wyp(panel_.card.pozycja, panel_.card.data_wyd.empty() ? "W" : "Z");
+  refresh_grid(keep);
 }
 
 void MainIrv::open_card() {
@@ -707,37 +722,18 @@ void MainIrv::invoice_click() {
     }
     // The path goes to the desktop's "open" as a file URL: it names a file, never a command.
     if (links_.open_file) links_.open_file(path);
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    else QDesktopServices::openUrl(QUrl::fromLocalFile(utf8_to_qstring(path)));
     return;
   }
-  std::string chosen;
-  if (links_.choose_file) {
-    chosen = links_.choose_file();
-  } else {
-    QFileDialog d(this, QStringLiteral("Wyszukiwanie pliku do zapisania w archiwum"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setFileMode(QFileDialog::ExistingFile);
-    d.setLabelText(QFileDialog::FileName, QStringLiteral("Nazwa pliku:"));
-    d.setLabelText(QFileDialog::Accept, QStringLiteral("To ten plik"));
-    d.setNameFilter(QStringLiteral(
-        "Teksty, arkusze i pliki graficzne (*.doc *.xls *.txt *.pdf *.jpg *.bmp *.tif "
-        "*.DOC *.XLS *.TXT *.PDF *.JPG *.BMP *.TIF)"));
-    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) chosen = us(d.selectedFiles().first());
-  }
+  const std::string chosen = links_.choose_file ? links_.choose_file() : choose_invoice_file(this);
   if (chosen.empty()) return;
-  if (utf8_to_cp1250(chosen).size() > 200) {
-    // A cut path would link a file that does not exist.
+  const std::uint32_t rekord = panel_.rekord;
+  if (reg_.set_invoice_link(rekord, chosen) == reg::MainRegister::LinkResult::too_long) {
     prompts_.message("Ścieżka pliku jest dłuższa niż 200 znaków, nie mogę jej zapamiętać...", kTitleRefusal,
                      kAutoCloseMs);
     return;
   }
-  const std::uint32_t rekord = panel_.rekord;
-  if (ta_.go(rekord, kBaza)) (void)ta_.replace({{"plik_zakup", chosen}}, kBaza);
-  ta_.flush_all();
-  loading_ = true;
-  model_->refresh();
-  loading_ = false;
-  go_to_card(rekord);
+  refresh_grid(rekord);
 }
 
 void MainIrv::invoice_right_click() {
@@ -749,16 +745,12 @@ void MainIrv::invoice_right_click() {
                                            "Brak pliku...");
   if (!yes) return;
   const std::uint32_t rekord = panel_.rekord;
-  if (ta_.go(rekord, kBaza)) (void)ta_.replace({{"plik_zakup", std::string()}}, kBaza);
-  ta_.flush_all();
-  loading_ = true;
-  model_->refresh();
-  loading_ = false;
-  go_to_card(rekord);
+  (void)reg_.set_invoice_link(rekord, std::string());
+  refresh_grid(rekord);
 }
 
 void MainIrv::search(const QString& text) {
-  const std::uint32_t rekord = reg_.search(us(text));
+  const std::uint32_t rekord = reg_.search(qstring_to_utf8(text));
   if (rekord != 0) {
     go_to_card(rekord);
     search_->setFocus();

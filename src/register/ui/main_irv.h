@@ -7,10 +7,11 @@
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/program_end.h"
@@ -22,6 +23,7 @@
 #include "valuation/card.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -58,6 +60,16 @@ struct MainIrvLinks {
 class MainIrv : public QWidget, public MainWindowHandle {
   Q_OBJECT
  public:
+  // The window's widgets by what they are for; a test or a builder names them, never by caption.
+  enum class Field { nazwa, opis_1, opis_2, numer, producent, rok_prod, krst, konto, dzial, stawka, status, kat_1,
+                     kat_2, uwagi_1, uwagi_2, count };
+  enum class Value { pozycja, krst_opis, dzial_opis, w_ewidencji_od, umorzenia_od, wycofano, podstawa3, wart_pocz,
+                     z_dnia, podstawa1, wart_pdum, wartosc_bo, wart_pd_bo, umorz_bo, z_wartosc, z_wart_pd, z_umorz,
+                     umorz, wart_umpo, pozostalo, count };
+  enum class Button { sort, new_card, correction, save, delete_card, monthly_run, value_change, withdrawal,
+                      departments, rates, options, reports, lending, invoice, end, print, delete_history, krst_q,
+                      dzial_q, count };
+
   // REQUIRES: the tables opened (open_all).
   MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
           MainIrvLinks links = {}, QWidget* parent = nullptr);
@@ -73,21 +85,33 @@ class MainIrv : public QWidget, public MainWindowHandle {
   void show_month();
   // Makes the record the grid's current row (and BAZA's current card).
   void go_to_card(std::uint32_t rekord);
+  // After a write or another window: BAZA back in the grid's order, the grid read again, and the
+  // record (0: the first card) current.
+  void refresh_grid(std::uint32_t rekord);
 
   // The actions of the buttons.
   void next_sort();
   void sort_by_header(int section);
+  void new_card();
   void start_correction();
   void save_correction();
   void delete_card();
   void delete_history();
   void reprint();
   void monthly_run();
+  void value_change();
+  void withdrawal();
+  void departments();
+  void rates();
+  void options();
+  void reports();
+  void lending();
   void invoice_click();
   void invoice_right_click();
   void choose_krst();
   void choose_dzial();
   void open_card();
+  void lend_or_return(int row);
   void search(const QString& text);
   void end_work();
 
@@ -104,11 +128,11 @@ class MainIrv : public QWidget, public MainWindowHandle {
   QLabel* user_label() const { return user_label_; }
   QLabel* value_total_label() const { return value_total_; }
   QLabel* write_off_total_label() const { return write_off_total_; }
-  QLabel* value_label(const std::string& name) const;
-  QLineEdit* field(const std::string& name) const;
-  QPushButton* button(const std::string& caption) const;
-  QPushButton* print_button() const { return print_; }
-  QPushButton* invoice_button() const { return invoice_; }
+  QLabel* value_label(Value v) const { return values_[static_cast<std::size_t>(v)]; }
+  QLineEdit* field(Field f) const { return fields_[static_cast<std::size_t>(f)]; }
+  QPushButton* button(Button b) const { return buttons_[static_cast<std::size_t>(b)]; }
+  QPushButton* print_button() const { return button(Button::print); }
+  QPushButton* invoice_button() const { return button(Button::invoice); }
   QLineEdit* search_field() const { return search_; }
 
  protected:
@@ -117,13 +141,23 @@ class MainIrv : public QWidget, public MainWindowHandle {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  QPushButton* add_button(const char* caption, const char* missing_tooltip, bool linked,
-                          std::function<void()> action);
+  // The builders, top to bottom.
+  QLayout* build_top_line();
+  void build_card_grid();
+  QWidget* build_panel();
+  QWidget* build_values();
+  QLayout* build_lists();
+  QLayout* build_buttons();
+  void connect_signals();
+
+  QLineEdit*& field_slot(Field f) { return fields_[static_cast<std::size_t>(f)]; }
+  QLabel*& value_slot(Value v) { return values_[static_cast<std::size_t>(v)]; }
+  QPushButton* make_button(Button b, const char* caption, QWidget* parent);
   void fill_panel();
   void current_row_changed();
   std::uint32_t current_recno() const;
-  // Runs another window on the current card and comes back to `keep` (0: the current card).
-  void after_window(std::uint32_t keep);
+  // The grid's rows read again, without moving the current row's signals through reload.
+  void refresh_model();
   std::string invoice_path() const;
 
   data::TableAccess& ta_;
@@ -137,28 +171,23 @@ class MainIrv : public QWidget, public MainWindowHandle {
   char mode_ = 'S';
   bool loading_ = false;
 
-  CardGridModel* model_;
-  QTableView* grid_;
-  RowsModel* history_model_;
-  RowsModel* write_off_model_;
-  QTableView* history_;
-  QTableView* write_offs_;
-  QLabel* sort_label_;
-  QLabel* month_label_;
-  QLabel* user_label_;
-  QLabel* value_total_;
-  QLabel* write_off_total_;
-  QLineEdit* search_;
-  QPushButton* print_ = nullptr;
-  QPushButton* delete_history_ = nullptr;
-  QPushButton* invoice_ = nullptr;
-  QPushButton* krst_q_ = nullptr;
-  QPushButton* dzial_q_ = nullptr;
-  QPushButton* end_button_ = nullptr;
-  std::map<std::string, QLineEdit*> fields_;
-  std::map<std::string, QLabel*> values_;
-  std::map<std::string, QPushButton*> buttons_;
-  std::map<std::string, QWidget*> withdrawn_widgets_;
+  CardGridModel* model_ = nullptr;
+  QTableView* grid_ = nullptr;
+  RowsModel* history_model_ = nullptr;
+  RowsModel* write_off_model_ = nullptr;
+  QTableView* history_ = nullptr;
+  QTableView* write_offs_ = nullptr;
+  QLabel* sort_label_ = nullptr;
+  QLabel* month_label_ = nullptr;
+  QLabel* user_label_ = nullptr;
+  QLabel* value_total_ = nullptr;
+  QLabel* write_off_total_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  std::array<QLineEdit*, static_cast<std::size_t>(Field::count)> fields_{};
+  std::array<QLabel*, static_cast<std::size_t>(Value::count)> values_{};
+  std::array<QPushButton*, static_cast<std::size_t>(Button::count)> buttons_{};
+  // The caption, date and document of a withdrawal, shown only for a withdrawn card.
+  std::vector<QWidget*> withdrawn_widgets_;
 };
 
 // Opens all tables and shows the main register window, modeless; the window is stored in

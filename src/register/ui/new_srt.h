@@ -4,8 +4,8 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "common/clock.h"
@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -38,6 +39,12 @@ class NewSrt : public QDialog {
  public:
   static constexpr int kLifetimeMs = 600000;
 
+  // The window's fields and labels by what they hold; never looked up by caption.
+  enum class Field { nazwa, opis_1, opis_2, numer, rok_prod, producent, krst, konto, dzial, stawka, status, kat_1,
+                     kat_2, uwagi_1, uwagi_2, data, wart_pocz, podstawa1, z_dnia, wart_pdum, wart_pdnk, wart_umpo,
+                     wart_umpnk, start_miesiac, start_rok, count };
+  enum class Label { pozycja, krst_opis, dzial_opis, rodzaj, count };
+
   NewSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, NewSrtLinks links = {},
          QWidget* parent = nullptr, int lifetime_ms = kLifetimeMs);
 
@@ -48,8 +55,9 @@ class NewSrt : public QDialog {
   void choose_krst();
   void choose_dzial();
 
-  QLineEdit* field(const std::string& name) const;
-  QLabel* label(const std::string& name) const;
+  QLineEdit* field(Field f) const { return fields_[static_cast<std::size_t>(f)]; }
+  QLabel* label(Label l) const { return labels_[static_cast<std::size_t>(l)]; }
+  // The option of an operation kind "PZ", "PW" or "M+"; nullptr for another code.
   QRadioButton* kind_option(const std::string& rodzaj) const;
   QCheckBox* print_box() const { return print_; }
   QPushButton* save_button() const { return save_; }
@@ -59,7 +67,18 @@ class NewSrt : public QDialog {
   const reg::SavedCard& saved() const { return saved_; }
 
  private:
+  // The builders, top to bottom, then the defaults of a new card and the signals.
+  QWidget* build_description();
+  QWidget* build_kind();
+  QWidget* build_document();
+  QLayout* build_bottom();
+  void set_defaults();
+  void connect_signals(int lifetime_ms);
+
+  QLineEdit*& field_slot(Field f) { return fields_[static_cast<std::size_t>(f)]; }
+  QLabel*& label_slot(Label l) { return labels_[static_cast<std::size_t>(l)]; }
   void set_kind(const std::string& rodzaj);
+  void set_start_month(int miesiac, int rok);
   void operation_date_changed();
 
   data::TableAccess& ta_;
@@ -69,16 +88,16 @@ class NewSrt : public QDialog {
   NewSrtLinks links_;
   std::string rodzaj_ = "PZ";
   reg::SavedCard saved_;
-  std::map<std::string, QLineEdit*> fields_;
-  std::map<std::string, QLabel*> labels_;
-  std::map<std::string, QRadioButton*> kinds_;
-  QCheckBox* print_;
-  QPushButton* krst_q_;
-  QPushButton* dzial_q_;
-  QPushButton* save_;
-  QPushButton* end_;
-  QPushButton* options_;
-  QTimer* timer_;
+  std::array<QLineEdit*, static_cast<std::size_t>(Field::count)> fields_{};
+  std::array<QLabel*, static_cast<std::size_t>(Label::count)> labels_{};
+  std::array<QRadioButton*, 3> kinds_{};  // in the order of kKinds
+  QCheckBox* print_ = nullptr;
+  QPushButton* krst_q_ = nullptr;
+  QPushButton* dzial_q_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPushButton* end_ = nullptr;
+  QPushButton* options_ = nullptr;
+  QTimer* timer_ = nullptr;
 };
 
 // Opens the window modally. Answers the saved card (pozycja 0 when nothing was saved).
