@@ -6,4 +6,4 @@ build_dir=${IRV_BUILD_DIR:-build}
 gen=()
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/Makefile" ] && gen=(-G Ninja)
 cmake -S . -B "$build_dir" "${gen[@]}" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

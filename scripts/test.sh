@@ -16,7 +16,7 @@ fi
 # The Windows branches of the shared pieces and the table engine, compiled with MinGW-w64.
 bash scripts/check-windows.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$IRV_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$IRV_BUILD_DIR" --output-on-failure -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --timeout 600
 if [ -f scripts/fuzz.sh ] && [ "${IRV_FUZZ_SECONDS:-20}" != 0 ]; then
   bash scripts/fuzz.sh
 fi
