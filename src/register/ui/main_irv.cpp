@@ -17,8 +17,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/paths.h"
