@@ -86,7 +86,6 @@ void MainFrame::build_menu() {
   QAction* m = add_entry(menu_.pad_tools, QStringLiteral("&Weryfikacja struktury programu"), Qt::Key_W,
                          QStringLiteral("Sprawdzenie wewnętrznej struktury przechowywanych informacji"));
   m->setMenu(menu_.maintenance);
-  menu_.maintenance->setTitle(entry_prompt(m));
   menu_.user_codes = add_entry(menu_.pad_tools, QStringLiteral("&Kody dostępu"), Qt::Key_K,
                                QStringLiteral("Wprowadzanie indywidualnych haseł dostępu do programu"));
   pending(menu_.user_codes, QStringLiteral("Lista użytkowników i ich haseł dostępu."));
@@ -106,7 +105,6 @@ void MainFrame::build_menu() {
   menu_.diversions->setToolTipsVisible(true);
   QAction* r = add_entry(menu_.maintenance, QStringLiteral("&Rozrywka"), Qt::Key_R);
   r->setMenu(menu_.diversions);
-  menu_.diversions->setTitle(entry_prompt(r));
   menu_.biorhythms = add_entry(menu_.diversions, QStringLiteral("&Biorytmy"), Qt::Key_B);
   pending(menu_.biorhythms, QStringLiteral("Krzywe biorytmów dla daty urodzenia."));
   menu_.affinities = add_entry(menu_.diversions, QStringLiteral("&Powinowactwa"), Qt::Key_P);
