@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/application.h"
+#include "ui/access_letters.h"
 #include "ui/help_key.h"
 #include "ui/translations.h"
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
                                      .arg(path));
       });
   app.installEventFilter(&help);
+  // Every button and check box of every window reachable with Alt and its letter.
+  irv::ui::AccessLetters letters;
+  app.installEventFilter(&letters);
   irv::Application program;
   return program.run();
 }
