@@ -46,6 +46,14 @@ class [[nodiscard]] Status {
   std::string to_string() const;
   // Explicitly drop a status the caller has decided not to act on.
   void ignore() const {}
+  // The same failure, noted as handed to the program's error handler, which has reacted to it
+  // (told the user, repaired, ended the program): callers pass it on and show nothing more.
+  Status handed_over() const {
+    Status s = *this;
+    s.handed_over_ = !ok();
+    return s;
+  }
+  bool was_handed_over() const { return handed_over_; }
 
  private:
   Status(Cond c, std::string context, std::string detail)
@@ -53,6 +61,7 @@ class [[nodiscard]] Status {
   Cond cond_ = Cond::ok;
   std::string context_;
   std::string detail_;
+  bool handed_over_ = false;
 };
 
 }  // namespace irv

@@ -207,9 +207,9 @@ bool TableAccess::open_into(int slot, const std::string& path, const std::string
   }
   // The same file open in another slot of this station, where either open is exclusive.
   const std::string canon = canonical(path);
-  for (const auto& [n, s] : slots_) {
-    if (n == slot || !s.table) continue;
-    if (canonical(s.table->path()) == canon && (exclusive || s.table->exclusive())) {
+  for (const auto& [n, other_slot] : slots_) {
+    if (n == slot || !other_slot.table) continue;
+    if (canonical(other_slot.table->path()) == canon && (exclusive || other_slot.table->exclusive())) {
       // The class is "in use by this station", not another station's.
       const Status s =
           Status::Error(Cond::in_use, statement, "plik jest otwarty w obszarze " + std::to_string(n));

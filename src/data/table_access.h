@@ -22,6 +22,7 @@
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
+#include "data/table_conditions.h"
 
 namespace irv::data {
 
@@ -29,7 +30,7 @@ namespace irv::data {
 // argument, from after its last backslash, slash or colon, in upper case.
 std::string derive_alias(std::string_view table);
 
-class TableAccess {
+class TableAccess : public TableConditions {
  public:
   // `folder`: the working folder. The handler's close_all is pointed at this layer.
   TableAccess(ProgramState& st, ErrHandle& handler, Prompts& prompts, std::string folder,
@@ -136,7 +137,7 @@ class TableAccess {
   // Hands a condition to the handler: its number for the kind of operation, its text naming the
   // file. Answers the handler's reaction.
   Reaction report(const Status& s, OpKind op, std::string_view file, std::string_view statement,
-                  std::string_view procedure, int line);
+                  std::string_view procedure, int line) override;
 
  private:
   struct Slot {

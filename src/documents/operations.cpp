@@ -48,24 +48,49 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
 
   const CardBinding binding(p.baza->layout());
   if (!binding.ok().ok()) return binding.ok();
+  using data::OpKind;
+  const data::TableGuard g(p.conditions, what);
+  // Damage found before the number is drawn leaves no document half written.
+  for (data::DbfTable* t : {p.baza, p.obroty}) {
+    Status v = g(OpKind::read, *t, "validate", [&] { return t->validate(); });
+    if (!v.ok()) return v;
+  }
   std::uint32_t recno = 0;
-  Status s = find_card(*p.baza, in.shown.pozycja, recno);
+  Status s = g(OpKind::read, *p.baza, "seek card", [&] { return find_card(*p.baza, in.shown.pozycja, recno); });
   if (!s.ok()) return s;
   if (recno == 0) return refusal(Cond::not_found, what, kMsgCardGone);
 
   const bool held_before = p.baza->holds_record(recno);
-  s = lock_with_retry(*p.baza, recno, p.retry);
+  s = g(OpKind::lock, *p.baza, "lock card", [&] { return lock_with_retry(*p.baza, recno, p.retry); },
+        {Cond::locked, Cond::in_use});
   if (!s.ok()) {
     if (s.cond() == Cond::locked || s.cond() == Cond::in_use)
       return refusal(Cond::locked, what, kMsgCardBusy);
     return s;
   }
-  const auto release = [&] {
+  // While the card is locked a table failure is only noted: it goes to the handler after the
+  // lock is released, since the handler's reaction to damage closes the tables.
+  const data::DbfTable* failed_table = nullptr;
+  OpKind failed_kind = OpKind::other;
+  const char* failed_statement = "";
+  Status failed_status;
+  const auto note = [&](const Status& r, OpKind kind, const data::DbfTable& t, const char* statement) {
+    if (!r.ok() && failed_table == nullptr) {
+      failed_table = &t;
+      failed_kind = kind;
+      failed_statement = statement;
+      failed_status = r;
+    }
+    return r;
+  };
+  const auto release = [&](const Status& r) {
     if (!held_before) p.baza->unlock_record(recno);
+    if (failed_table == nullptr || g.sink() == nullptr) return r;
+    return g.failed(failed_kind, *failed_table, failed_statement, failed_status);
   };
 
   Card now;
-  s = load_card(*p.baza, binding, recno, now);
+  s = note(load_card(*p.baza, binding, recno, now), OpKind::read, *p.baza, "read card");
   if (s.ok() && refuse_withdrawn && !now.do_dnia.empty())
     s = refusal(Cond::invalid_argument, what, kMsgCardWithdrawnMeanwhile);
   // The values "Było" were read when the screen opened; a card changed since then (another
@@ -73,18 +98,18 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   if (s.ok() && !(now == in.shown)) s = refusal(Cond::invalid_argument, what, kMsgCardChangedMeanwhile);
   std::string number;
   if (s.ok()) s = draw_number(p.folder, kind, *p.state, p.today, number);
-  if (!s.ok()) {
-    release();
-    return s;
-  }
+  if (!s.ok()) return release(s);
   const OperationRecord op = build(OperationStamp{in.data, p.today, p.state->has_user, number});
   std::uint32_t op_recno = 0;
-  s = append_operation(*p.obroty, op, &op_recno);
+  s = note(append_operation(*p.obroty, op, &op_recno), OpKind::append, *p.obroty, "append OBROTY");
   if (s.ok() && apply) {
-    s = update_card(*p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry);
-    if (!s.ok()) s = settle_failed_card_write(p, binding, recno, now, op, op_recno, apply, what);
+    const Status written = note(update_card(*p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry),
+                                OpKind::write, *p.baza, "change card");
+    // The history record is settled while the tables are still open.
+    if (!written.ok()) s = settle_failed_card_write(p, binding, recno, now, op, op_recno, apply, what);
+    if (s.ok()) failed_table = nullptr;  // the card came out as the document says: nothing failed
   }
-  release();
+  s = release(s);
   if (s.ok()) out = op;
   return s;
 }
@@ -115,7 +140,7 @@ Status register_zw(DocumentPlace& p, const DocumentInput& in, const FiveAmounts&
       };
   return register_document(
       p, in, DocKind::zw, "register ZW", true,
-      [&](const OperationStamp& st) { return zw_record(in.shown, period, after, basis(in.podstawa), st); },
+      [&](const OperationStamp& stamp) { return zw_record(in.shown, period, after, basis(in.podstawa), stamp); },
       apply, out);
 }
 
@@ -123,7 +148,7 @@ Status register_wz(DocumentPlace& p, const DocumentInput& in, OperationRecord& o
   const Period period = p.state ? period_of(*p.state) : Period{};
   return register_document(
       p, in, DocKind::wz, "register WZ", true,
-      [&](const OperationStamp& st) { return wz_record(in.shown, period, basis(in.podstawa), st); },
+      [&](const OperationStamp& stamp) { return wz_record(in.shown, period, basis(in.podstawa), stamp); },
       [](const OperationRecord& op, Card& c) {
         c.do_dnia = op.do_dnia;
         c.podstawa3 = op.podstawa3;
@@ -135,7 +160,7 @@ Status register_bo(DocumentPlace& p, const DocumentInput& in, const FiveAmounts&
                    OperationRecord& out) {
   return register_document(
       p, in, DocKind::bo, "register BO", false,
-      [&](const OperationStamp& st) { return bo_record(in.shown, new_opening, basis(in.podstawa), st); },
+      [&](const OperationStamp& stamp) { return bo_record(in.shown, new_opening, basis(in.podstawa), stamp); },
       [](const OperationRecord& op, Card& c) {
         c.wartosc_bk += op.wartosc_bk;
         c.wart_pd_bk += op.wart_pd_bk;

@@ -17,6 +17,7 @@
 #include "common/program_state.h"
 #include "common/status.h"
 #include "data/dbf_table.h"
+#include "data/table_conditions.h"
 #include "documents/history.h"
 #include "valuation/card.h"
 #include "valuation/card_table.h"
@@ -52,6 +53,9 @@ inline constexpr std::size_t kBasisLength = 40;
 // Where a document is registered: the shared tables BAZA and OBROTY (open as a station opens
 // them), the working folder holding NUM_PAR.MEM, the program state (working month, fixed period,
 // logged-in user; its four counters are updated by the drawing) and the computer's date.
+// `conditions`: where the failures of the table operations go (the station's access layer), so
+// that a damaged table gets the error handler's reaction; such a failure comes back with
+// was_handed_over() set and the screen shows nothing more. Without it the status is only returned.
 struct DocumentPlace {
   data::DbfTable* baza = nullptr;
   data::DbfTable* obroty = nullptr;
@@ -59,6 +63,7 @@ struct DocumentPlace {
   ProgramState* state = nullptr;
   Date today;
   LockRetry retry{};
+  data::TableConditions* conditions = nullptr;
 };
 
 // What the user typed on a document screen. `shown` is the card as the screen loaded it when it

@@ -20,7 +20,9 @@ namespace irv {
 namespace {
 
 using data::DbfTable;
+using data::OpKind;
 using data::Record;
+using data::TableGuard;
 
 std::string join_positions(const std::vector<int>& p) {
   std::string out;
@@ -78,9 +80,9 @@ bool month_unchanged(const std::string& folder, const ProgramState& st, RunRepor
 
 // Tries every card's record lock once and releases it; false (report filled) when any card is
 // held by another station, so that a long operation does not stop half way through.
-Status cards_free(DbfTable& baza, RunReport& report, bool& free) {
+Status cards_free(const TableGuard& g, DbfTable& baza, RunReport& report, bool& free) {
   std::uint32_t n = 0;
-  Status s = baza.raw_count(n);
+  Status s = g(OpKind::read, baza, "count BAZA", [&] { return baza.raw_count(n); });
   if (!s.ok()) return s;
   std::vector<std::uint32_t> busy;
   for (std::uint32_t i = 1; i <= n; ++i) {
@@ -91,7 +93,7 @@ Status cards_free(DbfTable& baza, RunReport& report, bool& free) {
     } else if (l.cond() == Cond::locked || l.cond() == Cond::in_use) {
       busy.push_back(i);
     } else {
-      return l;
+      return g.failed(OpKind::lock, baza, "lock record " + std::to_string(i), l);
     }
   }
   free = busy.empty();
@@ -111,7 +113,7 @@ Status cards_free(DbfTable& baza, RunReport& report, bool& free) {
   return Status::Ok();
 }
 
-Status flush_timed(std::initializer_list<DbfTable*> tables, RunReport& report) {
+Status flush_timed(const TableGuard& g, std::initializer_list<DbfTable*> tables, RunReport& report) {
   if (tables.size() == 0) return Status::Ok();
   const auto t0 = std::chrono::steady_clock::now();
   // The tables are written out side by side: the disk takes the writes of all at once.
@@ -126,10 +128,23 @@ Status flush_timed(std::initializer_list<DbfTable*> tables, RunReport& report) {
     done[0] = (*tables.begin())->flush();
     for (std::thread& th : others) th.join();
   }
-  for (const Status& s : done)
-    if (!s.ok()) return s;
+  std::size_t i = 0;
+  for (DbfTable* t : tables) {
+    const Status& s = done[i++];
+    if (!s.ok()) return g.failed(OpKind::write, *t, "flush", s);
+  }
   report.flush_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return Status::Ok();
+}
+
+// The tables a writer changes, checked against their headers and indexes before the first write:
+// damage found now stops the work before anything is booked.
+Status tables_sound(const TableGuard& g, std::initializer_list<DbfTable*> tables) {
+  for (DbfTable* t : tables) {
+    Status s = g(OpKind::read, *t, "validate", [&] { return t->validate(); });
+    if (!s.ok()) return s;
+  }
   return Status::Ok();
 }
 
@@ -142,6 +157,11 @@ Status load_class_rates(DbfTable& krst, std::map<std::string, Decimal>& rates) {
 }
 
 }  // namespace
+
+RunTables run_tables(data::TableAccess& ta) {
+  return RunTables{ta.table(data::baza::kAlias), ta.table(data::krst::kAlias),
+                   ta.table(data::obroty::kAlias), ta.table(data::odpisy::kAlias), &ta};
+}
 
 Status RunClaim::acquire(const std::string& folder) {
   std::string path = folder;
@@ -220,8 +240,10 @@ Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
   if (!s.ok()) return s;
   if (year_not_opened(st))
     return Status::Error(Cond::invalid_argument, "naliczenia", "najpierw trzeba zamknąć poprzedni rok");
+  const TableGuard g(t.conditions, "compute_on_tables");
   std::map<std::string, Decimal> rates;
-  if (!(s = load_class_rates(*t.krst, rates)).ok()) return s;
+  if (!(s = g(OpKind::read, *t.krst, "read KRST", [&] { return load_class_rates(*t.krst, rates); })).ok())
+    return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
   MonthlyComputation run(st, [&rates](const std::string& krst) -> std::optional<Decimal> {
@@ -235,10 +257,13 @@ Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
   // Room for every card at once: the rows are large, and moving them as the list grows costs
   // more than the memory that may stay unused.
   std::uint32_t cards = 0;
-  if (!(s = t.baza->raw_count(cards)).ok()) return s;
+  if (!(s = g(OpKind::read, *t.baza, "count BAZA", [&] { return t.baza->raw_count(cards); })).ok()) return s;
   out.reserve(cards);
   Card c;
-  s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+  s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
+    out.clear();
+    run.reset();
+    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
     b.load_values(r, c);
     if (std::optional<DkRow> row = run.add(c)) {
       out.note_record(row->pozycja, recno);
@@ -253,6 +278,7 @@ Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
     }
     if (progress) progress(run.totals());
     return Status::Ok();
+  });
   });
   out.totals = run.totals();
   if (!s.ok()) return s;
@@ -290,7 +316,7 @@ std::string not_prepared_message(const std::vector<int>& positions) {
 // given back the values the journal holds, so that a card prepared before a station died comes
 // out the same and not prepared twice; otherwise the card's values as read under its lock are
 // used (the registration itself, right after the journal was written).
-Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& folder,
+Status prepare_listed(RunTables& t, const TableGuard& g, const CardBinding& b, const std::string& folder,
                       const PreparationJournal& journal, const std::map<int, std::vector<ObrotRecord>>& docs,
                       bool from_journal, RunReport& report, std::vector<int>& not_prepared,
                       const LockRetry& retry) {
@@ -298,17 +324,23 @@ Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& fol
   const int f_poz = t.baza->field_index("pozycja");
   for (const PreparationEntry& e : journal.cards) {
     std::uint32_t recno = 0;
-    Status s = locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno);
+    Status s = g(OpKind::read, *t.baza, "seek card",
+                 [&] { return locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno); });
     if (!s.ok()) return s;
     if (recno == 0) continue;  // the card is gone
     const std::vector<ObrotRecord>& hist = docs_of(docs, e.pozycja);
-    s = update_card(
-        *t.baza, b, recno,
-        [&](Card& c) {
-          if (from_journal) e.restore(c);
-          prepare_card_for_month(c, hist, journal.rok, journal.miesiac);
+    s = g(
+        OpKind::write, *t.baza, "prepare card",
+        [&] {
+          return update_card(
+              *t.baza, b, recno,
+              [&](Card& c) {
+                if (from_journal) e.restore(c);
+                prepare_card_for_month(c, hist, journal.rok, journal.miesiac);
+              },
+              retry, nullptr, true);
         },
-        retry, nullptr, true);
+        {Cond::locked, Cond::in_use, Cond::not_found});
     if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
       not_prepared.push_back(e.pozycja);
       left.cards.push_back(e);
@@ -318,7 +350,7 @@ Status prepare_listed(RunTables& t, const CardBinding& b, const std::string& fol
     if (!s.ok()) return s;
     ++report.cards_written;
   }
-  Status s = flush_timed({t.baza, t.odpisy}, report);
+  Status s = flush_timed(g, {t.baza, t.odpisy}, report);
   if (!s.ok()) return s;
   if (left.cards.empty()) return remove_preparation(folder);
   report.busy = not_prepared;
@@ -341,8 +373,10 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     return Status::Ok();
   }
   if (!month_unchanged(folder, st, report)) return Status::Ok();
+  const TableGuard g(t.conditions, "register_on_tables");
+  if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
   bool free = false;
-  if (!(s = cards_free(*t.baza, report, free)).ok() || !free) return s;
+  if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
 
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
@@ -350,7 +384,11 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // Book: the write-off on the card and its write-off record. Cards that have the month's record
   // already were booked by an earlier, interrupted registration.
   std::vector<std::pair<std::uint32_t, OdpisRecord>> existing;
-  if (!(s = read_month_odpisy(*t.odpisy, st.mm_rok, st.mm_miesiac, existing)).ok()) return s;
+  if (!(s = g(OpKind::read, *t.odpisy, "read month ODPISY", [&] {
+         existing.clear();
+         return read_month_odpisy(*t.odpisy, st.mm_rok, st.mm_miesiac, existing);
+       })).ok())
+    return s;
   std::set<int> booked_before;
   for (const auto& e : existing) booked_before.insert(e.second.pozycja);
   std::vector<int> not_booked;
@@ -361,14 +399,22 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       continue;
     }
     std::uint32_t recno = 0;
-    if (!(s = locate_card(*t.baza, list.record_of(row.pozycja), row.pozycja, f_poz, recno)).ok()) return s;
+    if (!(s = g(OpKind::read, *t.baza, "seek card", [&] {
+           return locate_card(*t.baza, list.record_of(row.pozycja), row.pozycja, f_poz, recno);
+         })).ok())
+      return s;
     if (recno == 0) {
       ++report.missing_cards;
       continue;
     }
     OdpisRecord odpis;
-    s = update_card(*t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, st); }, retry,
-                     nullptr, true);
+    s = g(
+        OpKind::write, *t.baza, "book card",
+        [&] {
+          return update_card(*t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, st); }, retry,
+                             nullptr, true);
+        },
+        {Cond::locked, Cond::in_use, Cond::not_found});
     if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
       not_booked.push_back(row.pozycja);
       continue;
@@ -378,11 +424,12 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       continue;
     }
     if (!s.ok()) return s;
-    if (!(s = append_odpis(*t.odpisy, odpis)).ok()) return s;
+    if (!(s = g(OpKind::append, *t.odpisy, "append ODPISY", [&] { return append_odpis(*t.odpisy, odpis); })).ok())
+      return s;
     ++report.booked;
   }
   if (!not_booked.empty()) {
-    if (!(s = flush_timed({t.baza, t.odpisy}, report)).ok()) return s;
+    if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
     report.outcome = RunReport::Outcome::not_all_booked;
     report.busy = not_booked;
     report.message = "Nie zaksięgowano odpisów kart o pozycjach: " + join_positions(not_booked) +
@@ -398,11 +445,17 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   ProgramState next = st;
   advance_working_month(next);
   std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(s = read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs)).ok()) return s;
+  if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
+         docs.clear();
+         return read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs);
+       })).ok())
+    return s;
   PreparationJournal journal{next.mm_rok, next.mm_miesiac, {}};
   {
     Card seen, prepared;
-    s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+    s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
+      journal.cards.clear();
+      return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
       // Most cards have no pending change, no correction and no document in the new month: they
       // come out of the preparation as they are, and are neither listed nor written.
       b.load_values(r, seen);
@@ -412,9 +465,10 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       if (!(prepared == seen)) journal.cards.push_back(PreparationEntry::of(recno, seen));
       return Status::Ok();
     });
+    });
     if (!s.ok()) return s;
   }
-  if (!(s = flush_timed({t.baza, t.odpisy}, report)).ok()) return s;
+  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
   if (!journal.cards.empty() && !(s = write_preparation(folder, journal)).ok()) return s;
 
   // Move the working month on.
@@ -428,7 +482,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
 
   // Prepare the listed cards for the new month from the documents dated in it.
   std::vector<int> not_prepared;
-  if (!(s = prepare_listed(t, b, folder, journal, docs, false, report, not_prepared, retry)).ok()) return s;
+  if (!(s = prepare_listed(t, g, b, folder, journal, docs, false, report, not_prepared, retry)).ok()) return s;
   report.message = registered_message(report.missing_cards);
   if (!not_prepared.empty()) report.message += "\n" + not_prepared_message(not_prepared);
   return Status::Ok();
@@ -452,10 +506,16 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
   }
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
+  const TableGuard g(t.conditions, "finish_preparation");
+  if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
   std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(s = read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs)).ok()) return s;
+  if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
+         docs.clear();
+         return read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs);
+       })).ok())
+    return s;
   std::vector<int> not_prepared;
-  if (!(s = prepare_listed(t, b, folder, journal, docs, true, report, not_prepared, retry)).ok()) return s;
+  if (!(s = prepare_listed(t, g, b, folder, journal, docs, true, report, not_prepared, retry)).ok()) return s;
   report.message = "Dokończono przygotowanie kart do miesiąca " + mies(journal.miesiac) + " " +
                    std::to_string(journal.rok) + " (kart: " + std::to_string(report.cards_written) + ").";
   if (!not_prepared.empty()) {
@@ -480,16 +540,23 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     report.message = kMsgYearAlreadyOpened;
     return Status::Ok();
   }
+  const TableGuard g(t.conditions, "close_year_on_tables");
+  if (!(s = tables_sound(g, {t.baza})).ok()) return s;
   bool free = false;
-  if (!(s = cards_free(*t.baza, report, free)).ok() || !free) return s;
+  if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
   const Period p = period_of(st);
   std::vector<int> failed;
   const int f_poz = t.baza->field_index("pozycja");
   s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-    Status u = update_card(*t.baza, b, recno, [&](Card& c) { close_year_card(c, st.mm_rok, p); },
-                           retry, nullptr, true);
+    Status u = g(
+        OpKind::write, *t.baza, "close card",
+        [&] {
+          return update_card(*t.baza, b, recno, [&](Card& c) { close_year_card(c, st.mm_rok, p); },
+                             retry, nullptr, true);
+        },
+        {Cond::locked, Cond::in_use, Cond::not_found});
     if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
       failed.push_back(static_cast<int>(r.integer(f_poz)));
       return Status::Ok();
@@ -498,8 +565,8 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     if (u.ok()) ++report.cards_written;
     return u;
   });
-  if (!s.ok()) return s;
-  if (!(s = flush_timed({t.baza}, report)).ok()) return s;
+  if (!s.ok()) return g.failed(OpKind::read, *t.baza, "scan BAZA", s);
+  if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
   ProgramState next = st;
   next.mm_rok_rej = true;
   if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) return s;
@@ -526,8 +593,10 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   ProgramState cur = st;
   s = restore_mem(MemFile::miesiac, folder, cur);
   if (!s.ok() && s.cond() != Cond::not_found) return s;
+  const TableGuard g(t.conditions, "reset_year_on_tables");
+  if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
   bool free = false;
-  if (!(s = cards_free(*t.baza, report, free)).ok() || !free) return s;
+  if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
 
@@ -538,7 +607,11 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   st.mm_rok_rej = cur.mm_rok_rej;
 
   std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(s = read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs)).ok()) return s;
+  if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
+         docs.clear();
+         return read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs);
+       })).ok())
+    return s;
   const std::vector<ObrotRecord> none;
   const Period p = period_of(st);
   std::vector<int> failed;
@@ -547,8 +620,13 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     const int poz = static_cast<int>(r.integer(f_poz));
     auto it = docs.find(poz);
     const std::vector<ObrotRecord>& hist = it == docs.end() ? none : it->second;
-    Status u = update_card(*t.baza, b, recno, [&](Card& c) { reset_year_card(c, hist, st, p); },
-                           retry, nullptr, true);
+    Status u = g(
+        OpKind::write, *t.baza, "reset card",
+        [&] {
+          return update_card(*t.baza, b, recno, [&](Card& c) { reset_year_card(c, hist, st, p); },
+                             retry, nullptr, true);
+        },
+        {Cond::locked, Cond::in_use, Cond::not_found});
     if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
       failed.push_back(poz);
       return Status::Ok();
@@ -557,11 +635,12 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     if (u.ok()) ++report.cards_written;
     return u;
   });
-  if (!s.ok()) return s;
+  if (!s.ok()) return g.failed(OpKind::read, *t.baza, "scan BAZA", s);
 
   // The year's write-off records, found through the tag on rok+miesiac.
   std::vector<std::uint32_t> doomed;
-  {
+  s = g(OpKind::read, *t.odpisy, "seek year ODPISY", [&] {
+    doomed.clear();
     Status o = t.odpisy->set_order(data::odpisy::kByMonth);
     if (o.ok()) o = t.odpisy->seek(num_key(st.mm_rok, 4));
     if (!o.ok()) return o;
@@ -570,15 +649,20 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
       doomed.push_back(t.odpisy->recno());
       if (!(o = t.odpisy->skip(1)).ok()) return o;
     }
-  }
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
   for (std::uint32_t recno : doomed) {
-    Status d = lock_with_retry(*t.odpisy, recno, retry);
-    if (d.ok()) d = t.odpisy->delete_record(recno);
-    t.odpisy->unlock_record(recno);
+    Status d = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno), [&] {
+      Status l = lock_with_retry(*t.odpisy, recno, retry);
+      if (l.ok()) l = t.odpisy->delete_record(recno);
+      t.odpisy->unlock_record(recno);
+      return l;
+    });
     if (!d.ok()) return d;
     ++report.odpisy_deleted;
   }
-  if (!(s = flush_timed({t.baza, t.odpisy}, report)).ok()) return s;
+  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
   if (!failed.empty()) {
     report.busy = failed;
     report.message = "UWAGA: kart o pozycjach: " + join_positions(failed) +

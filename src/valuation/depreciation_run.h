@@ -30,6 +30,8 @@
 #include "common/program_state.h"
 #include "common/status.h"
 #include "data/dbf_table.h"
+#include "data/table_access.h"
+#include "data/table_conditions.h"
 #include "valuation/card_table.h"
 #include "valuation/monthly_run.h"
 
@@ -56,13 +58,21 @@ class RunClaim {
   FileLock lock_;
 };
 
-// The tables the run works on, open shared (table access: aliases BAZA, KRST, OBR, ODP).
+// The tables the run works on, open shared (table access: aliases BAZA, KRST, OBR, ODP), and
+// where the conditions of their operations go: the access layer, so that a damaged or
+// unreadable table found half way gets the handler's reaction (repair, end of the program) as
+// it would anywhere else. A failure handed over comes back as a status with
+// was_handed_over() set; the caller shows nothing more. Without `conditions` (irvtool) the
+// status is only returned.
 struct RunTables {
   data::DbfTable* baza = nullptr;
   data::DbfTable* krst = nullptr;
   data::DbfTable* obroty = nullptr;
   data::DbfTable* odpisy = nullptr;
+  data::TableConditions* conditions = nullptr;
 };
+// The run's tables as the station has them open, their conditions going to its access layer.
+RunTables run_tables(data::TableAccess& ta);
 
 // The working list DK with its index on the position.
 class DkList {

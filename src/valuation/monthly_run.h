@@ -124,6 +124,8 @@ class MonthlyComputation {
   // Considers one card and adds it to the totals; the row of the list when W > 0.
   std::optional<DkRow> add(const Card& c);
   const DepreciationTotals& totals() const { return totals_; }
+  // Back to no card considered (a pass begun again).
+  void reset() { totals_ = {}; }
 
  private:
   Date dat_akt1_;

@@ -129,7 +129,7 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
 IrvLicz::~IrvLicz() = default;
 
 RunTables IrvLicz::tables() {
-  return RunTables{ta_.table(data::baza::kAlias), ta_.table(data::krst::kAlias), ta_.table(data::obroty::kAlias), ta_.table(data::odpisy::kAlias)};
+  return run_tables(ta_);
 }
 
 std::string IrvLicz::export_path() const {
@@ -292,7 +292,7 @@ bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const C
   // A registration that did not finish preparing the cards for this month is finished first:
   // the month's computation needs every card prepared.
   {
-    RunTables t{baza, ta.table(data::krst::kAlias), ta.table(data::obroty::kAlias), ta.table(data::odpisy::kAlias)};
+    RunTables t = run_tables(ta);
     RunReport report;
     s = finish_preparation(t, claim, ta.folder(), report);
     if (!s.ok()) {

@@ -153,7 +153,7 @@ void IrvOpc::reset_year() {
       show_failure(prompts_, s);
     return;
   }
-  RunTables t{ta_.table(data::baza::kAlias), ta_.table(data::krst::kAlias), ta_.table(data::obroty::kAlias), ta_.table(data::odpisy::kAlias)};
+  RunTables t = run_tables(ta_);
   RunReport report;
   s = reset_year_on_tables(t, claim, ta_.folder(), st_, report);
   claim.release();

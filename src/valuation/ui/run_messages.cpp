@@ -3,6 +3,7 @@
 namespace irv {
 
 void show_failure(Prompts& prompts, const Status& s) {
+  if (s.ok() || s.was_handed_over()) return;  // the error handler has reacted already
   std::string text = s.context();
   if (!s.detail().empty()) text += (text.empty() ? "" : ": ") + s.detail();
   prompts.message(text, kTitleRefusal, kAutoCloseMs, Icon::stop);
