@@ -74,10 +74,10 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   OpKind failed_kind = OpKind::other;
   const char* failed_statement = "";
   Status failed_status;
-  const auto note = [&](const Status& r, OpKind kind, const data::DbfTable& t, const char* statement) {
+  const auto note = [&](const Status& r, OpKind op_kind, const data::DbfTable& t, const char* statement) {
     if (!r.ok() && failed_table == nullptr) {
       failed_table = &t;
-      failed_kind = kind;
+      failed_kind = op_kind;
       failed_statement = statement;
       failed_status = r;
     }
