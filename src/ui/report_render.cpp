@@ -611,15 +611,20 @@ std::string cell_text_as(const Cell& c, Kind kind) {
 
 QString cut_to_width(const QString& text, const QFontMetricsF& fm, qreal width) {
   if (fm.horizontalAdvance(text) <= width) return text;
-  // Longest prefix that fits, found by halving; a surrogate pair is never split.
+  // A cut text says so with an ellipsis; too narrow even for that, the cell stays empty.
+  const QString mark(QChar(0x2026));
+  if (fm.horizontalAdvance(mark) > width) return {};
+  // Longest prefix that fits beside the mark, found by halving; a surrogate pair is never split,
+  // and blanks before the mark are dropped.
   qsizetype lo = 0, hi = text.size();
   while (lo < hi) {
     qsizetype mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(text.left(mid)) <= width) lo = mid;
+    if (fm.horizontalAdvance(text.left(mid) + mark) <= width) lo = mid;
     else hi = mid - 1;
   }
   if (lo > 0 && text.at(lo - 1).isHighSurrogate()) --lo;
-  return text.left(lo);
+  while (lo > 0 && text.at(lo - 1) == QLatin1Char(' ')) --lo;
+  return text.left(lo) + mark;
 }
 
 std::string report_title(const Layout& layout, const RowList& rows, const ReportValues& values) {

@@ -25,8 +25,9 @@ std::string report_title(const Layout& layout, const RowList& rows, const Report
 // Text of a cell as a column of the given kind shows it.
 std::string cell_text_as(const Cell& c, Kind kind);
 
-// The longest beginning of `text` that fits in `width` with the font metrics given; a text that
-// fits is returned whole. Never draws over a neighbour.
+// A text that fits in `width` with the font metrics given, whole; otherwise its longest beginning
+// that fits followed by "…", so that a reader sees it was cut (empty when not even "…" fits).
+// Never draws over a neighbour.
 QString cut_to_width(const QString& text, const QFontMetricsF& fm, qreal width);
 
 }  // namespace irv::report

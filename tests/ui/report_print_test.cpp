@@ -168,6 +168,7 @@ TEST(ReportPrintTest, LongTextIsCutToItsColumn) {
   std::string l = line_with(text, "INW/1002");
   EXPECT_NE(l.find("Kompleksowa instalacja"), std::string::npos) << l;
   EXPECT_EQ(l.find("KONIEC"), std::string::npos) << l;
+  EXPECT_NE(l.find("…"), std::string::npos) << l;  // the reader sees it was cut
   // The neighbours are whole: the inventory number before and the KRST code after.
   EXPECT_NE(l.find("491-0112-30"), std::string::npos) << l;
   EXPECT_EQ(line_with(text, "KONIEC"), "");
@@ -179,14 +180,20 @@ TEST(ReportPrintTest, CutNeverExceedsTheWidth) {
   QFontMetricsF fm(f);
   struct Case { QString text; qreal width; };
   const Case cases[] = {{"krótki", 500}, {"Zażółć gęślą jaźń", 40}, {QString(300, 'W'), 100}, {"abc", 0}, {"", 10}};
+  const QString mark(QChar(0x2026));
   for (const auto& c : cases) {
     QString cut = cut_to_width(c.text, fm, c.width);
     EXPECT_LE(fm.horizontalAdvance(cut), c.width) << c.text.toStdString();
-    EXPECT_TRUE(c.text.startsWith(cut));
     if (fm.horizontalAdvance(c.text) <= c.width) {
       EXPECT_EQ(cut, c.text);
+    } else if (!cut.isEmpty()) {
+      // Cut: a beginning of the text and the mark, and one character more would not fit.
+      ASSERT_TRUE(cut.endsWith(mark)) << cut.toStdString();
+      const QString kept = cut.chopped(1);
+      EXPECT_TRUE(c.text.startsWith(kept));
+      EXPECT_GT(fm.horizontalAdvance(c.text.left(kept.size() + 1) + mark), c.width);
     } else {
-      EXPECT_GT(fm.horizontalAdvance(c.text.left(cut.size() + 1)), c.width);
+      EXPECT_GT(fm.horizontalAdvance(mark), c.width);
     }
   }
 }
