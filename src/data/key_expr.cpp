@@ -46,7 +46,7 @@ bool text_equal_prefix(std::string_view left, std::string_view right) {
 
 // One node of a parsed expression.
 struct ExprNode {
-  enum class Type { literal, field, call, binary, unary, deleted };
+  enum class Type { literal, field, call, binary, unary, deleted, scope_name, scope_call };
   Type type = Type::literal;
   ExprValue value;        // literal
   int offset = 0;         // field
@@ -55,6 +55,9 @@ struct ExprNode {
   int decimals = 0;
   std::string op;         // call name, binary or unary operator
   std::vector<std::unique_ptr<ExprNode>> args;
+  std::size_t pos = 0;    // where in the text it begins (operators: the operator)
+  ExprScope* scope = nullptr;  // scope_name, scope_call
+  int scope_id = -1;
 };
 
 namespace {
@@ -80,7 +83,11 @@ struct Token {
 
 class Parser {
  public:
-  Parser(std::string_view text, const RecordLayout& layout) : src_(text), layout_(layout) {}
+  Parser(std::string_view text, const RecordLayout& layout, ExprScope* scope = nullptr)
+      : src_(text), layout_(layout), scope_(scope) {}
+
+  // Where the failure of parse() was found.
+  std::size_t error_pos() const { return err_pos_ != kNoPos ? err_pos_ : tok_pos_; }
 
   Status parse(NodeP& out) {
     Status s = next();
@@ -95,6 +102,7 @@ class Parser {
   Status next() {
     while (pos_ < src_.size() && std::isspace(static_cast<unsigned char>(src_[pos_]))) ++pos_;
     tok_ = Token{};
+    tok_pos_ = pos_;
     if (pos_ >= src_.size()) return Status::Ok();
     char c = src_[pos_];
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
@@ -133,7 +141,7 @@ class Parser {
       }
       return bad(src_, "nieoczekiwany znak: .");
     }
-    static const char* const two[] = {"==", "<>", "!=", "<=", ">="};
+    static const char* const two[] = {"==", "<>", "!=", "<=", ">=", "->"};
     for (const char* t : two) {
       if (src_.substr(pos_, 2) == t) {
         tok_ = {Token::T::op, t};
@@ -151,11 +159,16 @@ class Parser {
     return bad(src_, std::string("nieoczekiwany znak: ") + c);
   }
 
-  bool is_op(const char* o) const { return tok_.t == Token::T::op && tok_.s == o; }
+  bool is_op(const char* o) {
+    if (tok_.t != Token::T::op || tok_.s != o) return false;
+    op_pos_ = tok_pos_;
+    return true;
+  }
 
-  static NodeP binary(std::string op, NodeP l, NodeP r) {
+  static NodeP binary(std::string op, NodeP l, NodeP r, std::size_t at) {
     auto n = std::make_unique<ExprNode>();
     n->type = ExprNode::Type::binary;
+    n->pos = at;
     n->op = std::move(op);
     n->args.push_back(std::move(l));
     n->args.push_back(std::move(r));
@@ -166,8 +179,9 @@ class Parser {
     Status s = parse_and(out);
     while (s.ok() && is_op("or")) {
       NodeP r;
+      const std::size_t at = op_pos_;
       if (!(s = next()).ok() || !(s = parse_and(r)).ok()) return s;
-      out = binary("or", std::move(out), std::move(r));
+      out = binary("or", std::move(out), std::move(r), at);
     }
     return s;
   }
@@ -175,19 +189,22 @@ class Parser {
     Status s = parse_not(out);
     while (s.ok() && is_op("and")) {
       NodeP r;
+      const std::size_t at = op_pos_;
       if (!(s = next()).ok() || !(s = parse_not(r)).ok()) return s;
-      out = binary("and", std::move(out), std::move(r));
+      out = binary("and", std::move(out), std::move(r), at);
     }
     return s;
   }
   Status parse_not(NodeP& out) {
     if (is_op("not")) {
+      const std::size_t at = tok_pos_;
       Status s = next();
       if (!s.ok()) return s;
       NodeP x;
       if (!(s = parse_not(x)).ok()) return s;
       out = std::make_unique<ExprNode>();
       out->type = ExprNode::Type::unary;
+      out->pos = at;
       out->op = "not";
       out->args.push_back(std::move(x));
       return Status::Ok();
@@ -203,8 +220,9 @@ class Parser {
         std::string op = o;
         if (op == "!=") op = "<>";
         NodeP r;
+        const std::size_t at = op_pos_;
         if (!(s = next()).ok() || !(s = parse_add(r)).ok()) return s;
-        out = binary(op, std::move(out), std::move(r));
+        out = binary(op, std::move(out), std::move(r), at);
         return Status::Ok();
       }
     }
@@ -215,8 +233,9 @@ class Parser {
     while (s.ok() && (is_op("+") || is_op("-"))) {
       std::string op = tok_.s;
       NodeP r;
+      const std::size_t at = op_pos_;
       if (!(s = next()).ok() || !(s = parse_mul(r)).ok()) return s;
-      out = binary(op, std::move(out), std::move(r));
+      out = binary(op, std::move(out), std::move(r), at);
     }
     return s;
   }
@@ -225,19 +244,22 @@ class Parser {
     while (s.ok() && (is_op("*") || is_op("/"))) {
       std::string op = tok_.s;
       NodeP r;
+      const std::size_t at = op_pos_;
       if (!(s = next()).ok() || !(s = parse_unary(r)).ok()) return s;
-      out = binary(op, std::move(out), std::move(r));
+      out = binary(op, std::move(out), std::move(r), at);
     }
     return s;
   }
   Status parse_unary(NodeP& out) {
     if (is_op("-")) {
+      const std::size_t at = tok_pos_;
       Status s = next();
       if (!s.ok()) return s;
       NodeP x;
       if (!(s = parse_unary(x)).ok()) return s;
       out = std::make_unique<ExprNode>();
       out->type = ExprNode::Type::unary;
+      out->pos = at;
       out->op = "-";
       out->args.push_back(std::move(x));
       return Status::Ok();
@@ -247,10 +269,12 @@ class Parser {
 
   Status parse_primary(NodeP& out) {
     Status s;
+    const std::size_t at = tok_pos_;
     switch (tok_.t) {
       case Token::T::end: return bad(src_, "niepełne wyrażenie");
       case Token::T::text:
         out = std::make_unique<ExprNode>();
+        out->pos = at;
         out->value = ExprValue::of_text(tok_.s);
         return next();
       case Token::T::logical:
@@ -275,18 +299,26 @@ class Parser {
     }
     std::string name = tok_.s;
     if (!(s = next()).ok()) return s;
+    if (is_op("->")) return parse_aliased(name, at, out);
     if (is_op("(")) {
       static const struct { const char* name; int min, max; } fns[] = {
           {"str", 1, 3},   {"upper", 1, 1}, {"left", 2, 2},  {"right", 2, 2},   {"substr", 2, 3},
           {"trim", 1, 1},  {"rtrim", 1, 1}, {"ltrim", 1, 1}, {"alltrim", 1, 1}, {"dtoc", 1, 1},
-          {"dtos", 1, 1},  {"val", 1, 1},   {"empty", 1, 1}, {"deleted", 0, 0}, {"lower", 1, 1}};
+          {"dtos", 1, 1},  {"val", 1, 1},   {"empty", 1, 1}, {"deleted", 0, 0}, {"lower", 1, 1},
+          {"iif", 3, 3},   {"year", 1, 1},  {"month", 1, 1}, {"day", 1, 1},     {"ctod", 1, 1},
+          {"len", 1, 1},   {"space", 1, 1}, {"replicate", 2, 2}, {"at", 2, 2},  {"abs", 1, 1},
+          {"int", 1, 1},   {"round", 2, 2}};
       int mn = -1, mx = -1;
       for (const auto& f : fns)
         if (name == f.name) mn = f.min, mx = f.max;
-      if (mn < 0) return bad(src_, "nieznana funkcja: " + name);
+      if (mn < 0 && scope_ == nullptr) {
+        err_pos_ = at;
+        return bad(src_, "nieznana funkcja: " + name);
+      }
       auto n = std::make_unique<ExprNode>();
       n->type = name == "deleted" ? ExprNode::Type::deleted : ExprNode::Type::call;
       n->op = name;
+      n->pos = at;
       if (!(s = next()).ok()) return s;
       if (!is_op(")")) {
         for (;;) {
@@ -302,14 +334,27 @@ class Parser {
       }
       if (!is_op(")")) return bad(src_, "oczekiwano ')'");
       int argc = static_cast<int>(n->args.size());
-      if (argc < mn || argc > mx) return bad(src_, "niewłaściwa liczba argumentów funkcji " + name);
+      if (mn < 0) {
+        std::string why;
+        n->scope_id = scope_->find_function(name, argc, why);
+        if (n->scope_id < 0) {
+          err_pos_ = at;
+          return bad(src_, why.empty() ? "nieznana funkcja: " + name : why);
+        }
+        n->type = ExprNode::Type::scope_call;
+        n->scope = scope_;
+      } else if (argc < mn || argc > mx) {
+        err_pos_ = at;
+        return bad(src_, "niewłaściwa liczba argumentów funkcji " + name);
+      }
       out = std::move(n);
       return next();
     }
-    // A field, optionally with an alias prefix ("baza->nazwa") is not supported: plain names only.
+    // A field of the record; else a name the scope knows.
     int i = layout_.find(name);
-    if (i < 0) return bad(src_, "nieznane pole: " + upper_utf8(name));
+    if (i < 0) return scope_named("", name, at, out);
     out = std::make_unique<ExprNode>();
+    out->pos = at;
     out->type = ExprNode::Type::field;
     out->offset = layout_.offset(i);
     out->width = layout_.field(i).width;
@@ -318,9 +363,38 @@ class Parser {
     return Status::Ok();
   }
 
+  // `alias->field`: always the scope's, since the record's own table is not named so.
+  Status parse_aliased(const std::string& alias, std::size_t at, NodeP& out) {
+    Status s = next();
+    if (!s.ok()) return s;
+    if (tok_.t != Token::T::ident) return bad(src_, "oczekiwano nazwy pola po ->");
+    const std::string name = tok_.s;
+    if (!(s = next()).ok()) return s;
+    return scope_named(alias, name, at, out);
+  }
+  Status scope_named(const std::string& alias, const std::string& name, std::size_t at, NodeP& out) {
+    std::string why;
+    const int id = scope_ != nullptr ? scope_->find_name(alias, name, why) : -1;
+    if (id < 0) {
+      err_pos_ = at;
+      const std::string shown = alias.empty() ? name : alias + "->" + name;
+      return bad(src_, why.empty() ? "nieznane pole: " + upper_utf8(shown) : why);
+    }
+    out = std::make_unique<ExprNode>();
+    out->type = ExprNode::Type::scope_name;
+    out->pos = at;
+    out->scope = scope_;
+    out->scope_id = id;
+    return Status::Ok();
+  }
+
   std::string_view src_;
   const RecordLayout& layout_;
+  ExprScope* scope_ = nullptr;
   std::size_t pos_ = 0;
+  std::size_t tok_pos_ = 0;
+  std::size_t op_pos_ = 0;
+  std::size_t err_pos_ = kNoPos;
   Token tok_;
 };
 
@@ -348,7 +422,23 @@ int compare_values(const ExprValue& a, const ExprValue& b) {
   return 0;
 }
 
-Status eval_node(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out) {
+Status eval_node(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out);
+Status eval_extra(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out, bool& done);
+
+ExprValue decode_field(std::string_view b, FieldType type, int decimals) {
+  switch (type) {
+    case FieldType::numeric: {
+      auto d = decode_numeric(b, decimals);
+      return ExprValue::of_number(d ? *d : Decimal(0, decimals));
+    }
+    case FieldType::date: return ExprValue::of_date(decode_date(b));
+    case FieldType::datetime: return ExprValue::of_datetime(decode_datetime(b));
+    case FieldType::character: break;
+  }
+  return ExprValue::of_text(std::string(b));
+}
+
+Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out) {
   switch (n.type) {
     case ExprNode::Type::literal: out = n.value; return Status::Ok();
     case ExprNode::Type::deleted: out = ExprValue::of_logical(!rec.empty() && rec[0] == kDeletedMark); return Status::Ok();
@@ -356,18 +446,17 @@ Status eval_node(const ExprNode& n, std::string_view rec, const std::string& exp
       if (rec.size() < static_cast<std::size_t>(n.offset + n.width))
         return bad(expr, "rekord krótszy niż pole");
       std::string_view b = rec.substr(static_cast<std::size_t>(n.offset), static_cast<std::size_t>(n.width));
-      switch (n.ftype) {
-        case FieldType::numeric: {
-          auto d = decode_numeric(b, n.decimals);
-          out = ExprValue::of_number(d ? *d : Decimal(0, n.decimals));
-          return Status::Ok();
-        }
-        case FieldType::date: out = ExprValue::of_date(decode_date(b)); return Status::Ok();
-        case FieldType::datetime: out = ExprValue::of_datetime(decode_datetime(b)); return Status::Ok();
-        case FieldType::character: break;
-      }
-      out = ExprValue::of_text(std::string(b));
+      out = decode_field(b, n.ftype, n.decimals);
       return Status::Ok();
+    }
+    case ExprNode::Type::scope_name: return n.scope->name_value(n.scope_id, out);
+    case ExprNode::Type::scope_call: {
+      std::vector<ExprValue> v(n.args.size());
+      for (std::size_t i = 0; i < n.args.size(); ++i) {
+        Status s = eval_node(*n.args[i], rec, expr, v[i]);
+        if (!s.ok()) return s;
+      }
+      return n.scope->call(n.scope_id, v, out);
     }
     case ExprNode::Type::unary: {
       ExprValue x;
@@ -405,6 +494,11 @@ Status eval_node(const ExprNode& n, std::string_view rec, const std::string& exp
           int sc = std::max(a.number.scale(), b.number.scale());
           std::int64_t x = a.number.rescaled(sc).units(), y = b.number.rescaled(sc).units();
           out = ExprValue::of_number(Decimal(n.op == "+" ? x + y : x - y, sc));
+          return Status::Ok();
+        }
+        if (a.kind == Kind::date && b.kind == Kind::date && n.op == "-") {
+          if (a.date.empty() || b.date.empty()) return type_error(expr, "odejmowanie pustej daty");
+          out = ExprValue::of_number(Decimal(a.date.to_days() - b.date.to_days(), 0));
           return Status::Ok();
         }
         if (a.kind == Kind::date && b.kind == Kind::number && !a.date.empty()) {
@@ -448,6 +542,9 @@ Status eval_node(const ExprNode& n, std::string_view rec, const std::string& exp
     case ExprNode::Type::call: break;
   }
   // Functions.
+  bool done = false;
+  Status xs = eval_extra(n, rec, expr, out, done);
+  if (done) return xs;
   std::vector<ExprValue> v(n.args.size());
   for (std::size_t i = 0; i < n.args.size(); ++i) {
     Status s = eval_node(*n.args[i], rec, expr, v[i]);
@@ -519,7 +616,103 @@ Status eval_node(const ExprNode& n, std::string_view rec, const std::string& exp
   return Status::Ok();
 }
 
+// Where the evaluation of the current thread's expression failed first (the innermost node).
+thread_local std::size_t* t_error_pos = nullptr;
+
+Status eval_node(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out) {
+  Status s = eval_node_impl(n, rec, expr, out);
+  if (!s.ok() && t_error_pos != nullptr && *t_error_pos == kNoPos) *t_error_pos = n.pos;
+  return s;
+}
+
+// The functions added for typed expressions: iif() evaluates only the branch it takes; the others
+// take their arguments evaluated. `done` false: not one of them.
+Status eval_extra(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out, bool& done) {
+  static const char* const names[] = {"iif", "year", "month", "day", "ctod", "len", "space",
+                                      "replicate", "at", "abs", "int", "round"};
+  done = false;
+  for (const char* name : names) done = done || n.op == name;
+  if (!done) return Status::Ok();
+  const std::string& f = n.op;
+  if (f == "iif") {
+    ExprValue c;
+    Status s = eval_node(*n.args[0], rec, expr, c);
+    if (!s.ok()) return s;
+    if (c.kind != Kind::logical) return type_error(expr, "IIF() wymaga warunku logicznego");
+    return eval_node(*n.args[c.logical ? 1 : 2], rec, expr, out);
+  }
+  std::vector<ExprValue> v(n.args.size());
+  for (std::size_t i = 0; i < n.args.size(); ++i) {
+    Status s = eval_node(*n.args[i], rec, expr, v[i]);
+    if (!s.ok()) return s;
+  }
+  auto is = [&](std::size_t i, Kind k) { return v[i].kind == k; };
+  if (f == "year" || f == "month" || f == "day") {
+    Date d;
+    if (is(0, Kind::date)) d = v[0].date;
+    else if (is(0, Kind::datetime)) d = v[0].datetime.date();
+    else return type_error(expr, upper_utf8(f) + "() wymaga daty");
+    const int part = d.empty() ? 0 : f == "year" ? d.year() : f == "month" ? d.month() : d.day();
+    out = ExprValue::of_number(Decimal(part, 0));
+    return Status::Ok();
+  }
+  if (f == "ctod") {
+    if (!is(0, Kind::text)) return type_error(expr, "CTOD() wymaga tekstu");
+    auto d = Date::parse(trim(v[0].text));
+    out = ExprValue::of_date(d ? *d : Date());
+    return Status::Ok();
+  }
+  if (f == "len") {
+    if (!is(0, Kind::text)) return type_error(expr, "LEN() wymaga tekstu");
+    out = ExprValue::of_number(Decimal(static_cast<std::int64_t>(v[0].text.size()), 0));
+    return Status::Ok();
+  }
+  if (f == "space" || f == "replicate") {
+    const std::size_t k = f == "space" ? 0 : 1;
+    if (!is(k, Kind::number) || (f == "replicate" && !is(0, Kind::text)))
+      return type_error(expr, upper_utf8(f) + "() wymaga " + (f == "space" ? "liczby" : "tekstu i liczby"));
+    const std::int64_t times = as_int(v[k]);
+    const std::string unit = f == "space" ? std::string(" ") : v[0].text;
+    if (times < 0 || static_cast<std::uint64_t>(times) * std::max<std::size_t>(1, unit.size()) > 65535)
+      return bad(expr, "niewłaściwa długość w " + upper_utf8(f) + "()");
+    std::string r;
+    for (std::int64_t i = 0; i < times; ++i) r += unit;
+    out = ExprValue::of_text(std::move(r));
+    return Status::Ok();
+  }
+  if (f == "at") {
+    if (!is(0, Kind::text) || !is(1, Kind::text)) return type_error(expr, "AT() wymaga tekstów");
+    const std::size_t p = v[0].text.empty() ? std::string::npos : v[1].text.find(v[0].text);
+    out = ExprValue::of_number(Decimal(p == std::string::npos ? 0 : static_cast<std::int64_t>(p) + 1, 0));
+    return Status::Ok();
+  }
+  // abs, int, round: numbers only.
+  if (!is(0, Kind::number) || (f == "round" && !is(1, Kind::number)))
+    return type_error(expr, upper_utf8(f) + "() wymaga liczby");
+  const Decimal& x = v[0].number;
+  if (f == "abs") {
+    out = ExprValue::of_number(x.units() < 0 ? Decimal(-x.units(), x.scale()) : x);
+  } else if (f == "int") {
+    std::int64_t u = x.units();
+    for (int i = 0; i < x.scale(); ++i) u /= 10;  // towards zero, as xBase's INT()
+    out = ExprValue::of_number(Decimal(u, 0));
+  } else {
+    const std::int64_t d = as_int(v[1]);
+    if (d < 0 || d > 15) return bad(expr, "niewłaściwa liczba miejsc w ROUND()");
+    out = ExprValue::of_number(x.rescaled(static_cast<int>(d)));
+  }
+  return Status::Ok();
+}
+
 }  // namespace
+
+ExprValue field_value(std::string_view record, const RecordLayout& layout, int field) {
+  const auto off = static_cast<std::size_t>(layout.offset(field));
+  const auto width = static_cast<std::size_t>(layout.field(field).width);
+  if (record.size() < off + width)
+    return decode_field(std::string(width, ' '), layout.field(field).type, layout.field(field).decimals);
+  return decode_field(record.substr(off, width), layout.field(field).type, layout.field(field).decimals);
+}
 
 KeyExpr::KeyExpr() = default;
 KeyExpr::~KeyExpr() = default;
@@ -527,11 +720,20 @@ KeyExpr::KeyExpr(KeyExpr&&) noexcept = default;
 KeyExpr& KeyExpr::operator=(KeyExpr&&) noexcept = default;
 
 Status KeyExpr::parse(std::string_view text, const RecordLayout& layout, KeyExpr& out) {
+  return parse(text, layout, out, nullptr, nullptr);
+}
+
+Status KeyExpr::parse(std::string_view text, const RecordLayout& layout, KeyExpr& out, ExprScope* scope,
+                      std::size_t* error_pos) {
+  if (error_pos != nullptr) *error_pos = kNoPos;
   if (trim(text).empty()) return bad(text, "puste wyrażenie");
-  Parser p(text, layout);
+  Parser p(text, layout, scope);
   NodeP root;
   Status s = p.parse(root);
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    if (error_pos != nullptr) *error_pos = p.error_pos();
+    return s;
+  }
   out.text_ = std::string(text);
   out.root_ = std::move(root);
   return Status::Ok();
@@ -540,6 +742,15 @@ Status KeyExpr::parse(std::string_view text, const RecordLayout& layout, KeyExpr
 Status KeyExpr::eval(std::string_view record, ExprValue& out) const {
   if (!root_) return bad(text_, "puste wyrażenie");
   return eval_node(*root_, record, text_, out);
+}
+
+Status KeyExpr::eval(std::string_view record, ExprValue& out, std::size_t* error_pos) const {
+  if (error_pos != nullptr) *error_pos = kNoPos;
+  std::size_t* const outer = t_error_pos;
+  t_error_pos = error_pos;
+  Status s = eval(record, out);
+  t_error_pos = outer;
+  return s;
 }
 
 Status KeyExpr::eval_key(std::string_view record, std::string& out) const {

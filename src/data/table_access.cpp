@@ -464,6 +464,24 @@ bool TableAccess::recall_current(std::string_view alias, std::source_location lo
              [](DbfTable& t) { return t.recall(t.recno()); });
 }
 
+bool TableAccess::replace_record(std::uint32_t recno, const std::vector<FieldChange>& changes,
+                                 std::string_view alias, std::source_location loc) {
+  std::string statement = "replace record " + std::to_string(recno);
+  for (const auto& c : changes) statement += " " + c.field;
+  return run(slot_ptr(alias), OpKind::write, "replace", statement, static_cast<int>(loc.line()),
+             [&](DbfTable& t) { return t.replace(recno, changes); });
+}
+
+bool TableAccess::delete_record(std::uint32_t recno, std::string_view alias, std::source_location loc) {
+  return run(slot_ptr(alias), OpKind::write, "delete", "delete record " + std::to_string(recno),
+             static_cast<int>(loc.line()), [recno](DbfTable& t) { return t.delete_record(recno); });
+}
+
+bool TableAccess::recall_record(std::uint32_t recno, std::string_view alias, std::source_location loc) {
+  return run(slot_ptr(alias), OpKind::write, "recall", "recall record " + std::to_string(recno),
+             static_cast<int>(loc.line()), [recno](DbfTable& t) { return t.recall(recno); });
+}
+
 bool TableAccess::pack(std::string_view alias, std::source_location loc) {
   return run(slot_ptr(alias), OpKind::write, "pack", "pack", static_cast<int>(loc.line()),
              [](DbfTable& t) { return t.pack(); });

@@ -123,6 +123,14 @@ class TableAccess : public TableConditions {
                std::source_location loc = std::source_location::current());
   bool delete_current(std::string_view alias = "", std::source_location loc = std::source_location::current());
   bool recall_current(std::string_view alias = "", std::source_location loc = std::source_location::current());
+  // The same on a record by number, without moving the cursor (the command window's writes over
+  // many records; a deleted record can be recalled only so, since no read sees it).
+  bool replace_record(std::uint32_t recno, const std::vector<FieldChange>& changes, std::string_view alias = "",
+                      std::source_location loc = std::source_location::current());
+  bool delete_record(std::uint32_t recno, std::string_view alias = "",
+                     std::source_location loc = std::source_location::current());
+  bool recall_record(std::uint32_t recno, std::string_view alias = "",
+                     std::source_location loc = std::source_location::current());
   // REQUIRES: the table open exclusively.
   bool pack(std::string_view alias = "", std::source_location loc = std::source_location::current());
   bool zap(std::string_view alias = "", std::source_location loc = std::source_location::current());
