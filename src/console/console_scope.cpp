@@ -288,7 +288,7 @@ Status ConsoleScope::call(int id, const std::vector<ExprValue>&, ExprValue& out)
     case fn_date: out = ExprValue::of_date(clock_.today()); return Status::Ok();
     case fn_time: {
       const DateTime now = clock_.now();
-      char b[9];
+      char b[16];
       std::snprintf(b, sizeof b, "%02d:%02d:%02d", now.hour(), now.minute(), now.second());
       out = ExprValue::of_text(b);
       return Status::Ok();

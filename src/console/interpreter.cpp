@@ -293,11 +293,33 @@ struct Interpreter::Impl {
     return true;
   }
 
-  // ---- a pass over the current table in its order, by steps
-  class ScanJob : public Job {
+  using Finish = std::function<void(std::vector<std::string>&, bool completed)>;
+
+  // A pass over records that ends once, by itself or when stopped, with its `finish`.
+  class PassJob : public Job {
    public:
-    ScanJob(Impl& impl, Scope sc, Visit visit, std::function<void(std::vector<std::string>&, bool)> finish)
-        : impl_(impl), sc_(std::move(sc)), visit_(std::move(visit)), finish_(std::move(finish)),
+    explicit PassJob(Finish finish) : finish_(std::move(finish)) {}
+    void stop(std::vector<std::string>& out) override {
+      out.push_back("Przerwano na życzenie.");
+      done(out, false);
+    }
+
+   protected:
+    bool done(std::vector<std::string>& out, bool completed) {
+      if (finish_) finish_(out, completed);
+      finish_ = nullptr;
+      return true;
+    }
+
+   private:
+    Finish finish_;
+  };
+
+  // ---- a pass over the current table in its order, by steps
+  class ScanJob : public PassJob {
+   public:
+    ScanJob(Impl& impl, Scope sc, Visit visit, Finish finish)
+        : PassJob(std::move(finish)), impl_(impl), sc_(std::move(sc)), visit_(std::move(visit)),
           alias_(impl.access.alias_of(impl.access.current_slot())) {}
 
     bool step(std::vector<std::string>& out, int budget) override {
@@ -323,23 +345,13 @@ struct Interpreter::Impl {
       }
       return false;
     }
-    void stop(std::vector<std::string>& out) override {
-      out.push_back("Przerwano na życzenie.");
-      done(out, false);
-    }
     // The visit asks to end the pass after the current record (LOCATE).
     void stop_after_this() { stop_now_ = true; }
 
    private:
-    bool done(std::vector<std::string>& out, bool completed) {
-      if (finish_) finish_(out, completed);
-      finish_ = nullptr;
-      return true;
-    }
     Impl& impl_;
     Scope sc_;
     Visit visit_;
-    std::function<void(std::vector<std::string>&, bool)> finish_;
     std::string alias_;
     bool started_ = false;
     bool stop_now_ = false;
@@ -390,11 +402,10 @@ struct Interpreter::Impl {
 
   // RECALL's pass: the record numbers of the file, since no read in an order sees a record
   // marked deleted.
-  class RawJob : public Job {
+  class RawJob : public PassJob {
    public:
-    RawJob(Impl& impl, Scope sc, std::shared_ptr<std::vector<std::uint32_t>> chosen,
-           std::function<void(std::vector<std::string>&, bool)> finish)
-        : impl_(impl), sc_(std::move(sc)), chosen_(std::move(chosen)), finish_(std::move(finish)),
+    RawJob(Impl& impl, Scope sc, std::shared_ptr<std::vector<std::uint32_t>> chosen, Finish finish)
+        : PassJob(std::move(finish)), impl_(impl), sc_(std::move(sc)), chosen_(std::move(chosen)),
           alias_(impl.access.alias_of(impl.access.current_slot())) {}
     bool step(std::vector<std::string>& out, int budget) override {
       DbfTable* t = impl_.access.table(alias_);
@@ -415,21 +426,10 @@ struct Interpreter::Impl {
       }
       return false;
     }
-    void stop(std::vector<std::string>& out) override {
-      out.push_back("Przerwano na życzenie.");
-      done(out, false);
-    }
-
    private:
-    bool done(std::vector<std::string>& out, bool completed) {
-      if (finish_) finish_(out, completed);
-      finish_ = nullptr;
-      return true;
-    }
     Impl& impl_;
     Scope sc_;
     std::shared_ptr<std::vector<std::uint32_t>> chosen_;
-    std::function<void(std::vector<std::string>&, bool)> finish_;
     std::string alias_;
     std::uint32_t count_ = 0, recno_ = 0;
   };
@@ -920,14 +920,14 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_count_sum(Span rest, bool sum, std::
       if (!eval(*state->exprs[i].first, state->exprs[i].second, tb->current().bytes(), v, o)) return false;
       if (v.kind != Kind::number) return fail(o, state->exprs[i].second, "SUM wymaga wartości liczbowych");
       // Exact: the running sum is rescaled to the largest number of decimals met.
-      int& sc = state->scales[i];
+      int& scale = state->scales[i];
       int128& s = state->sums[i];
-      while (sc < v.number.scale()) {
+      while (scale < v.number.scale()) {
         s *= 10;
-        ++sc;
+        ++scale;
       }
       int128 x = v.number.units();
-      for (int k = v.number.scale(); k < sc; ++k) x *= 10;
+      for (int k = v.number.scale(); k < scale; ++k) x *= 10;
       s += x;
     }
     ++state->count;
