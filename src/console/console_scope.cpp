@@ -6,13 +6,14 @@
 #include <functional>
 
 #include "common/codepage.h"
-#include "data/table_files.h"
+#include "common/paths.h"
+#include "data/schema.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
 
 namespace irv::console {
 
-using data::upper_ascii;
+
 namespace {
 
 using Kind = ExprValue::Kind;
@@ -276,7 +277,7 @@ Status ConsoleScope::current_card(Card& out) {
     return it->second.binding->ok().ok() ? it->second.binding.get() : nullptr;
   };
   const CardBinding* b = t != nullptr ? bind(t) : nullptr;
-  if (b == nullptr && (t = access_.table("BAZA")) != nullptr) b = bind(t);
+  if (b == nullptr && (t = access_.table(data::baza::kAlias)) != nullptr) b = bind(t);
   if (b == nullptr) return refused("formuły wartości wymagają otwartej tabeli kart (USE BAZA)");
   out = Card{};
   if (!t->eof()) b->load_values(t->current(), out);

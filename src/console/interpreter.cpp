@@ -10,14 +10,14 @@
 #include "data/dbf_record.h"
 #include "data/key_expr.h"
 #include "data/schema.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 
 namespace irv::console {
 
 using data::DbfTable;
 using data::ExprValue;
 using data::KeyExpr;
-using data::upper_ascii;
+
 using Kind = ExprValue::Kind;
 
 namespace {
@@ -42,9 +42,12 @@ std::size_t char_pos(std::string_view s, std::size_t byte) {
 
 // The program's aliases of the database tables, and the table each stands for.
 const std::map<std::string, std::string>& db_aliases() {
+  namespace d = data;
   static const std::map<std::string, std::string> m = {
-      {"BAZA", "BAZA"}, {"KRST", "KRST"}, {"KODY", "KODY"},  {"DZ", "DZIALY"},   {"OBR", "OBROTY"},
-      {"ODP", "ODPISY"}, {"DOK", "DOKUMENT"}, {"ULM", "ULM"}, {"WPL", "WYP_LISTA"}};
+      {d::baza::kAlias, d::baza::kName},       {d::krst::kAlias, d::krst::kName}, {d::kody::kAlias, d::kody::kName},
+      {d::dzialy::kAlias, d::dzialy::kName},   {d::obroty::kAlias, d::obroty::kName},
+      {d::odpisy::kAlias, d::odpisy::kName},   {d::dokument::kAlias, d::dokument::kName},
+      {d::ulm::kAlias, d::ulm::kName},         {d::wyp_lista::kAlias, d::wyp_lista::kName}};
   return m;
 }
 
@@ -760,12 +763,12 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_use(Span rest, std::vector<std::stri
       order = std::stoi(n);
     }
   }
-  const std::string path = data::find_file_nocase(data::join_path(access.folder(), file + ".DBF"));
-  if (!data::file_exists(path)) return fail(out, all.a, "w folderze roboczym nie ma tabeli " + file), nullptr;
+  const std::string path = find_file_nocase(path_join(access.folder(), file + ".DBF"));
+  if (!file_exists(path)) return fail(out, all.a, "w folderze roboczym nie ma tabeli " + file), nullptr;
   // USE replaces what the current area holds.
   if (!access.alias_of(access.current_slot()).empty()) access.use_close();
   const bool in_db = data::find_table_def(file) != nullptr &&
-                     data::file_exists(data::find_file_nocase(data::join_path(access.folder(), std::string(data::kContainerName) + ".DBC")));
+                     file_exists(find_file_nocase(path_join(access.folder(), std::string(data::kContainerName) + ".DBC")));
   const char* mode = exclusive ? "E" : "S";
   const bool ok = in_db ? access.open_dbc(data::kContainerName, file, mode, alias) : access.open_dbf(file, mode, alias);
   if (!ok || !access.used(alias)) {
