@@ -299,6 +299,7 @@ TEST(IrvLicz, RegisteringAnsweredNoChangesNothing) {
   Shown q = reg.prompts.questions()[0];
   EXPECT_EQ(q.text, kQuestionRegister);
   EXPECT_EQ(q.title, "Rok: 2024  miesiąc: MARZEC");
+  EXPECT_FALSE(q.default_yes);  // Enter does not register
   EXPECT_EQ(reg.month_file().mm_miesiac, 3);
   EXPECT_EQ(reg.count("ODP"), 0u);
   EXPECT_TRUE(w->isVisible());
@@ -343,6 +344,7 @@ TEST(IrvLicz, JanuaryOfAnUnopenedYearClosesTheYearFirst) {
   ASSERT_EQ(reg.prompts.questions().size(), 1u);
   EXPECT_EQ(reg.prompts.questions()[0].text, kQuestionYearClosing);
   EXPECT_EQ(reg.prompts.questions()[0].title, "Procedura zakończenia roku 2023");
+  EXPECT_FALSE(reg.prompts.questions()[0].default_yes);  // Enter does not close a year
   EXPECT_FALSE(reg.month_file().mm_rok_rej);
   EXPECT_EQ(reg.card(1).umorz, zl("70.00"));
 

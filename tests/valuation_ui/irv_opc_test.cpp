@@ -189,6 +189,7 @@ TEST(IrvOpc, YearResetAskedNoChangesNothing) {
   ASSERT_EQ(reg.prompts.questions().size(), 1u);
   EXPECT_EQ(reg.prompts.questions()[0].text, kQuestionYearReset);
   EXPECT_EQ(reg.prompts.questions()[0].title, "Powrót do bilansu otwarcia roku 2024...");
+  EXPECT_FALSE(reg.prompts.questions()[0].default_yes);  // Enter does not reset a year
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(reg.month_file().mm_miesiac, 6);
   EXPECT_EQ(reg.card(1).umorz, zl("50.00"));

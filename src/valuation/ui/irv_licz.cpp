@@ -168,7 +168,8 @@ void IrvLicz::compute() {
   if (computing_) return;
   RunTables t = tables();
   if (year_not_opened(st_)) {
-    if (!prompts_.question(kQuestionYearClosing, year_closing_question_title(st_))) return;
+    // What "Tak" starts cannot be taken back from the window: Enter answers "Nie".
+    if (!prompts_.question(kQuestionYearClosing, year_closing_question_title(st_), false)) return;
     RunReport report;
     Status s = close_year_on_tables(t, claim_, ta_.folder(), st_, report);
     show_run_report(prompts_, s, report);
@@ -240,7 +241,7 @@ void IrvLicz::register_list() {
     prompts_.message(kMsgRegisterTooEarly, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return;
   }
-  if (!prompts_.question(kQuestionRegister, register_question_title(st_.mm_rok, mies(st_.mm_miesiac))))
+  if (!prompts_.question(kQuestionRegister, register_question_title(st_.mm_rok, mies(st_.mm_miesiac)), false))
     return;
   RunTables t = tables();
   RunReport report;

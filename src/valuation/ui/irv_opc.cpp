@@ -143,7 +143,8 @@ void IrvOpc::save() {
 }
 
 void IrvOpc::reset_year() {
-  if (!prompts_.question(kQuestionYearReset, year_reset_question_title(st_))) return;
+  // The reset deletes the year's write-offs: Enter answers "Nie".
+  if (!prompts_.question(kQuestionYearReset, year_reset_question_title(st_), false)) return;
   RunClaim claim;
   Status s = claim.acquire(ta_.folder());
   if (!s.ok()) {
