@@ -61,6 +61,8 @@ QVariant DkModel::data(const QModelIndex& index, int role) const {
       index.column() >= kColumnCount)
     return {};
   if (role == Qt::DisplayRole) return cell(row(index.row()), index.column());
+  // Texts wider than their column are read whole in the tooltip.
+  if (role == Qt::ToolTipRole && !right_aligned(index.column())) return cell(row(index.row()), index.column());
   if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(Qt::Alignment(
         (right_aligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));

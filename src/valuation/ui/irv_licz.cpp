@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,6 +53,14 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
+  // Wide enough for the month's write-off columns to show without scrolling; the descriptive
+  // columns before them are narrower than their longest texts, which their tooltips show whole.
+  const std::pair<int, int> widths[] = {
+      {DkModel::kPozycja, 55}, {DkModel::kNazwa, 200},  {DkModel::kKrst, 85},     {DkModel::kProducent, 110},
+      {DkModel::kOpis, 100},   {DkModel::kNumer, 90},   {DkModel::kDzial, 45},    {DkModel::kKonto, 100},
+      {DkModel::kRokProd, 55}, {DkModel::kUmorz, 110},  {DkModel::kUmorzNk, 110},
+  };
+  for (auto [column, width] : widths) grid_->setColumnWidth(column, width);
 
   for (QLabel*& l : totals_) {
     l = new QLabel(this);
@@ -119,7 +129,11 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   main->addLayout(folder_row);
   main->addWidget(export_);
   main->addLayout(buttons);
-  resize(1000, 640);
+  // The window shows the list up to the write-offs on any screen of 1280 points or more.
+  const QRect screen = QGuiApplication::primaryScreen() != nullptr
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, 1280, 800);
+  resize(std::min(1200, screen.width() - 40), std::min(640, screen.height() - 40));
 
   show_totals(list_.totals);
   folder_changed();
