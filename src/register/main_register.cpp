@@ -12,44 +12,6 @@
 
 namespace irv::reg {
 
-Card card_of(const data::Record& r) {
-  Card c;
-  c.pozycja = static_cast<int>(field_int(r, "pozycja"));
-  c.nazwa = field_text(r, "nazwa");
-  c.krst = field_text(r, "krst");
-  c.producent = field_text(r, "producent");
-  c.rok_prod = static_cast<int>(field_int(r, "rok_prod"));
-  c.opis_1 = field_text(r, "opis_1");
-  c.opis_2 = field_text(r, "opis_2");
-  c.numer = field_text(r, "numer");
-  c.konto = field_text(r, "konto");
-  c.dzial = field_text(r, "dzial");
-  c.status = field_text(r, "status");
-  for (const CardMoneyField& f : kCardMoneyFields) c.*(f.member) = field_money(r, f.name);
-  c.z_dnia = field_date(r, "z_dnia");
-  c.podstawa1 = field_text(r, "podstawa1");
-  c.podstawa2 = field_text(r, "podstawa2");
-  c.dnia = field_date(r, "dnia");
-  c.do_dnia = field_date(r, "do_dnia");
-  c.podstawa3 = field_text(r, "podstawa3");
-  c.stawka = field_decimal(r, "stawka");
-  c.start_ew = field_date(r, "start_ew");
-  c.start_um = field_date(r, "start_um");
-  c.data_rej = field_date(r, "data_rej");
-  c.user_rej = field_text(r, "user_rej");
-  c.user_upd = field_text(r, "user_upd");
-  c.konto_k = field_text(r, "konto_k");
-  c.konto_nk = field_text(r, "konto_nk");
-  c.kat_1 = field_text(r, "kat_1");
-  c.kat_2 = field_text(r, "kat_2");
-  c.data_wyd = field_date(r, "data_wyd");
-  c.pracownik = static_cast<int>(field_int(r, "pracownik"));
-  c.uwagi_1 = field_text(r, "uwagi_1");
-  c.uwagi_2 = field_text(r, "uwagi_2");
-  c.plik_zakup = field_text(r, "plik_zakup");
-  return c;
-}
-
 const std::vector<std::string>& card_grid_headers() {
   static const std::vector<std::string> h = {
       "Pozycja", "Nazwa",        "Kod KRST",   "Status",      "Producent",          "Opis",
@@ -115,7 +77,7 @@ CardPanel MainRegister::panel() {
   if (ta_.used(data::baza::kAlias) && !ta_.eof(data::baza::kAlias)) {
     p.has_card = true;
     p.rekord = ta_.recno(data::baza::kAlias);
-    p.card = card_of(ta_.table(data::baza::kAlias)->current());
+    p.card = reader_.card(ta_.table(data::baza::kAlias)->current());
     p.pozycja_text = std::to_string(p.card.pozycja);
   }
   const Card& c = p.card;

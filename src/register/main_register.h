@@ -14,6 +14,7 @@
 #include "common/money.h"
 #include "common/program_state.h"
 #include "data/table_access.h"
+#include "valuation/card_table.h"
 #include "documents/history.h"
 #include "valuation/card.h"
 
@@ -28,8 +29,6 @@ inline constexpr Rgb kRowWithdrawn{200, 200, 200};
 inline constexpr Rgb kRowActive{255, 255, 127};
 inline constexpr Rgb kRowWrittenOff{240, 240, 240};
 
-// A BAZA record as a Card (every field under its name).
-Card card_of(const data::Record& r);
 // The grid's 18 column headers and the texts of one card's row.
 const std::vector<std::string>& card_grid_headers();
 std::vector<std::string> card_grid_cells(const Card& c);
@@ -133,6 +132,7 @@ class MainRegister {
 
  private:
   data::TableAccess& ta_;
+  CardReader reader_;
   ProgramState& st_;
   const Clock& clock_;
 };

@@ -111,7 +111,7 @@ Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock
   if (!appended) return Status::Error(Cond::io_error, "dopisanie karty do BAZA", "karta nie została zapisana");
   out.pozycja = pozycja;
   out.rekord = ta.recno(data::baza::kAlias);
-  const Card card = card_of(ta.table(data::baza::kAlias)->current());
+  const Card card = CardReader().card(ta.table(data::baza::kAlias)->current());
 
   s = draw_number(ta.folder(), DocKind::ot, st, today, out.dokument);
   if (!s.ok()) {

@@ -1,5 +1,6 @@
 #include "valuation/card_table.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -31,8 +32,16 @@ constexpr std::array<TextField, 25> kText = {{
     {"dummy", &Card::dummy},
 }};
 // The texts load_values() reads: the class code (rate look-up) and what the write-off record
-// copies from the card.
-constexpr std::array<int, 4> kValueTexts = {1, 7, 19, 20};  // krst, dzial, kat_1, kat_2
+// copies from the card, by their places in kText (found, and checked, by the compiler).
+constexpr std::size_t text_place(std::string Card::*m) {
+  for (std::size_t i = 0; i < kText.size(); ++i)
+    if (kText[i].m == m) return i;
+  return kText.size();
+}
+constexpr std::array<std::size_t, 4> kValueTexts = {
+    text_place(&Card::krst), text_place(&Card::dzial), text_place(&Card::kat_1), text_place(&Card::kat_2)};
+static_assert(std::all_of(kValueTexts.begin(), kValueTexts.end(), [](std::size_t i) { return i < kText.size(); }),
+              "every text load_values() reads is bound");
 constexpr std::array<DateField, 7> kDates = {{
     {"z_dnia", &Card::z_dnia},     {"dnia", &Card::dnia},         {"do_dnia", &Card::do_dnia},
     {"start_ew", &Card::start_ew}, {"start_um", &Card::start_um}, {"data_rej", &Card::data_rej},
@@ -91,7 +100,7 @@ void CardBinding::load_values(const Record& r, Card& c) const {
   for (std::size_t i = 0; i < date_.size(); ++i) c.*kDates[i].m = r.date(date_[i]);
   for (std::size_t i = 0; i < int_.size(); ++i) c.*kInts[i].m = as_int(r.integer(int_[i]));
   for (std::size_t i = 0; i < decimal_.size(); ++i) c.*kDecimals[i].m = r.decimal(decimal_[i]);
-  for (int t : kValueTexts) c.*kText[static_cast<std::size_t>(t)].m = r.text(text_[static_cast<std::size_t>(t)]);
+  for (std::size_t t : kValueTexts) c.*kText[t].m = r.text(text_[t]);
 }
 
 Card CardBinding::load(const Record& r) const {
@@ -128,6 +137,15 @@ std::vector<FieldChange> CardBinding::all_fields(const Card& c) const {
   for (const auto& f : kDateTimes) out.push_back({f.name, c.*f.m});
   for (const auto& f : kDecimals) out.push_back({f.name, c.*f.m});
   return out;
+}
+
+Card CardReader::card(const Record& r) {
+  if (!binding_ || layout_ != r.layout_ptr()) {
+    layout_ = r.layout_ptr();
+    binding_.emplace(*layout_);
+  }
+  if (!binding_->ok().ok()) return Card{};  // not a card's layout: nothing to read
+  return binding_->load(r);
 }
 
 Status load_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno, Card& out) {

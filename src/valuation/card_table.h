@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/status.h"
@@ -50,6 +52,18 @@ class CardBinding {
  private:
   Status status_;
   std::vector<int> text_, money_, date_, datetime_, int_, decimal_;
+};
+
+// The one way a screen's service reads BAZA records as cards: a CardBinding made once for the
+// table's layout and again only when the table was opened anew (another layout).
+class CardReader {
+ public:
+  // Every field of the card. REQUIRES: `r` is a record of BAZA (or DOKUMENT).
+  Card card(const data::Record& r);
+
+ private:
+  std::shared_ptr<const data::RecordLayout> layout_;
+  std::optional<CardBinding> binding_;
 };
 
 // Reads record `recno` as a card.

@@ -66,6 +66,31 @@ TEST(CardTable, EveryFieldGoesThroughTheTableAndBack) {
   EXPECT_TRUE(v.nazwa.empty());
 }
 
+// The reader the register's screens use gives the same card as the binding, every field included
+// (a card compared with itself as read again must be equal), for records of two tables in turn.
+TEST(CardTable, TheCardReaderReadsEveryFieldAndFollowsTheLayout) {
+  RegisterFixture reg;
+  const Card c = every_field_set(17);
+  reg.add_card(c);
+  data::Record r;
+  ASSERT_TRUE(reg.baza->read(1, r).ok());
+  CardReader reader;
+  EXPECT_EQ(reader.card(r), c);
+
+  std::unique_ptr<data::DbfTable> dok;
+  reg.open(dok, "DOKUMENT");
+  CardBinding b(dok->layout());
+  data::Record d(dok->layout_ptr());
+  Card other = every_field_set(18);
+  other.nazwa = "Inna karta";
+  for (const data::FieldChange& f : b.all_fields(other)) ASSERT_TRUE(d.set(f.field, f.value).ok()) << f.field;
+  EXPECT_EQ(reader.card(d), other);
+  EXPECT_EQ(reader.card(r), c);
+  // A record of another table is no card.
+  data::Record o(reg.odpisy->layout_ptr());
+  EXPECT_EQ(reader.card(o), Card{});
+}
+
 TEST(CardTable, BindingRefusesATableWithoutTheCardFields) {
   RegisterFixture reg;
   CardBinding b(reg.odpisy->layout());

@@ -78,7 +78,7 @@ bool CardGridModel::ensure(int row) const {
   window_.clear();
   first_ = start;
   while (!ta_.eof(kBaza) && static_cast<int>(window_.size()) < kWindow) {
-    const Card c = reg::card_of(ta_.table(kBaza)->current());
+    const Card c = reader_.card(ta_.table(kBaza)->current());
     Row r;
     r.recno = ta_.recno(kBaza);
     for (const std::string& s : reg::card_grid_cells(c)) r.cells << utf8_to_qstring(s);

@@ -14,6 +14,7 @@
 
 #include "common/program_state.h"
 #include "data/table_access.h"
+#include "valuation/card_table.h"
 
 namespace irv {
 
@@ -55,6 +56,7 @@ class CardGridModel : public QAbstractTableModel {
   const Row* cached(int row) const;
 
   data::TableAccess& ta_;
+  mutable CardReader reader_;  // one binding of BAZA's layout for every row read
   const ProgramState& st_;
   int order_ = 1;
   int count_ = 0;
