@@ -12,7 +12,10 @@
 #include "app/starter.h"
 #include "app/startup.h"
 #include "common/paths.h"
+#include "console/ui/com_line.h"
 #include "data/check_sys.h"
+#include "diversions/ui/game1.h"
+#include "diversions/ui/game2.h"
 #include "data/ui/imp_irv.h"
 #include "register/ui/firm_adr.h"
 #include "users/ui/has_og.h"
@@ -87,12 +90,6 @@ void Application::act(const std::function<void()>& f) {
   if (!end_.ended()) main_loop_pass(ctx_);
 }
 
-// Turns on a menu entry that was waiting for its window.
-static void enable_entry(QAction* a) {
-  a->setEnabled(true);
-  a->setToolTip(QString());
-}
-
 void Application::connect_menu() {
   const MenuActions& m = frame_->menu();
   const std::pair<QAction*, data::MaintMode> maintenance[] = {
@@ -101,10 +98,8 @@ void Application::connect_menu() {
       {m.after_failure, data::MaintMode::after_failure},
       {m.dos_import, data::MaintMode::import_dos}};
   for (const auto& [action, mode] : maintenance) {
-    enable_entry(action);
     connect(action, &QAction::triggered, this, [this, mode = mode] { act([this, mode] { maintain(mode); }); });
   }
-  enable_entry(m.user_codes);
   connect(m.user_codes, &QAction::triggered, this, [this] {
     act([this] {
       ctx_.close_all_tables();
@@ -112,6 +107,9 @@ void Application::connect_menu() {
       ctx_.close_all_tables();
     });
   });
+  connect(m.command_line, &QAction::triggered, this, [this] { act([this] { command_window(); }); });
+  connect(m.biorhythms, &QAction::triggered, this, [this] { act([this] { game1(clock_, frame_.get()); }); });
+  connect(m.affinities, &QAction::triggered, this, [this] { act([this] { game2(clock_, frame_.get()); }); });
   connect(m.start, &QAction::triggered, this, [this] { act([this] { main_irv(ctx_); }); });
   connect(m.quit_now, &QAction::triggered, this, [this] { act([this] { zakonczenie_pracy(ctx_); }); });
   connect(m.end_of_work, &QAction::triggered, this, [this] { act([this] { koniec_pracy(ctx_, "FULL"); }); });
@@ -129,6 +127,15 @@ void Application::maintain(data::MaintMode mode) {
   data::MaintHooks hooks{[this] { return has_og(st_, prompts_, frame_.get()) == "X"; },
                          [this, &m] { imp_dat(m, frame_.get()); }};
   (void)data::CHECK_SYS(mode, m, hooks);
+}
+
+void Application::command_window() {
+  // Closing the tables under an open register window would pull them from under it.
+  if (st_.main_obj != nullptr) {
+    prompts_.message(data::kMsgCloseWindows, data::kTitleNotAvailable, kAutoCloseMs, Icon::exclamation);
+    return;
+  }
+  com_line(db_.access(), st_, clock_, prompts_, [this] { ctx_.close_all_tables(); }, frame_.get());
 }
 
 void Application::show_info() {

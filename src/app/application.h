@@ -52,6 +52,8 @@ class Application : public QObject {
   // Runs a menu action, then the main loop's pass.
   void act(const std::function<void()>& f);
   void show_info();
+  // "Wiersz  polecenia": refused while the main register window is open.
+  void command_window();
   // A maintenance entry of the tools menu.
   void maintain(data::MaintMode mode);
   void change_sys_dir();

@@ -16,13 +16,6 @@ namespace {
 
 QString product_version() { return QString::fromUtf8(ap_name) + QLatin1Char(' ') + QString::fromUtf8(ap_ver); }
 
-constexpr const char* kPending = "Ta opcja zostanie udostępniona w jednej z najbliższych wersji programu.";
-
-void pending(QAction* a, const QString& what) {
-  a->setEnabled(false);
-  a->setToolTip(what + QLatin1Char(' ') + QString::fromUtf8(kPending));
-}
-
 }  // namespace
 
 QString entry_shortcut(const QAction* a) {
@@ -88,27 +81,19 @@ void MainFrame::build_menu() {
   m->setMenu(menu_.maintenance);
   menu_.user_codes = add_entry(menu_.pad_tools, QStringLiteral("&Kody dostępu"), Qt::Key_K,
                                QStringLiteral("Wprowadzanie indywidualnych haseł dostępu do programu"));
-  pending(menu_.user_codes, QStringLiteral("Lista użytkowników i ich haseł dostępu."));
 
   menu_.reindex = add_entry(menu_.maintenance, QStringLiteral("&Pliki indeksowe"), Qt::Key_P);
-  pending(menu_.reindex, QStringLiteral("Odtworzenie plików indeksowych."));
   menu_.structure = add_entry(menu_.maintenance, QStringLiteral("&Struktura baz danych"), Qt::Key_S);
-  pending(menu_.structure, QStringLiteral("Weryfikacja i utworzenie struktury baz danych."));
   menu_.after_failure = add_entry(menu_.maintenance, QStringLiteral("Porządkowanie po &awarii"), Qt::Key_A);
-  pending(menu_.after_failure, QStringLiteral("Weryfikacja struktury baz danych po awarii."));
   menu_.dos_import = add_entry(menu_.maintenance, QStringLiteral("&Import danych z  systemu IRV (DOS)"), Qt::Key_I);
-  pending(menu_.dos_import, QStringLiteral("Przeniesienie danych z wersji DOS programu."));
   menu_.command_line = add_entry(menu_.maintenance, QStringLiteral("Wiersz  pole&cenia"), Qt::Key_C);
-  pending(menu_.command_line, QStringLiteral("Okno poleceń administratora, chronione hasłem specjalnym."));
 
   menu_.diversions = new QMenu(this);
   menu_.diversions->setToolTipsVisible(true);
   QAction* r = add_entry(menu_.maintenance, QStringLiteral("&Rozrywka"), Qt::Key_R);
   r->setMenu(menu_.diversions);
   menu_.biorhythms = add_entry(menu_.diversions, QStringLiteral("&Biorytmy"), Qt::Key_B);
-  pending(menu_.biorhythms, QStringLiteral("Krzywe biorytmów dla daty urodzenia."));
   menu_.affinities = add_entry(menu_.diversions, QStringLiteral("&Powinowactwa"), Qt::Key_P);
-  pending(menu_.affinities, QStringLiteral("Powinowactwo dwóch dat urodzenia."));
 
   menu_.pad_end = bar->addMenu(QStringLiteral("&Koniec"));
   menu_.pad_end->menuAction()->setStatusTip(QStringLiteral("Koniec pracy - powrót do systemu operacyjnego"));

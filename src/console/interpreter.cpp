@@ -1022,6 +1022,10 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_replace(Span rest, std::vector<std::
     if (!compile(ex, *it.e, out)) return nullptr;
     items->push_back(std::move(it));
   }
+  if (!sc.given && access.eof()) {
+    out.push_back("Brak bieżącego rekordu (koniec tabeli): nic nie zmieniono.");
+    return nullptr;
+  }
   // First every record's new values, converted and checked as the field will take them; only
   // when all are good is anything written.
   auto prepared = std::make_shared<std::vector<data::RecordChanges>>();

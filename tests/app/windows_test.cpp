@@ -45,14 +45,14 @@ TEST_F(MainFrameTest, EveryEntryHasItsPromptShortcutAndMessage) {
       {&MenuActions::info, "Informacje o programie", "Alt+I", "", true},
       {&MenuActions::served_company, "Adres firmy obsługiwanej", "Alt+A", "", true},
       {&MenuActions::user_codes, "Kody dostępu", "Alt+K", "Wprowadzanie indywidualnych haseł dostępu do programu",
-       false},
-      {&MenuActions::reindex, "Pliki indeksowe", "Alt+P", "", false},
-      {&MenuActions::structure, "Struktura baz danych", "Alt+S", "", false},
-      {&MenuActions::after_failure, "Porządkowanie po awarii", "Alt+A", "", false},
-      {&MenuActions::dos_import, "Import danych z  systemu IRV (DOS)", "Alt+I", "", false},
-      {&MenuActions::command_line, "Wiersz  polecenia", "Alt+C", "", false},
-      {&MenuActions::biorhythms, "Biorytmy", "Alt+B", "", false},
-      {&MenuActions::affinities, "Powinowactwa", "Alt+P", "", false},
+       true},
+      {&MenuActions::reindex, "Pliki indeksowe", "Alt+P", "", true},
+      {&MenuActions::structure, "Struktura baz danych", "Alt+S", "", true},
+      {&MenuActions::after_failure, "Porządkowanie po awarii", "Alt+A", "", true},
+      {&MenuActions::dos_import, "Import danych z  systemu IRV (DOS)", "Alt+I", "", true},
+      {&MenuActions::command_line, "Wiersz  polecenia", "Alt+C", "", true},
+      {&MenuActions::biorhythms, "Biorytmy", "Alt+B", "", true},
+      {&MenuActions::affinities, "Powinowactwa", "Alt+P", "", true},
       {&MenuActions::end_of_work, "Zakończenie pracy programu", "Alt+Z", "", true},
   };
   const MenuActions& m = frame.menu();
@@ -62,10 +62,8 @@ TEST_F(MainFrameTest, EveryEntryHasItsPromptShortcutAndMessage) {
     EXPECT_EQ(entry_prompt(a), QString::fromUtf8(c.prompt));
     EXPECT_EQ(entry_shortcut(a), QString::fromUtf8(c.shortcut)) << c.prompt;
     EXPECT_EQ(a->statusTip(), QString::fromUtf8(c.message)) << c.prompt;
+    // Every entry has its window: none is disabled.
     EXPECT_EQ(a->isEnabled(), c.enabled) << c.prompt;
-    if (!c.enabled) {
-      EXPECT_FALSE(a->toolTip().isEmpty()) << c.prompt;
-    }
   }
   // Access letters.
   EXPECT_TRUE(m.start->text().startsWith(QStringLiteral("1 - START - &IRV")));

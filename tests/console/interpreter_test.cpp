@@ -208,6 +208,8 @@ TEST_F(ConsoleTest, NumbersTooWideForTheirFieldAreRefusedBeforeAnyWrite) {
   EXPECT_EQ(s.cli.run("SUM wart_pocz").back(), "Suma WART_POCZ = 6001.00");
   EXPECT_EQ(s.cli.run("LIST trim(nazwa)").at(2), "     2 Nowy 2");
   EXPECT_TRUE(contains(s.run("REPLACE pasword WITH \"x\""), "nieznane pole: PASWORD"));
+  // LIST went to the end: no current record for a REPLACE without a scope.
+  EXPECT_TRUE(contains(s.run("REPLACE nazwa WITH \"y\""), "Brak bieżącego rekordu (koniec tabeli): nic nie zmieniono."));
   s.run("USE KODY");
   EXPECT_TRUE(contains(s.run("REPLACE pasword WITH \"tajne\" ALL"), "haseł użytkowników nie zmienia się"));
 }

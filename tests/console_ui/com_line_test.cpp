@@ -1,0 +1,176 @@
+// The special-password prompt and the command window, driven without a display: what confirms
+// the prompt and what leaves it open, and the window's commands, history, log, long commands
+// in steps and Esc.
+#include "console/ui/com_line.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "common/installation.h"
+#include "console/ui/tak_nie.h"
+#include "data/database.h"
+#include "data/err_handle.h"
+#include "data/schema.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+
+namespace irv {
+namespace {
+
+// One hash for the whole suite: hashing takes a noticeable fraction of a second.
+const Installation& installation() {
+  static const Installation inst = make_installation("Firma", "", "", "", "OGOLNE", "Tajne");
+  return inst;
+}
+
+class TakNieTest : public ::testing::Test {
+ protected:
+  void SetUp() override { apply_installation(installation(), st); }
+  // Types the text and presses "Gotowe"; answers whether the prompt is still open.
+  bool still_open_after(TakNie& p, const QString& text) {
+    p.entry()->setText(text);
+    QTest::mouseClick(p.done_button(), Qt::LeftButton);
+    return p.isVisible();
+  }
+  ProgramState st;
+  test::ScriptedPrompts prompts;
+};
+
+TEST_F(TakNieTest, ConfirmsTheSpecialPasswordInAnyCaseAndFollowedByMore) {
+  for (const char* typed : {"TAJNE", "tajne", "TaJnE", "tajne i coś jeszcze"}) {
+    SCOPED_TRACE(typed);
+    TakNie p(QStringLiteral("Obsługa wiersza polecenia"), st);
+    p.show();
+    EXPECT_FALSE(still_open_after(p, QString::fromUtf8(typed)));
+    EXPECT_TRUE(p.confirmed());
+    EXPECT_EQ(p.result(), QDialog::Accepted);
+  }
+}
+
+TEST_F(TakNieTest, AWrongTextKeepsThePromptOpenAndRezygnacjaClosesUnconfirmed) {
+  TakNie p(QStringLiteral("Obsługa wiersza polecenia"), st);
+  p.show();
+  EXPECT_EQ(p.windowTitle(), QStringLiteral("Obsługa wiersza polecenia"));
+  EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(p.entry()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(p.findChild<QLabel*>()->text(), QString::fromUtf8(kTakNieLabel));
+  for (const char* typed : {"", "TAJN", "xTAJNE", " TAJNE", "OGOLNE"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_TRUE(still_open_after(p, QString::fromUtf8(typed)));
+    EXPECT_FALSE(p.confirmed());
+  }
+  QTest::mouseClick(p.cancel_button(), Qt::LeftButton);
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_FALSE(p.confirmed());
+  EXPECT_EQ(p.result(), QDialog::Rejected);
+}
+
+TEST_F(TakNieTest, WithoutASpecialPasswordTheWindowIsRefused) {
+  ProgramState none;
+  EXPECT_FALSE(tak_nie(QStringLiteral("Obsługa wiersza polecenia"), none, prompts));
+  ASSERT_EQ(prompts.messages().size(), 1u);
+  EXPECT_EQ(prompts.last_message().title, kTitleRefusal);
+}
+
+class ComLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data::create_database(dir.str()).ok());
+    ASSERT_TRUE(access.open_dbc(data::kContainerName, data::dzialy::kName, data::kShared, data::dzialy::kAlias));
+    for (auto kod : {"ADM", "KSI", "MAG"}) ASSERT_TRUE(access.append({{"kod", std::string(kod)}}));
+    access.close_all();
+  }
+  ComLine::Hooks hooks(bool give_password) {
+    return {[this] {
+              ++closed;
+              access.close_all();
+            },
+            [give_password] { return give_password; }};
+  }
+  void type_and_run(ComLine& w, const QString& text) {
+    w.command_field()->setEditText(text);
+    QTest::mouseClick(w.run_button(), Qt::LeftButton);
+  }
+
+  test::TempDir dir;
+  ProgramState st;
+  test::ScriptedPrompts prompts;
+  RecordingProgramEnd end;
+  ManualClock clock{*DateTime::from_parts(2024, 3, 14, 12, 0, 0)};
+  data::ErrHandle handler{data::ErrEnv{st, prompts, end, clock, {}, {}, {}}};
+  data::TableAccess access{st, handler, prompts, dir.str()};
+  int closed = 0;
+};
+
+TEST_F(ComLineTest, CommandsGoToTheLogAndTheFieldsList) {
+  ComLine w(access, st, clock, prompts, hooks(true));
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Wiersz poleceń"));
+  w.show();
+  QTRY_VERIFY(w.confirmed());
+  EXPECT_EQ(closed, 1);
+  type_and_run(w, QStringLiteral("USE DZ"));
+  type_and_run(w, QStringLiteral("LIST kod"));
+  QTRY_VERIFY(!w.running());
+  // Enter in the field runs the command too.
+  QTest::keyClicks(w.command_field()->lineEdit(), QStringLiteral("COUNT"));
+  QTest::keyClick(w.command_field()->lineEdit(), Qt::Key_Return);
+  QTRY_VERIFY(!w.running());
+  const QString log = w.log()->toPlainText();
+  EXPECT_TRUE(log.startsWith(QStringLiteral("USE DZ\nOtwarto DZIALY jako DZ"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("LIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
+      << log.toStdString();
+  EXPECT_TRUE(log.endsWith(QStringLiteral("COUNT\nRekordów: 3."))) << log.toStdString();
+  EXPECT_EQ(w.history(), (QStringList{"USE DZ", "LIST kod", "COUNT"}));
+  ASSERT_EQ(w.command_field()->count(), 3);
+  EXPECT_EQ(w.command_field()->itemText(1), QStringLiteral("LIST kod"));
+  EXPECT_TRUE(w.command_field()->currentText().isEmpty());
+  // An error is answered in the log, and the window goes on.
+  type_and_run(w, QStringLiteral("FOO"));
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("FOO\nBłąd (znak 1): nieznane polecenie FOO; polecenie HELP pokazuje listę poleceń")));
+  QTest::mouseClick(w.end_button(), Qt::LeftButton);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(access.used(data::dzialy::kAlias));
+}
+
+TEST_F(ComLineTest, EscStopsALongCommandAndThenClosesTheWindow) {
+  {
+    ASSERT_TRUE(access.open_dbc(data::kContainerName, data::dzialy::kName, data::kExclusive, data::dzialy::kAlias));
+    std::vector<data::Record> recs(5000, data::Record(access.table()->layout_ptr()));
+    ASSERT_TRUE(access.table()->append_many(recs).ok());
+    access.close_all();
+  }
+  ComLine w(access, st, clock, prompts, hooks(true));
+  w.show();
+  QTRY_VERIFY(w.confirmed());
+  type_and_run(w, QStringLiteral("USE DZ"));
+  type_and_run(w, QStringLiteral("LIST kod"));
+  EXPECT_TRUE(w.running());
+  EXPECT_FALSE(w.run_button()->isEnabled());
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.running());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.log()->toPlainText().contains(QStringLiteral("Przerwano na życzenie.")));
+  EXPECT_TRUE(w.run_button()->isEnabled());
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ComLineTest, WithoutThePasswordTheWindowClosesItselfAndRunsNothing) {
+  ComLine w(access, st, clock, prompts, hooks(false));
+  w.show();
+  QTRY_VERIFY(!w.isVisible());
+  EXPECT_FALSE(w.confirmed());
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  type_and_run(w, QStringLiteral("USE DZ"));
+  EXPECT_TRUE(w.log()->toPlainText().isEmpty());
+  EXPECT_FALSE(access.used(data::dzialy::kAlias));
+}
+
+}  // namespace
+}  // namespace irv
