@@ -1,0 +1,70 @@
+// The functions and operators added to the key expressions for typed expressions, without any
+// scope (as index keys and filters use them), and the positions given with a failure.
+#include "data/key_expr.h"
+
+#include <gtest/gtest.h>
+
+#include "data/dbf_record.h"
+
+namespace irv::data {
+namespace {
+
+TEST(KeyExprExtensions, FunctionsDatesAndPositions) {
+  const std::vector<FieldDef> f = {{"kod", FieldType::character, 4, 0}, {"d", FieldType::date, 8, 0},
+                                   {"n", FieldType::numeric, 6, 2}};
+  const RecordLayout layout(f);
+  Record r(std::make_shared<RecordLayout>(f));
+  ASSERT_TRUE(r.set("kod", std::string("AB")).ok());
+  ASSERT_TRUE(r.set("d", Date::ymd(2024, 2, 28)).ok());
+  ASSERT_TRUE(r.set("n", *Decimal::parse("-12.35")).ok());
+  const std::pair<const char*, bool> cases[] = {
+      {"iif(n < 0, \"ujemna\", \"dodatnia\") == \"ujemna\"", true},
+      {"iif(.t., 1, 1/0) = 1", true},  // the branch not taken is not evaluated
+      {"year(d) = 2024 .and. month(d) = 2 .and. day(d) = 28", true},
+      {"ctod(\"2024.03.01\") - d = 2", true},
+      {"d + 2 = ctod(\"2024.03.01\")", true},
+      {"empty(ctod(\"nie data\"))", true},
+      {"len(kod) = 4 .and. len(trim(kod)) = 2", true},
+      {"at(\"B\", kod) = 2 .and. at(\"X\", kod) = 0", true},
+      {"space(3) + replicate(\"ab\", 2) == \"   abab\"", true},
+      {"abs(n) = 12.35 .and. int(n) = -12 .and. round(n, 1) = -12.4", true},
+  };
+  for (const auto& [text, value] : cases) {
+    KeyExpr e;
+    const Status s = KeyExpr::parse(text, layout, e);
+    ASSERT_TRUE(s.ok()) << text << " " << s.to_string();
+    bool b = false;
+    const Status v = e.eval_bool(r.bytes(), b);
+    ASSERT_TRUE(v.ok()) << text << " " << v.to_string();
+    EXPECT_EQ(b, value) << text;
+  }
+  // Malformed, with the position of the offending token.
+  const std::pair<const char*, std::size_t> bad[] = {
+      {"kod +", 5}, {"nieznane = 1", 0}, {"baza->kod", 0}, {"upper(kod", 9}, {"iif(.t., 1)", 0}, {"kod @ 1", 4},
+  };
+  for (const auto& [text, at] : bad) {
+    KeyExpr e;
+    std::size_t pos = kNoPos;
+    const Status s = KeyExpr::parse(text, layout, e, nullptr, &pos);
+    EXPECT_EQ(s.cond(), Cond::invalid_argument) << text;
+    EXPECT_EQ(pos, at) << text << " " << s.to_string();
+  }
+  // Evaluation failures: the innermost part that failed.
+  const std::pair<const char*, std::size_t> failing[] = {
+      {"kod + n", 4}, {"upper(n)", 0}, {"1 + year(kod)", 4}, {"iif(n, 1, 2)", 0}, {"n / (n - n)", 2},
+  };
+  for (const auto& [text, at] : failing) {
+    KeyExpr e;
+    ASSERT_TRUE(KeyExpr::parse(text, layout, e).ok()) << text;
+    ExprValue v;
+    std::size_t pos = kNoPos;
+    EXPECT_FALSE(e.eval(r.bytes(), v, &pos).ok()) << text;
+    EXPECT_EQ(pos, at) << text;
+  }
+  EXPECT_EQ(field_value(r.bytes(), layout, 2).number, *Decimal::parse("-12.35"));
+  EXPECT_EQ(field_value(r.bytes(), layout, 1).date, Date::ymd(2024, 2, 28));
+  EXPECT_TRUE(field_value("", layout, 1).date.empty());
+}
+
+}  // namespace
+}  // namespace irv::data
