@@ -1,6 +1,7 @@
 #include "data/key_expr.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "common/codepage.h"
@@ -691,6 +692,7 @@ Status eval_extra(const ExprNode& n, std::string_view rec, const std::string& ex
     return type_error(expr, upper_utf8(f) + "() wymaga liczby");
   const Decimal& x = v[0].number;
   if (f == "abs") {
+    if (x.units() == INT64_MIN) return bad(expr, "liczba poza zakresem w ABS()");
     out = ExprValue::of_number(x.units() < 0 ? Decimal(-x.units(), x.scale()) : x);
   } else if (f == "int") {
     std::int64_t u = x.units();
