@@ -47,15 +47,27 @@ QChar access_letter(const QString& caption) {
   return {};
 }
 
-void assign_access_letters(QWidget* window) {
-  if (window == nullptr) return;
+namespace {
+
+struct Plan {
+  std::vector<std::pair<QAbstractButton*, QString>> captions;  // new captions
+  QStringList problems;
+};
+
+Plan plan_letters(QWidget* window) {
+  Plan plan;
   const std::vector<QAbstractButton*> buttons = buttons_in_reading_order(window);
   QSet<QChar> used;
-  for (QAbstractButton* b : buttons)
-    if (QChar c = access_letter(b->text()); !c.isNull()) used.insert(c);
+  const auto take = [&](const QString& caption) {
+    const QChar c = access_letter(caption);
+    if (c.isNull()) return;
+    if (used.contains(c))
+      plan.problems << QStringLiteral("litera „%1” powtórzona w „%2”").arg(c).arg(caption);
+    used.insert(c);
+  };
+  for (QAbstractButton* b : buttons) take(b->text());
   for (QLabel* l : window->findChildren<QLabel*>())
-    if (l->window() == window && l->buddy() != nullptr)
-      if (QChar c = access_letter(l->text()); !c.isNull()) used.insert(c);
+    if (l->window() == window && l->buddy() != nullptr) take(l->text());
 
   for (QAbstractButton* b : buttons) {
     const QString text = b->text();
@@ -71,12 +83,30 @@ void assign_access_letters(QWidget* window) {
         break;
       }
     }
-    if (pick < 0) continue;
+    if (pick < 0) {
+      // A caption of signs only ("?", "<", ">") is reached by Tab and gets no letter.
+      bool has_letter = false;
+      for (QChar c : text) has_letter = has_letter || letter_kind(c);
+      if (has_letter) plan.problems << QStringLiteral("brak wolnej litery dla „%1”").arg(text);
+      continue;
+    }
     used.insert(text[pick].toLower());
     QString marked = text;
     marked.insert(pick, QLatin1Char('&'));
-    b->setText(marked);
+    plan.captions.emplace_back(b, marked);
   }
+  return plan;
+}
+
+}  // namespace
+
+void assign_access_letters(QWidget* window) {
+  if (window == nullptr) return;
+  for (auto& [button, caption] : plan_letters(window).captions) button->setText(caption);
+}
+
+QStringList access_letter_problems(QWidget* window) {
+  return window == nullptr ? QStringList() : plan_letters(window).problems;
 }
 
 bool AccessLetters::eventFilter(QObject* watched, QEvent* event) {

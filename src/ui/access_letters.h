@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,6 +20,11 @@ QChar access_letter(const QString& caption);
 // the window uses; a caption without a free ASCII letter or digit stays as it is. Running it again
 // changes nothing but the captions that lost their letter meanwhile.
 void assign_access_letters(QWidget* window);
+
+// What keeps a window from having a letter of its own on every button and check box: two
+// captions that carry the same letter, or a caption with no free ASCII letter or digit left. Empty
+// when assign_access_letters() would give every control its own. Changes nothing.
+QStringList access_letter_problems(QWidget* window);
 
 // Installed on the application: a window gets its letters when it is shown and activated, and
 // again when Alt is pressed in it (captions that change while the window is open, such as

@@ -81,3 +81,26 @@ TEST(AccessLetters, GivenWhenTheWindowIsShown) {
 
 }  // namespace
 }  // namespace irv::ui
+
+namespace irv::ui {
+namespace {
+
+TEST(AccessLetters, ProblemsOfAWindow) {
+  QDialog w;
+  auto* l = new QVBoxLayout(&w);
+  for (const char* c : {"&Zapisz", "&Zamknij", "?", "Koniec"}) l->addWidget(new QPushButton(QString::fromUtf8(c), &w));
+  QStringList p = access_letter_problems(&w);
+  ASSERT_EQ(p.size(), 1);  // "?" needs none, "Koniec" takes "k"
+  EXPECT_TRUE(p[0].contains(QStringLiteral("Zamknij"))) << p[0].toStdString();
+
+  QDialog full;
+  auto* fl = new QVBoxLayout(&full);
+  for (const char* c : {"a", "b", "ab"}) fl->addWidget(new QPushButton(QString::fromUtf8(c), &full));
+  p = access_letter_problems(&full);
+  ASSERT_EQ(p.size(), 1);
+  EXPECT_TRUE(p[0].contains(QStringLiteral("brak wolnej litery"))) << p[0].toStdString();
+  EXPECT_EQ(full.findChildren<QPushButton*>()[0]->text(), QStringLiteral("a"));  // nothing changed
+}
+
+}  // namespace
+}  // namespace irv::ui
