@@ -359,6 +359,41 @@ Status prepare_listed(RunTables& t, const TableGuard& g, const CardBinding& b, c
 
 }  // namespace
 
+namespace {
+
+// Both tables the registration writes, locked whole for it (one attempt each, as LockRetry says)
+// and released when it ends.
+class TableLocks {
+ public:
+  ~TableLocks() {
+    for (DbfTable* t : taken_) t->unlock_table();
+  }
+  // Cond::locked / Cond::in_use when another station holds a record or the table.
+  Status take(DbfTable& t, const LockRetry& retry) {
+    if (t.holds_table()) return Status::Ok();
+    Status s;
+    for (int i = 0; i < std::max(1, retry.attempts); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retry.pause_ms));
+      s = t.lock_table();
+      if (s.ok()) {
+        taken_.push_back(&t);
+        return s;
+      }
+      if (s.cond() != Cond::locked && s.cond() != Cond::in_use) return s;
+    }
+    return s;
+  }
+
+ private:
+  std::vector<DbfTable*> taken_;
+};
+
+constexpr const char* kMsgTablesBusy =
+    "Tabele ewidencji są w tej chwili używane na innym stanowisku. Nic nie zostało zmienione - "
+    "spróbuj ponownie za chwilę.";
+
+}  // namespace
+
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                           ProgramState& st, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry) {
@@ -375,14 +410,27 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   if (!month_unchanged(folder, st, report)) return Status::Ok();
   const TableGuard g(t.conditions, "register_on_tables");
   if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
-  bool free = false;
-  if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
+
+  // BAZA and ODPISY locked whole: no other station changes a card or appends a write-off until the
+  // registration ends. A station holding cards refuses it, naming them, before anything is written.
+  TableLocks locks;
+  for (DbfTable* table : {t.baza, t.odpisy}) {
+    s = locks.take(*table, retry);
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
+      bool free = false;
+      if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
+      report.outcome = RunReport::Outcome::cards_busy;
+      report.message = kMsgTablesBusy;
+      return Status::Ok();
+    }
+    if (!(s = g.failed(OpKind::lock, *table, "lock table", s)).ok()) return s;
+  }
 
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
 
-  // Book: the write-off on the card and its write-off record. Cards that have the month's record
-  // already were booked by an earlier, interrupted registration.
+  // Cards that have the month's record already were booked by an earlier, interrupted
+  // registration.
   std::vector<std::pair<std::uint32_t, OdpisRecord>> existing;
   if (!(s = g(OpKind::read, *t.odpisy, "read month ODPISY", [&] {
          existing.clear();
@@ -391,57 +439,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     return s;
   std::set<int> booked_before;
   for (const auto& e : existing) booked_before.insert(e.second.pozycja);
-  std::vector<int> not_booked;
-  const int f_poz = t.baza->field_index("pozycja");
-  for (const DkRow& row : list.rows()) {
-    if (booked_before.count(row.pozycja)) {
-      ++report.already_booked;
-      continue;
-    }
-    std::uint32_t recno = 0;
-    if (!(s = g(OpKind::read, *t.baza, "seek card", [&] {
-           return locate_card(*t.baza, list.record_of(row.pozycja), row.pozycja, f_poz, recno);
-         })).ok())
-      return s;
-    if (recno == 0) {
-      ++report.missing_cards;
-      continue;
-    }
-    OdpisRecord odpis;
-    s = g(
-        OpKind::write, *t.baza, "book card",
-        [&] {
-          return update_card(*t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, st); }, retry,
-                             nullptr, true);
-        },
-        {Cond::locked, Cond::in_use, Cond::not_found});
-    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
-      not_booked.push_back(row.pozycja);
-      continue;
-    }
-    if (s.cond() == Cond::not_found) {  // deleted between the search and the lock
-      ++report.missing_cards;
-      continue;
-    }
-    if (!s.ok()) return s;
-    if (!(s = g(OpKind::append, *t.odpisy, "append ODPISY", [&] { return append_odpis(*t.odpisy, odpis); })).ok())
-      return s;
-    ++report.booked;
-  }
-  if (!not_booked.empty()) {
-    if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
-    report.outcome = RunReport::Outcome::not_all_booked;
-    report.busy = not_booked;
-    report.message = "Nie zaksięgowano odpisów kart o pozycjach: " + join_positions(not_booked) +
-                     " (zablokowane przez inne stanowisko). Miesiąc nie został zamknięty - "
-                     "zarejestruj naliczenia ponownie, gdy karty zostaną zwolnione; odpisy już "
-                     "zaksięgowane nie zostaną powtórzone.";
-    return Status::Ok();
-  }
 
-  // The cards the new month's preparation changes, with the values it starts from, go to the
-  // journal before the month moves: a station that dies during the preparation leaves what the
-  // next opening of the monthly run needs to finish it without preparing any card twice.
   ProgramState next = st;
   advance_working_month(next);
   std::map<int, std::vector<ObrotRecord>> docs;
@@ -450,28 +448,100 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
          return read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs);
        })).ok())
     return s;
+
+  // One pass over BAZA: each listed card booked (on the record the computation read it from), and
+  // each card the new month's preparation will change noted with the values it starts from.
+  const int f_poz = t.baza->field_index("pozycja");
+  std::unordered_map<int, OdpisRecord> odpis_of;  // by position
+  std::vector<data::RecordChanges> booking;
   PreparationJournal journal{next.mm_rok, next.mm_miesiac, {}};
+  std::vector<data::RecordChanges> preparing;
+  const auto prepare = [&](std::uint32_t recno, const Card& card) {
+    Card prepared = card;
+    prepare_card_for_month(prepared, docs_of(docs, card.pozycja), next.mm_rok, next.mm_miesiac);
+    if (prepared == card) return;
+    journal.cards.push_back(PreparationEntry::of(recno, card));
+    preparing.push_back({recno, b.changes(card, prepared)});
+  };
+  const auto book = [&](std::uint32_t recno, const DkRow& row, Card& card) {
+    const Card before = card;
+    odpis_of.emplace(row.pozycja, book_row(card, row, st));
+    std::vector<data::FieldChange> ch = b.changes(before, card);
+    if (!ch.empty()) booking.push_back({recno, std::move(ch)});
+  };
   {
-    Card seen, prepared;
+    Card c;
     s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
+      odpis_of.clear();
+      booking.clear();
       journal.cards.clear();
+      preparing.clear();
       return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-      // Most cards have no pending change, no correction and no document in the new month: they
-      // come out of the preparation as they are, and are neither listed nor written.
-      b.load_values(r, seen);
-      seen.pozycja = static_cast<int>(r.integer(f_poz));
-      prepared = seen;
-      prepare_card_for_month(prepared, docs_of(docs, seen.pozycja), next.mm_rok, next.mm_miesiac);
-      if (!(prepared == seen)) journal.cards.push_back(PreparationEntry::of(recno, seen));
-      return Status::Ok();
-    });
+        b.load_values(r, c);
+        c.pozycja = static_cast<int>(r.integer(f_poz));
+        const DkRow* row = list.find(c.pozycja);
+        if (row != nullptr && !booked_before.count(c.pozycja) && !odpis_of.count(c.pozycja) &&
+            list.record_of(c.pozycja) == recno)
+          book(recno, *row, c);
+        prepare(recno, c);
+        return Status::Ok();
+      });
     });
     if (!s.ok()) return s;
   }
-  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
-  if (!journal.cards.empty() && !(s = write_preparation(folder, journal)).ok()) return s;
+  // Rows whose card moved to another record since the computation (a pack in between), or is
+  // gone: found by their position.
+  for (const DkRow& row : list.rows()) {
+    if (booked_before.count(row.pozycja)) {
+      ++report.already_booked;
+      continue;
+    }
+    if (odpis_of.count(row.pozycja)) continue;
+    std::uint32_t recno = 0;
+    if (!(s = g(OpKind::read, *t.baza, "seek card", [&] { return find_card(*t.baza, row.pozycja, recno); })).ok())
+      return s;
+    if (recno == 0) {
+      ++report.missing_cards;
+      continue;
+    }
+    Record r;
+    if (!(s = g(OpKind::read, *t.baza, "read card", [&] { return t.baza->read(recno, r); })).ok()) return s;
+    Card c;
+    b.load_values(r, c);
+    c.pozycja = row.pozycja;
+    book(recno, row, c);
+    // The preparation noted this record with the values before the booking: note it again.
+    for (std::size_t i = 0; i < journal.cards.size(); ++i)
+      if (journal.cards[i].recno == recno) {
+        journal.cards.erase(journal.cards.begin() + static_cast<std::ptrdiff_t>(i));
+        preparing.erase(preparing.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    prepare(recno, c);
+  }
 
-  // Move the working month on.
+  // The write-offs in the order of the list, as the cards were booked one by one before.
+  std::vector<Record> appended;
+  appended.reserve(odpis_of.size());
+  for (const DkRow& row : list.rows()) {
+    auto it = odpis_of.find(row.pozycja);
+    if (it == odpis_of.end()) continue;
+    Record rec(t.odpisy->layout_ptr());
+    for (const data::FieldChange& f : odpis_fields(it->second))
+      if (!(s = rec.set(f.field, f.value)).ok()) return s;
+    appended.push_back(std::move(rec));
+  }
+  if (!(s = g(OpKind::write, *t.baza, "book cards", [&] { return t.baza->replace_many(booking); })).ok())
+    return s;
+  if (!(s = g(OpKind::append, *t.odpisy, "append ODPISY", [&] { return t.odpisy->append_many(appended); })).ok())
+    return s;
+  report.booked = static_cast<int>(appended.size());
+  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
+
+  // The cards the new month's preparation changes, with the values it starts from, go to the
+  // journal before the month moves: a station that dies during the preparation leaves what the
+  // next opening of the monthly run needs to finish it without preparing any card twice.
+  if (!journal.cards.empty() && !(s = write_preparation(folder, journal)).ok()) return s;
   if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
     if (!journal.cards.empty()) remove_preparation(folder).ignore();  // the month did not move
     return s;
@@ -481,10 +551,12 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   st.mm_rok_rej = next.mm_rok_rej;
 
   // Prepare the listed cards for the new month from the documents dated in it.
-  std::vector<int> not_prepared;
-  if (!(s = prepare_listed(t, g, b, folder, journal, docs, false, report, not_prepared, retry)).ok()) return s;
+  if (!(s = g(OpKind::write, *t.baza, "prepare cards", [&] { return t.baza->replace_many(preparing); })).ok())
+    return s;
+  report.cards_written = static_cast<int>(preparing.size());
+  if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
+  if (!journal.cards.empty() && !(s = remove_preparation(folder)).ok()) return s;
   report.message = registered_message(report.missing_cards);
-  if (!not_prepared.empty()) report.message += "\n" + not_prepared_message(not_prepared);
   return Status::Ok();
 }
 

@@ -9,12 +9,15 @@
 // Under the claim every writer re-reads MIESIAC.MEM first and refuses when another station has
 // moved the working month since this station loaded it, so a month is registered once only.
 //
-// Cards locked by another station: before anything is written every card's record lock is tried
-// once (and released); a card held elsewhere refuses the whole operation with its positions, and
-// nothing changes. During the writing each card is written under its record lock, waiting as
-// LockRetry says. Booking a month's write-offs is repeatable: a card that already has its
-// write-off record of the month is not booked again, so when some cards could not be booked the
-// month is not moved, the positions are reported, and registering again books only those.
+// Cards locked by another station: the registration locks BAZA and ODPISY whole (one attempt,
+// waiting as LockRetry says); when another station holds cards, they are found (each card's
+// record lock tried once) and the registration is refused naming them, with nothing changed. Under
+// the table locks one pass over BAZA books every listed card and notes the cards the new month's
+// preparation changes; the cards are written in one replace_many, the write-offs in one
+// append_many, the preparation in one more replace_many. The year closing and the year reset try
+// every card's record lock once first and then write each card under its record lock. Booking a
+// month's write-offs is repeatable: a card that already has its write-off record of the month is
+// not booked again.
 //
 // The working list DK is kept in memory (DkList): the rows with the DOKUMENT fields the run
 // fills, indexed by position. Nothing else of the DOKUMENT layout is needed by its readers.
