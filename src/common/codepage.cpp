@@ -45,6 +45,18 @@ constexpr std::array<unsigned char, 256> make_upper_table() {
 }
 constexpr auto kUpperByte = make_upper_table();
 
+// The inverse of the upper-case table: each upper-case letter back to its lower-case one.
+constexpr std::array<unsigned char, 256> make_lower_table() {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+  for (int i = 0; i < 256; ++i) {
+    const unsigned char u = kUpperByte[static_cast<std::size_t>(i)];
+    if (u != i) t[u] = static_cast<unsigned char>(i);
+  }
+  return t;
+}
+constexpr auto kLowerByte = make_lower_table();
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -141,6 +153,18 @@ std::string upper_utf8(std::string_view utf8) {
     char32_t cp = next_code_point(utf8, i);
     int b = cp1250_byte_of(cp);
     if (b >= 0) cp = cp1250_code_point(kUpperByte[static_cast<unsigned char>(b)]);
+    append_utf8(out, cp);
+  }
+  return out;
+}
+
+std::string lower_utf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = next_code_point(utf8, i);
+    int b = cp1250_byte_of(cp);
+    if (b >= 0) cp = cp1250_code_point(kLowerByte[static_cast<unsigned char>(b)]);
     append_utf8(out, cp);
   }
   return out;

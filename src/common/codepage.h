@@ -23,6 +23,8 @@ std::string upper_ascii(std::string_view s);
 unsigned char upper_cp1250(unsigned char byte);
 // Upper case of UTF-8 text, by the same rule.
 std::string upper_utf8(std::string_view utf8);
+// Lower case of UTF-8 text: the letters upper_utf8 raises, lowered again.
+std::string lower_utf8(std::string_view utf8);
 
 // Number of characters (code points) of UTF-8 text.
 std::size_t utf8_length(std::string_view utf8);

@@ -1,5 +1,6 @@
 #include "data/employee_table.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "data/container.h"
@@ -52,6 +53,54 @@ Status create_employee_db(const std::string& folder, const std::string& typ, Env
   for (const auto& tag : t.tags)
     if (s.ok()) s = c->add_tag(prac::kName, tag);
   return s;
+}
+
+std::string employee_db_folder(const std::string& working_folder, const std::string& wyp_pth) {
+  const std::size_t b = wyp_pth.find_first_not_of(' ');
+  const std::string dir = b == std::string::npos ? "" : wyp_pth.substr(b, wyp_pth.find_last_not_of(' ') - b + 1);
+  return dir.empty() ? working_folder : join_path(working_folder, dir);
+}
+
+Status probe_employee_db(const std::string& folder, const std::string& typ, Env* env) {
+  if (env == nullptr) env = Env::posix();
+  const char* what = "kartoteka pracowników";
+  const std::string kind = upper_ascii(typ);
+  if (kind != "HEB" && kind != "PAQ" && kind != "KRX")
+    return Status::Error(Cond::invalid_argument, what,
+                         kind.empty() ? "Nie wybrano typu kartoteki pracowników (Opcje)."
+                                      : "Nieznany typ kartoteki pracowników: " + kind + ".");
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+    return Status::Error(Cond::not_found, what,
+                         "Folder kartoteki pracowników \"" + folder + "\" nie istnieje lub jest niedostępny.");
+  const std::string base = join_path(folder, kind);
+  if (!file_exists(find_file_nocase(container_dbc(base))) && !file_exists(find_file_nocase(base + ".dbc")))
+    return Status::Error(Cond::not_found, what,
+                         "W folderze \"" + folder + "\" nie ma bazy kartoteki pracowników " + kind + ".dbc.");
+  const std::string prac = find_file_nocase(join_path(folder, "PRAC.DBF"));
+  if (!file_exists(prac))
+    return Status::Error(Cond::not_found, what, "W folderze \"" + folder + "\" nie ma tabeli PRAC.DBF.");
+  {
+    std::unique_ptr<Container> c;
+    Status s = Container::open(base, false, c, env);
+    if (!s.ok())
+      return Status::Error(s.cond(), what, "Baza kartoteki pracowników " + kind + ".dbc jest niedostępna lub uszkodzona.");
+    if (!c->has_table("PRAC"))
+      return Status::Error(Cond::corrupted, what, "Baza kartoteki pracowników " + kind + ".dbc nie zawiera tabeli PRAC.");
+  }
+  std::unique_ptr<DbfTable> t;
+  OpenOptions oo;
+  oo.env = env;
+  Status s = DbfTable::open(prac, oo, t);
+  if (s.cond() == Cond::in_use)
+    return Status::Error(s.cond(), what, "Tabela PRAC.DBF jest zajęta na wyłączność na innym stanowisku.");
+  if (!s.ok()) return Status::Error(s.cond(), what, "Tabela PRAC.DBF jest uszkodzona lub niedostępna (" + s.detail() + ").");
+  for (const char* field : {"kod", "imie", "nazwisko"})
+    if (t->field_index(field) < 0)
+      return Status::Error(Cond::corrupted, what, std::string("Tabela PRAC.DBF nie ma pola ") + field + ".");
+  if (t->tag_count() < 4)
+    return Status::Error(Cond::corrupted, what, "Tabela PRAC.DBF nie ma swoich indeksów.");
+  return Status::Ok();
 }
 
 }  // namespace irv::data

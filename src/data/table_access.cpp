@@ -4,6 +4,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "data/employee_table.h"
 #include "data/schema.h"
 #include "common/paths.h"
 
@@ -327,6 +328,9 @@ void TableAccess::open_prac() {
   use_close(prac::kAlias);
   if (trim(st_.wyp_pth).empty() && trim(st_.wyp_typ).empty()) return;
   const std::string dir = fun_pth(st_.wyp_pth);
+  // A personnel module that is missing, damaged or out of reach leaves PRAC closed without a
+  // word: the rest of the program works on, and the lending screens say why.
+  if (!probe_employee_db(employee_db_folder(folder_, st_.wyp_pth), trim(st_.wyp_typ), env_).ok()) return;
   const std::string base = dir + trim(st_.wyp_typ);
   if (!file_exists(find_file_nocase(container_dbc(path_join(folder_, base))))) {
     // The personnel module keeps its container name in lower case: "HEB.dbc".

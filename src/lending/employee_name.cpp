@@ -1,0 +1,36 @@
+#include "lending/employee_name.h"
+
+#include "common/codepage.h"
+
+namespace irv::lending {
+
+bool employee_register_open(data::TableAccess& ta) { return ta.used(kPracAlias); }
+
+std::string employee_key(int kod) {
+  std::string s = std::to_string(kod);
+  return s.size() >= 6 ? s : std::string(6 - s.size(), ' ') + s;
+}
+
+std::string employee_name(data::TableAccess& ta, int kod) {
+  data::DbfTable* t = ta.table(kPracAlias);
+  if (t == nullptr || kod <= 0) return {};
+  const int order = t->order();
+  const bool at_end = t->eof();
+  const std::uint32_t rec = t->recno();
+  std::string name;
+  if (ta.set_order(1, kPracAlias) && ta.seek(employee_key(kod), kPracAlias)) {
+    const data::Record& r = t->current();
+    const std::string imie = trim(r.text(r.layout().find("imie")));
+    const std::string nazwisko = trim(r.text(r.layout().find("nazwisko")));
+    name = trim(imie + " " + nazwisko);
+  }
+  ta.set_order(order, kPracAlias);
+  if (at_end) {
+    if (ta.go_bottom(kPracAlias)) ta.skip(1, kPracAlias);
+  } else {
+    ta.go(rec, kPracAlias);
+  }
+  return name;
+}
+
+}  // namespace irv::lending
