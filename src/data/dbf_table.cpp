@@ -632,6 +632,15 @@ Status DbfTable::read(std::uint32_t recno, Record& out, bool include_deleted) {
   return Status::Ok();
 }
 
+Status DbfTable::read_slot(std::uint32_t recno, std::string& out) {
+  if (recno < 1) return Status::Error(Cond::not_found, "odczyt rekordu 0 tabeli " + file_name_, "brak takiego rekordu");
+  Status s = read_record_bytes(recno, out);
+  if (s.cond() == Cond::corrupted)
+    return Status::Error(Cond::not_found, "odczyt rekordu " + std::to_string(recno) + " tabeli " + file_name_,
+                         "plik nie ma tam całego rekordu");
+  return s;
+}
+
 Status DbfTable::scan(const std::function<Status(std::uint32_t, const Record&)>& fn) {
   Status s = refresh_count();
   if (!s.ok()) return s;

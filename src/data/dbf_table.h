@@ -197,6 +197,11 @@ class DbfTable {
   // Cond::not_found for no such record or a deleted one (unless `include_deleted`).
   Status read(std::uint32_t recno, Record& out, bool include_deleted = false);
 
+  // The bytes of record place `recno` as the file holds them, also beyond the header's count,
+  // where an append cut short leaves a complete record that the repair keeps. Cond::not_found
+  // when the file holds no complete record there.
+  Status read_slot(std::uint32_t recno, std::string& out);
+
   // ---- bulk reading in record order, without moving the cursor
   // Hands every live record to `fn` in record order, reading the file in chunks of about 1 MiB;
   // `rec` is valid during the call only. The records are those the header's count held when the

@@ -1,0 +1,301 @@
+#include "lending/lending.h"
+
+#include <algorithm>
+
+#include "common/codepage.h"
+#include "data/employee_table.h"
+#include "lending/employee_name.h"
+
+namespace irv::lending {
+namespace {
+
+// Puts a table's order and current record back as they were: the windows that open this one
+// stand on their own card and list row meanwhile.
+class CursorKeeper {
+ public:
+  explicit CursorKeeper(data::DbfTable* t) : t_(t) {
+    if (t_ == nullptr) return;
+    order_ = t_->order();
+    descending_ = t_->descending();
+    eof_ = t_->eof();
+    recno_ = t_->recno();
+  }
+  ~CursorKeeper() {
+    if (t_ == nullptr) return;
+    (void)t_->set_order(order_);
+    t_->set_descending(descending_);
+    if (eof_ || !t_->go(recno_).ok()) {
+      if (t_->go_bottom().ok()) (void)t_->skip(1);
+    }
+  }
+  CursorKeeper(const CursorKeeper&) = delete;
+  CursorKeeper& operator=(const CursorKeeper&) = delete;
+
+ private:
+  data::DbfTable* t_;
+  int order_ = 0;
+  bool descending_ = false;
+  bool eof_ = true;
+  std::uint32_t recno_ = 0;
+};
+
+int int_field(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? 0 : static_cast<int>(r.integer(i));
+}
+Date date_field(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? Date() : r.date(i);
+}
+std::string text_field(const data::Record& r, const char* name) {
+  const int i = r.layout().find(name);
+  return i < 0 ? std::string() : r.text(i);
+}
+
+Status refusal(Cond c, const char* message) { return Status::Error(c, "rejestracja wydania/zwrotu", message); }
+
+// The open record a return completes: among the records of the asset and the employee (tag 1),
+// the first registered whose return date is empty; 0 when there is none.
+Status first_open_record(data::DbfTable& wpl, int pozycja, int pracownik, std::uint32_t& recno) {
+  recno = 0;
+  const std::string key = num_key(pozycja, 6) + num_key(pracownik, 6);
+  Status s = wpl.set_order(1);
+  if (s.ok()) s = wpl.seek(key);
+  if (!s.ok()) return s;
+  const int zwr = wpl.field_index("data_zwr");
+  const int poz = wpl.field_index("pozycja");
+  const int prac = wpl.field_index("pracownik");
+  while (s.ok() && !wpl.eof()) {
+    const data::Record& r = wpl.current();
+    if (r.integer(poz) != pozycja || r.integer(prac) != pracownik) break;
+    if (r.date(zwr).empty() && (recno == 0 || wpl.recno() < recno)) recno = wpl.recno();
+    s = wpl.skip(1);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string lending_type(const Card& c) { return c.data_wyd.empty() ? "W" : "Z"; }
+
+LendingForm open_lending(data::TableAccess& ta, const Clock& clock, int pozycja, const std::string& typ) {
+  LendingForm f;
+  f.typ = typ == "Z" ? "Z" : "W";
+  f.pozycja = pozycja;
+  f.time = clock.now();
+  f.data = f.time.date();
+  f.employee_choice = f.typ == "W";
+  data::DbfTable* baza = ta.table("BAZA");
+  if (baza != nullptr) {
+    CursorKeeper keep(baza);
+    std::uint32_t rec = 0;
+    if (find_card(*baza, pozycja, rec).ok() && rec != 0) {
+      const data::Record& r = baza->current();
+      f.nazwa = text_field(r, "nazwa");
+      if (f.typ == "Z") f.pracownik = int_field(r, "pracownik");
+    }
+  }
+  f.prac_opis = employee_name(ta, f.pracownik);
+  return f;
+}
+
+std::string employee_register_unavailable(data::TableAccess& ta) {
+  if (employee_register_open(ta)) return {};
+  const ProgramState& st = ta.state();
+  if (trim(st.wyp_pth).empty() && trim(st.wyp_typ).empty())
+    return "Nie wskazano położenia kartoteki pracowników (przycisk \"Opcje\" głównego okna).";
+  const Status s = data::probe_employee_db(data::employee_db_folder(ta.folder(), st.wyp_pth), trim(st.wyp_typ));
+  if (!s.ok()) return s.detail();
+  // Reachable now, but not open: it appeared or was mended after the tables were opened.
+  return "Kartoteka pracowników nie została otwarta - zamknij i otwórz ponownie okno ewidencji.";
+}
+
+LendingPlace lending_place(data::TableAccess& ta) {
+  LendingPlace p;
+  p.baza = ta.table("BAZA");
+  p.wpl = ta.table("WPL");
+  return p;
+}
+
+Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome* out) {
+  LendingOutcome local;
+  LendingOutcome& o = out != nullptr ? *out : local;
+  o = LendingOutcome{};
+  if (p.baza == nullptr || p.wpl == nullptr)
+    return Status::Error(Cond::invalid_argument, "rejestracja wydania/zwrotu", "tabele BAZA i WYP_LISTA nie są otwarte");
+  const bool issue = in.typ == "W";
+  if (!issue && in.typ != "Z")
+    return Status::Error(Cond::invalid_argument, "rejestracja wydania/zwrotu", "nieznany rodzaj operacji " + in.typ);
+  if (in.pracownik <= 0) return refusal(Cond::invalid_argument, kMsgChooseEmployee);
+  if (in.data.empty()) return refusal(Cond::invalid_argument, kMsgNoDate);
+
+  data::DbfTable& baza = *p.baza;
+  data::DbfTable& wpl = *p.wpl;
+  CursorKeeper keep_baza(p.baza);
+  CursorKeeper keep_wpl(p.wpl);
+
+  std::uint32_t card = 0;
+  Status s = find_card(baza, in.pozycja, card);
+  if (!s.ok()) return s;
+  if (card == 0) return refusal(Cond::not_found, kMsgCardGone);
+  const bool card_held_before = baza.holds_record(card);
+  s = lock_with_retry(baza, card, p.retry);
+  if (!s.ok()) {
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) return refusal(Cond::locked, kMsgCardBusy);
+    return s;
+  }
+  std::uint32_t list_rec = 0;
+  bool list_held_before = false;
+  const auto release = [&] {
+    if (list_rec != 0 && !list_held_before) wpl.unlock_record(list_rec);
+    if (!card_held_before) baza.unlock_record(card);
+  };
+
+  // The card as it is now, under its lock.
+  data::Record now;
+  s = baza.read(card, now);
+  if (s.cond() == Cond::not_found) s = refusal(Cond::not_found, kMsgCardGone);
+  if (s.ok()) {
+    const bool is_out = !date_field(now, "data_wyd").empty();
+    if (issue && is_out) s = refusal(Cond::exists, kMsgAlreadyOut);
+    if (!issue && (!is_out || int_field(now, "pracownik") != in.pracownik)) s = refusal(Cond::exists, kMsgNotOutAnyMore);
+  }
+  if (!s.ok()) {
+    release();
+    return s;
+  }
+
+  // The lending record first, kept locked so that it can be put back. A write cut short in the
+  // middle of its index change leaves the record in the file and the index marked for the repair,
+  // which keeps the record; nothing can take it out before that repair, so then the card follows
+  // it (the operation lands whole) and the damage is handed on in `out.flushed`.
+  std::vector<data::FieldChange> undo;
+  Status damage;
+  if (issue) {
+    // One append of the whole record: no station ever sees it half filled.
+    data::Record r(wpl.layout_ptr());
+    for (const data::FieldChange& ch : std::vector<data::FieldChange>{{"pozycja", in.pozycja},
+                                                                      {"baza_opis", text_field(now, "nazwa")},
+                                                                      {"pracownik", in.pracownik},
+                                                                      {"prac_opis", in.prac_opis},
+                                                                      {"data_wyd", in.data},
+                                                                      {"time_wyd", in.time},
+                                                                      {"status", std::string(kStatusOut)}})
+      if (s.ok()) s = r.set(ch.field, ch.value);
+    std::uint32_t count_before = 0;
+    if (s.ok()) s = wpl.raw_count(count_before);
+    const bool tried = s.ok();
+    if (tried) s = wpl.append(r, &list_rec);
+    if (s.ok()) {
+      s = lock_with_retry(wpl, list_rec, p.retry);
+      if (!s.ok()) {
+        (void)wpl.delete_record(list_rec);
+        list_rec = 0;
+      }
+    } else if (tried) {
+      // An append cut short: is our record in the file (within the count or beyond it, where the
+      // repair keeps a complete record)? Taken out when the table still lets us; otherwise the
+      // card follows it.
+      list_rec = 0;
+      std::string got;
+      if (wpl.read_slot(count_before + 1, got).ok() && got == r.bytes()) {
+        std::uint32_t count_after = 0;
+        const bool counted = wpl.raw_count(count_after).ok() && count_after > count_before;
+        if (!counted || !wpl.delete_record(count_before + 1).ok()) {
+          if (!wpl.validate().ok() || counted) {
+            list_rec = count_before + 1;
+            damage = s;
+            s = Status::Ok();
+          }
+        }
+      }
+    }
+  } else {
+    s = first_open_record(wpl, in.pozycja, in.pracownik, list_rec);
+    if (s.ok() && list_rec != 0) {
+      list_held_before = wpl.holds_record(list_rec);
+      s = lock_with_retry(wpl, list_rec, p.retry);
+      if (!s.ok()) {
+        list_rec = 0;
+        if (s.cond() == Cond::locked || s.cond() == Cond::in_use) s = refusal(Cond::locked, kMsgCardBusy);
+      }
+    }
+    if (s.ok() && list_rec != 0) {
+      data::Record before;
+      s = wpl.read(list_rec, before);
+      if (s.ok()) {
+        undo = {{"data_zwr", Date()}, {"time_zwr", DateTime()}, {"status", text_field(before, "status")}};
+        s = wpl.replace(list_rec, {{"data_zwr", in.data}, {"time_zwr", in.time}, {"status", std::string(kStatusBack)}});
+        if (!s.ok() && !wpl.replace(list_rec, undo).ok()) {
+          data::Record got;
+          if (wpl.read(list_rec, got).ok() && date_field(got, "data_zwr") == in.data) {
+            damage = s;
+            s = Status::Ok();
+          }
+        }
+      }
+    }
+  }
+  if (!s.ok()) {
+    release();
+    return s;
+  }
+
+  // Then the card; on failure the lending record is put back as it was.
+  s = issue ? baza.replace(card, {{"data_wyd", in.data}, {"pracownik", in.pracownik}})
+            : baza.replace(card, {{"data_wyd", Date()}, {"pracownik", 0}});
+  if (!s.ok()) {
+    // A write cut short may have reached the record but not its index entries: the card's two
+    // fields go back too.
+    Status back = baza.replace(card, {{"data_wyd", date_field(now, "data_wyd")}, {"pracownik", int_field(now, "pracownik")}});
+    if (list_rec != 0) {
+      const Status list_back = issue ? wpl.delete_record(list_rec) : wpl.replace(list_rec, undo);
+      if (back.ok()) back = list_back;
+    }
+    {
+      if (!back.ok())
+        s = Status::Error(s.cond(), s.context(),
+                          s.detail() + "; nie udało się też cofnąć zapisu w WYP_LISTA (" + back.to_string() + ")");
+    }
+    release();
+    return s;
+  }
+  o.wpl_recno = list_rec;
+  o.flushed = damage.ok() ? wpl.flush() : damage;
+  const Status fb = baza.flush();
+  if (o.flushed.ok()) o.flushed = fb;
+  release();
+  return Status::Ok();
+}
+
+Status lending_rows(data::DbfTable& wpl, std::vector<LendingRow>& out) {
+  out.clear();
+  const data::RecordLayout& l = wpl.layout();
+  const int poz = l.find("pozycja"), bo = l.find("baza_opis"), pr = l.find("pracownik"), po = l.find("prac_opis"),
+            dw = l.find("data_wyd"), dz = l.find("data_zwr"), tw = l.find("time_wyd"), tz = l.find("time_zwr"),
+            st = l.find("status");
+  if (poz < 0 || pr < 0 || dw < 0 || st < 0)
+    return Status::Error(Cond::invalid_argument, "lista wypożyczeń", "tabela nie ma pól WYP_LISTA");
+  Status s = wpl.scan([&](std::uint32_t recno, const data::Record& r) {
+    LendingRow row;
+    row.recno = recno;
+    row.pozycja = static_cast<int>(r.integer(poz));
+    row.baza_opis = bo < 0 ? "" : r.text(bo);
+    row.pracownik = static_cast<int>(r.integer(pr));
+    row.prac_opis = po < 0 ? "" : r.text(po);
+    row.data_wyd = r.date(dw);
+    if (dz >= 0) row.data_zwr = r.date(dz);
+    if (tw >= 0) row.time_wyd = r.datetime(tw);
+    if (tz >= 0) row.time_zwr = r.datetime(tz);
+    row.out = trim(r.text(st)) == kStatusOut;
+    out.push_back(std::move(row));
+    return Status::Ok();
+  });
+  std::sort(out.begin(), out.end(), [](const LendingRow& a, const LendingRow& b) {
+    if (a.data_wyd != b.data_wyd) return a.data_wyd > b.data_wyd;
+    return a.recno > b.recno;
+  });
+  return s;
+}
+
+}  // namespace irv::lending

@@ -1,0 +1,330 @@
+// Issue and return of an asset: the lending record and the card written together under their
+// locks, the return completing the first open record, the refusals that leave everything as it
+// was, a fault between the two writes, and two stations lending the same assets at once.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "data/file_layer.h"
+#include "lending/employee_name.h"
+#include "lending/lending.h"
+#include "lending_fixture.h"
+
+namespace irv {
+namespace {
+
+using lending::LendingInput;
+using lending::LendingOutcome;
+using test::LendingFixture;
+
+const DateTime kOpened = *DateTime::from_parts(2024, 3, 14, 12, 34, 56);
+
+LendingInput input(const char* typ, int pozycja, int pracownik, const std::string& opis, Date data) {
+  return LendingInput{typ, pozycja, pracownik, opis, data, kOpened};
+}
+
+lending::LendingPlace place(LendingFixture& f) {
+  lending::LendingPlace p = lending::lending_place(f.ta());
+  p.retry = LockRetry{1, 0};
+  return p;
+}
+
+TEST(Lending, IssueAndReturnWriteTheListAndTheCard) {
+  LendingFixture f;
+  const std::uint32_t card = f.add_card(15, "Laptop Dell");
+  f.add_employee(7, "Jan", "Kowalski");
+  lending::LendingForm form = lending::open_lending(f.ta(), f.station->clock, 15, "W");
+  EXPECT_EQ(form.nazwa, "Laptop Dell");
+  EXPECT_EQ(form.time, kOpened);
+  EXPECT_EQ(form.data, Date::ymd(2024, 3, 14));
+  EXPECT_TRUE(form.employee_choice);
+  EXPECT_EQ(form.pracownik, 0);
+
+  lending::LendingPlace p = place(f);
+  LendingOutcome out;
+  ASSERT_TRUE(lending::register_lending(p, input("W", 15, 7, "Jan Kowalski", Date::ymd(2024, 3, 10)), &out).ok());
+  EXPECT_TRUE(out.flushed.ok());
+  ASSERT_EQ(out.wpl_recno, 1u);
+  data::Record w = f.read("WPL", 1);
+  EXPECT_EQ(LendingFixture::num(w, "pozycja"), 15);
+  EXPECT_EQ(LendingFixture::text(w, "baza_opis"), "Laptop Dell");
+  EXPECT_EQ(LendingFixture::num(w, "pracownik"), 7);
+  EXPECT_EQ(LendingFixture::text(w, "prac_opis"), "Jan Kowalski");
+  EXPECT_EQ(LendingFixture::date(w, "data_wyd"), Date::ymd(2024, 3, 10));
+  EXPECT_EQ(w.datetime(w.layout().find("time_wyd")), kOpened);
+  EXPECT_EQ(LendingFixture::text(w, "status"), "AKT");
+  data::Record c = f.read("BAZA", card);
+  EXPECT_EQ(LendingFixture::date(c, "data_wyd"), Date::ymd(2024, 3, 10));
+  EXPECT_EQ(LendingFixture::num(c, "pracownik"), 7);
+  EXPECT_EQ(f.ta().table("BAZA")->held_records().size(), 0u);
+  EXPECT_EQ(f.ta().table("WPL")->held_records().size(), 0u);
+
+  // The return's window finds the holder and his name; its date is not compared with the issue's.
+  form = lending::open_lending(f.ta(), f.station->clock, 15, "Z");
+  EXPECT_EQ(form.pracownik, 7);
+  EXPECT_EQ(form.prac_opis, "Jan Kowalski");
+  EXPECT_FALSE(form.employee_choice);
+  ASSERT_TRUE(lending::register_lending(p, input("Z", 15, 7, form.prac_opis, Date::ymd(2024, 3, 1)), &out).ok());
+  EXPECT_EQ(out.wpl_recno, 1u);
+  w = f.read("WPL", 1);
+  EXPECT_EQ(LendingFixture::date(w, "data_zwr"), Date::ymd(2024, 3, 1));
+  EXPECT_EQ(w.datetime(w.layout().find("time_zwr")), kOpened);
+  EXPECT_EQ(LendingFixture::text(w, "status"), "OLD");
+  c = f.read("BAZA", card);
+  EXPECT_TRUE(LendingFixture::date(c, "data_wyd").empty());
+  EXPECT_EQ(LendingFixture::num(c, "pracownik"), 0);
+}
+
+TEST(Lending, ReturnCompletesTheEarlierOpenRecordOrNoneAndStillBringsTheCardIn) {
+  LendingFixture f;
+  const std::uint32_t card = f.add_card(3, "Wiertarka");
+  f.add_card(4, "Drukarka");
+  // Two issues to employee 9 without a return between (as the earlier edition could leave them),
+  // one of another asset to him, one of this asset to someone else, in this order.
+  auto lend = [&](int poz, int prac, Date d) {
+    ASSERT_TRUE(f.ta().append({{"pozycja", poz}, {"pracownik", prac}, {"data_wyd", d}, {"status", std::string("AKT")}},
+                              "WPL"));
+  };
+  lend(3, 5, Date::ymd(2024, 1, 5));
+  lend(3, 9, Date::ymd(2024, 2, 1));
+  lend(4, 9, Date::ymd(2024, 1, 1));
+  lend(3, 9, Date::ymd(2024, 1, 20));  // registered later although dated earlier
+  ASSERT_TRUE(f.ta().go(card, "BAZA"));
+  ASSERT_TRUE(f.ta().replace({{"data_wyd", Date::ymd(2024, 2, 1)}, {"pracownik", 9}}, "BAZA"));
+
+  lending::LendingPlace p = place(f);
+  LendingOutcome out;
+  ASSERT_TRUE(lending::register_lending(p, input("Z", 3, 9, "", Date::ymd(2024, 3, 2)), &out).ok());
+  EXPECT_EQ(out.wpl_recno, 2u);
+  EXPECT_EQ(LendingFixture::text(f.read("WPL", 2), "status"), "OLD");
+  for (std::uint32_t r : {1u, 3u, 4u}) EXPECT_EQ(LendingFixture::text(f.read("WPL", r), "status"), "AKT") << r;
+
+  // Out again with nobody's open record to complete: the list stays as it is, the card comes in.
+  ASSERT_TRUE(f.ta().go(card, "BAZA"));
+  ASSERT_TRUE(f.ta().replace({{"data_wyd", Date::ymd(2024, 2, 1)}, {"pracownik", 77}}, "BAZA"));
+  ASSERT_TRUE(lending::register_lending(p, input("Z", 3, 77, "", Date::ymd(2024, 3, 3)), &out).ok());
+  EXPECT_EQ(out.wpl_recno, 0u);
+  EXPECT_TRUE(LendingFixture::date(f.read("BAZA", card), "data_wyd").empty());
+  EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 0);
+  EXPECT_EQ(LendingFixture::text(f.read("WPL", 4), "status"), "AKT");
+}
+
+TEST(Lending, WithoutTheEmployeeRegisterAReturnStillWorksWithAnEmptyName) {
+  LendingFixture f(false);
+  const std::uint32_t card = f.add_card(8, "Projektor");
+  ASSERT_TRUE(f.ta().go(card, "BAZA"));
+  ASSERT_TRUE(f.ta().replace({{"data_wyd", Date::ymd(2024, 2, 1)}, {"pracownik", 4}}, "BAZA"));
+  const lending::LendingForm form = lending::open_lending(f.ta(), f.station->clock, 8, "Z");
+  EXPECT_EQ(form.pracownik, 4);
+  EXPECT_EQ(form.prac_opis, "");
+  lending::LendingPlace p = place(f);
+  ASSERT_TRUE(lending::register_lending(p, input("Z", 8, form.pracownik, form.prac_opis, form.data)).ok());
+  EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 0);
+}
+
+TEST(Lending, NamesCopiedAtTheIssueStayAndTheListShowsDeletedCardsNewestFirst) {
+  LendingFixture f;
+  f.add_card(1, "Biurko");
+  const std::uint32_t second = f.add_card(2, "Krzesło");
+  f.add_employee(1, "Ewa", "Nowak");
+  lending::LendingPlace p = place(f);
+  ASSERT_TRUE(lending::register_lending(p, input("W", 1, 1, lending::employee_name(f.ta(), 1), Date::ymd(2024, 1, 9))).ok());
+  ASSERT_TRUE(lending::register_lending(p, input("W", 2, 1, lending::employee_name(f.ta(), 1), Date::ymd(2024, 3, 1))).ok());
+  // The employee renamed, the first card renamed and the second deleted afterwards.
+  ASSERT_TRUE(f.ta().set_order(1, "PRAC") && f.ta().seek("     1", "PRAC"));
+  ASSERT_TRUE(f.ta().replace({{"nazwisko", std::string("Nowak-Kowalska")}}, "PRAC"));
+  ASSERT_TRUE(f.ta().go(1, "BAZA") && f.ta().replace({{"nazwa", std::string("Biurko dębowe")}}, "BAZA"));
+  ASSERT_TRUE(f.ta().go(second, "BAZA") && f.ta().delete_current("BAZA"));
+  EXPECT_EQ(lending::employee_name(f.ta(), 1), "Ewa Nowak-Kowalska");
+
+  std::vector<lending::LendingRow> rows;
+  ASSERT_TRUE(lending::lending_rows(*f.ta().table("WPL"), rows).ok());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].baza_opis, "Krzesło");
+  EXPECT_EQ(rows[0].data_wyd, Date::ymd(2024, 3, 1));
+  EXPECT_TRUE(rows[0].out);
+  EXPECT_EQ(rows[1].baza_opis, "Biurko");
+  EXPECT_EQ(rows[1].prac_opis, "Ewa Nowak");
+}
+
+TEST(Lending, RefusalsLeaveEverythingAsItWas) {
+  LendingFixture f;
+  const std::uint32_t card = f.add_card(5, "Aparat");
+  f.add_card(6, "Telefon");
+  lending::LendingPlace p = place(f);
+  // Another station: holds card 6, and lends card 5 between this station's opening and its
+  // registration.
+  test::LendingStation other(f.dir.str(), "kadry", "KRX");
+  ASSERT_TRUE(other.opened);
+  lending::LendingPlace op = lending::lending_place(*other.access);
+  ASSERT_TRUE(lending::register_lending(op, input("W", 5, 2, "", Date::ymd(2024, 3, 5))).ok());
+  ASSERT_TRUE(other.access->go(2, "BAZA") && other.access->select("BAZA") && other.access->rec_lock());
+
+  struct Case {
+    LendingInput in;
+    Cond cond;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {input("W", 5, 3, "", Date::ymd(2024, 3, 6)), Cond::exists, lending::kMsgAlreadyOut},
+      {input("Z", 5, 3, "", Date::ymd(2024, 3, 6)), Cond::exists, lending::kMsgNotOutAnyMore},
+      {input("W", 6, 3, "", Date::ymd(2024, 3, 6)), Cond::locked, lending::kMsgCardBusy},
+      {input("W", 99, 3, "", Date::ymd(2024, 3, 6)), Cond::not_found, lending::kMsgCardGone},
+      {input("W", 6, 0, "", Date::ymd(2024, 3, 6)), Cond::invalid_argument, lending::kMsgChooseEmployee},
+      {input("W", 6, 3, "", Date()), Cond::invalid_argument, lending::kMsgNoDate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Status s = lending::register_lending(p, c.in);
+    EXPECT_EQ(s.cond(), c.cond);
+    EXPECT_EQ(s.detail(), c.message);
+    EXPECT_EQ(f.live("WPL"), 1u);
+    EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 2);
+    EXPECT_TRUE(LendingFixture::date(f.read("BAZA", 2), "data_wyd").empty());
+    EXPECT_TRUE(f.ta().table("BAZA")->held_records().empty());
+  }
+  // The holder's return goes through.
+  EXPECT_TRUE(lending::register_lending(p, input("Z", 5, 2, "", Date::ymd(2024, 3, 7))).ok());
+}
+
+// Every single failing file operation of either table, one at a time, during an issue and during
+// a return: the operation is refused with nothing left written, or it is complete.
+TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
+  constexpr int kCards = 40;
+  LendingFixture f;
+  for (int i = 1; i <= kCards; ++i) f.add_card(i, "Środek " + std::to_string(i));
+  f.add_employee(1, "Jan", "Kowalski");
+  const std::string dir = f.dir.str();
+  for (const char* faulty : {"BAZA", "WYP_LISTA"}) {
+    for (const char* typ : {"W", "Z"}) {
+      SCOPED_TRACE(std::string(faulty) + " " + typ);
+      int refused = 0, done = 0, repaired = 0;
+      for (int card = 1; card <= kCards; ++card) {
+        data::FaultEnv fault;
+        auto open = [&](const char* name, std::unique_ptr<data::DbfTable>& t) {
+          data::OpenOptions oo;
+          if (std::string(name) == faulty) oo.env = &fault;
+          ASSERT_TRUE(data::DbfTable::open(dir + "/" + name + ".DBF", oo, t).ok());
+        };
+        std::unique_ptr<data::DbfTable> baza, wpl;
+        open("BAZA", baza);
+        open("WYP_LISTA", wpl);
+        lending::LendingPlace p{baza.get(), wpl.get(), LockRetry{1, 0}};
+        const bool issue = std::string(typ) == "W";
+        std::uint32_t before = f.live("WPL");
+        fault.fail_at(static_cast<std::uint64_t>(card), false);
+        LendingOutcome lo;
+        const Status s =
+            lending::register_lending(p, input(typ, card, 1, "Jan Kowalski", Date::ymd(2024, 3, card % 28 + 1)), &lo);
+        fault.fail_at(0);
+        EXPECT_TRUE(baza->held_records().empty());
+        EXPECT_TRUE(wpl->held_records().empty());
+        EXPECT_TRUE(f.ta().table("BAZA")->held_records().empty());
+        baza.reset();
+        wpl.reset();
+        // An index left marked as being changed is what the repair is for, as the handler would
+        // start it; the state is judged as the repair leaves it.
+        if (!f.ta().table("WPL")->validate().ok() || !f.ta().table("BAZA")->validate().ok()) {
+          EXPECT_TRUE(!s.ok() || !lo.flushed.ok()) << card;  // never a silent damage
+          f.station.reset();
+          ASSERT_TRUE(data::DbfTable::repair(dir + "/WYP_LISTA.DBF").ok());
+          ASSERT_TRUE(data::DbfTable::repair(dir + "/BAZA.DBF").ok());
+          f.reopen("kadry", "KRX");
+          ++repaired;
+        }
+        const data::Record c = f.read("BAZA", static_cast<std::uint32_t>(card));
+        const bool out = !LendingFixture::date(c, "data_wyd").empty();
+        std::vector<lending::LendingRow> rows;
+        ASSERT_TRUE(lending::lending_rows(*f.ta().table("WPL"), rows).ok());
+        int open_records = 0;
+        for (const auto& r : rows)
+          if (r.pozycja == card && r.out) ++open_records;
+        if (s.ok()) {
+          ++done;
+          EXPECT_EQ(out, issue) << card;
+          EXPECT_EQ(LendingFixture::num(c, "pracownik"), issue ? 1 : 0) << card;
+          EXPECT_EQ(open_records, issue ? 1 : 0) << card;
+          EXPECT_EQ(f.live("WPL"), before + (issue ? 1u : 0u)) << card;
+        } else {
+          ++refused;
+          EXPECT_EQ(out, !issue) << card << " " << s.to_string();
+          EXPECT_EQ(open_records, issue ? 0 : 1) << card << " " << s.to_string();
+          EXPECT_EQ(f.live("WPL"), before) << card;
+        }
+        // A card the fault left in the old state is brought into the state the next pass expects.
+        if (!s.ok()) {
+          lending::LendingPlace ok = place(f);
+          const Status again = lending::register_lending(ok, input(typ, card, 1, "Jan Kowalski", Date::ymd(2024, 3, 1)));
+          ASSERT_TRUE(again.ok()) << card << " " << again.to_string() << " after " << s.to_string();
+        }
+      }
+      // The fault fell both before and after the first write somewhere in the range.
+      EXPECT_GT(refused, 3);
+      EXPECT_GT(done, 3);
+      if (std::string(faulty) == "WYP_LISTA") {
+        EXPECT_GT(repaired, 0);  // the index case was met
+      }
+    }
+  }
+}
+
+// Two stations, each a process of its own, issue the same assets at once: each asset goes to
+// exactly one of them, with exactly one lending record, and the other is refused.
+TEST(Lending, TwoStationsLendingTheSameAssetsAtOnce) {
+  constexpr int kCards = 12;
+  LendingFixture f;
+  for (int i = 1; i <= kCards; ++i) f.add_card(i, "Środek " + std::to_string(i));
+  f.add_employee(1, "Jan", "Kowalski");
+  f.add_employee(2, "Anna", "Nowak");
+  const std::string dir = f.dir.str();
+  f.station.reset();
+  const std::string go_file = dir + "/start";
+  pid_t kids[2];
+  for (int k = 0; k < 2; ++k) {
+    kids[k] = fork();
+    if (kids[k] == 0) {
+      test::LendingStation s(dir, "kadry", "KRX");
+      if (!s.opened) _exit(100);
+      while (access(go_file.c_str(), F_OK) != 0) usleep(1000);
+      lending::LendingPlace p = lending::lending_place(*s.access);
+      p.retry = LockRetry{50, 20};
+      int won = 0;
+      for (int card = 1; card <= kCards; ++card) {
+        const Status st = lending::register_lending(
+            p, input("W", card, k + 1, lending::employee_name(*s.access, k + 1), Date::ymd(2024, 3, 1)));
+        if (st.ok()) ++won;
+        else if (st.cond() != Cond::exists) _exit(101);
+      }
+      _exit(won);
+    }
+  }
+  { std::ofstream(go_file) << "1"; }
+  int won = 0;
+  for (pid_t kid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_LE(WEXITSTATUS(status), kCards) << WEXITSTATUS(status);
+    won += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(won, kCards);
+  f.reopen("kadry", "KRX");
+  std::vector<lending::LendingRow> rows;
+  ASSERT_TRUE(lending::lending_rows(*f.ta().table("WPL"), rows).ok());
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCards));
+  std::set<int> cards;
+  for (const auto& r : rows) {
+    cards.insert(r.pozycja);
+    const data::Record c = f.read("BAZA", static_cast<std::uint32_t>(r.pozycja));
+    EXPECT_EQ(LendingFixture::num(c, "pracownik"), r.pracownik) << r.pozycja;
+    EXPECT_EQ(r.prac_opis, r.pracownik == 1 ? "Jan Kowalski" : "Anna Nowak");
+  }
+  EXPECT_EQ(cards.size(), static_cast<std::size_t>(kCards));
+}
+
+}  // namespace
+}  // namespace irv
