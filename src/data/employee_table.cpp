@@ -58,7 +58,7 @@ Status create_employee_db(const std::string& folder, const std::string& typ, Env
 std::string employee_db_folder(const std::string& working_folder, const std::string& wyp_pth) {
   const std::size_t b = wyp_pth.find_first_not_of(' ');
   const std::string dir = b == std::string::npos ? "" : wyp_pth.substr(b, wyp_pth.find_last_not_of(' ') - b + 1);
-  return dir.empty() ? working_folder : join_path(working_folder, dir);
+  return dir.empty() ? working_folder : path_join(working_folder, dir);
 }
 
 Status probe_employee_db(const std::string& folder, const std::string& typ, Env* env) {
@@ -73,11 +73,11 @@ Status probe_employee_db(const std::string& folder, const std::string& typ, Env*
   if (folder.empty() || !std::filesystem::is_directory(folder, ec))
     return Status::Error(Cond::not_found, what,
                          "Folder kartoteki pracowników \"" + folder + "\" nie istnieje lub jest niedostępny.");
-  const std::string base = join_path(folder, kind);
+  const std::string base = path_join(folder, kind);
   if (!file_exists(find_file_nocase(container_dbc(base))) && !file_exists(find_file_nocase(base + ".dbc")))
     return Status::Error(Cond::not_found, what,
                          "W folderze \"" + folder + "\" nie ma bazy kartoteki pracowników " + kind + ".dbc.");
-  const std::string prac = find_file_nocase(join_path(folder, "PRAC.DBF"));
+  const std::string prac = find_file_nocase(path_join(folder, "PRAC.DBF"));
   if (!file_exists(prac))
     return Status::Error(Cond::not_found, what, "W folderze \"" + folder + "\" nie ma tabeli PRAC.DBF.");
   {

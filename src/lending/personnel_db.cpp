@@ -11,7 +11,7 @@
 #include "common/codepage.h"
 #include "data/dbf_table.h"
 #include "data/employee_table.h"
-#include "data/table_files.h"
+#include "common/paths.h"
 
 namespace irv::lending {
 namespace {
@@ -217,7 +217,7 @@ std::string describe_problems(const std::vector<CsvProblem>& problems) {
 Status prac_create_or_import(const std::string& folder, const std::string& typ, const std::string& csv_path,
                              PracResult& out, data::Env* env) {
   out = PracResult{};
-  const std::string kind = data::upper_ascii(trim(typ));
+  const std::string kind = upper_ascii(trim(typ));
   if (kind != "HEB" && kind != "PAQ" && kind != "KRX")
     return Status::Error(Cond::invalid_argument, "kartoteka pracowników",
                          "typ kartoteki musi być HEB, PAQ albo KRX");
@@ -230,8 +230,8 @@ Status prac_create_or_import(const std::string& folder, const std::string& typ, 
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  const std::string prac_path = data::find_file_nocase(data::join_path(folder, "PRAC.DBF"));
-  if (!data::file_exists(prac_path)) {
+  const std::string prac_path = find_file_nocase(path_join(folder, "PRAC.DBF"));
+  if (!file_exists(prac_path)) {
     if (!csv_path.empty()) {
       const EmployeeCsv checked = read_employee_csv(csv);
       if (!checked.problems.empty()) {
@@ -248,7 +248,7 @@ Status prac_create_or_import(const std::string& folder, const std::string& typ, 
   std::unique_ptr<data::DbfTable> t;
   data::OpenOptions oo;
   oo.env = env;
-  Status s = data::DbfTable::open(data::find_file_nocase(data::join_path(folder, "PRAC.DBF")), oo, t);
+  Status s = data::DbfTable::open(find_file_nocase(path_join(folder, "PRAC.DBF")), oo, t);
   if (!s.ok()) return s;
   // The codes PRAC holds, read under a lock of the whole table, so that no station adds the same
   // code between the check and the write.
