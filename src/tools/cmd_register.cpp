@@ -1,0 +1,188 @@
+// irvtool register DIR [--yes]: the working month of the working folder DIR computed and
+// registered as "Naliczenia miesięczne" does it (a preparation left unfinished is finished first;
+// in January of a year not yet opened the year is closed first), the totals printed. The
+// program's questions are answered by --yes; without it the tool asks nothing, prints the
+// question and changes nothing.
+// irvtool reset-year DIR [--yes]: the year reset of "Parametry pracy" on the same service.
+// Both run on the same services as the windows, under the same claim of the run (a station
+// running the month at the same time refuses the tool, and the tool refuses it).
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "common/clock.h"
+#include "common/helpers.h"
+#include "common/settings_files.h"
+#include "data/database.h"
+#include "data/dbf_table.h"
+#include "data/schema.h"
+#include "valuation/depreciation_run.h"
+#include "valuation/monthly_run.h"
+#include "valuation/period.h"
+#include "valuation/period_settings.h"
+#include "valuation/preparation_journal.h"
+#include "valuation/year_closing.h"
+#include "tools/registry.h"
+
+namespace irv::tools {
+namespace {
+
+struct Place {
+  std::string dir;
+  bool yes = false;
+};
+
+// DIR and --yes in any order; false for anything else.
+bool parse(const std::vector<std::string>& args, Place& p) {
+  for (const std::string& a : args) {
+    if (a == "--yes") {
+      p.yes = true;
+    } else if (p.dir.empty() && a.rfind("--", 0) != 0) {
+      p.dir = a;
+    } else {
+      return false;
+    }
+  }
+  return !p.dir.empty();
+}
+
+// The four tables of the run, open shared as a station opens them.
+struct Tables {
+  Status open(const std::string& dir) {
+    data::OpenOptions oo;
+    for (auto [name, t] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst},
+                           {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
+      Status s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
+      if (!s.ok()) return s;
+    }
+    return Status::Ok();
+  }
+  RunTables run() { return {baza.get(), krst.get(), obroty.get(), odpisy.get()}; }
+  std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+};
+
+int failed(Io& io, const char* command, const Status& s) {
+  io.err << "irvtool " << command << ": " << s.context();
+  if (!s.detail().empty()) io.err << ": " << s.detail();
+  io.err << "\n";
+  return 1;
+}
+
+// The question the window would ask: answered yes by --yes, otherwise printed and refused.
+bool consent(Io& io, const Place& p, const char* command, const std::string& title, const char* question) {
+  if (p.yes) return true;
+  io.err << "irvtool " << command << ": " << title << " - " << question << "\n"
+         << "Nic nie zostało zmienione. Uruchom ponownie z --yes, aby potwierdzić.\n";
+  return false;
+}
+
+// The month of MIESIAC.MEM, the claim of the run and the tables; 0 when all is there.
+int open_run(Io& io, const char* command, const Place& p, ProgramState& st, RunClaim& claim, Tables& t) {
+  Status s = restore_mem(MemFile::miesiac, p.dir, st);
+  if (!s.ok()) {
+    io.err << "irvtool " << command << ": brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac)
+           << "): " << s.detail() << "\n";
+    return 1;
+  }
+  fix_period_dates(st);
+  s = claim.acquire(p.dir);
+  if (!s.ok()) return failed(io, command, s);
+  if (!(s = t.open(p.dir)).ok()) return failed(io, command, s);
+  return 0;
+}
+
+void print_totals(Io& io, const DkList& list) {
+  const DepreciationTotals& z = list.totals;
+  io.out << "Pozycji na liście: " << list.size() << "\n"
+         << "Stan począt.roku: " << z.stan_pocz_roku.to_text_zl() << "\n"
+         << "Umorzenia od początku roku - przed naliczeniami: " << z.umorz_przed.to_text_zl() << "\n"
+         << "Umorzenia od początku roku - po naliczeniu: " << z.umorz_po.to_text_zl() << "\n"
+         << "Wartość ewidencyjna - przed naliczeniami: " << z.wartosc_przed.to_text_zl() << "\n"
+         << "Wartość ewidencyjna - po naliczeniu: " << z.wartosc_po.to_text_zl() << "\n"
+         << "Naliczenia bieżące: " << z.naliczenia.to_text_zl() << "\n";
+}
+
+// The report's message; 0 when the work was done.
+int reported(Io& io, const char* command, const Status& s, const RunReport& r) {
+  if (!s.ok()) return failed(io, command, s);
+  const bool done = r.outcome == RunReport::Outcome::done;
+  if (!r.message.empty()) (done ? io.out : io.err) << r.message << "\n";
+  return done ? 0 : 1;
+}
+
+int run_register(const std::vector<std::string>& args, Io& io) {
+  Place p;
+  if (!parse(args, p)) {
+    io.err << "Użycie: irvtool register KATALOG [--yes]\n";
+    return 2;
+  }
+  ProgramState st;
+  RunClaim claim;
+  Tables tables;
+  if (int rc = open_run(io, "register", p, st, claim, tables); rc != 0) return rc;
+  RunTables t = tables.run();
+
+  // What the window does when it opens: a preparation left unfinished is finished first.
+  RunReport report;
+  Status s = finish_preparation(t, claim, p.dir, report);
+  if (!s.ok()) return failed(io, "register", s);
+  if (report.outcome == RunReport::Outcome::cards_busy) {
+    io.err << report.message << "\n";
+    return 1;
+  }
+  if (report.cards_written > 0) io.out << report.message << "\n";
+
+  if (year_not_opened(st)) {
+    if (!consent(io, p, "register", year_closing_question_title(st), kQuestionYearClosing)) return 1;
+    s = close_year_on_tables(t, claim, p.dir, st, report);
+    if (int rc = reported(io, "register", s, report); rc != 0) return rc;
+  }
+
+  const Date today = SystemClock().today();
+  if (!registering_allowed(st, today)) {
+    io.err << "irvtool register: " << kMsgRegisterTooEarly << "\n";
+    return 1;
+  }
+  DkList list;
+  if (!(s = compute_on_tables(t, st, list)).ok()) return failed(io, "register", s);
+  io.out << "Naliczenia miesięczne: " << mies(st.mm_miesiac) << "  " << st.mm_rok << "\n";
+  print_totals(io, list);
+  if (!consent(io, p, "register", register_question_title(st.mm_rok, mies(st.mm_miesiac)), kQuestionRegister))
+    return 1;
+  s = register_on_tables(t, claim, p.dir, st, list, today, report);
+  if (int rc = reported(io, "register", s, report); rc != 0) return rc;
+  io.out << "Zaksięgowano odpisów: " << report.booked << "; miesiąc roboczy: " << mies(st.mm_miesiac) << "  "
+         << st.mm_rok << "\n";
+  return 0;
+}
+
+int run_reset_year(const std::vector<std::string>& args, Io& io) {
+  Place p;
+  if (!parse(args, p)) {
+    io.err << "Użycie: irvtool reset-year KATALOG [--yes]\n";
+    return 2;
+  }
+  ProgramState st;
+  RunClaim claim;
+  Tables tables;
+  if (int rc = open_run(io, "reset-year", p, st, claim, tables); rc != 0) return rc;
+  if (!consent(io, p, "reset-year", year_reset_question_title(st), kQuestionYearReset)) return 1;
+  RunTables t = tables.run();
+  RunReport report;
+  Status s = reset_year_on_tables(t, claim, p.dir, st, report);
+  if (int rc = reported(io, "reset-year", s, report); rc != 0) return rc;
+  io.out << "Wyzerowano kart: " << report.cards_written << "; usunięto odpisów: " << report.odpisy_deleted
+         << "; miesiąc roboczy: " << mies(st.mm_miesiac) << "  " << st.mm_rok << "\n";
+  return 0;
+}
+
+const bool registered_register = register_command(
+    {"register", "KATALOG [--yes]",
+     "Oblicza i rejestruje naliczenia miesiąca roboczego jak okno \"Naliczenia miesięczne\" (pytania potwierdza --yes)",
+     &run_register});
+const bool registered_reset = register_command(
+    {"reset-year", "KATALOG [--yes]", "Zerowanie roku: powrót do bilansu otwarcia roku roboczego (potwierdza --yes)",
+     &run_reset_year});
+
+}  // namespace
+}  // namespace irv::tools
