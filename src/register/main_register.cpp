@@ -153,22 +153,11 @@ CardPanel MainRegister::panel() {
 }
 
 std::string MainRegister::krst_description(const std::string& krst) {
-  if (!ta_.used(data::krst::kAlias)) return "błędny kod KRST";
-  KeepPlace keep(ta_, data::krst::kAlias);
-  if (ta_.set_order(data::krst::kByKrst, data::krst::kAlias) && ta_.seek_bytes(padded_key(krst, 11), data::krst::kAlias)) {
-    return field_text(ta_.table(data::krst::kAlias)->current(), "nazwa");
-  }
-  return "błędny kod KRST";
+  return krst_name(ta_, krst).value_or("błędny kod KRST");
 }
 
 std::string MainRegister::dzial_description(const std::string& dzial) {
-  if (!ta_.used(data::dzialy::kAlias)) return "błędny kod działu";
-  KeepPlace keep(ta_, data::dzialy::kAlias);
-  if (ta_.set_order(data::dzialy::kByKod, data::dzialy::kAlias) && ta_.seek_bytes(padded_key(dzial, 4), data::dzialy::kAlias)) {
-    const data::Record& r = ta_.table(data::dzialy::kAlias)->current();
-    return trim(field_text(r, "nazwa_1")) + " " + trim(field_text(r, "nazwa_2"));
-  }
-  return "błędny kod działu";
+  return dzial_name(ta_, dzial).value_or("błędny kod działu");
 }
 
 bool MainRegister::delete_card(std::uint32_t rekord) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ class KeepPlace {
   std::uint32_t recno_ = 0;
   bool at_eof_ = true;
 };
+
+// The class's `nazwa` in KRST, and the department's `nazwa_1` and `nazwa_2` trimmed and joined by
+// a blank in DZ; nothing when the table is closed or holds no such code. The table's order and
+// record are as they were.
+std::optional<std::string> krst_name(data::TableAccess& ta, std::string_view krst);
+std::optional<std::string> dzial_name(data::TableAccess& ta, std::string_view dzial);
 
 // One card of the second page of a dictionary.
 struct DictCard {

@@ -1,0 +1,83 @@
+#include "documents/document_form.h"
+
+#include "data/err_handle.h"
+#include "data/schema.h"
+#include "valuation/card_table.h"
+#include "valuation/formulas.h"
+#include "valuation/period.h"
+
+namespace irv {
+
+FiveAmounts before_values(DocScreen doc, const Card& c, const ProgramState& st) {
+  if (doc == DocScreen::bo)
+    return {c.wartosc_bo + c.wartosc_bk, c.wart_pd_bo + c.wart_pd_bk, c.wart_nk_bo + c.wart_nk_bk,
+            c.umorz_bo + c.umorz_bk, c.umorz_bonk + c.umorz_bknk};
+  const Period p = period_of(st);
+  return {wart_ew(c, p), wart_ew2(c, p), wart_ew3(c, p), um_ak(c, p), um_ak3(c, p)};
+}
+
+bool open_document_form(data::TableAccess& ta, const ProgramState& st, DocScreen doc, std::uint32_t rekord,
+                        DocumentForm& out) {
+  if (!ta.used(data::baza::kAlias)) return false;
+  if (rekord == 0) {
+    if (ta.eof(data::baza::kAlias)) return false;
+    rekord = ta.recno(data::baza::kAlias);
+  } else if (ta.recno(data::baza::kAlias) != rekord || ta.eof(data::baza::kAlias)) {
+    if (!ta.go(rekord, data::baza::kAlias)) return false;
+  }
+  data::DbfTable* baza = ta.table(data::baza::kAlias);
+  const CardBinding binding(baza->layout());
+  out.doc = doc;
+  out.rekord = rekord;
+  out.shown = binding.load(baza->current());
+  out.before = before_values(doc, out.shown, st);
+  return true;
+}
+
+std::optional<Date> operation_date(std::string_view typed, std::string& message) {
+  std::string text(typed);
+  // A masked field left empty shows only its separators.
+  if (text.find_first_not_of(" .") == std::string::npos) {
+    message = kMsgNoOperationDate;
+    return std::nullopt;
+  }
+  std::optional<Date> d = Date::parse(text);
+  if (!d || d->empty()) {
+    message = std::string(kMsgBadOperationDate) + text;
+    return std::nullopt;
+  }
+  message.clear();
+  return d;
+}
+
+namespace {
+
+// The document's own refusals carry their message; anything else is a condition of the tables.
+bool own_refusal(const Status& s) {
+  const std::string& d = s.detail();
+  return d == kMsgCardGone || d == kMsgCardBusy || d == kMsgCardWithdrawnMeanwhile ||
+         d == kMsgCardChangedMeanwhile || d == kMsgNoOperationDate || d == kMsgCardWriteFailed ||
+         d.starts_with(kMsgCardWriteFailedKept);
+}
+
+}  // namespace
+
+Status register_document_form(data::TableAccess& ta, ProgramState& st, const Clock& clock, const DocumentForm& f,
+                              const FiveAmounts& typed, Date data, const std::string& podstawa, OperationRecord& out) {
+  DocumentPlace place{ta.table(data::baza::kAlias), ta.table(data::obroty::kAlias), ta.folder(), &st, clock.today(), {}};
+  const DocumentInput in{f.shown, data, podstawa};
+  Status s;
+  const char* procedure = "";
+  switch (f.doc) {
+    case DocScreen::zw: s = register_zw(place, in, typed, out); procedure = "dok_zw"; break;
+    case DocScreen::wz: s = register_wz(place, in, out); procedure = "dok_wz"; break;
+    case DocScreen::bo: s = register_bo(place, in, typed, out); procedure = "dok_kbo"; break;
+  }
+  ta.flush_all();
+  if (s.ok() || own_refusal(s)) return s;
+  const data::Reaction r = ta.report(s, data::OpKind::write, s.context(), "Zarejestruj", procedure, 0);
+  (void)r;
+  return Status::Error(s.cond(), s.context(), "Dokument nie został zarejestrowany: " + s.detail());
+}
+
+}  // namespace irv

@@ -1,0 +1,56 @@
+// What a document screen (ZW, WZ, BO) holds while it is open, without a display: the card as it
+// was read when the screen opened, its record number and the values "Było" computed once then;
+// the checks of what the user typed; and the registration through the document services with
+// the tables the station has open, whose failures reach the one error handler.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/date.h"
+#include "common/program_state.h"
+#include "common/status.h"
+#include "data/table_access.h"
+#include "documents/history.h"
+#include "documents/operations.h"
+#include "valuation/card.h"
+
+namespace irv {
+
+enum class DocScreen { zw, wz, bo };
+
+struct DocumentForm {
+  DocScreen doc = DocScreen::zw;
+  std::uint32_t rekord = 0;
+  Card shown;
+  // ZW and WZ: wart_ew, wart_ew2, wart_ew3, um_ak, um_ak3 under the fixed period (WZ shows the
+  // first two and um_ak). BO: each opening-balance field plus its correction in force.
+  FiveAmounts before;
+};
+
+// The values "Było" of the document for the card.
+FiveAmounts before_values(DocScreen doc, const Card& c, const ProgramState& st);
+
+// Reads the card of record `rekord` (BAZA's current record when 0) and computes the values
+// "Było". False when there is no such card (BAZA at its end, the record deleted).
+bool open_document_form(data::TableAccess& ta, const ProgramState& st, DocScreen doc, std::uint32_t rekord,
+                        DocumentForm& out);
+
+inline constexpr const char* kMsgBadOperationDate = "Niepoprawna data operacji: ";
+// The operation date as typed ("2024.05.20"): nothing and the message to show when it is empty
+// (kMsgNoOperationDate) or no calendar date (kMsgBadOperationDate followed by the text).
+std::optional<Date> operation_date(std::string_view typed, std::string& message);
+
+// Registers the document: draws its number, appends its OBROTY record and changes the card
+// (operations.h), with BAZA and OBROTY as the station has them open, the computer's date of
+// `clock` and the logged-in user of `st`. `typed` holds the five values "Ma być" (WZ: unused).
+// A failure other than the document's own refusals (card gone, held, withdrawn or changed
+// meanwhile, no date, the card's write taken back) is handed to the error handler first. The
+// failing status's detail is the message to show.
+Status register_document_form(data::TableAccess& ta, ProgramState& st, const Clock& clock, const DocumentForm& f,
+                              const FiveAmounts& typed, Date data, const std::string& podstawa, OperationRecord& out);
+
+}  // namespace irv
