@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/format.h"
 #include "data/schema.h"
 #include "documents/history.h"
 #include "register/table_read.h"
@@ -127,14 +128,14 @@ bool CardWindow::open() {
   t.konto = c.konto;
   t.dzial = c.dzial;
   t.dzial_opis = dzial_name(ta_, c.dzial).value_or("");
-  t.stawka = c.stawka.to_string();
-  t.start_ew = c.start_ew.to_text();
-  t.start_um = c.start_um.to_text();
+  t.stawka = format_decimal(c.stawka);
+  t.start_ew = format_date(c.start_ew);
+  t.start_um = format_date(c.start_um);
   t.podstawa1 = trim(c.podstawa1);
-  t.z_dnia = c.z_dnia.to_text();
-  t.do_dnia = c.do_dnia.to_text();
+  t.z_dnia = format_date(c.z_dnia);
+  t.do_dnia = format_date(c.do_dnia);
   t.podstawa3 = trim(c.podstawa3);
-  t.data_wyd = c.data_wyd.to_text();
+  t.data_wyd = format_date(c.data_wyd);
   t.lent = !c.data_wyd.empty();
   t.pracownik = c.pracownik == 0 ? std::string() : std::to_string(c.pracownik);
   t.pracownik_opis = c.pracownik != 0 && employee_ ? employee_(c.pracownik) : std::string();
@@ -150,7 +151,7 @@ bool CardWindow::activate() {
     KeepPlace keep(ta_, data::obroty::kAlias);
     std::vector<OperationRecord> history;
     if (read_history(*obr, card_.pozycja, history).ok() && !history.empty()) {
-      operation_date_ = history.front().data.to_text();
+      operation_date_ = format_date(history.front().data);
       kind_ = kind_label(history.front().rodzaj);
     }
   }

@@ -27,7 +27,8 @@ using reg::ValueRow;
 using test::CardWindowFixture;
 namespace b = data::baza;
 
-std::string text(const QLineEdit* e) { return e->text().toStdString(); }
+// What a field shows, with the non-breaking blanks of amounts read as blanks.
+std::string text(const QLineEdit* e) { return e->text().replace(QChar(0xA0), ' ').toStdString(); }
 
 void right_click(QLineEdit* e) {
   QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5));
@@ -68,10 +69,10 @@ TEST(OldSrt, ShowsTheCardInFull) {
   EXPECT_EQ(text(w->field("pracownik_opis")), "Jan Kowalski");
   EXPECT_EQ(text(w->field("data_operacji")), "2023.05.10");
   EXPECT_EQ(w->kind_label()->text().toStdString(), "PZ - zakup");
-  EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::opening)), "6,150.40 zł");
-  EXPECT_EQ(text(w->value_cell(ValueRow::write_off, ValueCol::changes)), "0.00 zł");
+  EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::opening)), "6 150,40 zł");
+  EXPECT_EQ(text(w->value_cell(ValueRow::write_off, ValueCol::changes)), "0,00 zł");
   EXPECT_EQ(w->value_cell(ValueRow::value, ValueCol::year_write_offs), nullptr);
-  EXPECT_EQ(text(w->remaining()), "3,985.40 zł");
+  EXPECT_EQ(text(w->remaining()), "3 985,40 zł");
   // A lent card offers the return; without the lending window the button says what it will be.
   EXPECT_EQ(w->lending_button()->text().toStdString(), "zwrot");
   EXPECT_FALSE(w->lending_button()->isEnabled());
@@ -82,8 +83,8 @@ TEST(OldSrt, ShowsTheCardInFull) {
 TEST(OldSrt, AmountsOfElevenDigitsAndNegativeOnesShowWhole) {
   OldSrtFixture f;
   auto w = f.open(f.card(7, {{"wart_pocz", Money::from_grosze(9999999999999)}, {"z_wartosc", Money::from_zl(-1234567)}}));
-  EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::source)), "99,999,999,999.99 zł");
-  EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::changes)), "-1,234,567.00 zł");
+  EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::source)), "99 999 999 999,99 zł");
+  EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::changes)), "-1 234 567,00 zł");
 }
 
 TEST(OldSrt, JanuaryUnlockWritesTheOpeningValueOnLeavingTheField) {
@@ -102,7 +103,7 @@ TEST(OldSrt, JanuaryUnlockWritesTheOpeningValueOnLeavingTheField) {
   const Card c = f.stored(recno);
   EXPECT_EQ(c.wartosc_bo, Money::from_grosze(150050));
   EXPECT_EQ(c.wartosc_bk, Money());
-  EXPECT_EQ(text(e), "1,500.50 zł");
+  EXPECT_EQ(text(e), "1 500,50 zł");
   // Left unchanged, the value is written all the same, and nothing else moves.
   right_click(w->unlockable(Unlockable::wart_umpo));
   leave(w->unlockable(Unlockable::wart_umpo));
@@ -142,7 +143,7 @@ TEST(OldSrt, KorektaBoRefusedWhileValueRemainsAndOpenedOtherwise) {
     (void)f.access.set_order(b::kByNazwa, b::kAlias);  // the correction moves BAZA about
   };
   auto w = f.open(remains, links);
-  EXPECT_EQ(text(w->remaining()), "150.00 zł");
+  EXPECT_EQ(text(w->remaining()), "150,00 zł");
   w->bo_button()->click();
   EXPECT_TRUE(opened.empty());
   ASSERT_EQ(f.prompts.messages().size(), 1u);
@@ -178,7 +179,7 @@ TEST(OldSrt, SeveralWindowsEachWorkOnTheirOwnCardWhileTheMainWindowMoves) {
   wc->bo_button()->click();
   wa->bo_button()->click();
   EXPECT_EQ(opened, (std::vector<std::uint32_t>{c, a}));
-  EXPECT_EQ(text(wc->value_cell(ValueRow::value, ValueCol::source)), "77.00 zł");
+  EXPECT_EQ(text(wc->value_cell(ValueRow::value, ValueCol::source)), "77,00 zł");
 }
 
 TEST(OldSrt, LendingButtonOpensIssueOrReturn) {

@@ -13,7 +13,8 @@
 
 #include "data/schema.h"
 #include "documents/operations.h"
-#include "register/ui/field_helpers.h"
+#include "ui/fields.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -26,9 +27,6 @@ using reg::ValueRow;
 constexpr std::array<Unlockable, 5> kUnlockables = {Unlockable::wart_umpo, Unlockable::wart_umpnk,
                                                     Unlockable::wartosc_bo, Unlockable::wart_pd_bo,
                                                     Unlockable::wart_nk_bo};
-
-// Amounts as every register screen shows them.
-QString amount(Money m) { return qs(m.to_text_zl()); }
 
 QLineEdit* shown_field(QWidget* parent) {
   auto* e = new QLineEdit(parent);
@@ -67,7 +65,7 @@ OldSrt::OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   auto* pozycja = new QLabel(desc);
   pozycja->setObjectName(QStringLiteral("pozycja"));
   pozycja->setStyleSheet(QStringLiteral("font-weight: bold"));
-  pozycja->setText(qs(svc_.texts().pozycja));
+  pozycja->setText(utf8_to_qstring(svc_.texts().pozycja));
   g->addWidget(pozycja, r++, 1);
   cap(desc, g, "Nazwa", r, 0);
   field(desc, g, "nazwa", r++, 1, 4);
@@ -184,7 +182,7 @@ OldSrt::OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   all->addWidget(values);
   all->addLayout(buttons);
 
-  setWindowTitle(QStringLiteral("Karta środka trwałego nr %1 - %2").arg(qs(svc_.texts().pozycja), qs(svc_.texts().nazwa)));
+  setWindowTitle(QStringLiteral("Karta środka trwałego nr %1 - %2").arg(utf8_to_qstring(svc_.texts().pozycja), utf8_to_qstring(svc_.texts().nazwa)));
   show_texts();
   activated();
 
@@ -217,7 +215,7 @@ void OldSrt::show_texts() {
       {"podstawa3", &t.podstawa3}, {"data_wyd", &t.data_wyd},   {"pracownik", &t.pracownik},
       {"pracownik_opis", &t.pracownik_opis}};
   for (const auto& [name, text] : shown) {
-    fields_.at(name)->setText(qs(*text));
+    fields_.at(name)->setText(utf8_to_qstring(*text));
     fields_.at(name)->setCursorPosition(0);
   }
   set_lending_button();
@@ -236,12 +234,12 @@ void OldSrt::show_values() {
     for (int c = 0; c < reg::kValueCols; ++c) {
       QLineEdit* e = cells_[row][c];
       if (e == nullptr || !e->isReadOnly()) continue;  // an unlocked value keeps what is typed
-      e->setText(b.cell[row][c] ? amount(*b.cell[row][c]) : QString());
+      e->setText(b.cell[row][c] ? amount_qstring(*b.cell[row][c]) : QString());
     }
   }
-  remaining_->setText(amount(b.pozostala));
-  fields_.at("data_operacji")->setText(qs(svc_.operation_date()));
-  kind_->setText(qs(svc_.kind()));
+  remaining_->setText(amount_qstring(b.pozostala));
+  fields_.at("data_operacji")->setText(utf8_to_qstring(svc_.operation_date()));
+  kind_->setText(utf8_to_qstring(svc_.kind()));
 }
 
 void OldSrt::activated() {
@@ -259,7 +257,7 @@ void OldSrt::unlock(Unlockable u) {
   QLineEdit* e = unlockable(u);
   if (!e->isReadOnly()) return;
   make_decimal_field(e, 11, 2);
-  e->setText(qs(reg::unlock_value(svc_.card(), u).to_string()));
+  e->setText(utf8_to_qstring(reg::unlock_value(svc_.card(), u).to_string()));
   e->setReadOnly(false);
   e->setFocus(Qt::OtherFocusReason);
   e->selectAll();
