@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/codepage.h"
+#include "common/format.h"
 #include "common/helpers.h"
 #include "data/schema.h"
 #include "register/table_read.h"
@@ -56,7 +57,7 @@ int header_sort_tag(int column) {
   }
 }
 
-std::string zl(Money m) { return m.to_string() + " zł"; }
+std::string zl(Money m) { return format_amount(m); }
 
 std::string print_caption(const std::string& rodzaj) {
   if (rodzaj == "PZ" || rodzaj == "PW" || rodzaj == "M+") return "Drukuj OT";
@@ -68,7 +69,6 @@ namespace {
 // The width of BAZA's `plik_zakup`.
 constexpr std::size_t kInvoicePathBytes = 200;
 
-std::string cut10(std::string s) { return s.size() > 10 ? s.substr(s.size() - 10) : s; }
 }  // namespace
 
 CardPanel MainRegister::panel() {
@@ -147,8 +147,9 @@ CardPanel MainRegister::panel() {
     }
     std::reverse(p.write_offs.begin(), p.write_offs.end());  // the tag holds them in time order
   }
-  p.value_total_label = "Suma wart." + cut10(p.value_total.to_string()) + " zł";
-  p.write_off_total_label = "Suma umorzeń: " + cut10(p.write_off_total.to_string()) + " zł";
+  // The whole amount, whatever its size and sign.
+  p.value_total_label = "Suma wart. " + zl(p.value_total);
+  p.write_off_total_label = "Suma umorzeń: " + zl(p.write_off_total);
   return p;
 }
 

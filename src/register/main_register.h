@@ -80,11 +80,11 @@ struct CardPanel {
   std::vector<HistoryRow> history;     // newest first
   std::vector<WriteOffRow> write_offs; // newest first
   Money value_total, write_off_total;
-  std::string value_total_label;       // "Suma wart." + total + " zł"
+  std::string value_total_label;       // "Suma wart. " + total with " zł"
   std::string write_off_total_label;   // "Suma umorzeń: " + total + " zł"
 };
 
-// Amount with two decimals and " zł".
+// An amount as the register's screens show it ("6 150,40 zł").
 std::string zl(Money m);
 // The history buttons for a history row kind: print caption (empty: disabled) and delete.
 std::string print_caption(const std::string& rodzaj);

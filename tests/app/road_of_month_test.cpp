@@ -150,7 +150,10 @@ void accept_card(MainIrv& main, const NewCardInput& in) {
   EXPECT_TRUE(saved) << in.nazwa.toStdString();
 }
 
-std::string cell(const RowsModel* m, int row, int col) { return m->row(row).cells.value(col).toStdString(); }
+// A cell's text, the non-breaking blanks of amounts read as blanks.
+std::string cell(const RowsModel* m, int row, int col) {
+  return m->row(row).cells.value(col).replace(QChar(0xA0), ' ').toStdString();
+}
 
 TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
   TempDir dir;
@@ -226,8 +229,8 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
     const char* data;
     const char* wart_pocz;
     const char* odpis;
-  } expected[] = {{"Zestaw komputerowy", "2024.02.15", "12000.00", "100.00"},
-                  {"Wózek widłowy", "2024.02.20", "9000.00", "150.00"}};
+  } expected[] = {{"Zestaw komputerowy", "2024.02.15", "12 000,00", "100,00"},
+                  {"Wózek widłowy", "2024.02.20", "9 000,00", "150,00"}};
   CardGridModel* grid = main->grid_model();
   ASSERT_EQ(grid->rowCount(), 2);
   for (int row = 0; row < 2; ++row) {
@@ -248,7 +251,8 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
     EXPECT_EQ(cell(offs, 0, 1), "3");
     EXPECT_EQ(cell(offs, 0, 2), e.odpis);
     EXPECT_EQ(cell(offs, 0, 6), "ADM");
-    EXPECT_EQ(main->value_label(MainIrv::Value::umorz)->text().trimmed().toStdString(), std::string(e.odpis) + " zł");
+    EXPECT_EQ(main->value_label(MainIrv::Value::umorz)->text().replace(QChar(0xA0), ' ').trimmed().toStdString(),
+              std::string(e.odpis) + " zł");
   }
 
   main->close();  // the end of work

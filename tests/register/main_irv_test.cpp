@@ -25,7 +25,8 @@ namespace {
 
 using test::RegisterFixture;
 
-std::string text(const QLabel* l) { return l->text().toStdString(); }
+// What a label shows, the non-breaking blanks of amounts read as blanks.
+std::string text(const QLabel* l) { return l->text().replace(QChar(0xA0), ' ').toStdString(); }
 
 struct MainIrvFixture : RegisterFixture {
   MainIrvFixture() {
@@ -147,8 +148,8 @@ TEST(MainIrv, EmptyRegister) {
   EXPECT_EQ(text(w->sort_label()), "pozycja");
   EXPECT_EQ(w->grid_model()->rowCount(), 0);
   EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "0");
-  EXPECT_EQ(text(w->value_total_label()), "Suma wart.0.00 zł");
-  EXPECT_EQ(text(w->write_off_total_label()), "Suma umorzeń: 0.00 zł");
+  EXPECT_EQ(text(w->value_total_label()), "Suma wart. 0,00 zł");
+  EXPECT_EQ(text(w->write_off_total_label()), "Suma umorzeń: 0,00 zł");
   EXPECT_FALSE(w->button(MainIrv::Button::value_change)->isEnabled());
   EXPECT_FALSE(w->button(MainIrv::Button::withdrawal)->isEnabled());
   EXPECT_FALSE(w->button(MainIrv::Button::save)->isEnabled());
@@ -204,7 +205,7 @@ TEST(MainIrv, HistoryButtonsFollowTheRowKind) {
     printed.push_back(r.rodzaj + "/" + std::to_string(c.pozycja));
   }});
   ASSERT_EQ(w->history_model()->rowCount(), 2);
-  EXPECT_EQ(text(w->value_total_label()), "Suma wart.10500.00 zł");
+  EXPECT_EQ(text(w->value_total_label()), "Suma wart. 10 500,00 zł");
   // The newest (ZW) is current: "Drukuj ZW" and the delete enabled.
   EXPECT_EQ(w->print_button()->text().toStdString(), "Drukuj ZW");
   EXPECT_TRUE(w->button(MainIrv::Button::delete_history)->isEnabled());

@@ -12,6 +12,18 @@ namespace {
 
 using test::RegisterFixture;
 
+// An amount as shown: the blanks between thousands and before "zł" non-breaking; the blank
+// after a caption stays an ordinary one.
+std::string nbsp(std::string text) {
+  std::string out;
+  const std::size_t caption_end = text.find(". ") != std::string::npos ? text.find(". ") + 2
+                                  : text.find(": ") != std::string::npos ? text.find(": ") + 2
+                                                                         : 0;
+  out = text.substr(0, caption_end);
+  for (std::size_t i = caption_end; i < text.size(); ++i) out += text[i] == ' ' ? std::string("\xC2\xA0") : std::string(1, text[i]);
+  return out;
+}
+
 TEST(MainRegister, EmptyRegisterShowsPositionZeroAndZeroTotals) {
   RegisterFixture f;
   MainRegister m(f.access, f.st, f.clock);
@@ -20,9 +32,23 @@ TEST(MainRegister, EmptyRegisterShowsPositionZeroAndZeroTotals) {
   EXPECT_FALSE(p.has_card);
   EXPECT_EQ(p.pozycja_text, "0");
   EXPECT_FALSE(p.zw_wz_enabled);
-  EXPECT_EQ(p.value_total_label, "Suma wart.0.00 zł");
-  EXPECT_EQ(p.write_off_total_label, "Suma umorzeń: 0.00 zł");
+  EXPECT_EQ(p.value_total_label, nbsp("Suma wart. 0,00 zł"));
+  EXPECT_EQ(p.write_off_total_label, nbsp("Suma umorzeń: 0,00 zł"));
   EXPECT_TRUE(p.history.empty());
+}
+
+// The totals are whole amounts from ten million up and keep a minus sign.
+TEST(MainRegister, TotalsOfLargeAndNegativeAmountsShowWhole) {
+  RegisterFixture f;
+  const auto c = f.add_card({{"pozycja", 7}, {"nazwa", std::string("Hala")}});
+  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
+                {"wart_pocz", Money::from_grosze(1234567890)}});
+  f.add("ODP", {{"pozycja", 7}, {"rok", 2024}, {"miesiac", 1}, {"kwota", Money::from_grosze(-123456789)}});
+  MainRegister m(f.access, f.st, f.clock);
+  ASSERT_TRUE(f.access.go(c, "BAZA"));
+  const CardPanel p = m.panel();
+  EXPECT_EQ(p.value_total_label, nbsp("Suma wart. 12 345 678,90 zł"));
+  EXPECT_EQ(p.write_off_total_label, nbsp("Suma umorzeń: -1 234 567,89 zł"));
 }
 
 TEST(MainRegister, PanelListsTotalsAndBadCodes) {
@@ -46,9 +72,9 @@ TEST(MainRegister, PanelListsTotalsAndBadCodes) {
   EXPECT_EQ(p.pozycja_text, "7");
   EXPECT_EQ(p.krst_opis, "Zespoły komputerowe");
   EXPECT_EQ(p.dzial_opis, "błędny kod działu");
-  EXPECT_EQ(p.wart_pocz, "10000.00 zł");
-  EXPECT_EQ(p.value_total_label, "Suma wart.10500.00 zł");
-  EXPECT_EQ(p.write_off_total_label, "Suma umorzeń: 500.01 zł");
+  EXPECT_EQ(p.wart_pocz, nbsp("10 000,00 zł"));
+  EXPECT_EQ(p.value_total_label, nbsp("Suma wart. 10 500,00 zł"));
+  EXPECT_EQ(p.write_off_total_label, nbsp("Suma umorzeń: 500,01 zł"));
   ASSERT_EQ(p.history.size(), 3u);
   EXPECT_EQ(p.history[0].rodzaj, "ZW");  // newest first
   EXPECT_EQ(p.history[2].rodzaj, "PZ");

@@ -138,7 +138,7 @@ TEST(OldSrt, KorektaBoRefusedWhileValueRemainsAndOpenedOtherwise) {
   const std::uint32_t beyond = f.card(9, {{"umorz_bo", Money::from_zl(9000)}});
   std::vector<std::uint32_t> opened;
   OldSrtLinks links;
-  links.dok_kbo = [&](std::uint32_t r) {
+  links.dok_kbo = [&](std::uint32_t r, QWidget*) {
     opened.push_back(r);
     (void)f.access.set_order(b::kByNazwa, b::kAlias);  // the correction moves BAZA about
   };
@@ -167,7 +167,7 @@ TEST(OldSrt, SeveralWindowsEachWorkOnTheirOwnCardWhileTheMainWindowMoves) {
   const std::uint32_t c = f.card(8, {{"umorz_bo", Money::from_zl(9000)}, {"wart_pocz", Money::from_zl(77)}});
   std::vector<std::uint32_t> opened;
   OldSrtLinks links;
-  links.dok_kbo = [&](std::uint32_t r) { opened.push_back(r); };
+  links.dok_kbo = [&](std::uint32_t r, QWidget*) { opened.push_back(r); };
   ASSERT_TRUE(f.access.go(a, b::kAlias));
   auto wa = f.open(a, links);
   ASSERT_TRUE(f.access.go(c, b::kAlias));

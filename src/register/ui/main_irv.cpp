@@ -20,12 +20,16 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/paths.h"
+#include "documents/ui/dok_kbo.h"
+#include "documents/ui/dok_wz.h"
+#include "documents/ui/dok_zw.h"
 #include "register/table_read.h"
 #include "register/ui/card_grid_model.h"
 #include "register/ui/field_helpers.h"
 #include "register/ui/get_dzi.h"
 #include "register/ui/get_krst.h"
 #include "register/ui/new_srt.h"
+#include "register/ui/old_srt.h"
 #include "register/ui/rows_model.h"
 
 namespace irv {
@@ -321,10 +325,8 @@ QLayout* MainIrv::build_buttons() {
       {Button::delete_card, "Usuń środek", &MainIrv::delete_card, true, nullptr, false},
       {Button::monthly_run, "Naliczenia miesięczne", &MainIrv::monthly_run, bool(links_.irv_licz),
        "Tu będą naliczenia miesięczne amortyzacji", true},
-      {Button::value_change, "Zmiana wartości - ZW", &MainIrv::value_change, bool(links_.dok_zw),
-       "Tu będzie dokument zmiany wartości środka (ZW)", false},
-      {Button::withdrawal, "Wycofanie środka - WZ", &MainIrv::withdrawal, bool(links_.dok_wz),
-       "Tu będzie dokument wycofania środka z ewidencji (WZ)", false},
+      {Button::value_change, "Zmiana wartości - ZW", &MainIrv::value_change, true, nullptr, false},
+      {Button::withdrawal, "Wycofanie środka - WZ", &MainIrv::withdrawal, true, nullptr, false},
       {Button::departments, "Przydziały organizacyjne", &MainIrv::departments, true, nullptr, true},
       {Button::rates, "Stawki amortyzacji", &MainIrv::rates, true, nullptr, false},
       {Button::options, "Opcje", &MainIrv::options, bool(links_.irv_opc),
@@ -486,22 +488,22 @@ void MainIrv::fill_panel() {
 
   invoice_button()->setStyleSheet(p.invoice_exists ? QStringLiteral("background-color: rgb(0,255,0)")
                                                    : QStringLiteral("background-color: rgb(240,240,240)"));
-  button(Button::value_change)->setEnabled(p.zw_wz_enabled && bool(links_.dok_zw));
-  button(Button::withdrawal)->setEnabled(p.zw_wz_enabled && bool(links_.dok_wz));
+  button(Button::value_change)->setEnabled(p.zw_wz_enabled);
+  button(Button::withdrawal)->setEnabled(p.zw_wz_enabled);
 
   std::vector<RowsModel::Row> hist;
   for (const reg::HistoryRow& h : p.history) {
     hist.push_back({{utf8_to_qstring(h.rodzaj), utf8_to_qstring(h.data.to_text()), QString::number(h.rok),
-                     QString::number(h.miesiac), utf8_to_qstring(h.wart_pocz.to_string()),
-                     utf8_to_qstring(h.wart_pdum.to_string()), utf8_to_qstring(h.umorz.to_string())},
+                     QString::number(h.miesiac), amount_qstring(h.wart_pocz, Unit::none),
+                     amount_qstring(h.wart_pdum, Unit::none), amount_qstring(h.umorz, Unit::none)},
                     h.rekord,
                     {}});
   }
   history_model_->set_rows(std::move(hist));
   std::vector<RowsModel::Row> offs;
   for (const reg::WriteOffRow& w : p.write_offs) {
-    offs.push_back({{QString::number(w.rok), QString::number(w.miesiac), utf8_to_qstring(w.kwota.to_string()),
-                     utf8_to_qstring(w.kwota_nk.to_string()), utf8_to_qstring(w.stawka.to_string()),
+    offs.push_back({{QString::number(w.rok), QString::number(w.miesiac), amount_qstring(w.kwota, Unit::none),
+                     amount_qstring(w.kwota_nk, Unit::none), utf8_to_qstring(w.stawka.to_string()),
                      utf8_to_qstring(w.krst), utf8_to_qstring(w.dzial)},
                     w.rekord,
                     {}});
@@ -660,13 +662,17 @@ void MainIrv::new_card() {
 }
 
 void MainIrv::value_change() {
-  links_.dok_zw();
-  refresh_grid(current_recno());
+  const std::uint32_t keep = current_recno();
+  if (links_.dok_zw) links_.dok_zw();
+  else dok_zw(ta_, st_, prompts_, clock_, this);
+  refresh_grid(keep);
 }
 
 void MainIrv::withdrawal() {
-  links_.dok_wz();
-  refresh_grid(current_recno());
+  const std::uint32_t keep = current_recno();
+  if (links_.dok_wz) links_.dok_wz();
+  else dok_wz(ta_, st_, prompts_, clock_, this);
+  refresh_grid(keep);
 }
 
 // The dictionaries may leave BAZA on a card of their code, or on none.
@@ -704,8 +710,21 @@ void MainIrv::lend_or_return(int row) {
 }
 
 void MainIrv::open_card() {
-  if (!panel_.has_card || panel_.card.pozycja == 0 || !links_.old_srt) return;
-  links_.old_srt(panel_.card.pozycja, panel_.rekord);
+  if (!panel_.has_card || panel_.card.pozycja == 0) return;
+  if (links_.old_srt) {
+    links_.old_srt(panel_.card.pozycja, panel_.rekord);
+    return;
+  }
+  OldSrtLinks card;
+  card.dok_wyp = links_.dok_wyp;
+  card.employee_name = links_.employee_name;
+  // A correction made from a card window shows in this window's panel and history at once.
+  card.dok_kbo = [this](std::uint32_t rekord, QWidget* parent) {
+    const std::uint32_t keep = current_recno();
+    dok_kbo(ta_, st_, prompts_, clock_, rekord, parent);
+    refresh_grid(keep);
+  };
+  old_srt(ta_, st_, prompts_, clock_, panel_.rekord, std::move(card), this);
 }
 
 std::string MainIrv::invoice_path() const { return trim(panel_.card.plik_zakup); }

@@ -35,9 +35,13 @@ class RowsModel;
 
 // The windows of other parts. Each works on BAZA's current card unless it takes arguments.
 struct MainIrvLinks {
-  std::function<void(int pozycja, std::uint32_t rekord)> old_srt{};  // card window
+  // The card window; empty: the window's own old_srt.
+  std::function<void(int pozycja, std::uint32_t rekord)> old_srt{};
+  // The employee's name by code for the card window; empty: no name is shown.
+  std::function<std::string(int kod)> employee_name{};
   std::function<void(int pozycja, const std::string& mode)> dok_wyp{};  // "W" issue, "Z" return
   std::function<void()> irv_licz{};  // monthly run (prepares its working list DK itself)
+  // The documents ZW and WZ of the current card; empty: the window's own dok_zw / dok_wz.
   std::function<void()> dok_zw{};
   std::function<void()> dok_wz{};
   std::function<void()> irv_opc{};

@@ -307,7 +307,7 @@ void OldSrt::korekta_bo() {
   }
   namespace b = data::baza;
   const int order = ta_.order(b::kAlias);
-  links_.dok_kbo(svc_.rekord());
+  links_.dok_kbo(svc_.rekord(), this);
   (void)ta_.set_order(order, b::kAlias);
   activated();
 }

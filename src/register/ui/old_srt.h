@@ -29,7 +29,7 @@ struct OldSrtLinks {
   // The issue ("W") or return ("Z") window of the card; empty: the button is disabled.
   std::function<void(int pozycja, const std::string& mode)> dok_wyp{};
   // The opening-balance correction of the card, modal; empty: "Korekta BO" is disabled.
-  std::function<void(std::uint32_t rekord)> dok_kbo{};
+  std::function<void(std::uint32_t rekord, QWidget* parent)> dok_kbo{};
   // The employee's name by code; empty: no name (the employee table is not there).
   reg::EmployeeName employee_name{};
 };
