@@ -1,6 +1,5 @@
 #include "documents/document_form.h"
 
-#include "data/err_handle.h"
 #include "data/schema.h"
 #include "valuation/card_table.h"
 #include "valuation/formulas.h"
@@ -50,34 +49,19 @@ std::optional<Date> operation_date(std::string_view typed, std::string& message)
   return d;
 }
 
-namespace {
-
-// The document's own refusals carry their message; anything else is a condition of the tables.
-bool own_refusal(const Status& s) {
-  const std::string& d = s.detail();
-  return d == kMsgCardGone || d == kMsgCardBusy || d == kMsgCardWithdrawnMeanwhile ||
-         d == kMsgCardChangedMeanwhile || d == kMsgNoOperationDate || d == kMsgCardWriteFailed ||
-         d.starts_with(kMsgCardWriteFailedKept);
-}
-
-}  // namespace
-
 Status register_document_form(data::TableAccess& ta, ProgramState& st, const Clock& clock, const DocumentForm& f,
                               const FiveAmounts& typed, Date data, const std::string& podstawa, OperationRecord& out) {
-  DocumentPlace place{ta.table(data::baza::kAlias), ta.table(data::obroty::kAlias), ta.folder(), &st, clock.today(), {}};
+  DocumentPlace place{ta.table(data::baza::kAlias), ta.table(data::obroty::kAlias), ta.folder(), &st,
+                      clock.today(), {}, &ta};
   const DocumentInput in{f.shown, data, podstawa};
   Status s;
-  const char* procedure = "";
   switch (f.doc) {
-    case DocScreen::zw: s = register_zw(place, in, typed, out); procedure = "dok_zw"; break;
-    case DocScreen::wz: s = register_wz(place, in, out); procedure = "dok_wz"; break;
-    case DocScreen::bo: s = register_bo(place, in, typed, out); procedure = "dok_kbo"; break;
+    case DocScreen::zw: s = register_zw(place, in, typed, out); break;
+    case DocScreen::wz: s = register_wz(place, in, out); break;
+    case DocScreen::bo: s = register_bo(place, in, typed, out); break;
   }
   ta.flush_all();
-  if (s.ok() || own_refusal(s)) return s;
-  const data::Reaction r = ta.report(s, data::OpKind::write, s.context(), "Zarejestruj", procedure, 0);
-  (void)r;
-  return Status::Error(s.cond(), s.context(), "Dokument nie został zarejestrowany: " + s.detail());
+  return s;
 }
 
 }  // namespace irv

@@ -46,10 +46,9 @@ std::optional<Date> operation_date(std::string_view typed, std::string& message)
 
 // Registers the document: draws its number, appends its OBROTY record and changes the card
 // (operations.h), with BAZA and OBROTY as the station has them open, the computer's date of
-// `clock` and the logged-in user of `st`. `typed` holds the five values "Ma być" (WZ: unused).
-// A failure other than the document's own refusals (card gone, held, withdrawn or changed
-// meanwhile, no date, the card's write taken back) is handed to the error handler first. The
-// failing status's detail is the message to show.
+// `clock` and the logged-in user of `st`; the tables' failures go to the error handler through
+// the access layer (the status then comes back handed over). `typed` holds the five values
+// "Ma być" (WZ: unused). Otherwise the failing status's detail is the message to show.
 Status register_document_form(data::TableAccess& ta, ProgramState& st, const Clock& clock, const DocumentForm& f,
                               const FiveAmounts& typed, Date data, const std::string& podstawa, OperationRecord& out);
 

@@ -86,7 +86,10 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   const auto release = [&](const Status& r) {
     if (!held_before) p.baza->unlock_record(recno);
     if (failed_table == nullptr || g.sink() == nullptr) return r;
-    return g.failed(failed_kind, *failed_table, failed_statement, failed_status);
+    const Status handed = g.failed(failed_kind, *failed_table, failed_statement, failed_status);
+    // What became of the history record is what the user has to read after the handler's word.
+    if (r.detail() == kMsgCardWriteFailed || r.detail().starts_with(kMsgCardWriteFailedKept)) return r;
+    return handed;
   };
 
   Card now;

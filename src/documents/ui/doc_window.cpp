@@ -170,6 +170,11 @@ bool DocWindow::register_document() {
   OperationRecord op;
   const Status s = register_document_form(ta_, st_, clock_, form_, typed(), *d, utf8_of(basis_), op);
   if (!s.ok()) {
+    // The error handler has told the user what happened to the tables, and may have closed them.
+    if (s.was_handed_over()) {
+      reject();
+      return false;
+    }
     prompts_.message(s.detail(), kTitleRefusal, kAutoCloseMs);
     if (card_no_longer_shown(s.detail())) reject();
     return false;
