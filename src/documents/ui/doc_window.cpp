@@ -148,6 +148,9 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   connect(register_, &QPushButton::clicked, this, [this] { register_document(); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   register_->setEnabled(opened_);
+  // The user starts on what there is to type, not on the card's read-only name.
+  if (after_[0] != nullptr) after_[0]->setFocus();
+  else basis_->setFocus();
 }
 
 FiveAmounts DocWindow::typed() const {
