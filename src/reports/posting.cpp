@@ -19,6 +19,14 @@ std::string padded(const std::string& utf8, std::size_t width) {
   return t;
 }
 
+// The field's width in table bytes: what the posting list and its file hold.
+std::string cut(const std::string& utf8, std::size_t width) {
+  std::string b = utf8_to_cp1250(utf8);
+  if (b.size() <= width) return utf8;
+  b.resize(width);
+  return cp1250_to_utf8(b);
+}
+
 }  // namespace
 
 std::string ulm_file_name(int rok, int miesiac) {
@@ -57,8 +65,8 @@ std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Di
     Posting base;
     base.dokument = dokument;
     base.z_dnia = date;
-    base.opis = "[" + std::to_string(r.pozycja) + "] " + r.nazwa;
-    base.opis_2 = padded(r.krst, 11) + ", " + padded(r.dzial, 4) + ", " + r.stawka.rescaled(1).to_string() + "%";
+    base.opis = cut("[" + std::to_string(r.pozycja) + "] " + r.nazwa, 25);
+    base.opis_2 = cut(padded(r.krst, 11) + ", " + padded(r.dzial, 4) + ", " + r.stawka.rescaled(1).to_string() + "%", 25);
     if (!r.umorzenie.is_zero()) {
       Posting p = base;
       p.kwota = r.umorzenie - r.umorzenie2;
@@ -87,7 +95,7 @@ std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Di
 }
 
 Status write_ulm(const std::string& path, const std::vector<Posting>& postings) {
-  const data::TableDef* def = data::find_table_def("ULM");
+  const data::TableDef* def = data::find_table_def(data::ulm::kName);
   if (!def) return Status::Error(Cond::invalid_argument, path, "brak układu ULM");
   const std::string tmp = path + ".tmp";
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/settings_files.h"
+#include "data/schema.h"
 #include "output/xls_writer.h"
 #include "valuation/period.h"
 
@@ -18,7 +19,7 @@ Status latest_write_off(const ReportTables& t, int& miesiac, int& rok) {
   const int order = o.order();
   const std::uint32_t recno = o.recno();
   const bool eof = o.eof();
-  Status s = o.set_order(2);
+  Status s = o.set_order(data::odpisy::kByMonth);
   if (s.ok()) s = o.go_bottom();
   if (s.ok() && !o.eof()) {
     const data::Record& r = o.current();

@@ -4,6 +4,7 @@
 
 #include "common/settings_files.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "valuation/period.h"
 
 namespace irv::tools {
@@ -26,8 +27,8 @@ bool open_for_reports(const std::string& dir, const char* who, ProgramState& st,
   }
   data::OpenOptions oo;
   oo.read_only = true;
-  for (auto [name, table] : {std::pair{"BAZA", &t.baza}, {"KRST", &t.krst}, {"DZIALY", &t.dzialy},
-                             {"ODPISY", &t.odpisy}}) {
+  for (auto [name, table] : {std::pair{data::baza::kName, &t.baza}, {data::krst::kName, &t.krst},
+                             {data::dzialy::kName, &t.dzialy}, {data::odpisy::kName, &t.odpisy}}) {
     s = data::DbfTable::open(data::table_path(dir, name), oo, *table);
     if (!s.ok()) {
       err << who << ": " << s.context() << ": " << s.detail() << "\n";

@@ -81,7 +81,7 @@ TEST(PostingFile, KindsOfWriteOff) {
   EXPECT_EQ(p[0].symbol, "UM");
   EXPECT_EQ(p[0].dokument, "2024/03");
   EXPECT_EQ(p[0].z_dnia, Date::ymd(2024, 3, 31));
-  EXPECT_EQ(p[0].opis.rfind("[12] Samochód", 0), 0u) << p[0].opis;
+  EXPECT_EQ(p[0].opis, "[12] Samochód służbowy Šk") << "cut to the field's 25 characters";
   EXPECT_EQ(p[0].opis_2, "741-0000-00, ADM , 20.0%");
   EXPECT_TRUE(p[2].kat_1.empty());
   EXPECT_TRUE(p[2].kat_2.empty());

@@ -1,0 +1,375 @@
+#include "reports/ui/irv_rap.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <optional>
+
+#include "data/schema.h"
+#include "reports/ui/rap_layouts.h"
+#include "reports/ui/rap_models.h"
+#include "ui/progress_dialog.h"
+
+namespace irv {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string u(const QString& s) { return s.toStdString(); }
+
+int number_of(const QLineEdit* e) { return e->text().trimmed().toInt(); }
+
+QTableView* read_only_grid(QAbstractItemModel* model, QWidget* parent) {
+  auto* g = new QTableView(parent);
+  g->setModel(model);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSortingEnabled(false);
+  g->horizontalHeader()->setSectionsClickable(false);
+  g->verticalHeader()->hide();
+  g->verticalHeader()->setDefaultSectionSize(20);
+  return g;
+}
+
+QLineEdit* number_field(int digits, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setMaxLength(digits);
+  e->setValidator(new QIntValidator(0, digits == 2 ? 99 : 9999, e));
+  e->setAlignment(Qt::AlignRight);
+  e->setMaximumWidth(digits == 2 ? 40 : 60);
+  return e;
+}
+
+QPushButton* button(const char* text, QWidget* parent) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+// Prints a report's job through the print preview (or to PDF files for tests).
+class IrvRap::Printer : public ReportPrinter {
+ public:
+  explicit Printer(IrvRap& w) : w_(w) {}
+  Status print(const PrintJob& job) override {
+    std::optional<report::Layout> layout = report::find_rap_layout(job.layout);
+    if (!layout) return Status::Error(Cond::not_found, "Brak układu wydruku " + job.layout);
+    report::ReportValues v;
+    v.company = w_.st_.main_adr;
+    v.period = job.period;
+    v.title = job.title;
+    v.values = job.values;
+    v.summary_only = job.summary_only;
+    v.printed_on = w_.clock_.today();
+    return report::print_report(*layout, job.rows, v, &w_, w_.print_options_);
+  }
+
+ private:
+  IrvRap& w_;
+};
+
+IrvRap::IrvRap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, QWidget* parent)
+    : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), clock_(clock) {
+  setModal(false);
+  setWindowTitle(QStringLiteral("Raporty"));
+  printer_ = std::make_unique<Printer>(*this);
+  ReportTables t{ta_.table(data::baza::kAlias), ta_.table(data::krst::kAlias), ta_.table(data::dzialy::kAlias),
+                 ta_.table(data::odpisy::kAlias), ta_.folder()};
+  // A table's condition goes to the program's handler, naming the file it concerns.
+  auto table_failure = [this, t](const Status& s) {
+    std::string file;
+    for (data::DbfTable* table : {t.baza, t.krst, t.dzialy, t.odpisy})
+      if (table && (s.context().find(table->file_name()) != std::string::npos ||
+                    s.detail().find(table->file_name()) != std::string::npos))
+        file = table->file_name();
+    if (file.empty()) {
+      std::string text = s.context();
+      if (!s.detail().empty()) text += (text.empty() ? "" : ": ") + s.detail();
+      prompts_.message(text, kTitleRefusal, kAutoCloseMs, Icon::stop);
+      return;
+    }
+    (void)ta_.report(s, data::OpKind::read, file, "raport", "irv_rap", __LINE__);
+  };
+  service_ = std::make_unique<RapService>(t, st_, prompts_, *printer_, ta_.folder(), table_failure);
+
+  month_model_ = new MonthListModel(this);
+  posting_model_ = new PostingModel(this);
+  service_->on_month_list([this](const std::vector<NalRow>* rows) { month_model_->set_rows(rows); });
+  service_->on_busy([this](bool busy) {
+    if (busy) prompts_.status(kMsgWaitRealised);
+    else prompts_.clear_status();
+  });
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(build_ksiega());
+  left->addWidget(build_plan());
+  left->addWidget(build_stan());
+  left->addWidget(build_um());
+  left->addWidget(build_common());
+  left->addStretch();
+  auto* right = new QVBoxLayout;
+  right->addWidget(build_nal(), 1);
+  right->addWidget(build_ulm(), 1);
+  auto* main = new QHBoxLayout(this);
+  main->addLayout(left);
+  main->addLayout(right, 1);
+  resize(1500, 920);
+
+  show_fields(service_->opening_fields(clock_.today()));
+}
+
+IrvRap::~IrvRap() = default;
+
+QGroupBox* IrvRap::build_ksiega() {
+  auto* box = new QGroupBox(QStringLiteral("Księga inwentarzowa"), this);
+  print_[kKsiega] = button("Drukuj", box);
+  copy_[kKsiega] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
+  const char* names[] = {"nieumorzone", "umorzone", "wycofane", "niewycofane"};
+  auto* boxes = new QHBoxLayout;
+  for (int i = 0; i < 4; ++i) {
+    filter_[i] = new QCheckBox(QString::fromUtf8(names[i]), box);
+    boxes->addWidget(filter_[i]);
+  }
+  boxes->addStretch();
+  // The patterns keep every position: a blank typed matches only a blank, "?" any character.
+  krst_ = new QLineEdit(box);
+  krst_->setInputMask(QStringLiteral(">xxx-xxxx-xx; "));
+  krst_->setMaximumWidth(110);
+  dzial_ = new QLineEdit(box);
+  dzial_->setInputMask(QStringLiteral(">xxxx; "));
+  dzial_->setMaximumWidth(60);
+  auto* patterns = new QHBoxLayout;
+  patterns->addWidget(new QLabel(QStringLiteral("KRST"), box));
+  patterns->addWidget(krst_);
+  patterns->addWidget(new QLabel(QStringLiteral("Dział"), box));
+  patterns->addWidget(dzial_);
+  patterns->addStretch();
+  patterns->addWidget(copy_[kKsiega]);
+  patterns->addWidget(print_[kKsiega]);
+  auto* l = new QVBoxLayout(box);
+  l->addLayout(boxes);
+  l->addLayout(patterns);
+  connect(print_[kKsiega], &QPushButton::clicked, this, [this] { print_ksiega(); });
+  return box;
+}
+
+QGroupBox* IrvRap::build_plan() {
+  auto* box = new QGroupBox(QStringLiteral("Plan amortyzacji na rok: ") + QString::number(st_.mm_rok), this);
+  print_[kPlan] = button("Drukuj", box);
+  copy_[kPlan] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
+  auto* l = new QHBoxLayout(box);
+  l->addWidget(new QLabel(QStringLiteral("miesiące zarejestrowane i prognoza do końca roku"), box));
+  l->addStretch();
+  l->addWidget(copy_[kPlan]);
+  l->addWidget(print_[kPlan]);
+  connect(print_[kPlan], &QPushButton::clicked, this, [this] { print_plan(); });
+  return box;
+}
+
+QGroupBox* IrvRap::build_stan() {
+  auto* box = new QGroupBox(QStringLiteral("Stan kartoteki umorzeń"), this);
+  print_[kStan] = button("Drukuj", box);
+  copy_[kStan] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
+  auto* l = new QHBoxLayout(box);
+  l->addStretch();
+  l->addWidget(copy_[kStan]);
+  l->addWidget(print_[kStan]);
+  connect(print_[kStan], &QPushButton::clicked, this, [this] { print_stan(); });
+  return box;
+}
+
+QGroupBox* IrvRap::build_nal() {
+  auto* box = new QGroupBox(QStringLiteral("Naliczenia miesięczne"), this);
+  month_[0] = number_field(2, box);
+  year_[0] = number_field(4, box);
+  print_[kNal] = button("Drukuj", box);
+  copy_[kNal] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
+  grid1_ = read_only_grid(month_model_, box);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("za miesiąc"), box));
+  row->addWidget(month_[0]);
+  row->addWidget(new QLabel(QStringLiteral("rok:"), box));
+  row->addWidget(year_[0]);
+  row->addStretch();
+  row->addWidget(copy_[kNal]);
+  row->addWidget(print_[kNal]);
+  auto* l = new QVBoxLayout(box);
+  l->addLayout(row);
+  l->addWidget(grid1_, 1);
+  connect(print_[kNal], &QPushButton::clicked, this, [this] { print_nal(); });
+  return box;
+}
+
+QGroupBox* IrvRap::build_ulm() {
+  auto* box = new QGroupBox(QStringLiteral("Dekretacja dla ULM"), this);
+  month_[1] = number_field(2, box);
+  year_[1] = number_field(4, box);
+  // Typing a month or a year into either pair sets the other pair too.
+  for (int i = 0; i < 2; ++i) {
+    connect(month_[i], &QLineEdit::textEdited, this, [this, i](const QString& t) { month_[1 - i]->setText(t); });
+    connect(year_[i], &QLineEdit::textEdited, this, [this, i](const QString& t) { year_[1 - i]->setText(t); });
+  }
+  auto* type_box = new QGroupBox(QStringLiteral("Typ.dekretacji"), box);
+  ulm1_ = new QRadioButton(QStringLiteral("wg działów"), type_box);
+  ulm2_ = new QRadioButton(QStringLiteral("wg KRST"), type_box);
+  ulm_group_ = new QButtonGroup(this);
+  ulm_group_->addButton(ulm1_, 1);
+  ulm_group_->addButton(ulm2_, 2);
+  auto* tl = new QHBoxLayout(type_box);
+  tl->addWidget(ulm1_);
+  tl->addWidget(ulm2_);
+  ulm_pth_ = new QLineEdit(box);
+  ulm_pth_->setMaxLength(200);
+  generate_ = button("Generuj", box);
+  grid2_ = read_only_grid(posting_model_, box);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("za miesiąc"), box));
+  row->addWidget(month_[1]);
+  row->addWidget(new QLabel(QStringLiteral("rok:"), box));
+  row->addWidget(year_[1]);
+  row->addWidget(type_box);
+  row->addStretch();
+  auto* folder = new QHBoxLayout;
+  folder->addWidget(new QLabel(QStringLiteral("plik z dekretami wyślij do:"), box));
+  folder->addWidget(ulm_pth_, 1);
+  folder->addWidget(generate_);
+  auto* l = new QVBoxLayout(box);
+  l->addLayout(row);
+  l->addLayout(folder);
+  l->addWidget(grid2_, 1);
+  connect(generate_, &QPushButton::clicked, this, [this] { generate(); });
+  return box;
+}
+
+QGroupBox* IrvRap::build_um() {
+  um_box_ = new QGroupBox(this);
+  um_rok_ = new QSpinBox(um_box_);
+  um_rok_->setRange(1900, 2999);
+  print_[kUm] = button("Drukuj", um_box_);
+  copy_[kUm] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), um_box_);
+  // The caption follows every change of the year.
+  connect(um_rok_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int y) {
+    um_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(y));
+  });
+  auto* l = new QHBoxLayout(um_box_);
+  l->addWidget(um_rok_);
+  l->addStretch();
+  l->addWidget(copy_[kUm]);
+  l->addWidget(print_[kUm]);
+  connect(print_[kUm], &QPushButton::clicked, this, [this] { print_realised(); });
+  return um_box_;
+}
+
+QGroupBox* IrvRap::build_common() {
+  auto* box = new QGroupBox(this);
+  by_dzial_ = new QCheckBox(QStringLiteral("wg działów"), box);
+  by_krst_ = new QCheckBox(QStringLiteral("wg klasyfikacji KRST"), box);
+  by_dzial_->setChecked(true);
+  // Exactly one of the two is ticked: each one sets the other to the opposite.
+  connect(by_dzial_, &QCheckBox::toggled, this, [this](bool on) { by_krst_->setChecked(!on); });
+  connect(by_krst_, &QCheckBox::toggled, this, [this](bool on) { by_dzial_->setChecked(!on); });
+  synthetic_ = new QCheckBox(QStringLiteral("raport syntetyczny, bez listy środków"), box);
+  folder_ = new QLineEdit(box);
+  cancel_ = button("Rezygnacja", box);
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+  auto* l = new QGridLayout(box);
+  l->addWidget(by_dzial_, 0, 0);
+  l->addWidget(by_krst_, 0, 1);
+  l->addWidget(synthetic_, 1, 0, 1, 2);
+  l->addWidget(new QLabel(QStringLiteral("folder raportów generowanych do pliku excel-a"), box), 2, 0, 1, 2);
+  l->addWidget(folder_, 3, 0, 1, 2);
+  l->addWidget(cancel_, 4, 1, Qt::AlignRight);
+  return box;
+}
+
+void IrvRap::show_fields(const RapFields& f) {
+  for (int i = 0; i < 2; ++i) {
+    month_[i]->setText(QString::number(f.miesiac));
+    year_[i]->setText(QString::number(f.rok));
+  }
+  folder_->setText(q(f.folder));
+  ulm_pth_->setText(q(f.ulm_pth));
+  (f.ulm_typ == 2 ? ulm2_ : ulm1_)->setChecked(true);
+  const bool boxes[] = {f.filter.nu, f.filter.um, f.filter.wc, f.filter.nw};
+  for (int i = 0; i < 4; ++i) filter_[i]->setChecked(boxes[i]);
+  krst_->setText(q(f.filter.kr));
+  dzial_->setText(q(f.filter.dz));
+  const bool copies[] = {f.copy_ksiega, f.copy_plan, f.copy_stan, f.copy_nal, f.copy_um};
+  for (int i = 0; i < kCopyCount; ++i) copy_[i]->setChecked(copies[i]);
+  um_rok_->setValue(f.um_rok);
+  um_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(um_rok_->value()));
+  by_dzial_->setChecked(f.by_dzial);
+  synthetic_->setChecked(f.synthetic);
+}
+
+RapFields IrvRap::fields() const {
+  RapFields f;
+  f.miesiac = number_of(month_[0]);
+  f.rok = number_of(year_[0]);
+  f.by_dzial = by_dzial_->isChecked();
+  f.synthetic = synthetic_->isChecked();
+  f.folder = u(folder_->text());
+  f.filter.nu = filter_[0]->isChecked();
+  f.filter.um = filter_[1]->isChecked();
+  f.filter.wc = filter_[2]->isChecked();
+  f.filter.nw = filter_[3]->isChecked();
+  // Every position of the mask, blanks included.
+  f.filter.kr = u(krst_->displayText());
+  f.filter.dz = u(dzial_->displayText());
+  f.copy_ksiega = copy_[kKsiega]->isChecked();
+  f.copy_plan = copy_[kPlan]->isChecked();
+  f.copy_stan = copy_[kStan]->isChecked();
+  f.copy_nal = copy_[kNal]->isChecked();
+  f.copy_um = copy_[kUm]->isChecked();
+  f.um_rok = um_rok_->value();
+  f.ulm_typ = ulm2_->isChecked() ? 2 : 1;
+  f.ulm_pth = u(ulm_pth_->text());
+  return f;
+}
+
+template <class Fn>
+RunOutcome IrvRap::with_progress(Fn&& fn) {
+  std::optional<ui::DialogProgress> progress;
+  if (show_progress_) {
+    progress.emplace(this, QStringLiteral("Raporty"), true);
+    service_->set_progress(&*progress);
+  }
+  for (QPushButton* b : print_) b->setEnabled(false);
+  generate_->setEnabled(false);
+  RunOutcome o = fn();
+  for (QPushButton* b : print_) b->setEnabled(true);
+  generate_->setEnabled(true);
+  service_->set_progress(nullptr);
+  return o;
+}
+
+RunOutcome IrvRap::print_ksiega() { return with_progress([&] { return service_->print_ksiega(fields()); }); }
+RunOutcome IrvRap::print_plan() { return with_progress([&] { return service_->print_plan(fields()); }); }
+RunOutcome IrvRap::print_stan() { return with_progress([&] { return service_->print_stan(fields()); }); }
+RunOutcome IrvRap::print_nal() { return with_progress([&] { return service_->print_nal(fields()); }); }
+RunOutcome IrvRap::print_realised() { return with_progress([&] { return service_->print_realised(fields()); }); }
+
+RunOutcome IrvRap::generate() {
+  RunOutcome o = with_progress([&] { return service_->generate(fields()); });
+  posting_model_->set_postings(service_->postings().postings);
+  if (posting_model_->rowCount() > 0) {
+    grid2_->scrollToTop();
+    grid2_->selectRow(0);
+  }
+  return o;
+}
+
+}  // namespace irv
