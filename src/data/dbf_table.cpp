@@ -681,6 +681,73 @@ Status DbfTable::scan(const std::function<Status(std::uint32_t, const Record&)>&
   return Status::Ok();
 }
 
+Status DbfTable::scan_key(int n, std::string_view prefix,
+                          const std::function<Status(std::uint32_t, const Record&)>& fn) {
+  if (!index_ || n < 1 || n > index_->tag_count())
+    return Status::Error(Cond::invalid_argument, "odczyt tabeli " + file_name_ + " według znacznika",
+                         "nie ma znacznika " + std::to_string(n));
+  const int t = n - 1;
+  std::vector<std::uint32_t> recnos;
+  Status s = take_header_lock(false);
+  if (!s.ok()) return s;
+  s = refresh_count();
+  if (s.ok()) s = index_->refresh();
+  if (s.ok() && prefix.size() <= static_cast<std::size_t>(index_->key_length(t))) {
+    IndexFile::Pos pos;
+    IndexEntry e;
+    s = index_->lower_bound(t, prefix, 0, pos);
+    while (s.ok() && pos.valid()) {
+      if (!(s = index_->entry_at(t, pos, e)).ok() || !text_equal_prefix(e.key, prefix)) break;
+      recnos.push_back(e.recno);
+      s = index_->next(pos);
+    }
+  }
+  const std::uint32_t total = count_;
+  release_header_lock();
+  if (!s.ok()) return s;
+
+  const std::size_t rl = static_cast<std::size_t>(record_length());
+  const std::size_t per = std::max<std::size_t>(1, (std::size_t{1} << 20) / rl);
+  const bool guarded = !exclusive_;
+  std::string buf, key;
+  Record rec(layout_);
+  for (std::size_t i = 0; i < recnos.size();) {
+    std::size_t j = i + 1;
+    while (j < recnos.size() && j - i < per && recnos[j] == recnos[j - 1] + 1) ++j;
+    const std::uint32_t first = recnos[i];
+    const std::uint32_t k = static_cast<std::uint32_t>(j - i);
+    i = j;
+    if (first == 0 || first + k - 1 > total) continue;  // an entry the table does not hold
+    buf.resize(static_cast<std::size_t>(k) * rl);
+    const std::uint64_t at = header_length_ + static_cast<std::uint64_t>(first - 1) * rl;
+    bool whole = false;
+    for (int attempt = 0; attempt < 4 && !whole; ++attempt) {
+      std::uint64_t c0 = 0, c1 = 0;
+      bool m0 = false, m1 = false;
+      if (guarded && (!index_->peek_counter(c0, m0).ok() || m0)) continue;
+      s = read_exact(*file_, at, buf.size(), buf.data());
+      if (s.cond() == Cond::corrupted)
+        return corrupt(file_name_, "rekord " + std::to_string(first + k - 1) + " wychodzi poza plik");
+      if (!s.ok()) return s;
+      whole = !guarded || (index_->peek_counter(c1, m1).ok() && !m1 && c1 == c0);
+    }
+    for (std::uint32_t m = 0; m < k; ++m) {
+      std::string& bytes = rec.mutable_bytes();
+      if (whole) {
+        bytes.assign(buf.data() + static_cast<std::size_t>(m) * rl, rl);
+      } else if (!(s = read_record_bytes(first + m, bytes)).ok()) {
+        return s;
+      }
+      if (bytes[0] == kDeletedMark) continue;
+      bool included = false;
+      if (!(s = index_->key_of(t, bytes, key, included)).ok()) return s;
+      if (!included || !text_equal_prefix(key, prefix)) continue;
+      if (!(s = fn(first + m, rec)).ok()) return s;
+    }
+  }
+  return Status::Ok();
+}
+
 // ---------------------------------------------------------------------------- tags
 
 int DbfTable::tag_count() const { return index_ ? index_->tag_count() : 0; }

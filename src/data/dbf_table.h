@@ -211,6 +211,16 @@ class DbfTable {
   // then the bytes read before the write). Stops at, and returns, the first failure of `fn`.
   Status scan(const std::function<Status(std::uint32_t recno, const Record& rec)>& fn);
 
+  // ---- bulk reading in a tag's order, without moving the cursor
+  // Hands every live record whose key in tag `n` begins with `prefix` (Windows-1250 bytes) to
+  // `fn`, in the tag's order: the entries are read under one shared header lock, the records then
+  // in runs of consecutive numbers read in one piece (guarded against another station's writes as
+  // scan() is). A record whose key no longer begins with the prefix when it is read, because
+  // another station changed it in between, is passed over. Cond::invalid_argument for a tag that
+  // does not exist. Stops at, and returns, the first failure of `fn`.
+  Status scan_key(int n, std::string_view prefix,
+                  const std::function<Status(std::uint32_t recno, const Record& rec)>& fn);
+
   // ---- writing (each takes the locks it needs and has no effect when one is refused)
   // Appends a blank record and makes it current. `recno` is its number.
   Status append_blank(std::uint32_t* recno = nullptr);

@@ -11,6 +11,7 @@
 
 #include "common/codepage.h"
 #include "common/settings_files.h"
+#include "data/schema.h"
 #include "valuation/card_table.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
@@ -91,28 +92,30 @@ Status walk(DbfTable& t, Progress& progress, std::string_view text, Fn&& fn) {
   return s;
 }
 
-// Puts a table's order and current record back when the walk through a tag is over.
-class KeepCursor {
- public:
-  explicit KeepCursor(DbfTable& t) : t_(t), order_(t.order()), recno_(t.recno()), eof_(t.eof()) {}
-  ~KeepCursor() {
-    t_.set_order(order_).ignore();
-    if (!eof_) t_.go(recno_).ignore();
-  }
-  KeepCursor(const KeepCursor&) = delete;
-  KeepCursor& operator=(const KeepCursor&) = delete;
-
- private:
-  DbfTable& t_;
-  int order_;
-  std::uint32_t recno_;
-  bool eof_;
-};
-
+// The write-offs of one month in the order of tag odpisy2, read in runs of records.
 Status month_odpisy(DbfTable& odpisy, int rok, int miesiac,
                     std::vector<std::pair<std::uint32_t, OdpisRecord>>& out) {
-  KeepCursor keep(odpisy);
-  return read_month_odpisy(odpisy, rok, miesiac, out);
+  out.clear();
+  const data::RecordLayout& l = odpisy.layout();
+  const int f_poz = l.find("pozycja"), f_krst = l.find("krst"), f_dzial = l.find("dzial"), f_kwota = l.find("kwota"),
+            f_nk = l.find("kwota_nk"), f_m = l.find("miesiac"), f_r = l.find("rok"), f_st = l.find("stawka"),
+            f_k1 = l.find("kat_1"), f_k2 = l.find("kat_2");
+  return odpisy.scan_key(data::odpisy::kByMonth, num_key(rok, 4) + num_key(miesiac, 2),
+                         [&](std::uint32_t recno, const Record& r) {
+                           OdpisRecord o;
+                           o.pozycja = static_cast<int>(r.integer(f_poz));
+                           o.krst = r.text(f_krst);
+                           o.dzial = r.text(f_dzial);
+                           o.kwota = r.money(f_kwota);
+                           o.kwota_nk = r.money(f_nk);
+                           o.miesiac = static_cast<int>(r.integer(f_m));
+                           o.rok = static_cast<int>(r.integer(f_r));
+                           o.stawka = r.decimal(f_st);
+                           o.kat_1 = r.text(f_k1);
+                           o.kat_2 = r.text(f_k2);
+                           out.emplace_back(recno, std::move(o));
+                           return Status::Ok();
+                         });
 }
 
 // A text as a tag compares it: Windows-1250 bytes padded with blanks to the field's width.
@@ -139,6 +142,8 @@ void stable_sort_by(std::vector<Row>& rows, KeyFn&& key) {
 
 template <class Row>
 void sort_by_pozycja(std::vector<Row>& rows) {
+  const auto less = [](const Row& a, const Row& b) { return a.pozycja < b.pozycja; };
+  if (std::is_sorted(rows.begin(), rows.end(), less)) return;
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.pozycja < b.pozycja; });
 }
 
@@ -385,8 +390,6 @@ Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, in
   if (month_not_computed(s, miesiac, rok)) return Status::Error(Cond::invalid_argument, kMsgMonthNotComputed);
   Status st = need(t, false, false, true);
   if (!st.ok()) return st;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
   const CardTexts tx(t.baza->layout());
   return consistent(t, out, [&] {
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
@@ -409,34 +412,50 @@ Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, in
       out.push_back(std::move(n));
     }
     if (out.empty()) return Status::Ok();
-    // One walk of BAZA gives every card its rows; a card found twice keeps the first record.
-    Card c;
+    // One walk of BAZA gives every card its rows; a card found twice keeps the first record. Only
+    // the fields the list carries are read.
+    const data::RecordLayout& l = t.baza->layout();
+    const int f_rok_prod = l.find("rok_prod"), f_wart_pocz = l.find("wart_pocz"), f_z_dnia = l.find("z_dnia"),
+              f_do_dnia = l.find("do_dnia"), f_wartosc_bo = l.find("wartosc_bo"), f_umorz_bo = l.find("umorz_bo"),
+              f_z_wartosc = l.find("z_wartosc"), f_z_wart_pd = l.find("z_wart_pd"), f_z_umorz = l.find("z_umorz"),
+              f_umorz = l.find("umorz"), f_umorz_nk = l.find("umorz_nk");
     w = walk(*t.baza, progress, "Naliczenia miesięczne", [&](std::uint32_t, const Record& r) {
       auto it = rows_of.find(static_cast<int>(r.integer(tx.pozycja)));
       if (it == rows_of.end() || out[it->second.front()].card_found) return;
-      tx.load(b, r, c);
-      for (std::size_t i : it->second) {
-        NalRow& n = out[i];
-        n.card_found = true;
-        n.nazwa = c.nazwa;
-        n.producent = c.producent;
-        n.rok_prod = c.rok_prod;
-        n.opis_1 = c.opis_1;
-        n.opis_2 = c.opis_2;
-        n.numer = c.numer;
-        n.wart_pocz = c.wart_pocz;
-        n.z_dnia = c.z_dnia;
-        n.konto = c.konto;
-        n.konto_k = c.konto_k;
-        n.konto_nk = c.konto_nk;
-        n.do_dnia = c.do_dnia;
-        n.wartosc_bo = c.wartosc_bo;
-        n.umorz_bo = c.umorz_bo;
-        n.z_wartosc = c.z_wartosc;
-        n.z_wart_pd = c.z_wart_pd;
-        n.z_umorz = c.z_umorz;
-        n.umorz = c.umorz;
-        n.umorz_nk = c.umorz_nk;
+      NalRow& card = out[it->second.front()];
+      card.card_found = true;
+      card.nazwa = r.text(tx.nazwa);
+      card.producent = r.text(tx.producent);
+      card.rok_prod = static_cast<int>(r.integer(f_rok_prod));
+      card.opis_1 = r.text(tx.opis_1);
+      card.opis_2 = r.text(tx.opis_2);
+      card.numer = r.text(tx.numer);
+      card.wart_pocz = r.money(f_wart_pocz);
+      card.z_dnia = r.date(f_z_dnia);
+      card.konto = r.text(tx.konto);
+      card.konto_k = r.text(tx.konto_k);
+      card.konto_nk = r.text(tx.konto_nk);
+      card.do_dnia = r.date(f_do_dnia);
+      card.wartosc_bo = r.money(f_wartosc_bo);
+      card.umorz_bo = r.money(f_umorz_bo);
+      card.z_wartosc = r.money(f_z_wartosc);
+      card.z_wart_pd = r.money(f_z_wart_pd);
+      card.z_umorz = r.money(f_z_umorz);
+      card.umorz = r.money(f_umorz);
+      card.umorz_nk = r.money(f_umorz_nk);
+      // A second write-off of the card in the month takes the same card fields.
+      for (std::size_t k = 1; k < it->second.size(); ++k) {
+        NalRow& n = out[it->second[k]];
+        const NalRow own = n;
+        n = card;
+        n.krst = own.krst;
+        n.dzial = own.dzial;
+        n.kat_1 = own.kat_1;
+        n.kat_2 = own.kat_2;
+        n.umorzenie = own.umorzenie;
+        n.umorzenie2 = own.umorzenie2;
+        n.stawka = own.stawka;
+        n.wskaznik = own.wskaznik;
       }
     });
     if (!w.ok()) return w;

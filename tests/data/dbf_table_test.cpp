@@ -582,6 +582,49 @@ TEST_F(TableTest, OrdersSeekAndFilters) {
   EXPECT_EQ(t->tag(4).filter, "status=\"AKT\"");
 }
 
+TEST_F(TableTest, ScanByKeyPrefixInTagOrder) {
+  auto t = open_table(path_);
+  add(*t, "A", "jeden", 42);          // 1
+  add(*t, "B", "dwa", 7);             // 2
+  add(*t, "C", "trzy", 42);           // 3
+  add(*t, "D", "cztery", 42, "OLD");  // 4
+  add(*t, "E", "pięć", 420);          // 5
+  add(*t, "F", "sześć", 42);          // 6
+  ASSERT_TRUE(t->delete_record(3).ok());
+  ASSERT_TRUE(t->set_order(1).ok());
+  ASSERT_TRUE(t->go(2).ok());
+  auto keyed = [&](int tag, const std::string& prefix) {
+    std::vector<std::uint32_t> seen;
+    Status s = t->scan_key(tag, prefix, [&](std::uint32_t recno, const Record& r) {
+      EXPECT_EQ(r.text(0).size(), 1u);
+      seen.push_back(recno);
+      return Status::Ok();
+    });
+    EXPECT_TRUE(s.ok()) << s.to_string();
+    return seen;
+  };
+  // str(ile,6): the whole key "    42" and not "   420"; the deleted record left out.
+  EXPECT_EQ(keyed(3, "    42"), (std::vector<std::uint32_t>{1, 4, 6}));
+  EXPECT_EQ(keyed(3, "   42"), (std::vector<std::uint32_t>{5}));
+  EXPECT_TRUE(keyed(3, "    43").empty());
+  // A filtered tag holds only what its filter lets in.
+  EXPECT_EQ(keyed(4, ""), (std::vector<std::uint32_t>{2, 1, 6, 5}));
+  // The cursor stays where it was.
+  EXPECT_EQ(t->order(), 1);
+  EXPECT_EQ(t->recno(), 2u);
+  // Malformed: a tag that does not exist, a prefix longer than the key.
+  EXPECT_EQ(t->scan_key(9, "x", [](std::uint32_t, const Record&) { return Status::Ok(); }).cond(),
+            Cond::invalid_argument);
+  EXPECT_TRUE(keyed(3, std::string(50, ' ')).empty());
+  int calls = 0;
+  EXPECT_EQ(t->scan_key(3, "    42", [&](std::uint32_t, const Record&) {
+              ++calls;
+              return Status::Error(Cond::cancelled, "test");
+            }).cond(),
+            Cond::cancelled);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(TableTest, ManyRecordsSplitPagesAndStayInOrder) {
   auto t = open_table(path_);
   // Keys in a scrambled order; several pages per tag.
