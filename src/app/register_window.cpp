@@ -11,6 +11,7 @@
 #include "documents/ui/dr_docs.h"
 #include "register/ui/main_irv.h"
 #include "register/ui/new_srt.h"
+#include "reports/ui/irv_rap.h"
 #include "valuation/card_table.h"
 #include "valuation/ui/irv_licz.h"
 #include "valuation/ui/irv_opc.h"
@@ -70,6 +71,8 @@ void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompt
       if (*window) (*window)->build_grid();
     });
   };
+  auto rap = std::make_shared<QPointer<IrvRap>>();
+  links.irv_rap = [&ta, &st, &prompts, &clock, self, rap] { irv_rap(ta, st, prompts, clock, self(), *rap); };
   links.reprint = [&ta, &st, &prompts, self](const OperationRecord& r, const Card& c) {
     print_history_record(ta, st, prompts, self(), c, r);
   };

@@ -32,10 +32,14 @@
 #include "register/ui/main_irv.h"
 #include "register/ui/new_srt.h"
 #include "register/ui/rows_model.h"
+#include "reports/ui/irv_rap.h"
+#include "reports/ui/rap_models.h"
 #include "support/qt/typing.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "valuation/period.h"
+#include "reports/ui/irv_rap.h"
+#include "reports/ui/rap_models.h"
 #include "valuation/ui/irv_licz.h"
 
 namespace irv::test {
@@ -254,6 +258,21 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
     EXPECT_EQ(main->value_label(MainIrv::Value::umorz)->text().replace(QChar(0xA0), ' ').trimmed().toStdString(),
               std::string(e.odpis) + " zł");
   }
+
+  // March reported and handed to the accounting module from the reports window, beside the main one.
+  QTest::mouseClick(main->button(MainIrv::Button::reports), Qt::LeftButton);
+  auto* rap = main->findChild<IrvRap*>();
+  ASSERT_NE(rap, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rap));
+  EXPECT_FALSE(rap->isModal());
+  EXPECT_EQ(rap->month_field(1)->text(), QStringLiteral("3"));
+  rap->ulm_folder_field()->setText(QString::fromStdString((dir / "dekrety").string()));
+  QTest::mouseClick(rap->generate_button(), Qt::LeftButton);
+  EXPECT_EQ(rap->posting_model()->rowCount(), 4);  // each card: WN and MA
+  EXPECT_TRUE(fs::exists(dir / "dekrety" / "ST240331.ULM"));
+  EXPECT_EQ(prompts.last_message().text, "Dekrety zostały wygenerowane do pliku: " + (dir / "dekrety" / "ST240331.ULM").string());
+  QTest::mouseClick(main->button(MainIrv::Button::reports), Qt::LeftButton);  // the one window comes forward
+  EXPECT_EQ(main->findChildren<IrvRap*>().size(), 1u);
 
   main->close();  // the end of work
   EXPECT_TRUE(end.ended());

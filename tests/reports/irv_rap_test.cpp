@@ -140,9 +140,9 @@ TEST_F(IrvRapTest, MonthReportGridAndPostings) {
   EXPECT_EQ(w->generate(), RunOutcome::done);
   QAbstractItemModel* m = w->grid(2)->model();
   ASSERT_EQ(m->rowCount(), 5);  // card 1: WN, MA; card 2: WN, WN, MA
-  EXPECT_EQ(m->data(m->index(0, 0)).toString(), "30.00");
+  EXPECT_EQ(m->data(m->index(0, 0)).toString(), "30,00");
   EXPECT_EQ(m->data(m->index(0, 1)).toString(), "");
-  EXPECT_EQ(m->data(m->index(1, 1)).toString(), "30.00");
+  EXPECT_EQ(m->data(m->index(1, 1)).toString(), "30,00");
   EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 0));
   EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 255));
   EXPECT_EQ(m->data(m->index(0, 5)).toString(), "UM");

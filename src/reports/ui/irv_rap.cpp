@@ -21,12 +21,13 @@
 #include "reports/ui/rap_layouts.h"
 #include "reports/ui/rap_models.h"
 #include "ui/progress_dialog.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
+QString q(const std::string& s) { return utf8_to_qstring(s); }
+std::string u(const QString& s) { return qstring_to_utf8(s); }
 
 int number_of(const QLineEdit* e) { return e->text().trimmed().toInt(); }
 
@@ -370,6 +371,18 @@ RunOutcome IrvRap::generate() {
     grid2_->selectRow(0);
   }
   return o;
+}
+
+void irv_rap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, QWidget* parent,
+             QPointer<IrvRap>& open) {
+  if (open) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  open = new IrvRap(ta, st, prompts, clock, parent);
+  open->setAttribute(Qt::WA_DeleteOnClose);
+  open->show();
 }
 
 }  // namespace irv

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -126,5 +127,10 @@ class IrvRap : public QDialog {
   MonthListModel* month_model_ = nullptr;
   PostingModel* posting_model_ = nullptr;
 };
+
+// "Raporty" of the main window: opens the window beside it (or brings the one already open to the
+// front); it closes itself on "Rezygnacja" or Esc and goes with its parent.
+void irv_rap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, QWidget* parent,
+             QPointer<IrvRap>& open);
 
 }  // namespace irv

@@ -4,12 +4,13 @@
 #include <QStringList>
 
 #include "common/codepage.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-QString amount(Money m) { return q(m.to_grouped()); }
+QString q(const std::string& s) { return utf8_to_qstring(s); }
+QString amount(Money m) { return amount_qstring(m, Unit::none); }
 
 const QStringList& month_headers() {
   static const QStringList h = {"Pozycja", "Nazwa", "Kod KRST", "Producent", "Opis", "Numer",
@@ -105,7 +106,7 @@ QVariant PostingModel::data(const QModelIndex& index, int role) const {
     case 4: return q(p.opis_2);
     case 5: return q(p.symbol);
     case 6: return q(p.dokument);
-    case 7: return q(p.z_dnia.to_text());
+    case 7: return date_qstring(p.z_dnia);
     case 8: return q(p.kat_1);
     case 9: return q(p.kat_2);
     default: return {};
