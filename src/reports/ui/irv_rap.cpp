@@ -53,6 +53,12 @@ QLineEdit* number_field(int digits, QWidget* parent) {
   return e;
 }
 
+// The window has more buttons and boxes than letters: the five "Drukuj" and the five copy boxes
+// each carry their letter in the caption, so that every control keeps one of its own.
+const char* const kPrint[] = {"&Drukuj", "D&rukuj", "Dr&ukuj", "Dru&kuj", "Druku&j"};
+const char* const kCopy[] = {"k&opia raportu do pliku ", "ko&pia raportu do pliku ", "kop&ia raportu do pliku ",
+                             "kopi&a raportu do pliku ", "kopia raportu do p&liku "};
+
 QPushButton* button(const char* text, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setAutoDefault(false);
@@ -136,9 +142,9 @@ IrvRap::~IrvRap() = default;
 
 QGroupBox* IrvRap::build_ksiega() {
   auto* box = new QGroupBox(QStringLiteral("Księga inwentarzowa"), this);
-  print_[kKsiega] = button("Drukuj", box);
-  copy_[kKsiega] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
-  const char* names[] = {"nieumorzone", "umorzone", "wycofane", "niewycofane"};
+  print_[kKsiega] = button(kPrint[kKsiega], box);
+  copy_[kKsiega] = new QCheckBox(QString::fromUtf8(kCopy[kKsiega]), box);
+  const char* names[] = {"&nieumorzone", "u&morzone", "w&ycofane", "niewyco&fane"};
   auto* boxes = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
     filter_[i] = new QCheckBox(QString::fromUtf8(names[i]), box);
@@ -169,8 +175,8 @@ QGroupBox* IrvRap::build_ksiega() {
 
 QGroupBox* IrvRap::build_plan() {
   auto* box = new QGroupBox(QStringLiteral("Plan amortyzacji na rok: ") + QString::number(st_.mm_rok), this);
-  print_[kPlan] = button("Drukuj", box);
-  copy_[kPlan] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
+  print_[kPlan] = button(kPrint[kPlan], box);
+  copy_[kPlan] = new QCheckBox(QString::fromUtf8(kCopy[kPlan]), box);
   auto* l = new QHBoxLayout(box);
   l->addWidget(new QLabel(QStringLiteral("miesiące zarejestrowane i prognoza do końca roku"), box));
   l->addStretch();
@@ -182,8 +188,8 @@ QGroupBox* IrvRap::build_plan() {
 
 QGroupBox* IrvRap::build_stan() {
   auto* box = new QGroupBox(QStringLiteral("Stan kartoteki umorzeń"), this);
-  print_[kStan] = button("Drukuj", box);
-  copy_[kStan] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
+  print_[kStan] = button(kPrint[kStan], box);
+  copy_[kStan] = new QCheckBox(QString::fromUtf8(kCopy[kStan]), box);
   auto* l = new QHBoxLayout(box);
   l->addStretch();
   l->addWidget(copy_[kStan]);
@@ -196,8 +202,8 @@ QGroupBox* IrvRap::build_nal() {
   auto* box = new QGroupBox(QStringLiteral("Naliczenia miesięczne"), this);
   month_[0] = number_field(2, box);
   year_[0] = number_field(4, box);
-  print_[kNal] = button("Drukuj", box);
-  copy_[kNal] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), box);
+  print_[kNal] = button(kPrint[kNal], box);
+  copy_[kNal] = new QCheckBox(QString::fromUtf8(kCopy[kNal]), box);
   grid1_ = read_only_grid(month_model_, box);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("za miesiąc"), box));
@@ -224,8 +230,8 @@ QGroupBox* IrvRap::build_ulm() {
     connect(year_[i], &QLineEdit::textEdited, this, [this, i](const QString& t) { year_[1 - i]->setText(t); });
   }
   auto* type_box = new QGroupBox(QStringLiteral("Typ.dekretacji"), box);
-  ulm1_ = new QRadioButton(QStringLiteral("wg działów"), type_box);
-  ulm2_ = new QRadioButton(QStringLiteral("wg KRST"), type_box);
+  ulm1_ = new QRadioButton(QStringLiteral("wg d&ziałów"), type_box);
+  ulm2_ = new QRadioButton(QStringLiteral("wg KRS&T"), type_box);
   ulm_group_ = new QButtonGroup(this);
   ulm_group_->addButton(ulm1_, 1);
   ulm_group_->addButton(ulm2_, 2);
@@ -234,7 +240,7 @@ QGroupBox* IrvRap::build_ulm() {
   tl->addWidget(ulm2_);
   ulm_pth_ = new QLineEdit(box);
   ulm_pth_->setMaxLength(200);
-  generate_ = button("Generuj", box);
+  generate_ = button("&Generuj", box);
   grid2_ = read_only_grid(posting_model_, box);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("za miesiąc"), box));
@@ -259,8 +265,8 @@ QGroupBox* IrvRap::build_um() {
   um_box_ = new QGroupBox(this);
   um_rok_ = new QSpinBox(um_box_);
   um_rok_->setRange(1900, 2999);
-  print_[kUm] = button("Drukuj", um_box_);
-  copy_[kUm] = new QCheckBox(QStringLiteral("kopia raportu do pliku "), um_box_);
+  print_[kUm] = button(kPrint[kUm], um_box_);
+  copy_[kUm] = new QCheckBox(QString::fromUtf8(kCopy[kUm]), um_box_);
   // The caption follows every change of the year.
   connect(um_rok_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int y) {
     um_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(y));
@@ -276,15 +282,15 @@ QGroupBox* IrvRap::build_um() {
 
 QGroupBox* IrvRap::build_common() {
   auto* box = new QGroupBox(this);
-  by_dzial_ = new QCheckBox(QStringLiteral("wg działów"), box);
-  by_krst_ = new QCheckBox(QStringLiteral("wg klasyfikacji KRST"), box);
+  by_dzial_ = new QCheckBox(QStringLiteral("&wg działów"), box);
+  by_krst_ = new QCheckBox(QStringLiteral("wg kla&syfikacji KRST"), box);
   by_dzial_->setChecked(true);
   // Exactly one of the two is ticked: each one sets the other to the opposite.
   connect(by_dzial_, &QCheckBox::toggled, this, [this](bool on) { by_krst_->setChecked(!on); });
   connect(by_krst_, &QCheckBox::toggled, this, [this](bool on) { by_dzial_->setChecked(!on); });
-  synthetic_ = new QCheckBox(QStringLiteral("raport syntetyczny, bez listy środków"), box);
+  synthetic_ = new QCheckBox(QStringLiteral("raport syntetyczny, &bez listy środków"), box);
   folder_ = new QLineEdit(box);
-  cancel_ = button("Rezygnacja", box);
+  cancel_ = button("Rezygna&cja", box);
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   auto* l = new QGridLayout(box);
   l->addWidget(by_dzial_, 0, 0);
