@@ -38,6 +38,26 @@ void close_after(QMessageBox& box, int timeout_ms) {
 
 }  // namespace
 
+QWidget* QtPrompts::owner() const {
+  // The window that asks: a modal window in progress, else the active window, else the frame.
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  if (QWidget* a = QApplication::activeWindow(); a && a != status_) return a;
+  return parent_;
+}
+
+namespace {
+// A box must not open beneath a window that stays on top (the login, the splash): it then stays on
+// top as well, else the asking window looks frozen behind its own question.
+void keep_above_stay_on_top_windows(QMessageBox& box, const QWidget* status) {
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != status && w != &box && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+  }
+}
+}  // namespace
+
 QMessageBox* make_message_box(QWidget* parent, const QString& text, const QString& title, Icon icon) {
   // Texts of the table layer break their lines with a carriage return alone.
   QString lines = text;
@@ -52,7 +72,8 @@ QtPrompts::QtPrompts(QWidget* parent) : parent_(parent) {}
 QtPrompts::~QtPrompts() { delete status_; }
 
 void QtPrompts::message(std::string_view text, std::string_view title, int timeout_ms, Icon icon) {
-  std::unique_ptr<QMessageBox> box(make_message_box(parent_, qs(text), qs(title), icon));
+  std::unique_ptr<QMessageBox> box(make_message_box(owner(), qs(text), qs(title), icon));
+  keep_above_stay_on_top_windows(*box, status_);
   box->addButton(QMessageBox::Ok);
   box->setDefaultButton(QMessageBox::Ok);
   box->setEscapeButton(QMessageBox::Ok);
@@ -62,7 +83,8 @@ void QtPrompts::message(std::string_view text, std::string_view title, int timeo
 
 bool QtPrompts::question(std::string_view text, std::string_view title, bool default_yes, Icon icon,
                          int timeout_ms) {
-  std::unique_ptr<QMessageBox> box(make_message_box(parent_, qs(text), qs(title), icon));
+  std::unique_ptr<QMessageBox> box(make_message_box(owner(), qs(text), qs(title), icon));
+  keep_above_stay_on_top_windows(*box, status_);
   QPushButton* yes = box->addButton(QStringLiteral("&Tak"), QMessageBox::YesRole);
   QPushButton* no = box->addButton(QStringLiteral("&Nie"), QMessageBox::NoRole);
   box->setDefaultButton(default_yes ? yes : no);

@@ -16,7 +16,9 @@ namespace irv {
 
 class QtPrompts : public Prompts {
  public:
-  // parent: the window the boxes are centred on; may be null.
+  // parent: the window that owns the boxes when no window of ours is active or modal (the frame);
+  // may be null. Otherwise the asking window owns them: the modal window in progress or the
+  // active one, so that a box always opens above the window that asked, always-on-top ones too.
   explicit QtPrompts(QWidget* parent = nullptr);
   ~QtPrompts() override;
   QtPrompts(const QtPrompts&) = delete;
@@ -33,6 +35,8 @@ class QtPrompts : public Prompts {
   // The status window (created at the first status line); null before. For tests.
   QWidget* status_window() const;
   QString status_text() const;
+  // The window a box opened now would belong to.
+  QWidget* owner() const;
 
  private:
   QPointer<QWidget> parent_;

@@ -55,8 +55,9 @@ UserFields empty_user_fields() {
 }
 
 UserFields new_user_fields() {
+  // The login starts empty: four blanks would fill the field of four characters and swallow what
+  // the user types.
   UserFields f;
-  f.kod = "    ";
   f.acc_mod = " ";
   f.kasa = 1;
   f.folder = default_has_folder();

@@ -1,6 +1,7 @@
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -82,6 +83,41 @@ TEST(QtPrompts, QuestionIsTrueOnlyForYes) {
   }
   QtPrompts p;
   EXPECT_FALSE(p.question("Usunąć?", "Pytanie", true, Icon::question, 100)) << "timeout";
+}
+
+// A box belongs to the window that asks and opens above it, also above a window that stays on
+// top (the login): under a window manager a box beneath it would leave the login looking frozen.
+TEST(QtPrompts, BoxesBelongToTheAskingWindowAndStayAboveAnOnTopWindow) {
+  QWidget frame;
+  frame.show();
+  QtPrompts p(&frame);
+  QDialog login(&frame, Qt::Dialog | Qt::WindowStaysOnTopHint);
+  login.setModal(true);
+  login.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &login);
+  EXPECT_EQ(p.owner(), &login);
+  for (bool ask : {false, true}) {
+    QWidget* parent = nullptr;
+    bool on_top = false;
+    on_next_box([&](QMessageBox* b) {
+      parent = b->parentWidget();
+      on_top = b->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      b->done(QMessageBox::NoButton);
+    });
+    if (ask) (void)p.question("Na pewno?", "Pytanie");
+    else p.message("Błędne hasło...", "Nic z tego...");
+    EXPECT_EQ(parent, &login) << ask;
+    EXPECT_TRUE(on_top) << ask;
+  }
+  login.hide();
+  // With no window of ours on top, the box stays an ordinary window of its owner.
+  bool on_top = true;
+  on_next_box([&](QMessageBox* b) {
+    on_top = b->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    b->done(QMessageBox::NoButton);
+  });
+  p.message("Gotowe", "Gotowe...");
+  EXPECT_FALSE(on_top);
 }
 
 TEST(QtPrompts, StatusWindowShowsOneLineWithoutBlockingUntilCleared) {

@@ -168,7 +168,8 @@ TEST_F(GetUsersTest, AddingATwoLetterLoginBesideAFourLetterOneAndRefusingAnExact
   EXPECT_TRUE(window->kod_entry()->hasFocus());
   EXPECT_EQ(window->kasa_entry()->text(), QStringLiteral("1"));
   EXPECT_TRUE(window->folder_prt_entry()->isReadOnly());
-  window->kod_entry()->clear();
+  // A new entry starts with an empty login, so that what the user types is the login.
+  EXPECT_EQ(window->kod_entry()->text(), QString());
   type_text(window->kod_entry(), QStringLiteral("ab"));
   EXPECT_EQ(window->kod_entry()->text(), QStringLiteral("AB"));
   type_text(window->imie_entry(), QStringLiteral("łucja"));
@@ -183,7 +184,6 @@ TEST_F(GetUsersTest, AddingATwoLetterLoginBesideAFourLetterOneAndRefusingAnExact
 
   // Typing an existing login while adding shows that user; saving refuses it.
   QTest::mouseClick(window->add_button(), Qt::LeftButton);
-  window->kod_entry()->clear();
   type_text(window->kod_entry(), QStringLiteral("jan"));
   EXPECT_EQ(window->nazwisko_entry()->text(), QStringLiteral("Kowalski"));
   QTest::mouseClick(window->save_button(), Qt::LeftButton);

@@ -80,7 +80,7 @@ TEST_F(UserListTest, NewLoginOfTwoLettersBesideALongerOneIsSavedAnExactOneRefuse
   ASSERT_TRUE(list.open());
 
   UserFields f = new_user_fields();
-  EXPECT_EQ(f.kod, "    ");
+  EXPECT_EQ(f.kod, "");  // typing into the login field starts at once
   EXPECT_EQ(f.kasa, 1);
   f.kod = "ab";
   f.imie = "Jan";
