@@ -100,13 +100,11 @@ void Application::connect_menu() {
   for (const auto& [action, mode] : maintenance) {
     connect(action, &QAction::triggered, this, [this, mode = mode] { act([this, mode] { maintain(mode); }); });
   }
-  connect(m.user_codes, &QAction::triggered, this, [this] {
-    act([this] {
-      ctx_.close_all_tables();
-      sys_kody(st_, db_.access(), prompts_, "", frame_.get());
-      ctx_.close_all_tables();
-    });
-  });
+  // The user list runs beside an open register window and leaves its tables alone: it opens KODY
+  // itself when KODY is not open, and the main loop's pass closes the tables when no register
+  // window needs them.
+  connect(m.user_codes, &QAction::triggered, this,
+          [this] { act([this] { sys_kody(st_, db_.access(), prompts_, "", frame_.get()); }); });
   connect(m.command_line, &QAction::triggered, this, [this] { act([this] { command_window(); }); });
   connect(m.biorhythms, &QAction::triggered, this, [this] { act([this] { game1(clock_, frame_.get()); }); });
   connect(m.affinities, &QAction::triggered, this, [this] { act([this] { game2(clock_, frame_.get()); }); });

@@ -34,6 +34,7 @@
 #include "register/ui/rows_model.h"
 #include "reports/ui/irv_rap.h"
 #include "reports/ui/rap_models.h"
+#include "support/qt/modal.h"
 #include "support/qt/typing.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -67,27 +68,6 @@ class ProcessScope {
   std::string old_pdf_;
   bool had_pdf_ = false;
 };
-
-// Acts on the next modal window of type T once it is up. A window that never comes, or one the
-// action leaves open, is a failure; the window is then closed so the test goes on.
-template <class T>
-void when_modal(std::function<void(T&)> act, int tries = 300) {
-  QTimer::singleShot(tries == 300 ? 0 : 10, [act = std::move(act), tries]() mutable {
-    QWidget* top = QApplication::activeModalWidget();
-    T* w = qobject_cast<T*>(top);
-    if (w == nullptr) {
-      if (tries > 0) return when_modal<T>(std::move(act), tries - 1);
-      ADD_FAILURE() << "window " << T::staticMetaObject.className() << " did not open";
-      if (top != nullptr) top->close();
-      return;
-    }
-    act(*w);
-    if (w->isVisible()) {
-      ADD_FAILURE() << "window " << T::staticMetaObject.className() << " left open";
-      w->reject();
-    }
-  });
-}
 
 int row_of(const RowsModel* m, const QString& first_cell) {
   for (int i = 0; i < m->rowCount(); ++i) {
@@ -274,7 +254,7 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
   QTest::mouseClick(main->button(MainIrv::Button::reports), Qt::LeftButton);  // the one window comes forward
   EXPECT_EQ(main->findChildren<IrvRap*>().size(), 1u);
 
-  main->close();  // the end of work
+  QTest::mouseClick(main->button(MainIrv::Button::end), Qt::LeftButton);  // the end of work
   EXPECT_TRUE(end.ended());
   EXPECT_EQ(st.main_obj, nullptr);
 }

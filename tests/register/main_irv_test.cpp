@@ -351,6 +351,20 @@ TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {
   EXPECT_EQ(f.text("BAZA", gamma, "plik_zakup"), "");
 }
 
+// The close box closes the register window only: the frame stays, the tables close with it.
+TEST(MainIrv, CloseBoxClosesTheWindowButNotTheProgram) {
+  MainIrvFixture f;
+  f.card(1, "Alfa");
+  auto w = f.open();
+  f.st.main_obj = w.get();
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(f.end.ended());
+  EXPECT_FALSE(f.access.used("BAZA"));
+  EXPECT_EQ(f.st.main_obj, nullptr);
+  EXPECT_TRUE(f.prompts.messages().empty());
+}
+
 TEST(MainIrv, EndOfWorkClosesTablesAndEndsTheProgram) {
   MainIrvFixture f;
   f.card(1, "Alfa");

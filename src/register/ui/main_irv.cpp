@@ -410,9 +410,11 @@ bool MainIrv::eventFilter(QObject* o, QEvent* e) {
 }
 
 void MainIrv::closeEvent(QCloseEvent* e) {
-  // Closing the working window is the end of work, as "Koniec pracy" is.
-  if (!end_.ended()) end_work();
+  // The close box closes the register window only: the frame with its menu stays, from which
+  // "1 - START - IRV" comes back and "Koniec pracy" or "Zakończenie pracy" end the program. With
+  // no register window open the tables are closed, as the main loop keeps them.
   if (st_.main_obj == this) st_.main_obj = nullptr;
+  if (!end_.ended()) ta_.close_all();
   e->accept();
 }
 
