@@ -66,11 +66,7 @@ void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompt
       if (*window) (*window)->build_grid();
     });
   };
-  links.irv_opc = [&ta, &st, &prompts, self, window] {
-    irv_opc(ta, st, prompts, self(), [window] {
-      if (*window) (*window)->build_grid();
-    });
-  };
+  links.irv_opc = [&ta, &st, &prompts, self] { return irv_opc(ta, st, prompts, self(), {}); };
   auto rap = std::make_shared<QPointer<IrvRap>>();
   links.irv_rap = [&ta, &st, &prompts, &clock, self, rap] { irv_rap(ta, st, prompts, clock, self(), *rap); };
   links.reprint = [&ta, &st, &prompts, self](const OperationRecord& r, const Card& c) {

@@ -365,6 +365,24 @@ TEST(MainIrv, CloseBoxClosesTheWindowButNotTheProgram) {
   EXPECT_TRUE(f.prompts.messages().empty());
 }
 
+// "Opcje" comes back to the same card, or to the first card after a year reset.
+TEST(MainIrv, OptionsReturnToTheFirstCardAfterAYearReset) {
+  MainIrvFixture f;
+  f.card(1, "Alfa");
+  const std::uint32_t second = f.card(2, "Beta");
+  bool reset = false;
+  auto w = f.open({.irv_opc = [&] { return reset; }});
+  ASSERT_TRUE(w->button(MainIrv::Button::options)->isEnabled());
+  for (bool r : {false, true}) {
+    reset = r;
+    w->go_to_card(second);
+    ASSERT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "2");
+    QTest::mouseClick(w->button(MainIrv::Button::options), Qt::LeftButton);
+    EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), r ? "1" : "2") << r;
+    EXPECT_EQ(w->grid()->currentIndex().row(), r ? 0 : 1) << r;
+  }
+}
+
 TEST(MainIrv, EndOfWorkClosesTablesAndEndsTheProgram) {
   MainIrvFixture f;
   f.card(1, "Alfa");

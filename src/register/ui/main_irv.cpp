@@ -695,8 +695,10 @@ void MainIrv::rates() {
 }
 
 void MainIrv::options() {
-  links_.irv_opc();
+  const bool year_reset = links_.irv_opc();
   show_month();
+  // The reset rewrote every card: the grid is read again from its first card.
+  refresh_grid(year_reset ? 0 : current_recno());
 }
 
 void MainIrv::reports() { links_.irv_rap(); }

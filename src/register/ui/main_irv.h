@@ -44,7 +44,8 @@ struct MainIrvLinks {
   // The documents ZW and WZ of the current card; empty: the window's own dok_zw / dok_wz.
   std::function<void()> dok_zw{};
   std::function<void()> dok_wz{};
-  std::function<void()> irv_opc{};
+  // The working parameters; answers whether the year was reset (the window then shows the first card).
+  std::function<bool()> irv_opc{};
   std::function<void()> irv_rap{};
   std::function<void()> irv_wyp{};
   // Reprint of one history record of the card (the printout chosen by the record's kind).

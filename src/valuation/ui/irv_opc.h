@@ -68,8 +68,8 @@ class IrvOpc : public QDialog {
 std::string prac_dbf_state(const std::string& folder);
 
 // The main window's "Opcje": opens the window modally over `parent`; when it has closed calls
-// `on_closed` (the main window goes to its first card and refreshes). Answers whether the year
-// was reset. REQUIRES: the tables open in `ta` (the main window's open_all).
+// `on_closed` when given. Answers whether the year was reset (the main window then goes back to
+// its first card). REQUIRES: the tables open in `ta` (the main window's open_all).
 bool irv_opc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidget* parent,
              const std::function<void()>& on_closed);
 
