@@ -105,8 +105,8 @@ class DbfTable {
   // Opens the table. Cond::not_found (no file), Cond::in_use (exclusive elsewhere, or asked
   // exclusive while open elsewhere, including another DbfTable of this process),
   // Cond::corrupted (header that does not agree with the file, descriptors that make no sense,
-  // an index that does not match the table: `damaged_index()` tells which after a failed open
-  // is impossible, so the detail names the file), Cond::access_denied, Cond::read_only.
+  // an index that does not match the table; there is no table object after a failed open to ask,
+  // so the status's detail names the file that is damaged), Cond::access_denied, Cond::read_only.
   // The open reads the header and descriptors and the index's first page only.
   // After opening the order is 0 and the table stands on its first record (or at EOF).
   static Status open(const std::string& path, const OpenOptions& opt,

@@ -1,19 +1,6 @@
-// Layout of TABLE.KTG (all numbers little-endian; docs/storage.md has the full description):
-//   page 0, the header:
-//     0  "KTGINDEX"         8  format version (1)    12 page size (4096)
-//     16 page count         20 layout signature      24 record length of the table
-//     28 table record count when last changed        32 change counter (64 bits)
-//     40 "changing" mark (1 while a writer is in the middle of a change)
-//     41 number of tags     42 reserved (2)          44 reserved (4)
-//     48 the tag directory: per tag root page (4), key length (2), then the lengths of name (1),
-//        key expression (2) and filter (2), then those three texts (Windows-1250)
-//     4092 checksum of bytes 0..4091
-//   pages 1..: tree pages
-//     0 kind (1 leaf, 2 inner)  1 tag number (0-based)  2 entry count (2)
-//     4 leaf: next leaf / inner: leftmost child   8 leaf: previous leaf   12 checksum of the rest
-//     16 entries: leaf: key, record number (4); inner: key, record number (4), child page (4).
-//   In an inner page, child 0 holds the entries below the first separator (key, record number)
-//   and the child after separator i holds the entries from it up to the next separator.
+// The index file TABLE.KTG: header page, tag directory and B+-tree pages. Its layout, the page
+// sums of both versions and the rules for writers and readers are described once, in
+// docs/storage.md ("Index file"); the offsets below are named after that description.
 #include "data/index_tags.h"
 
 #include <algorithm>

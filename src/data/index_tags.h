@@ -148,7 +148,9 @@ class IndexFile {
   // Page cache (least recently used dropped first).
   std::unordered_map<std::uint32_t, std::pair<std::shared_ptr<Page>, std::list<std::uint32_t>::iterator>> cache_;
   std::list<std::uint32_t> lru_;
-  std::size_t cache_limit_ = 2048;
+  // Pages kept in memory per open index (2048 pages of 4096 bytes: 8 MiB); docs/storage.md.
+  static constexpr std::size_t kPageCachePages = 2048;
+  std::size_t cache_limit_ = kPageCachePages;
   // Pages changed in the current change, written once each by end_change.
   std::map<std::uint32_t, std::shared_ptr<Page>> dirty_;
   static constexpr std::size_t kDirtyLimit = 256;
