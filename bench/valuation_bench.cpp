@@ -25,11 +25,11 @@
 #include "valuation/period.h"
 
 using namespace irv;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
-double secs(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double secs(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 void line(const char* name, double ours, double peer) {
   std::printf("%s ours=%.4f peer=%.4f ratio=%.2f\n", name, ours, peer, peer > 0 ? ours / peer : 0.0);
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   // ---- floor: BAZA.DBF read once from start to end
   double floor_s = 0;
   {
-    auto t0 = Clock::now();
+    auto t0 = Steady::now();
     std::ifstream in(data::table_path(d, "BAZA"), std::ios::binary);
     std::vector<char> buf(1 << 20);
     std::uint64_t total = 0, sum = 0;
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
       total += static_cast<std::uint64_t>(in.gcount());
       sum += static_cast<unsigned char>(buf[0]);
     }
-    floor_s = secs(t0, Clock::now());
+    floor_s = secs(t0, Steady::now());
     value("baza_bytes", static_cast<double>(total), "bytes");
     if (sum == 1) std::printf("#\n");
   }
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
   check(data::DbfTable::open(data::table_path(d, "ODPISY"), sh, odpisy), "ODPISY");
   RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
   DkList list;
-  auto t0 = Clock::now();
+  auto t0 = Steady::now();
   check(compute_on_tables(t, st, list), "compute");
-  const double ours_compute = secs(t0, Clock::now());
+  const double ours_compute = secs(t0, Steady::now());
 
   // ---- SQLite: the same cards, the same computation in SQL
   sqlite3* db = nullptr;
@@ -213,9 +213,9 @@ int main(int argc, char** argv) {
       "  CASE WHEN w0 >= r2 - z_w_pd THEN MAX(r2 - z_w_pd, 0) ELSE w0 END AS umorzenie FROM w;"
       "DELETE FROM dk WHERE umorzenie <= 0;"
       "CREATE INDEX dk1 ON dk(pozycja);";
-  t0 = Clock::now();
+  t0 = Steady::now();
   sq(db, compute_sql);
-  const double peer_compute = secs(t0, Clock::now());
+  const double peer_compute = secs(t0, Steady::now());
   {
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db, "SELECT COUNT(*), SUM(umorzenie) FROM dk", -1, &q, nullptr);
@@ -232,9 +232,9 @@ int main(int argc, char** argv) {
   RunClaim claim;
   check(claim.acquire(d), "claim");
   RunReport rep;
-  t0 = Clock::now();
+  t0 = Steady::now();
   check(register_on_tables(t, claim, d, st, list, Date::ymd(2030, 1, 1), rep, {5, 50}), "register");
-  const double ours_register = secs(t0, Clock::now());
+  const double ours_register = secs(t0, Steady::now());
   if (rep.outcome != RunReport::Outcome::done) {
     std::fprintf(stderr, "registration: %s\n", rep.message.c_str());
     return 1;
@@ -248,9 +248,9 @@ int main(int argc, char** argv) {
       "UPDATE baza SET z_w = z_w + (SELECT COALESCE(SUM(o.z_w),0) FROM obroty o WHERE o.pozycja = baza.pozycja"
       "  AND o.rodzaj = 'ZW' AND o.rok = 2024 AND o.miesiac = 4);"
       "COMMIT;";
-  t0 = Clock::now();
+  t0 = Steady::now();
   sq(db, register_sql);
-  const double peer_register = secs(t0, Clock::now());
+  const double peer_register = secs(t0, Steady::now());
   line("register_vs_sqlite", ours_register, peer_register);
   value("register_seconds", ours_register, "s");
   value("register_flush_seconds", rep.flush_seconds, "s");

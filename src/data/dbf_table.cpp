@@ -928,16 +928,22 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
   const std::string ctx = "zapis w tabeli " + file_name_;
   if (list.empty()) return Status::Ok();
   // Every value converted first, so that one that does not fit changes nothing and takes no lock.
+  // Each record keeps only the converted bytes of its changed fields, not a whole record: a
+  // month's registration lists every card of the register.
   struct Prepared {
     std::uint32_t recno;
-    Record probe;
     std::vector<int> fields;
+    std::string bytes;  // the fields' bytes one after another, in the order of `fields`
   };
   std::vector<Prepared> work;
   work.reserve(list.size());
+  Record probe(layout_);
   for (const RecordChanges& rc : list) {
-    Prepared p{rc.recno, Record(layout_), {}};
-    if (!(s = convert_changes(rc.changes, p.probe, p.fields)).ok()) return s;
+    Prepared p{rc.recno, {}, {}};
+    if (!(s = convert_changes(rc.changes, probe, p.fields)).ok()) return s;
+    for (int i : p.fields)
+      p.bytes.append(probe.bytes(), static_cast<std::size_t>(layout_->offset(i)),
+                     static_cast<std::size_t>(layout_->field(i).width));
     work.push_back(std::move(p));
   }
   std::vector<std::uint32_t> numbers;
@@ -981,7 +987,12 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
       const std::size_t base = (i - w) * rl;
       old_bytes.assign(buf, base, rl);
       new_bytes = old_bytes;
-      put_fields(new_bytes, p.probe, p.fields);
+      for (std::size_t k = 0, from = 0; k < p.fields.size(); ++k) {
+        const std::size_t off = static_cast<std::size_t>(layout_->offset(p.fields[k]));
+        const std::size_t width = static_cast<std::size_t>(layout_->field(p.fields[k]).width);
+        new_bytes.replace(off, width, p.bytes, from, width);
+        from += width;
+      }
       std::size_t a = 0, b = rl;
       while (a < b && old_bytes[a] == new_bytes[a]) ++a;
       while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;

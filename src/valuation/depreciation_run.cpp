@@ -523,12 +523,21 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // The write-offs in the order of the list, as the cards were booked one by one before.
   std::vector<Record> appended;
   appended.reserve(odpis_of.size());
+  std::vector<int> odpis_field;  // the table's field of each of odpis_fields(), found once
   for (const DkRow& row : list.rows()) {
     auto it = odpis_of.find(row.pozycja);
     if (it == odpis_of.end()) continue;
+    const std::vector<data::FieldChange> fields = odpis_fields(it->second);
+    if (odpis_field.empty()) {
+      for (const data::FieldChange& f : fields) {
+        odpis_field.push_back(t.odpisy->field_index(f.field));
+        if (odpis_field.back() < 0)
+          return Status::Error(Cond::not_found, "zapis w tabeli " + t.odpisy->file_name(), "brak pola " + f.field);
+      }
+    }
     Record rec(t.odpisy->layout_ptr());
-    for (const data::FieldChange& f : odpis_fields(it->second))
-      if (!(s = rec.set(f.field, f.value)).ok()) return s;
+    for (std::size_t k = 0; k < fields.size(); ++k)
+      if (!(s = rec.set(odpis_field[k], fields[k].value)).ok()) return s;
     appended.push_back(std::move(rec));
   }
   if (!(s = g(OpKind::write, *t.baza, "book cards", [&] { return t.baza->replace_many(booking); })).ok())
