@@ -6,6 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
+# Every #include "layer/..." is one the CMake dependencies of the including layer allow.
+python3 scripts/check-layers.py
 if [ "${IRV_SANITIZE:-0}" = 1 ]; then
   export IRV_BUILD_DIR=build-asan
   bash scripts/build.sh -DIRV_SANITIZE=ON

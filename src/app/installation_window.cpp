@@ -98,9 +98,18 @@ InstallationWindow::InstallationWindow(Prompts& prompts, QWidget* parent) : QDia
   v->addSpacing(6);
   v->addLayout(buttons);
 
-  connect(save_, &QPushButton::clicked, this, [this] { save().reset(); });
+  connect(save_, &QPushButton::clicked, this, &InstallationWindow::save_clicked);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(this, &QDialog::rejected, this, &InstallationWindow::clear_passwords);
+}
+
+// The click's own copy of the input is wiped at once; the accepted one stays for the caller.
+void InstallationWindow::save_clicked() {
+  std::optional<InstallationInput> in = save();
+  if (in) {
+    wipe(in->general_password);
+    wipe(in->special_password);
+  }
 }
 
 InstallationWindow::~InstallationWindow() {

@@ -44,6 +44,7 @@ class InstallationWindow : public QDialog {
 
  private:
   void clear_passwords();
+  void save_clicked();
 
   Prompts& prompts_;
   QLineEdit* adr_[3];

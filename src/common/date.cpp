@@ -143,9 +143,10 @@ DateTime DateTime::from_epoch_seconds(std::int64_t s) {
 
 std::string DateTime::to_text() const {
   if (empty()) return {};
-  char buf[16];
-  std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", hour(), minute(), second());
-  return date_.to_text() + buf;
+  // Each part is below 60 by construction; two digits are written whatever it holds, so the text
+  // always has its nine characters (a formatted int could have needed more than the buffer).
+  auto two = [](int v) { return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; };
+  return date_.to_text() + " " + two(hour()) + ":" + two(minute()) + ":" + two(second());
 }
 
 }  // namespace irv
