@@ -485,6 +485,9 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
     std::unordered_map<int, TmuRow> sums;
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
     for (int m = 1; m <= 12; ++m) {
+      // The months come before the walk of the cards: each one tells how far it is.
+      progress.update(static_cast<std::uint64_t>(m - 1), 12, kMsgWaitRealised);
+      if (progress.cancel_requested()) return Status::Error(Cond::cancelled, kMsgWaitRealised, "przerwano");
       Status w = month_odpisy(*t.odpisy, rok, m, odp);
       if (!w.ok()) return w;
       for (const auto& [recno, o] : odp) {
@@ -573,6 +576,8 @@ Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<Plan
     std::unordered_map<int, std::array<Money, 12>> booked;
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
     for (int m = 1; m < first; ++m) {
+      progress.update(static_cast<std::uint64_t>(m - 1), 12, "Plan amortyzacji: miesiące zarejestrowane");
+      if (progress.cancel_requested()) return Status::Error(Cond::cancelled, "Plan amortyzacji", "przerwano");
       Status w = month_odpisy(*t.odpisy, s.mm_rok, m, odp);
       if (!w.ok()) return w;
       for (const auto& [recno, o] : odp) booked[o.pozycja][static_cast<std::size_t>(m - 1)] += o.kwota;
