@@ -14,22 +14,11 @@
 
 #include "common/codepage.h"
 #include "register/ui/field_helpers.h"
+#include "ui/grids.h"
 #include "register/ui/rows_model.h"
 
 namespace irv {
 
-namespace {
-QTableView* make_grid(QWidget* parent, QAbstractItemModel* model) {
-  auto* v = new QTableView(parent);
-  v->setModel(model);
-  v->setSelectionBehavior(QAbstractItemView::SelectRows);
-  v->setSelectionMode(QAbstractItemView::SingleSelection);
-  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  v->verticalHeader()->setDefaultSectionSize(20);
-  v->verticalHeader()->hide();
-  return v;
-}
-}  // namespace
 
 GetKrst::GetKrst(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const std::string& arg,
                  QWidget* parent)

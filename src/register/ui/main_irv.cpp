@@ -26,6 +26,7 @@
 #include "register/table_read.h"
 #include "register/ui/card_grid_model.h"
 #include "register/ui/field_helpers.h"
+#include "ui/grids.h"
 #include "register/ui/get_dzi.h"
 #include "register/ui/get_krst.h"
 #include "register/ui/new_srt.h"
@@ -36,17 +37,6 @@ namespace irv {
 
 namespace {
 constexpr const char* kBaza = data::baza::kAlias;
-
-QTableView* make_grid(QWidget* parent, QAbstractItemModel* model) {
-  auto* v = new QTableView(parent);
-  v->setModel(model);
-  v->setSelectionBehavior(QAbstractItemView::SelectRows);
-  v->setSelectionMode(QAbstractItemView::SingleSelection);
-  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  v->verticalHeader()->setDefaultSectionSize(20);
-  v->verticalHeader()->hide();
-  return v;
-}
 
 // The path as the messages show it: in double quotes when it holds a blank.
 std::string shown_path(const std::string& p) {

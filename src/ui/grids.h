@@ -1,0 +1,13 @@
+// The grids of every window: a read-only table view over a model, one whole row selected at a
+// time, rows 20 pixels high without row numbers.
+#pragma once
+
+class QAbstractItemModel;
+class QTableView;
+class QWidget;
+
+namespace irv {
+
+QTableView* make_grid(QWidget* parent, QAbstractItemModel* model);
+
+}  // namespace irv
