@@ -1,4 +1,5 @@
 #include "output/row_list.h"
+#include "common/format.h"
 
 #include <cassert>
 
@@ -10,9 +11,9 @@ struct DisplayVisitor {
   std::string operator()(std::monostate) const { return {}; }
   std::string operator()(const std::string& s) const { return s; }
   std::string operator()(std::int64_t n) const { return std::to_string(n); }
-  std::string operator()(const Decimal& d) const { return d.to_string(); }
-  std::string operator()(const Money& m) const { return m.to_grouped(); }
-  std::string operator()(const Date& d) const { return d.to_text(); }
+  std::string operator()(const Decimal& d) const { return format_decimal(d); }
+  std::string operator()(const Money& m) const { return format_amount(m, Unit::none); }
+  std::string operator()(const Date& d) const { return format_date(d); }
 };
 
 const Cell kEmptyCell;

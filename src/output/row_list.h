@@ -23,8 +23,8 @@ using Cell = std::variant<std::monostate, std::string, std::int64_t, Decimal, Mo
 inline Cell cell_text(std::string s) { return Cell(std::move(s)); }
 inline Cell cell_int(std::int64_t n) { return Cell(n); }
 
-// Text of a cell as printouts show it: money "1,234.56", decimals with their own scale ("10.00"),
-// dates year.month.day, empty cells and empty dates as empty text.
+// Text of a cell as printouts show it (common/format.h): money "1 234,56", decimals with their own
+// scale ("10,00"), dates year.month.day, empty cells and empty dates as empty text.
 std::string cell_display(const Cell& c);
 
 class RowList {

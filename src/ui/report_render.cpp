@@ -1,4 +1,5 @@
 #include "ui/report_render.h"
+#include "common/format.h"
 
 #include <QDate>
 #include <QFont>
@@ -605,7 +606,7 @@ const std::string& layout_name(const Layout& l) {
 }  // namespace
 
 std::string cell_text_as(const Cell& c, Kind kind) {
-  if (auto* m = std::get_if<Money>(&c)) return kind == Kind::money_zl ? m->to_text_zl() : m->to_grouped();
+  if (auto* m = std::get_if<Money>(&c)) return format_amount(*m, kind == Kind::money_zl ? Unit::zl : Unit::none);
   return cell_display(c);
 }
 

@@ -191,7 +191,7 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
     EXPECT_EQ(w.windowTitle().toStdString(), "Naliczenia miesięczne: MARZEC  2024");
     QTest::mouseClick(w.compute_button(), Qt::LeftButton);
     computed = w.list().size();
-    EXPECT_EQ(w.total_label(IrvLicz::kNaliczenia)->text().trimmed().toStdString(), "250.00 zł");
+    EXPECT_EQ(w.total_label(IrvLicz::kNaliczenia)->text().trimmed().toStdString(), "250,00\u00A0zł");
     prompts.answer({true});
     QTest::mouseClick(w.register_button(), Qt::LeftButton);
   });

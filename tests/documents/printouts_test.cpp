@@ -233,9 +233,9 @@ TEST_F(Printouts, AcceptanceDocument) {
   const std::string text = printed_text();
   for (const char* want :
        {"OT - Przyjęcie środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "PW - przyjęcie wewnętrzne",
-        "12,345.67 zł", "12,000.00 zł", "500.00 zł", "100.00 zł", "25.00 zł", "(JK) - Jolanta Kowalczyk-Żak",
+        "12 345,67 zł", "12 000,00 zł", "500,00 zł", "100,00 zł", "25,00 zł", "(JK) - Jolanta Kowalczyk-Żak",
         "491-0012-30 - Zespoły komputerowe", "ADM - Administracja biurowa", "KOMP/2024/017",
-        "Zakłady Elektroniczne Północ S", "2024.04 (kwiecień)", "30.00 %", "Sporządził", "Zatwierdził",
+        "Zakłady Elektroniczne Północ S", "2024.04 (kwiecień)", "30,00 %", "Sporządził", "Zatwierdził",
         "2024.03.10"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("Północ Spółka"), std::string::npos) << "producer cut to 30 characters";
@@ -248,8 +248,8 @@ TEST_F(Printouts, ValueChangeShowsBeforeNewAndChange) {
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
   const std::string text = printed_text();
   for (const char* want : {"ZW - Zmiana wartości środka trwałego", "Nr 3 / 2024", "zmiana wartości środka",
-                           "Przed zmianą", "Po zmianie", "10,000.00 zł", "11,200.00 zł", "1,200.00 zł",
-                           "9,000.00 zł", "10,200.00 zł", "2,500.00 zł", "2,400.00 zł", "-100.00 zł",
+                           "Przed zmianą", "Po zmianie", "10 000,00 zł", "11 200,00 zł", "1 200,00 zł",
+                           "9 000,00 zł", "10 200,00 zł", "2 500,00 zł", "2 400,00 zł", "-100,00 zł",
                            "(JK) - Jolanta Kowalczyk-Żak", "2024.03 (marzec)"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
@@ -260,7 +260,7 @@ TEST_F(Printouts, WithdrawalAndUnknownUser) {
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
   const std::string text = printed_text();
   for (const char* want : {"WZ - Wycofanie środka trwałego z ewidencji", "Nr 1 / 2025", "wycofanie środka",
-                           "5,000.00 zł", "4,800.00 zł", "3,000.00 zł", "2,000.00 zł", "(NN)"})
+                           "5 000,00 zł", "4 800,00 zł", "3 000,00 zł", "2 000,00 zł", "(NN)"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("Jolanta"), std::string::npos);
 }
@@ -272,9 +272,9 @@ TEST_F(Printouts, OpeningBalanceCorrection) {
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
   const std::string text = printed_text();
   for (const char* want : {"BO - Korekta bilansu otwarcia", "Nr 2 / 2024", "Przed korektą", "Po korekcie",
-                           "20,000.00 zł", "19,500.00 zł", "-500.00 zł", "4,000.00 zł", "4,123.45 zł",
-                           "123.45 zł", "3,700.00 zł",  // umorz_bopo before: 4000 - 300
-                           "3,813.45 zł",               // and after: 4123.45 - 310
+                           "20 000,00 zł", "19 500,00 zł", "-500,00 zł", "4 000,00 zł", "4 123,45 zł",
+                           "123,45 zł", "3 700,00 zł",  // umorz_bopo before: 4000 - 300
+                           "3 813,45 zł",               // and after: 4123.45 - 310
                            "(JK) - Jolanta Kowalczyk-Żak"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 
@@ -330,7 +330,7 @@ TEST_F(Printouts, ReprintFromHistory) {
   st.has_user = "XY";  // another user prints
   ASSERT_TRUE(docs::reprint(*ctx, card, history[0]).ok()) << ctx->last.detail();
   std::string text = printed_text();
-  for (const char* want : {"OT - Przyjęcie środka trwałego", "Nr 5 / 2024", "PZ - zakup", "80,000.00 zł",
+  for (const char* want : {"OT - Przyjęcie środka trwałego", "Nr 5 / 2024", "PZ - zakup", "80 000,00 zł",
                            "2024.02 (luty)", "(JK) - Jolanta Kowalczyk-Żak", "Fabryka Samochodów Osobowych",
                            "FV 1/2024"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
@@ -338,8 +338,8 @@ TEST_F(Printouts, ReprintFromHistory) {
 
   ASSERT_TRUE(docs::reprint(*ctx, card, history[1]).ok()) << ctx->last.detail();
   text = printed_text();
-  for (const char* want : {"ZW - Zmiana wartości środka trwałego", "Nr 2 / 2024", "80,000.00 zł", "84,000.00 zł",
-                           "75,000.00 zł", "79,000.00 zł", "1,333.33 zł", "1,000.00 zł", "-333.33 zł",
+  for (const char* want : {"ZW - Zmiana wartości środka trwałego", "Nr 2 / 2024", "80 000,00 zł", "84 000,00 zł",
+                           "75 000,00 zł", "79 000,00 zł", "1 333,33 zł", "1 000,00 zł", "-333,33 zł",
                            "Protokół modernizacji 3/24", "491-0012-30 - Zespoły komputerowe",
                            "2024.06 (czerwiec)", "(JK) - Jolanta Kowalczyk-Żak"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;

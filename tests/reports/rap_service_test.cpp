@@ -261,7 +261,7 @@ TEST_F(RapServiceTest, PrintoutsReadFromPdf) {
   EXPECT_NE(text.find("strona 1 z 1"), std::string::npos);
   EXPECT_NE(text.find("Administracja"), std::string::npos);
   EXPECT_NE(text.find("Produkcja"), std::string::npos);
-  EXPECT_NE(text.find("240.00"), std::string::npos) << "the year's total: 4 x 60.00\n" << text;
+  EXPECT_NE(text.find("240,00"), std::string::npos) << "the year's total: 4 x 60,00\n" << text;
 
   f.synthetic = true;
   ASSERT_EQ(r.print_stan(f), RunOutcome::done);

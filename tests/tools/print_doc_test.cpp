@@ -38,11 +38,11 @@ TEST(PrintDocTool, ReprintsTheAcceptanceOfACardToPdf) {
   }
   ASSERT_GE(parts.size(), 9u) << line;
   const std::string number = parts[1], basis = parts[8];
-  // 156284.86 -> "156,284.86 zł"
+  // 156284.86 -> "156 284,86 zł" (non-breaking spaces)
   std::string value = parts[5];
   std::string whole = value.substr(0, value.find('.'));
-  for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<std::size_t>(i), ",");
-  value = whole + value.substr(value.find('.')) + " zł";
+  for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<std::size_t>(i), " ");
+  value = whole + "," + value.substr(value.find('.') + 1) + " zł";
 
   const std::string pdf = (dir / "wydruk" / "ot.pdf").string();
   std::filesystem::create_directories(dir / "wydruk");

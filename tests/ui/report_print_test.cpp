@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/format.h"
 #include "ui/report_layouts.h"
 #include "ui/report_print.h"
 #include "ui/report_render.h"
@@ -60,12 +61,20 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// Amounts printed in a line, "1,234.56" style, left to right.
+// Amounts printed in a line, "1 234,56" style, left to right (pdftotext gives the non-breaking
+// space between thousands as a plain one).
 std::vector<std::string> amounts(const std::string& line) {
-  static const std::regex re(R"(-?\d{1,3}(?:,\d{3})*\.\d{2})");
+  static const std::regex re(R"(-?\d{1,3}(?: \d{3})*,\d{2})");
   std::vector<std::string> out;
   for (auto it = std::sregex_iterator(line.begin(), line.end(), re); it != std::sregex_iterator(); ++it) out.push_back(it->str());
   return out;
+}
+
+// An amount as pdftotext reads it back from a printout.
+std::string pdf_amount(Money m, Unit unit) {
+  std::string s = format_amount(m, unit);
+  for (std::size_t at; (at = s.find(kNbsp)) != std::string::npos;) s.replace(at, 2, " ");
+  return s;
 }
 
 std::string line_with(const std::vector<std::string>& pages, const std::string& part) {
@@ -139,7 +148,7 @@ TEST(ReportPrintTest, MultiPageReportWithGroupsTotalsAndFooter) {
   std::string row1 = line_with(text, "INW/1001");
   EXPECT_NE(row1.find("Zażółć gęślą jaźń nr 1"), std::string::npos) << row1;
   EXPECT_NE(row1.find("2020.01.01"), std::string::npos) << row1;
-  EXPECT_NE(row1.find("1,123.45"), std::string::npos) << row1;
+  EXPECT_NE(row1.find("1 123,45"), std::string::npos) << row1;
   EXPECT_NE(row1.find("opis drugi"), std::string::npos) << row1;
   EXPECT_NE(line_with(text, "Dział: 0002 - Magazyn główny"), "");
 
@@ -147,11 +156,11 @@ TEST(ReportPrintTest, MultiPageReportWithGroupsTotalsAndFooter) {
   for (const char* dept : kDepartments) {
     std::string l = line_with(text, std::string("Razem dział ") + dept + ":");
     ASSERT_NE(l, "") << dept;
-    EXPECT_EQ(amounts(l), (std::vector<std::string>{sum_of(list, "wart_pocz", dept).to_grouped(),
-                                                    sum_of(list, "umorz", dept).to_grouped()})) << l;
+    EXPECT_EQ(amounts(l), (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz", dept), Unit::none),
+                                                    pdf_amount(sum_of(list, "umorz", dept), Unit::none)})) << l;
   }
   std::string total = line_with(text, "Razem wszystkie działy:");
-  EXPECT_EQ(amounts(total), (std::vector<std::string>{sum_of(list, "wart_pocz").to_grouped(), sum_of(list, "umorz").to_grouped()}))
+  EXPECT_EQ(amounts(total), (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz"), Unit::none), pdf_amount(sum_of(list, "umorz"), Unit::none)}))
       << total;
   EXPECT_NE(text[2].find("Razem wszystkie działy:"), std::string::npos);
 }
@@ -223,9 +232,9 @@ TEST(ReportPrintTest, SummaryLeavesOutTheRowsButNotTheirSums) {
   EXPECT_EQ(line_with(text, "INW/10"), "");
   EXPECT_NE(line_with(text, "Dział: 0003 - Źródła ciepła"), "");
   EXPECT_EQ(amounts(line_with(text, "Razem dział 0002:")),
-            (std::vector<std::string>{sum_of(list, "wart_pocz", "0002").to_grouped(), sum_of(list, "umorz", "0002").to_grouped()}));
+            (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz", "0002"), Unit::none), pdf_amount(sum_of(list, "umorz", "0002"), Unit::none)}));
   EXPECT_EQ(amounts(line_with(text, "Razem wszystkie działy:")),
-            (std::vector<std::string>{sum_of(list, "wart_pocz").to_grouped(), sum_of(list, "umorz").to_grouped()}));
+            (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz"), Unit::none), pdf_amount(sum_of(list, "umorz"), Unit::none)}));
 }
 
 TEST(ReportPrintTest, GroupsCanStartTheirOwnPages) {
@@ -290,13 +299,13 @@ TEST(ReportPrintTest, DocumentShowsTitleFieldsBeforeAfterAndSignatures) {
   auto text = pdf_pages(pdf);
   ASSERT_EQ(text.size(), 1u);
   for (const char* part : {"ZW - zmiana wartości środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "Wózek widłowy elektryczny",
-                           "Producent:", "Łódzkie Zakłady", "14.00", "Przed zmianą", "Po zmianie", "Sporządził", "Zatwierdził",
+                           "Producent:", "Łódzkie Zakłady", "14,00", "Przed zmianą", "Po zmianie", "Sporządził", "Zatwierdził",
                            "(JK01) - Jan Kowalski", "Przedsiębiorstwo Handlowe"}) {
     EXPECT_NE(text[0].find(part), std::string::npos) << part << "\n" << text[0];
   }
-  EXPECT_EQ(amounts(line_with(text, "Wartość brutto")), (std::vector<std::string>{"45,000.00", "57,000.00", "12,000.00"}));
-  EXPECT_NE(line_with(text, "Wartość brutto").find("57,000.00 zł"), std::string::npos);
-  EXPECT_EQ(amounts(line_with(text, "Umorzenie")), (std::vector<std::string>{"12,345.67", "12,345.67", "0.00"}));
+  EXPECT_EQ(amounts(line_with(text, "Wartość brutto")), (std::vector<std::string>{"45 000,00", "57 000,00", "12 000,00"}));
+  EXPECT_NE(line_with(text, "Wartość brutto").find("57 000,00 zł"), std::string::npos);
+  EXPECT_EQ(amounts(line_with(text, "Umorzenie")), (std::vector<std::string>{"12 345,67", "12 345,67", "0,00"}));
   // A rendered page, kept beside the build for a look.
   run("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + std::string(IRV_BINARY_DIR) + "/report_document'");
 }

@@ -2,6 +2,7 @@
 // print order and the two printouts read back from PDF, the export read back by xlrd,
 // registering (refused before the month has ended, asked, booked), the January year closing,
 // and the refusals of an empty register and of a run going on at another station.
+#include "common/format.h"
 #include "valuation/ui/irv_licz.h"
 
 #include <QAbstractItemModelTester>
@@ -107,22 +108,22 @@ TEST(IrvLicz, ComputesTheListWithTotalsAndProgress) {
   ASSERT_EQ(w->list().size(), 3u);
   EXPECT_EQ(w->list().totals.naliczenia, zl("122.00"));
   EXPECT_GE(seen.size(), 4u);
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "12.00 zł"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "12,00\u00A0zł"), seen.end());
   EXPECT_EQ(w->progress_bar()->value(), w->progress_bar()->maximum());
 
-  EXPECT_EQ(w->total_label(IrvLicz::kNaliczenia)->text().toStdString(), "122.00 zł");
+  EXPECT_EQ(w->total_label(IrvLicz::kNaliczenia)->text().toStdString(), "122,00\u00A0zł");
   const DepreciationTotals& t = w->list().totals;
-  EXPECT_EQ(w->total_label(IrvLicz::kStanPocz)->text().toStdString(), t.stan_pocz_roku.to_text_zl());
-  EXPECT_EQ(w->total_label(IrvLicz::kUmorzPo)->text().toStdString(), t.umorz_po.to_text_zl());
-  EXPECT_EQ(w->total_label(IrvLicz::kWartPrzed)->text().toStdString(), "8,200.00 zł");
-  EXPECT_EQ(w->total_label(IrvLicz::kWartPo)->text().toStdString(), "8,078.00 zł");
+  EXPECT_EQ(w->total_label(IrvLicz::kStanPocz)->text().toStdString(), format_amount(t.stan_pocz_roku));
+  EXPECT_EQ(w->total_label(IrvLicz::kUmorzPo)->text().toStdString(), format_amount(t.umorz_po));
+  EXPECT_EQ(w->total_label(IrvLicz::kWartPrzed)->text().toStdString(), "8\u00A0200,00\u00A0zł");
+  EXPECT_EQ(w->total_label(IrvLicz::kWartPo)->text().toStdString(), "8\u00A0078,00\u00A0zł");
 
   EXPECT_TRUE(w->print_button()->isEnabled());
   EXPECT_TRUE(w->register_button()->isEnabled());
   EXPECT_TRUE(w->export_button()->isEnabled());
   ASSERT_EQ(w->model()->rowCount(), 3);
   EXPECT_EQ(w->model()->index(0, DkModel::kPozycja).data().toString(), "1");
-  EXPECT_EQ(w->model()->index(1, DkModel::kUmorz).data().toString(), "100.00");
+  EXPECT_EQ(w->model()->index(1, DkModel::kUmorz).data().toString(), "100,00");
   EXPECT_EQ(w->grid()->currentIndex().row(), 0);
   // Computing changes nothing stored; computing again replaces the list.
   EXPECT_EQ(reg.card(1).umorz, Money());
@@ -157,13 +158,13 @@ TEST(DkModel, ShowsTheFourteenColumnsOfTheList) {
   const char* headers[] = {"Pozycja", "Nazwa", "Kod KRST", "Producent", "Opis", "Numer", "Dział",
                            "Konto ULM", "Rok prod.", "Umorz.", "Umorz.nk.", "Kat-1", "Kat-2", "Proc."};
   const char* cells[] = {"7", "Koparka gąsienicowa", "491-0001-00", "Łódź", "żółta duża", "INW/7",
-                         "PRD", "011-0001-000001", "1999", "1,234.56", "0.05", "K1", "K2", "12.50"};
+                         "PRD", "011-0001-000001", "1999", "1\u00A0234,56", "0,05", "K1", "K2", "12,50"};
   for (int c = 0; c < 14; ++c) {
     EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(headers[c]));
     EXPECT_EQ(model.index(0, c).data().toString(), QString::fromUtf8(cells[c])) << headers[c];
   }
   EXPECT_EQ(model.index(1, DkModel::kRokProd).data().toString(), "");
-  EXPECT_EQ(model.index(1, DkModel::kUmorz).data().toString(), "0.00");
+  EXPECT_EQ(model.index(1, DkModel::kUmorz).data().toString(), "0,00");
   EXPECT_TRUE(model.index(0, DkModel::kUmorz).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
   EXPECT_FALSE(model.index(0, DkModel::kNazwa).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
   EXPECT_FALSE(model.index(2, 0).isValid());
@@ -216,12 +217,12 @@ TEST(IrvLicz, PrintsByDepartmentsOrByClassesWithSubtotalsEqualToTheList) {
     for (const auto& [key, sums] : groups) {
       const std::string line = line_with(text, std::string(c.caption) + " " + key);
       ASSERT_FALSE(line.empty()) << c.caption << " " << key << "\n" << text;
-      EXPECT_NE(line.find(sums.first.to_grouped()), std::string::npos) << line;
-      EXPECT_NE(line.find(sums.second.to_grouped()), std::string::npos) << line;
+      EXPECT_NE(line.find(format_amount(sums.first, Unit::none)), std::string::npos) << line;
+      EXPECT_NE(line.find(format_amount(sums.second, Unit::none)), std::string::npos) << line;
     }
     const std::string totals = line_with(text, "Razem naliczenia");
-    EXPECT_NE(totals.find(total.to_grouped()), std::string::npos) << text;
-    EXPECT_NE(totals.find(total_nk.to_grouped()), std::string::npos) << text;
+    EXPECT_NE(totals.find(format_amount(total, Unit::none)), std::string::npos) << text;
+    EXPECT_NE(totals.find(format_amount(total_nk, Unit::none)), std::string::npos) << text;
     EXPECT_EQ(total, zl("122.00"));
   }
 }

@@ -1,4 +1,5 @@
 #include "valuation/ui/dk_model.h"
+#include "common/format.h"
 
 #include <QString>
 
@@ -29,11 +30,11 @@ QString cell(const DkRow& r, int column) {
     case DkModel::kDzial: return utf8_to_qstring(r.dzial);
     case DkModel::kKonto: return utf8_to_qstring(r.konto);
     case DkModel::kRokProd: return r.rok_prod == 0 ? QString() : QString::number(r.rok_prod);
-    case DkModel::kUmorz: return utf8_to_qstring(r.umorzenie.to_grouped());
-    case DkModel::kUmorzNk: return utf8_to_qstring(r.umorzenie2.to_grouped());
+    case DkModel::kUmorz: return utf8_to_qstring(format_amount(r.umorzenie, Unit::none));
+    case DkModel::kUmorzNk: return utf8_to_qstring(format_amount(r.umorzenie2, Unit::none));
     case DkModel::kKat1: return utf8_to_qstring(r.kat_1);
     case DkModel::kKat2: return utf8_to_qstring(r.kat_2);
-    case DkModel::kProc: return utf8_to_qstring(r.wskaznik.rescaled(2).to_string());
+    case DkModel::kProc: return utf8_to_qstring(format_decimal(r.wskaznik.rescaled(2)));
     default: return {};
   }
 }

@@ -1,4 +1,5 @@
 #include "valuation/ui/irv_licz.h"
+#include "common/format.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,7 +34,7 @@ namespace {
 
 
 // The totals' mask 99,999,999,999.99 followed by "zł".
-QString amount(Money m) { return utf8_to_qstring(m.to_text_zl()); }
+QString amount(Money m) { return utf8_to_qstring(format_amount(m)); }
 
 // How often the computation lets the window repaint and take events.
 constexpr int kRepaintEveryMs = 40;
