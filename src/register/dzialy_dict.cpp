@@ -8,7 +8,6 @@ namespace irv::reg {
 
 namespace {
 constexpr const char* kAlias = data::dzialy::kAlias;
-constexpr int kCodeWidth = 4;
 
 Dzial read_entry(const data::Record& r, std::uint32_t recno) {
   Dzial d;
@@ -30,63 +29,21 @@ Dzial read_entry(const data::Record& r, std::uint32_t recno) {
 }
 }  // namespace
 
-void DzialyDict::open(bool selection) {
-  return_to_ = ta_.eof(data::baza::kAlias) ? 0 : ta_.recno(data::baza::kAlias);
-  if (!selection) return;
-  if (ta_.set_order(kTagDzialy1, kAlias) && ta_.go_top(kAlias) && !ta_.eof(kAlias) &&
-      trim(field_text(ta_.table(kAlias)->current(), "kod")).empty()) {
-    (void)ta_.delete_current(kAlias);
-  }
-  (void)ta_.set_order(kTagDzialy2, kAlias);
-  (void)ta_.go_top(kAlias);
-}
-
-void DzialyDict::close() {
-  if (return_to_ != 0) (void)ta_.go(return_to_, data::baza::kAlias);
-}
-
 std::vector<Dzial> DzialyDict::entries() {
   std::vector<Dzial> out;
-  data::DbfTable* t = ta_.table(kAlias);
-  if (t == nullptr) return out;
-  const std::uint32_t keep = ta_.eof(kAlias) ? 0 : ta_.recno(kAlias);
-  if (!ta_.go_top(kAlias)) return out;
-  while (!ta_.eof(kAlias)) {
-    out.push_back(read_entry(t->current(), ta_.recno(kAlias)));
-    if (!ta_.skip(1, kAlias)) break;
-  }
-  if (keep != 0) (void)ta_.go(keep, kAlias);
+  dict_.each([&out](const data::Record& r, std::uint32_t rekord) { out.push_back(read_entry(r, rekord)); });
   return out;
 }
 
 Dzial DzialyDict::entry(std::uint32_t rekord) {
-  data::DbfTable* t = ta_.table(kAlias);
   data::Record r;
-  if (t == nullptr || rekord == 0 || !t->read(rekord, r).ok()) return {};
-  return read_entry(r, rekord);
-}
-
-void DzialyDict::select(std::uint32_t rekord) {
-  if (rekord != 0) (void)ta_.go(rekord, kAlias);
-}
-
-void DzialyDict::set_sort(int tag) {
-  if (tag == kTagDzialy1 || tag == kTagDzialy2) (void)ta_.set_order(tag, kAlias);
-}
-
-std::vector<DictCard> DzialyDict::cards(const std::string& code) {
-  return cards_with(ta_, 3, "dzial", kCodeWidth, code);
+  return dict_.read(rekord, r) ? read_entry(r, rekord) : Dzial{};
 }
 
 std::uint32_t DzialyDict::save(char mode, const Dzial& typed) {
   if (!ta_.used(kAlias)) return 0;
   const std::string code = trim(typed.kod);
-  std::uint32_t target = 0;
-  const int order = ta_.order(kAlias);
-  if (ta_.set_order(kTagDzialy1, kAlias) && ta_.seek_bytes(padded_key(code, kCodeWidth), kAlias)) {
-    target = ta_.recno(kAlias);
-  }
-  (void)ta_.set_order(order, kAlias);
+  std::uint32_t target = dict_.find(code);
   const DateTime now = clock_.now();
   if (target != 0) {
     if (!ta_.go(target, kAlias)) return 0;
@@ -115,13 +72,6 @@ std::uint32_t DzialyDict::save(char mode, const Dzial& typed) {
                                {"konto_nk", typed.konto_nk}},
                               kAlias);
   return ok ? target : 0;
-}
-
-bool DzialyDict::remove(std::uint32_t rekord) {
-  if (rekord == 0 || !ta_.go(rekord, kAlias)) return false;
-  const bool ok = ta_.delete_current(kAlias);
-  if (ok) (void)ta_.skip(1, kAlias);
-  return ok;
 }
 
 }  // namespace irv::reg

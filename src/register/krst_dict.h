@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "common/money.h"
+#include "data/schema.h"
 #include "data/table_access.h"
+#include "register/code_dict.h"
 #include "register/table_read.h"
 
 namespace irv::reg {
 
 inline constexpr int kTagKrst1 = 1;  // by code
 inline constexpr int kTagKrst2 = 2;  // by name
+inline constexpr DictDesc kKrstDict{data::krst::kAlias, "krst", 11, kTagKrst1, kTagKrst2, data::baza::kByKrstNumer,
+                                    "krst"};
 
 struct KrstEntry {
   std::string krst;
@@ -34,40 +38,31 @@ std::string plain_upper(const std::string& utf8);
 class KrstDict {
  public:
   // REQUIRES: KRST and BAZA open under their aliases (open_all).
-  explicit KrstDict(data::TableAccess& ta) : ta_(ta) {}
+  explicit KrstDict(data::TableAccess& ta) : ta_(ta), dict_(ta, kKrstDict) {}
 
-  // Opening: remembers BAZA's current card; in selection mode removes an entry with an empty
-  // code at the head of the code order, then switches to the name order and goes to the top.
-  void open(bool selection);
-  // Closing: BAZA stands on the card to return to, when there is one.
-  void close();
-
-  // The entries in the order in use (the grid).
+  // Opening and closing, the entries, the sort, the cards of a class and deleting: CodeDict.
+  void open(bool selection) { dict_.open(selection); }
+  void close() { dict_.close(); }
   std::vector<KrstEntry> entries();
   // The entry stored in that record; an empty entry when it cannot be read.
   KrstEntry entry(std::uint32_t rekord);
-  // Makes the entry current in KRST.
-  void select(std::uint32_t rekord);
-  // Header click: order 1 (code) or 2 (name).
-  void set_sort(int tag);
-  int sort() { return ta_.order(data::krst::kAlias); }
-
+  void select(std::uint32_t rekord) { dict_.select(rekord); }
+  void set_sort(int tag) { dict_.set_sort(tag); }
+  int sort() { return dict_.sort(); }
   // KRST_TMP: the cards of the class, in position order.
-  std::vector<DictCard> cards(const std::string& code);
+  std::vector<DictCard> cards(const std::string& code) { return dict_.cards(code); }
 
   // "Zapisz": the entry with the typed code (trimmed) is updated, or appended when no entry has
   // it, whatever the mode. Answers the record saved, 0 when nothing could be stored.
   std::uint32_t save(const KrstEntry& typed);
-  // Deletes the entry in that record.
-  bool remove(std::uint32_t rekord);
+  bool remove(std::uint32_t rekord) { return dict_.remove(rekord); }
 
-  // The card on the second page the user picked last; it is the one to return to.
-  void pick_card(std::uint32_t rekord) { return_to_ = rekord; }
-  std::uint32_t return_to() const { return return_to_; }
+  void pick_card(std::uint32_t rekord) { dict_.pick_card(rekord); }
+  std::uint32_t return_to() const { return dict_.return_to(); }
 
  private:
   data::TableAccess& ta_;
-  std::uint32_t return_to_ = 0;
+  CodeDict dict_;
 };
 
 }  // namespace irv::reg

@@ -1,0 +1,70 @@
+#include "register/code_dict.h"
+
+#include "common/codepage.h"
+#include "data/schema.h"
+
+namespace irv::reg {
+
+void CodeDict::open(bool selection) {
+  return_to_ = ta_.eof(data::baza::kAlias) ? 0 : ta_.recno(data::baza::kAlias);
+  if (!selection) return;
+  if (ta_.set_order(d_.code_tag, d_.alias) && ta_.go_top(d_.alias) && !ta_.eof(d_.alias) &&
+      trim(field_text(ta_.table(d_.alias)->current(), d_.code_field)).empty()) {
+    (void)ta_.delete_current(d_.alias);
+  }
+  (void)ta_.set_order(d_.name_tag, d_.alias);
+  (void)ta_.go_top(d_.alias);
+}
+
+void CodeDict::close() {
+  if (return_to_ != 0) (void)ta_.go(return_to_, data::baza::kAlias);
+}
+
+void CodeDict::each(const std::function<void(const data::Record&, std::uint32_t)>& read) {
+  data::DbfTable* t = ta_.table(d_.alias);
+  if (t == nullptr) return;
+  const std::uint32_t keep = ta_.eof(d_.alias) ? 0 : ta_.recno(d_.alias);
+  if (!ta_.go_top(d_.alias)) return;
+  while (!ta_.eof(d_.alias)) {
+    read(t->current(), ta_.recno(d_.alias));
+    if (!ta_.skip(1, d_.alias)) break;
+  }
+  if (keep != 0) (void)ta_.go(keep, d_.alias);
+}
+
+bool CodeDict::read(std::uint32_t rekord, data::Record& out) {
+  data::DbfTable* t = ta_.table(d_.alias);
+  return t != nullptr && rekord != 0 && t->read(rekord, out).ok();
+}
+
+void CodeDict::select(std::uint32_t rekord) {
+  if (rekord != 0) (void)ta_.go(rekord, d_.alias);
+}
+
+void CodeDict::set_sort(int tag) {
+  if (tag == d_.code_tag || tag == d_.name_tag) (void)ta_.set_order(tag, d_.alias);
+}
+
+std::vector<DictCard> CodeDict::cards(const std::string& code) {
+  return cards_with(ta_, d_.card_tag, d_.card_field, d_.code_width, code);
+}
+
+std::uint32_t CodeDict::find(const std::string& code) {
+  if (!ta_.used(d_.alias)) return 0;
+  std::uint32_t found = 0;
+  const int order = ta_.order(d_.alias);
+  if (ta_.set_order(d_.code_tag, d_.alias) && ta_.seek_bytes(padded_key(trim(code), d_.code_width), d_.alias)) {
+    found = ta_.recno(d_.alias);
+  }
+  (void)ta_.set_order(order, d_.alias);
+  return found;
+}
+
+bool CodeDict::remove(std::uint32_t rekord) {
+  if (rekord == 0 || !ta_.go(rekord, d_.alias)) return false;
+  const bool ok = ta_.delete_current(d_.alias);
+  if (ok) (void)ta_.skip(1, d_.alias);
+  return ok;
+}
+
+}  // namespace irv::reg
