@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "documents/history.h"
 #include "documents/ui/dr_docs.h"
+#include "lending/employee_name.h"
 #include "register/ui/main_irv.h"
 #include "register/ui/new_srt.h"
 #include "reports/ui/irv_rap.h"
@@ -61,6 +62,8 @@ void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompt
   auto self = [window, parent]() -> QWidget* { return *window ? static_cast<QWidget*>(window->data()) : parent; };
 
   MainIrvLinks links;
+  // The card window names the employee a card is lent to from the personnel module's table.
+  links.employee_name = [&ta](int kod) { return lending::employee_name(ta, kod); };
   links.irv_licz = [&ta, &st, &prompts, &clock, self, window] {
     irv_licz(ta, st, prompts, clock, self(), [window] {
       if (*window) (*window)->build_grid();

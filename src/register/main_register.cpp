@@ -124,11 +124,13 @@ CardPanel MainRegister::panel() {
         }
       }
     }
-    // Year, month and operation date, newest first; equal keys keep their written order.
-    std::stable_sort(p.history.begin(), p.history.end(), [](const HistoryRow& a, const HistoryRow& b) {
+    // Year, month and operation date, newest first, as a descending index gives them: of equal
+    // keys the one written last comes first, so that a document just registered is on top.
+    std::sort(p.history.begin(), p.history.end(), [](const HistoryRow& a, const HistoryRow& b) {
       if (a.rok != b.rok) return a.rok > b.rok;
       if (a.miesiac != b.miesiac) return a.miesiac > b.miesiac;
-      return a.data > b.data;
+      if (a.data != b.data) return a.data > b.data;
+      return a.rekord > b.rekord;
     });
     {
       KeepPlace keep(ta_, data::odpisy::kAlias);

@@ -16,7 +16,9 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "documents/ui/doc_window.h"
 #include "register/ui/card_grid_model.h"
+#include "register/ui/old_srt.h"
 #include "register/ui/rows_model.h"
 #include "register_fixture.h"
 
@@ -410,6 +412,55 @@ TEST(MainIrv, Screenshot) {
   QApplication::processEvents();
   const std::string out = std::string(IRV_BINARY_DIR) + "/main_irv.png";
   EXPECT_TRUE(w->grab().save(QString::fromStdString(out)));
+}
+
+
+// Enter and double-click open a card window of the current card, one more each time; the value
+// change registered from the main window shows in its panel and history at once, and a card
+// withdrawn by WZ no longer offers ZW and WZ.
+TEST(MainIrv, CardWindowsAndDocumentsOfTheCurrentCard) {
+  MainIrvFixture f;
+  f.st.mm_miesiac = 3;
+  f.st.mm_rok = 2024;
+  f.st.mm_rok_rej = true;
+  f.st.has_user = "ANNA";
+  fix_period_dates(f.st);
+  f.card(4, "Serwer");
+  const report::PrintOptions pdf{f.dir.str() + "/pdf", false};
+  MainIrvLinks links;
+  links.dok_zw = [&] {
+    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::zw, 0, pdf);
+    d.after(0)->setText("1500.00");
+    d.basis()->setText("Rozbudowa");
+    EXPECT_TRUE(d.register_document());
+  };
+  links.dok_wz = [&] {
+    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::wz, 0, pdf);
+    d.basis()->setText("Sprzedaż");
+    EXPECT_TRUE(d.register_document());
+  };
+  auto w = f.open(links);
+  auto card_windows = [&] { return w->findChildren<OldSrt*>().size(); };
+  QTest::keyClick(w->grid(), Qt::Key_Return);
+  EXPECT_EQ(card_windows(), 1u);
+  emit w->grid()->doubleClicked(w->grid_model()->index(0, 0));
+  EXPECT_EQ(card_windows(), 2u);
+  EXPECT_EQ(w->findChildren<OldSrt*>().front()->service().card().pozycja, 4);
+
+  ASSERT_TRUE(w->button(MainIrv::Button::value_change)->isEnabled());
+  EXPECT_TRUE(w->button(MainIrv::Button::value_change)->toolTip().isEmpty());
+  w->button(MainIrv::Button::value_change)->click();
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::pozostalo)), "1 500,00 zł");
+  ASSERT_GE(w->history_model()->rowCount(), 1);
+  EXPECT_EQ(w->history_model()->row(0).cells.value(0).toStdString(), "ZW");
+  EXPECT_EQ(text(w->value_total_label()), "Suma wart. 500,00 zł");
+
+  w->button(MainIrv::Button::withdrawal)->click();
+  EXPECT_EQ(w->history_model()->row(0).cells.value(0).toStdString(), "WZ");
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::podstawa3)), "Sprzedaż");
+  EXPECT_EQ(text(w->value_label(MainIrv::Value::wycofano)), "2024.03.14");
+  EXPECT_FALSE(w->button(MainIrv::Button::value_change)->isEnabled());
+  EXPECT_FALSE(w->button(MainIrv::Button::withdrawal)->isEnabled());
 }
 
 }  // namespace
