@@ -59,15 +59,15 @@ TEST(OldSrt, ShowsTheCardInFull) {
   auto w = f.open(recno, links);
   ASSERT_TRUE(w->opened());
   EXPECT_EQ(w->findChild<QLabel*>("pozycja")->text().toStdString(), "7");
-  EXPECT_EQ(text(w->field("nazwa")), "Serwer plików");
-  EXPECT_EQ(text(w->field("opis_1")), "Dell R740");
-  EXPECT_EQ(text(w->field("krst_opis")), "Komputery");
-  EXPECT_EQ(text(w->field("dzial_opis")), "Dział administracji");
-  EXPECT_EQ(text(w->field("podstawa1")), "FV 12/2023");
-  EXPECT_EQ(text(w->field("start_um")), "2023.06.01");
-  EXPECT_EQ(text(w->field("data_wyd")), "2024.11.04");
-  EXPECT_EQ(text(w->field("pracownik_opis")), "Jan Kowalski");
-  EXPECT_EQ(text(w->field("data_operacji")), "2023.05.10");
+  EXPECT_EQ(text(w->field(OldSrt::Field::nazwa)), "Serwer plików");
+  EXPECT_EQ(text(w->field(OldSrt::Field::opis_1)), "Dell R740");
+  EXPECT_EQ(text(w->field(OldSrt::Field::krst_opis)), "Komputery");
+  EXPECT_EQ(text(w->field(OldSrt::Field::dzial_opis)), "Dział administracji");
+  EXPECT_EQ(text(w->field(OldSrt::Field::podstawa1)), "FV 12/2023");
+  EXPECT_EQ(text(w->field(OldSrt::Field::start_um)), "2023.06.01");
+  EXPECT_EQ(text(w->field(OldSrt::Field::data_wyd)), "2024.11.04");
+  EXPECT_EQ(text(w->field(OldSrt::Field::pracownik_opis)), "Jan Kowalski");
+  EXPECT_EQ(text(w->field(OldSrt::Field::data_operacji)), "2023.05.10");
   EXPECT_EQ(w->kind_label()->text().toStdString(), "PZ - zakup");
   EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::opening)), "6 150,40 zł");
   EXPECT_EQ(text(w->value_cell(ValueRow::write_off, ValueCol::changes)), "0,00 zł");
@@ -198,7 +198,7 @@ TEST(OldSrt, LendingButtonOpensIssueOrReturn) {
   w->lending_button()->click();
   EXPECT_EQ(calls, (std::vector<std::string>{"7W"}));
   EXPECT_EQ(w->lending_button()->text().toStdString(), "zwrot");
-  EXPECT_EQ(text(w->field("data_wyd")), "2025.01.09");
+  EXPECT_EQ(text(w->field(OldSrt::Field::data_wyd)), "2025.01.09");
 }
 
 TEST(OldSrt, EscapeAndTheTimerCloseTheWindow) {

@@ -70,20 +70,30 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   setWindowTitle(QString::fromUtf8(t.caption));
   setModal(true);
   opened_ = open_document_form(ta_, st_, doc, rekord, form_);
-  const Card& c = form_.shown;
-
   auto* all = new QVBoxLayout(this);
   auto* heading = new QLabel(QString::fromUtf8(t.heading), this);
   heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
   all->addWidget(heading);
+  all->addLayout(build_card());
+  all->addLayout(build_values(t.rows, doc != DocScreen::wz));
+  all->addLayout(build_fields(t.print_box));
+  all->addLayout(build_buttons());
+  register_->setEnabled(opened_);
+  // The user starts on what there is to type, not on the card's read-only name.
+  if (after_[0] != nullptr) after_[0]->setFocus();
+  else basis_->setFocus();
+}
 
+QLineEdit* DocWindow::shown(const std::string& text) {
+  auto* e = new QLineEdit(utf8_to_qstring(text), this);
+  e->setReadOnly(true);
+  e->setCursorPosition(0);
+  return e;
+}
+
+QLayout* DocWindow::build_card() {
+  const Card& c = form_.shown;
   auto* card = new QGridLayout;
-  auto shown = [this](const std::string& text) {
-    auto* e = new QLineEdit(utf8_to_qstring(text), this);
-    e->setReadOnly(true);
-    e->setCursorPosition(0);
-    return e;
-  };
   card->addWidget(new QLabel(QStringLiteral("Pozycja"), this), 0, 0);
   auto* pozycja = new QLabel(QString::number(c.pozycja), this);
   pozycja->setObjectName(QStringLiteral("pozycja"));
@@ -93,22 +103,25 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   card->addWidget(shown(c.nazwa), 1, 1, 1, 3);
   card->addWidget(new QLabel(QStringLiteral("Numer ewidencyjny"), this), 2, 0);
   card->addWidget(shown(c.numer), 2, 1, 1, 3);
-  all->addLayout(card);
+  return card;
+}
 
+// "Było" for every row of the document, and "Ma być" where the user types the new values.
+QLayout* DocWindow::build_values(const std::array<const char*, 5>& rows, bool editable) {
   auto* values = new QGridLayout;
   values->addWidget(new QLabel(QStringLiteral("Było"), this), 0, 1, Qt::AlignCenter);
-  if (doc != DocScreen::wz) values->addWidget(new QLabel(QStringLiteral("Ma być"), this), 0, 2, Qt::AlignCenter);
+  if (editable) values->addWidget(new QLabel(QStringLiteral("Ma być"), this), 0, 2, Qt::AlignCenter);
   int line = 1;
   for (int row = 0; row < 5; ++row) {
-    if (t.rows[row] == nullptr) continue;
-    values->addWidget(new QLabel(QString::fromUtf8(t.rows[row]), this), line, 0);
+    if (rows[row] == nullptr) continue;
+    values->addWidget(new QLabel(QString::fromUtf8(rows[row]), this), line, 0);
     const Money was = row_of(form_.before, row);
     before_[row] = shown(std::string());
     before_[row]->setText(amount_qstring(was));
     before_[row]->setAlignment(Qt::AlignRight);
     before_[row]->setMinimumWidth(170);
     values->addWidget(before_[row], line, 1);
-    if (doc != DocScreen::wz) {
+    if (editable) {
       after_[row] = new QLineEdit(this);
       make_decimal_field(after_[row], kAmountDigits, 2);
       after_[row]->setText(utf8_to_qstring(was.to_string()));
@@ -118,8 +131,10 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
     }
     ++line;
   }
-  all->addLayout(values);
+  return values;
+}
 
+QLayout* DocWindow::build_fields(const char* print_caption) {
   auto* more = new QGridLayout;
   more->addWidget(new QLabel(QStringLiteral("Podstawa"), this), 0, 0);
   basis_ = new QLineEdit(this);
@@ -131,11 +146,13 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   date_->setInputMask(QString::fromLatin1(kDateMask));
   date_->setText(date_qstring(clock_.today()));
   more->addWidget(date_, 1, 1);
-  print_ = new QCheckBox(QString::fromUtf8(t.print_box), this);
+  print_ = new QCheckBox(QString::fromUtf8(print_caption), this);
   print_->setChecked(true);
   more->addWidget(print_, 1, 2);
-  all->addLayout(more);
+  return more;
+}
 
+QLayout* DocWindow::build_buttons() {
   auto* buttons = new QHBoxLayout;
   register_ = new QPushButton(QStringLiteral("Zarejestruj"), this);
   cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
@@ -144,13 +161,9 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   buttons->addStretch();
   buttons->addWidget(register_);
   buttons->addWidget(cancel_);
-  all->addLayout(buttons);
   connect(register_, &QPushButton::clicked, this, [this] { register_document(); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  register_->setEnabled(opened_);
-  // The user starts on what there is to type, not on the card's read-only name.
-  if (after_[0] != nullptr) after_[0]->setFocus();
-  else basis_->setFocus();
+  return buttons;
 }
 
 FiveAmounts DocWindow::typed() const {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "common/clock.h"
 #include "common/program_state.h"
@@ -19,6 +20,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -54,6 +56,11 @@ class DocWindow : public QDialog {
   QPushButton* cancel_button() const { return cancel_; }
 
  private:
+  QLayout* build_card();
+  QLayout* build_values(const std::array<const char*, 5>& rows, bool editable);
+  QLayout* build_fields(const char* print_caption);
+  QLayout* build_buttons();
+  QLineEdit* shown(const std::string& text);
   FiveAmounts typed() const;
   void print(const OperationRecord& op);
 

@@ -46,98 +46,130 @@ OldSrt::OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
       links_(std::move(links)),
       svc_(ta, st, rekord, links_.employee_name) {
   opened_ = svc_.open();
+  auto* top = new QGridLayout;
+  top->addWidget(build_description(), 0, 0, 3, 1);
+  top->addWidget(build_source(), 0, 1);
+  top->addWidget(build_withdrawal(), 1, 1);
+  top->addWidget(build_lending(), 2, 1);
+  auto* all = new QVBoxLayout(this);
+  all->addLayout(top);
+  all->addWidget(build_values());
+  all->addLayout(build_buttons());
 
-  auto field = [&](QWidget* box, QGridLayout* g, const char* name, int row, int col, int span = 1) {
-    QLineEdit* e = shown_field(box);
-    fields_[name] = e;
-    g->addWidget(e, row, col, 1, span);
-    return e;
-  };
-  auto cap = [](QWidget* box, QGridLayout* g, const char* text, int row, int col) {
-    g->addWidget(new QLabel(QString::fromUtf8(text), box), row, col);
-  };
+  setWindowTitle(QStringLiteral("Karta środka trwałego nr %1 - %2")
+                     .arg(utf8_to_qstring(svc_.texts().pozycja), utf8_to_qstring(svc_.texts().nazwa)));
+  show_texts();
+  activated();
 
-  // The asset.
-  auto* desc = new QGroupBox(QStringLiteral("Opis środka trwałego"), this);
-  auto* g = new QGridLayout(desc);
-  int r = 0;
-  cap(desc, g, "Pozycja", r, 0);
-  auto* pozycja = new QLabel(desc);
-  pozycja->setObjectName(QStringLiteral("pozycja"));
-  pozycja->setStyleSheet(QStringLiteral("font-weight: bold"));
-  pozycja->setText(utf8_to_qstring(svc_.texts().pozycja));
-  g->addWidget(pozycja, r++, 1);
-  cap(desc, g, "Nazwa", r, 0);
-  field(desc, g, "nazwa", r++, 1, 4);
-  cap(desc, g, "Opis", r, 0);
-  field(desc, g, "opis_1", r++, 1, 4);
-  field(desc, g, "opis_2", r++, 1, 4);
-  cap(desc, g, "Numer ewidencyjny", r, 0);
-  field(desc, g, "numer", r, 1);
-  cap(desc, g, "Rok produkcji", r, 2);
-  field(desc, g, "rok_prod", r++, 3);
-  cap(desc, g, "Producent", r, 0);
-  field(desc, g, "producent", r, 1);
-  cap(desc, g, "Status:", r, 2);
-  field(desc, g, "status", r++, 3);
-  cap(desc, g, "Kod KRST", r, 0);
-  field(desc, g, "krst", r, 1);
-  field(desc, g, "krst_opis", r++, 2, 3);
-  cap(desc, g, "Konto ULM", r, 0);
-  field(desc, g, "konto", r++, 1);
-  cap(desc, g, "Dział", r, 0);
-  field(desc, g, "dzial", r, 1);
-  field(desc, g, "dzial_opis", r++, 2, 3);
-  cap(desc, g, "Stawka am.", r, 0);
-  field(desc, g, "stawka", r, 1);
-  cap(desc, g, "%", r, 2);
-  cap(desc, g, "Start ewidencji", r, 3);
-  field(desc, g, "start_ew", r++, 4);
-  cap(desc, g, "Start umarzania", r, 3);
-  field(desc, g, "start_um", r++, 4);
+  // The window closes by itself after its time, whatever the user does meanwhile.
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, [this] { close(); });
+  timer_->start(lifetime_ms);
+  (void)clock_;
+}
 
-  // The source document, the withdrawal and the lending.
-  auto* src = new QGroupBox(QStringLiteral("Dokument źródłowy"), this);
-  auto* h = new QGridLayout(src);
-  cap(src, h, "Data operacji", 0, 0);
-  field(src, h, "data_operacji", 0, 1);
-  kind_ = new QLabel(src);
-  h->addWidget(kind_, 0, 2, 1, 2);
-  cap(src, h, "Podstawa (f-ra zakupu)", 1, 0);
-  field(src, h, "podstawa1", 1, 1, 3);
-  cap(src, h, "Data faktury", 2, 0);
-  field(src, h, "z_dnia", 2, 1);
+QLineEdit* OldSrt::make_field(Field f, QWidget* parent) {
+  QLineEdit* e = shown_field(parent);
+  fields_[static_cast<std::size_t>(f)] = e;
+  return e;
+}
 
-  auto* out = new QGroupBox(QStringLiteral("Wycofanie środka z ewidencji"), this);
-  auto* o = new QGridLayout(out);
-  cap(out, o, "Data operacji", 0, 0);
-  field(out, o, "do_dnia", 0, 1);
-  cap(out, o, "Podstawa ", 1, 0);
-  field(out, o, "podstawa3", 1, 1, 3);
+namespace {
+void caption(QWidget* box, QGridLayout* g, const char* text, int row, int col) {
+  g->addWidget(new QLabel(QString::fromUtf8(text), box), row, col);
+}
+}  // namespace
 
-  auto* lent = new QGroupBox(QStringLiteral("Wypożyczenie"), this);
-  auto* l = new QGridLayout(lent);
-  cap(lent, l, "Data wypożyczenia", 0, 0);
-  field(lent, l, "data_wyd", 0, 1);
-  cap(lent, l, "Pracownik", 1, 0);
-  field(lent, l, "pracownik", 1, 1);
-  field(lent, l, "pracownik_opis", 1, 2, 2);
+QWidget* OldSrt::build_description() {
+  auto* box = new QGroupBox(QStringLiteral("Opis środka trwałego"), this);
+  auto* g = new QGridLayout(box);
+  auto put = [&](Field f, int row, int col, int span = 1) { g->addWidget(make_field(f, box), row, col, 1, span); };
+  caption(box, g, "Pozycja", 0, 0);
+  pozycja_ = new QLabel(utf8_to_qstring(svc_.texts().pozycja), box);
+  pozycja_->setObjectName(QStringLiteral("pozycja"));
+  pozycja_->setStyleSheet(QStringLiteral("font-weight: bold"));
+  g->addWidget(pozycja_, 0, 1);
+  caption(box, g, "Nazwa", 1, 0);
+  put(Field::nazwa, 1, 1, 4);
+  caption(box, g, "Opis", 2, 0);
+  put(Field::opis_1, 2, 1, 4);
+  put(Field::opis_2, 3, 1, 4);
+  caption(box, g, "Numer ewidencyjny", 4, 0);
+  put(Field::numer, 4, 1);
+  caption(box, g, "Rok produkcji", 4, 2);
+  put(Field::rok_prod, 4, 3);
+  caption(box, g, "Producent", 5, 0);
+  put(Field::producent, 5, 1);
+  caption(box, g, "Status:", 5, 2);
+  put(Field::status, 5, 3);
+  caption(box, g, "Kod KRST", 6, 0);
+  put(Field::krst, 6, 1);
+  put(Field::krst_opis, 6, 2, 3);
+  caption(box, g, "Konto ULM", 7, 0);
+  put(Field::konto, 7, 1);
+  caption(box, g, "Dział", 8, 0);
+  put(Field::dzial, 8, 1);
+  put(Field::dzial_opis, 8, 2, 3);
+  caption(box, g, "Stawka am.", 9, 0);
+  put(Field::stawka, 9, 1);
+  caption(box, g, "%", 9, 2);
+  caption(box, g, "Start ewidencji", 9, 3);
+  put(Field::start_ew, 9, 4);
+  caption(box, g, "Start umarzania", 10, 3);
+  put(Field::start_um, 10, 4);
+  return box;
+}
 
-  // The value block.
-  auto* values = new QGroupBox(QStringLiteral("Wartości"), this);
-  auto* v = new QGridLayout(values);
+QWidget* OldSrt::build_source() {
+  auto* box = new QGroupBox(QStringLiteral("Dokument źródłowy"), this);
+  auto* g = new QGridLayout(box);
+  caption(box, g, "Data operacji", 0, 0);
+  g->addWidget(make_field(Field::data_operacji, box), 0, 1);
+  kind_ = new QLabel(box);
+  g->addWidget(kind_, 0, 2, 1, 2);
+  caption(box, g, "Podstawa (f-ra zakupu)", 1, 0);
+  g->addWidget(make_field(Field::podstawa1, box), 1, 1, 1, 3);
+  caption(box, g, "Data faktury", 2, 0);
+  g->addWidget(make_field(Field::z_dnia, box), 2, 1);
+  return box;
+}
+
+QWidget* OldSrt::build_withdrawal() {
+  auto* box = new QGroupBox(QStringLiteral("Wycofanie środka z ewidencji"), this);
+  auto* g = new QGridLayout(box);
+  caption(box, g, "Data operacji", 0, 0);
+  g->addWidget(make_field(Field::do_dnia, box), 0, 1);
+  caption(box, g, "Podstawa ", 1, 0);
+  g->addWidget(make_field(Field::podstawa3, box), 1, 1, 1, 3);
+  return box;
+}
+
+QWidget* OldSrt::build_lending() {
+  auto* box = new QGroupBox(QStringLiteral("Wypożyczenie"), this);
+  auto* g = new QGridLayout(box);
+  caption(box, g, "Data wypożyczenia", 0, 0);
+  g->addWidget(make_field(Field::data_wyd, box), 0, 1);
+  caption(box, g, "Pracownik", 1, 0);
+  g->addWidget(make_field(Field::pracownik, box), 1, 1);
+  g->addWidget(make_field(Field::pracownik_opis, box), 1, 2, 1, 2);
+  return box;
+}
+
+// Five rows by five columns; "Umorzenia w roku" has only the two write-off rows.
+QWidget* OldSrt::build_values() {
+  auto* box = new QGroupBox(QStringLiteral("Wartości"), this);
+  auto* v = new QGridLayout(box);
   for (int c = 0; c < reg::kValueCols; ++c) {
-    auto* head = new QLabel(QString::fromUtf8(reg::value_col_heading(static_cast<ValueCol>(c))), values);
+    auto* head = new QLabel(QString::fromUtf8(reg::value_col_heading(static_cast<ValueCol>(c))), box);
     head->setAlignment(Qt::AlignCenter);
     v->addWidget(head, 0, c + 1);
   }
   for (int row = 0; row < reg::kValueRows; ++row) {
-    v->addWidget(new QLabel(QString::fromUtf8(reg::value_row_caption(static_cast<ValueRow>(row))), values), row + 1, 0);
+    v->addWidget(new QLabel(QString::fromUtf8(reg::value_row_caption(static_cast<ValueRow>(row))), box), row + 1, 0);
     for (int c = 0; c < reg::kValueCols; ++c) {
-      if (c == static_cast<int>(ValueCol::year_write_offs) &&
-          row < static_cast<int>(ValueRow::write_off))
-        continue;
-      QLineEdit* e = shown_field(values);
+      if (c == static_cast<int>(ValueCol::year_write_offs) && row < static_cast<int>(ValueRow::write_off)) continue;
+      QLineEdit* e = shown_field(box);
       e->setAlignment(Qt::AlignRight);
       e->setMinimumWidth(150);
       cells_[row][c] = e;
@@ -150,12 +182,14 @@ OldSrt::OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
     connect(e, &QWidget::customContextMenuRequested, this, [this, u] { unlock(u); });
     e->installEventFilter(this);
   }
-  v->addWidget(new QLabel(QStringLiteral("Pozostała wartość"), values), reg::kValueRows + 1, 4);
-  remaining_ = shown_field(values);
+  v->addWidget(new QLabel(QStringLiteral("Pozostała wartość"), box), reg::kValueRows + 1, 4);
+  remaining_ = shown_field(box);
   remaining_->setAlignment(Qt::AlignRight);
   v->addWidget(remaining_, reg::kValueRows + 1, 5);
+  return box;
+}
 
-  // The buttons.
+QLayout* OldSrt::build_buttons() {
   auto* buttons = new QHBoxLayout;
   lending_ = new QPushButton(this);
   bo_ = new QPushButton(QStringLiteral("Korekta BO"), this);
@@ -171,32 +205,7 @@ OldSrt::OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
     bo_->setEnabled(false);
     bo_->setToolTip(QStringLiteral("Korekta bilansu otwarcia nie jest dostępna w tym oknie"));
   }
-
-  auto* top = new QGridLayout;
-  top->addWidget(desc, 0, 0, 3, 1);
-  top->addWidget(src, 0, 1);
-  top->addWidget(out, 1, 1);
-  top->addWidget(lent, 2, 1);
-  auto* all = new QVBoxLayout(this);
-  all->addLayout(top);
-  all->addWidget(values);
-  all->addLayout(buttons);
-
-  setWindowTitle(QStringLiteral("Karta środka trwałego nr %1 - %2").arg(utf8_to_qstring(svc_.texts().pozycja), utf8_to_qstring(svc_.texts().nazwa)));
-  show_texts();
-  activated();
-
-  // The window closes by itself after its time, whatever the user does meanwhile.
-  timer_ = new QTimer(this);
-  timer_->setSingleShot(true);
-  connect(timer_, &QTimer::timeout, this, [this] { close(); });
-  timer_->start(lifetime_ms);
-  (void)clock_;
-}
-
-QLineEdit* OldSrt::field(const std::string& name) const {
-  auto it = fields_.find(name);
-  return it == fields_.end() ? nullptr : it->second;
+  return buttons;
 }
 
 QLineEdit* OldSrt::value_cell(ValueRow r, ValueCol c) const { return cells_[static_cast<int>(r)][static_cast<int>(c)]; }
@@ -205,18 +214,18 @@ QLineEdit* OldSrt::unlockable(Unlockable u) const { return value_cell(reg::unloc
 
 void OldSrt::show_texts() {
   const reg::CardTexts& t = svc_.texts();
-  const std::map<std::string, const std::string*> shown = {
-      {"nazwa", &t.nazwa},         {"opis_1", &t.opis_1},       {"opis_2", &t.opis_2},
-      {"numer", &t.numer},         {"rok_prod", &t.rok_prod},   {"producent", &t.producent},
-      {"status", &t.status},       {"krst", &t.krst},           {"krst_opis", &t.krst_opis},
-      {"konto", &t.konto},         {"dzial", &t.dzial},         {"dzial_opis", &t.dzial_opis},
-      {"stawka", &t.stawka},       {"start_ew", &t.start_ew},   {"start_um", &t.start_um},
-      {"podstawa1", &t.podstawa1}, {"z_dnia", &t.z_dnia},       {"do_dnia", &t.do_dnia},
-      {"podstawa3", &t.podstawa3}, {"data_wyd", &t.data_wyd},   {"pracownik", &t.pracownik},
-      {"pracownik_opis", &t.pracownik_opis}};
-  for (const auto& [name, text] : shown) {
-    fields_.at(name)->setText(utf8_to_qstring(*text));
-    fields_.at(name)->setCursorPosition(0);
+  const std::pair<Field, const std::string*> shown[] = {
+      {Field::nazwa, &t.nazwa},           {Field::opis_1, &t.opis_1},       {Field::opis_2, &t.opis_2},
+      {Field::numer, &t.numer},           {Field::rok_prod, &t.rok_prod},   {Field::producent, &t.producent},
+      {Field::status, &t.status},         {Field::krst, &t.krst},           {Field::krst_opis, &t.krst_opis},
+      {Field::konto, &t.konto},           {Field::dzial, &t.dzial},         {Field::dzial_opis, &t.dzial_opis},
+      {Field::stawka, &t.stawka},         {Field::start_ew, &t.start_ew},   {Field::start_um, &t.start_um},
+      {Field::podstawa1, &t.podstawa1},   {Field::z_dnia, &t.z_dnia},       {Field::do_dnia, &t.do_dnia},
+      {Field::podstawa3, &t.podstawa3},   {Field::data_wyd, &t.data_wyd},   {Field::pracownik, &t.pracownik},
+      {Field::pracownik_opis, &t.pracownik_opis}};
+  for (const auto& [f, text] : shown) {
+    field(f)->setText(utf8_to_qstring(*text));
+    field(f)->setCursorPosition(0);
   }
   set_lending_button();
 }
@@ -238,7 +247,7 @@ void OldSrt::show_values() {
     }
   }
   remaining_->setText(amount_qstring(b.pozostala));
-  fields_.at("data_operacji")->setText(utf8_to_qstring(svc_.operation_date()));
+  field(Field::data_operacji)->setText(utf8_to_qstring(svc_.operation_date()));
   kind_->setText(utf8_to_qstring(svc_.kind()));
 }
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "common/clock.h"
@@ -19,6 +18,7 @@
 #include "register/card_window.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -38,6 +38,10 @@ class OldSrt : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kLifetimeMs = 600000;
+  // The window's read-only fields besides the value block.
+  enum class Field { nazwa, opis_1, opis_2, numer, rok_prod, producent, status, krst, krst_opis, konto, dzial,
+                     dzial_opis, stawka, start_ew, start_um, data_operacji, podstawa1, z_dnia, do_dnia, podstawa3,
+                     data_wyd, pracownik, pracownik_opis, count };
 
   // REQUIRES: the tables opened by open_all; BAZA stands on the card `rekord`.
   OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, std::uint32_t rekord,
@@ -55,7 +59,7 @@ class OldSrt : public QWidget {
   void korekta_bo();
 
   const reg::CardWindow& service() const { return svc_; }
-  QLineEdit* field(const std::string& name) const;
+  QLineEdit* field(Field f) const { return fields_[static_cast<std::size_t>(f)]; }
   QLineEdit* value_cell(reg::ValueRow r, reg::ValueCol c) const;
   QLineEdit* unlockable(reg::Unlockable u) const;
   QLabel* kind_label() const { return kind_; }
@@ -71,6 +75,13 @@ class OldSrt : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  QWidget* build_description();
+  QWidget* build_source();
+  QWidget* build_withdrawal();
+  QWidget* build_lending();
+  QWidget* build_values();
+  QLayout* build_buttons();
+  QLineEdit* make_field(Field f, QWidget* parent);
   void show_texts();
   void show_values();
   void set_lending_button();
@@ -82,7 +93,8 @@ class OldSrt : public QWidget {
   OldSrtLinks links_;
   reg::CardWindow svc_;
   bool opened_ = false;
-  std::map<std::string, QLineEdit*> fields_;
+  std::array<QLineEdit*, static_cast<std::size_t>(Field::count)> fields_{};
+  QLabel* pozycja_ = nullptr;
   std::array<std::array<QLineEdit*, reg::kValueCols>, reg::kValueRows> cells_{};
   QLabel* kind_;
   QLineEdit* remaining_;
