@@ -25,6 +25,7 @@
 #include "documents/history.h"
 #include "documents/printouts.h"
 #include "documents/ui/dr_docs.h"
+#include "tools/company_line.h"
 #include "tools/registry.h"
 #include "ui/report_print.h"
 #include "valuation/card_table.h"
@@ -64,24 +65,6 @@ const char* kind_name(PrintDoc d) {
     case PrintDoc::bo: return "BO";
   }
   return "";
-}
-
-// The printouts' company line as the program sets it at start-up; what cannot be read is told on
-// standard error and the document is printed without it.
-void load_company_line(const std::string& start, const std::string& dir, ProgramState& st, Io& io) {
-  Installation inst;
-  Status s = read_installation(start, inst);
-  if (s.ok()) {
-    apply_installation(inst, st);
-  } else {
-    io.err << "irvtool print-doc: bez danych firmy w nagłówku, nie odczytano pliku " << kInstallationFile
-           << (start.empty() ? std::string(" w katalogu bieżącym") : " w " + start) << " (" << s.detail() << ")\n";
-  }
-  s = restore_mem(MemFile::foa, dir, st);
-  if (!s.ok() && s.cond() != Cond::not_found) {
-    io.err << "irvtool print-doc: nie odczytano pliku FOA.MEM: " << s.detail() << "\n";
-  }
-  compute_company_line(st);
 }
 
 int run_print_doc(const std::vector<std::string>& args, Io& io) {
@@ -169,7 +152,7 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
 
-  load_company_line(start, dir, st, io);
+  load_company_line(start, dir, st, "irvtool print-doc", io);
   docs::PrintContext ctx(ta);
   ctx.company = st.main_adr;
   s = pdf.empty() ? docs::print_document(ctx, *job) : docs::print_document_to_pdf(ctx, *job, pdf);

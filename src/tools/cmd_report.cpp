@@ -17,6 +17,7 @@
 #include "common/prompts.h"
 #include "reports/rap_service.h"
 #include "reports/ui/rap_layouts.h"
+#include "tools/company_line.h"
 #include "tools/registry.h"
 #include "tools/report_tables.h"
 #include "tools/terminal_progress.h"
@@ -55,7 +56,8 @@ class PdfPrinter : public ReportPrinter {
 
 int usage(Io& io) {
   io.err << "Użycie: irvtool report KATALOG ksiega|stan|nal|um|plan [--month M --year R] [--flags nu,um,wc,nw]"
-            " [--krst WZORZEC] [--dzial WZORZEC] [--group dzial|krst] [--synthetic] [--xls PLIK] [--pdf PLIK]\n";
+            " [--krst WZORZEC] [--dzial WZORZEC] [--group dzial|krst] [--synthetic] [--xls PLIK] [--pdf PLIK]"
+            " [--start KATALOG_STARTOWY]\n";
   return 2;
 }
 
@@ -77,7 +79,7 @@ int run_report(const std::vector<std::string>& args, Io& io) {
   std::vector<std::string> pos;
   std::optional<int> month, year;
   std::optional<std::string> flags, krst, dzial;
-  std::string group = "dzial", xls, pdf;
+  std::string group = "dzial", xls, pdf, start;
   bool synthetic = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -91,6 +93,7 @@ int run_report(const std::vector<std::string>& args, Io& io) {
     else if (a == "--group" && has) group = args[++i];
     else if (a == "--xls" && has) xls = args[++i];
     else if (a == "--pdf" && has) pdf = args[++i];
+    else if (a == "--start" && has) start = args[++i];
     else if (a == "--synthetic") synthetic = true;
     else if (a.rfind("--", 0) == 0) return usage(io);
     else pos.push_back(a);
@@ -116,6 +119,7 @@ int run_report(const std::vector<std::string>& args, Io& io) {
   if (!pdf.empty()) app.emplace(argc, argv);
 
   ConsolePrompts prompts;
+  if (!pdf.empty()) load_company_line(start, dir, st, "irvtool report", io);
   PdfPrinter printer(pdf, st.main_adr, io.out);
   // No working folder for the settings: the tool leaves FLT.MEM as it is.
   RapService service(t.view(dir), st, prompts, printer, "");
@@ -149,7 +153,7 @@ int run_report(const std::vector<std::string>& args, Io& io) {
 
 const bool registered = register_command(
     {"report", "KATALOG ksiega|stan|nal|um|plan [--month M --year R] [--flags nu,um,wc,nw] [--krst WZORZEC] "
-               "[--dzial WZORZEC] [--group dzial|krst] [--synthetic] [--xls PLIK] [--pdf PLIK]",
+               "[--dzial WZORZEC] [--group dzial|krst] [--synthetic] [--xls PLIK] [--pdf PLIK] [--start KATALOG_STARTOWY]",
      "Raport okna Raporty (księga, stan kartoteki, naliczenia miesiąca, umorzenia zrealizowane, plan roku) "
      "z kopią do pliku Excel lub wydrukiem do PDF",
      &run_report});

@@ -36,8 +36,9 @@ irv::test::TempDir* ReportTools::dir = nullptr;
 
 TEST_F(ReportTools, MonthCopyAndPrintout) {
   const std::string xls = dir->str() + "/nal.xls", pdf = dir->str() + "/nal.pdf";
+  // The demo's start folder beside the register holds the installation with the company line.
   CommandRun c = run(tool() + " report " + q(dir->str()) + " nal --month 2 --year 2024 --group krst --xls " + q(xls) +
-                     " --pdf " + q(pdf));
+                     " --pdf " + q(pdf) + " --start " + q(dir->str() + "_start"));
   ASSERT_EQ(c.status, 0) << c.out;
   EXPECT_NE(c.out.find("Raport nal_mies2: "), std::string::npos) << c.out;
   const CommandRun py = run("/usr/bin/python3 -c \"import xlrd; s = xlrd.open_workbook('" + xls +
@@ -49,6 +50,7 @@ TEST_F(ReportTools, MonthCopyAndPrintout) {
             "umorzenie2\nTrue\n");
   const CommandRun text = run("pdftotext -layout " + q(pdf) + " -");
   EXPECT_NE(text.out.find("Naliczenia miesięczne - wg"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Firma Demonstracyjna Sp. z o.o."), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("za miesiąc: LUTY"), std::string::npos);
 
   // The working month is refused: the message, status 1, no file.
