@@ -150,7 +150,7 @@ class Session {
     const int rows = main_->grid_model()->rowCount();
     if (rows <= 0 || (g_reg.months == 0 && rows != g_reg.cards))
       die("the grid counts " + std::to_string(rows) + " cards of " + std::to_string(g_reg.cards));
-    if (main_->value_label("pozycja")->text().trimmed() == QStringLiteral("0")) die("no card in the panel");
+    if (main_->value_label(MainIrv::Value::pozycja)->text().trimmed() == QStringLiteral("0")) die("no card in the panel");
     return s;
   }
 
@@ -208,7 +208,7 @@ void BM_row_change(benchmark::State& state) {
     s.wait_painted_after(before);
     state.SetIterationTime(secs(t0, Steady::now()));
     // The panel shows the card of the row, with its history.
-    if (w.value_label("pozycja")->text().trimmed().toStdString() != cell(w, row, 0))
+    if (w.value_label(MainIrv::Value::pozycja)->text().trimmed().toStdString() != cell(w, row, 0))
       die("the panel does not show the card of row " + std::to_string(row));
     if (g_reg.months == 0 && w.history_model()->rowCount() == 0)
       die("no history for the card of row " + std::to_string(row));
@@ -228,14 +228,14 @@ void sort_click(benchmark::State& state, int from_section, int section) {
   };
   for (auto _ : state) {
     click(from_section);
-    const std::string kept = w.value_label("pozycja")->text().trimmed().toStdString();
+    const std::string kept = w.value_label(MainIrv::Value::pozycja)->text().trimmed().toStdString();
     const int order_before = w.grid_model()->order();
     const auto t0 = Steady::now();
     click(section);
     state.SetIterationTime(secs(t0, Steady::now()));
     if (w.grid_model()->order() == order_before) die("the header click did not change the order");
     const int row = w.grid()->currentIndex().row();
-    if (w.value_label("pozycja")->text().trimmed().toStdString() != kept || cell(w, row, 0) != kept)
+    if (w.value_label(MainIrv::Value::pozycja)->text().trimmed().toStdString() != kept || cell(w, row, 0) != kept)
       die("the current card was not kept across the sort");
   }
 }
