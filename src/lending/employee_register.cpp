@@ -88,7 +88,8 @@ bool EmployeeRegister::search(std::string_view text) {
   const std::uint32_t before = current_;
   ta_.set_order(2, kPracAlias);
   const std::string key = upper_utf8(trim(text));
-  if (ta_.seek(key, kPracAlias)) {
+  // An emptied search field seeks nothing: the employee shown stays.
+  if (!key.empty() && ta_.seek(key, kPracAlias)) {
     current_ = ta_.recno(kPracAlias);
     return true;
   }

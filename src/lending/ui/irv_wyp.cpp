@@ -1,0 +1,67 @@
+#include "lending/ui/irv_wyp.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "lending/lending.h"
+#include "lending/ui/lending_models.h"
+
+namespace irv {
+
+IrvWyp::IrvWyp(data::TableAccess& ta, QWidget* parent) : QDialog(parent), ta_(ta) {
+  setWindowTitle(QStringLiteral("Wypożyczalnia"));
+  setModal(false);
+  model_ = new WypModel(this);
+  view_ = new QTableView(this);
+  view_->setModel(model_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->verticalHeader()->hide();
+  end_ = new QPushButton(QStringLiteral("Koniec"), this);
+  end_->setAutoDefault(false);
+  connect(end_, &QPushButton::clicked, this, &QDialog::close);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(end_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(view_, 1);
+  layout->addLayout(buttons);
+  resize(1100, 560);
+  build_grid();
+}
+
+void IrvWyp::build_grid() {
+  std::vector<lending::LendingRow> rows;
+  if (data::DbfTable* wpl = ta_.table("WPL")) {
+    const Status s = lending::lending_rows(*wpl, rows);
+    if (!s.ok()) (void)ta_.report(s, data::OpKind::read, wpl->path(), "lending_rows", "irv_wyp", __LINE__);
+  }
+  model_->set_rows(std::move(rows));
+  view_->resizeColumnsToContents();
+  if (model_->rowCount() > 0) view_->selectRow(0);
+  view_->scrollToTop();
+}
+
+bool IrvWyp::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) build_grid();
+  return QDialog::event(e);
+}
+
+IrvWyp* irv_wyp(data::TableAccess& ta, QWidget* parent, IrvWyp* open) {
+  if (open != nullptr) {
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
+  auto* w = new IrvWyp(ta, parent);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->show();
+  return w;
+}
+
+}  // namespace irv

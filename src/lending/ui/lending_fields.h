@@ -1,0 +1,25 @@
+// Small pieces the lending screens share: a date field typed year.month.day and read back as a
+// date, and the conversions between the screens' QString and the services' UTF-8.
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+
+#include <string>
+
+#include "common/date.h"
+
+namespace irv::lending_ui {
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline std::string us(const QString& s) { return s.toStdString(); }
+
+// A field for a date typed as 2024.03.14 (digits only, the points fixed).
+void make_date_field(QLineEdit* e);
+void set_date(QLineEdit* e, const Date& d);
+// The date typed; the empty date for an empty field or one that is no date.
+Date date_of(const QLineEdit* e);
+// Whether the field holds a date or is empty (not a half-typed or impossible date).
+bool date_valid(const QLineEdit* e);
+
+}  // namespace irv::lending_ui
