@@ -10,6 +10,8 @@
 #include "documents/history.h"
 #include "documents/ui/dr_docs.h"
 #include "lending/employee_name.h"
+#include "lending/ui/dok_wyp.h"
+#include "lending/ui/irv_wyp.h"
 #include "register/ui/main_irv.h"
 #include "register/ui/new_srt.h"
 #include "reports/ui/irv_rap.h"
@@ -83,6 +85,11 @@ void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompt
     };
     new_srt(ta, st, prompts, clock, self(), n);
   };
+  links.dok_wyp = [&ta, &st, &prompts, &clock, self](int pozycja, const std::string& typ) {
+    dok_wyp(ta, st, prompts, clock, pozycja, typ, self());
+  };
+  auto lending_list = std::make_shared<QPointer<IrvWyp>>();
+  links.irv_wyp = [&ta, self, lending_list] { *lending_list = irv_wyp(ta, self(), lending_list->data()); };
   *window = open_main_irv(ta, st, prompts, clock, end, parent, std::move(links));
 }
 

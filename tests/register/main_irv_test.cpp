@@ -385,6 +385,24 @@ TEST(MainIrv, OptionsReturnToTheFirstCardAfterAYearReset) {
   }
 }
 
+TEST(MainIrv, RightClickLendsOrReturnsAndThePanelShowsTheHolder) {
+  MainIrvFixture f;
+  f.card(1, "Biurko");
+  f.card(2, "Laptop", {{"data_wyd", Date::ymd(2024, 3, 10)}, {"pracownik", 7}});
+  std::vector<std::pair<int, std::string>> opened;
+  auto w = f.open({.employee_name = [](int kod) { return kod == 7 ? std::string("Jan Kowalski") : std::string(); },
+                   .dok_wyp = [&](int poz, const std::string& typ) { opened.emplace_back(poz, typ); }});
+  w->show();
+  EXPECT_FALSE(w->holder_label()->isVisible());
+  w->lend_or_return(1);
+  EXPECT_TRUE(w->holder_label()->isVisible());
+  EXPECT_EQ(text(w->holder_label()), "Wydany 2024.03.10: 7 Jan Kowalski");
+  w->lend_or_return(0);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], std::make_pair(2, std::string("Z")));
+  EXPECT_EQ(opened[1], std::make_pair(1, std::string("W")));
+}
+
 TEST(MainIrv, EndOfWorkClosesTablesAndEndsTheProgram) {
   MainIrvFixture f;
   f.card(1, "Alfa");

@@ -226,6 +226,9 @@ QWidget* MainIrv::build_values() {
   withdrawn_widgets_ = {caption("Wycofano dnia:", v, 0), value(Value::wycofano, v, 1),
                         value(Value::podstawa3, v, 2)};
   ++v;
+  holder_ = new QLabel(values);
+  holder_->setStyleSheet(QStringLiteral("color: #7a4b00; font-weight: bold"));
+  vf->addWidget(holder_, v++, 0, 1, 4);
   caption("Wartość początkowa", v, 0);
   value(Value::wart_pocz, v, 1);
   caption("z dnia:", v, 2);
@@ -477,6 +480,13 @@ void MainIrv::fill_panel() {
       {Value::umorz, &p.umorz},              {Value::wart_umpo, &p.wart_umpo},   {Value::pozostalo, &p.pozostalo}};
   for (const auto& [v, text] : texts) value_label(v)->setText(utf8_to_qstring(*text));
   for (QWidget* w : withdrawn_widgets_) w->setVisible(p.withdrawn);
+  const bool out = p.has_card && !c.data_wyd.empty();
+  holder_->setVisible(out);
+  if (out) {
+    const std::string name = links_.employee_name ? links_.employee_name(c.pracownik) : std::string();
+    holder_->setText(utf8_to_qstring("Wydany " + c.data_wyd.to_text() + ": " + std::to_string(c.pracownik) +
+                                     (name.empty() ? "" : " " + name)));
+  }
 
   invoice_button()->setStyleSheet(p.invoice_exists ? QStringLiteral("background-color: rgb(0,255,0)")
                                                    : QStringLiteral("background-color: rgb(240,240,240)"));

@@ -48,6 +48,9 @@ struct MainIrvLinks {
   std::function<bool()> irv_opc{};
   std::function<void()> irv_rap{};
   std::function<void()> irv_wyp{};
+  // The name of the employee with this code (empty while the employee register is closed), for
+  // the holder of a card that is out.
+  std::function<std::string(int kod)> employee_name{};
   // Reprint of one history record of the card (the printout chosen by the record's kind).
   std::function<void(const OperationRecord& row, const Card& card)> reprint{};
   // "Nowy środek trwały"; empty: the window's own new_srt.
@@ -131,6 +134,8 @@ class MainIrv : public QWidget, public MainWindowHandle {
   QLabel* sort_label() const { return sort_label_; }
   QLabel* month_label() const { return month_label_; }
   QLabel* user_label() const { return user_label_; }
+  // "Wydany 2024.03.10: 7 Jan Kowalski" for a card that is out; hidden otherwise.
+  QLabel* holder_label() const { return holder_; }
   QLabel* value_total_label() const { return value_total_; }
   QLabel* write_off_total_label() const { return write_off_total_; }
   QLabel* value_label(Value v) const { return values_[static_cast<std::size_t>(v)]; }
@@ -185,6 +190,7 @@ class MainIrv : public QWidget, public MainWindowHandle {
   QLabel* sort_label_ = nullptr;
   QLabel* month_label_ = nullptr;
   QLabel* user_label_ = nullptr;
+  QLabel* holder_ = nullptr;
   QLabel* value_total_ = nullptr;
   QLabel* write_off_total_ = nullptr;
   QLineEdit* search_ = nullptr;
