@@ -326,6 +326,7 @@ void TableAccess::seed_krst() {
 
 void TableAccess::open_prac() {
   use_close(prac::kAlias);
+  const std::string keep_container = current_container_;
   if (trim(st_.wyp_pth).empty() && trim(st_.wyp_typ).empty()) return;
   const std::string dir = fun_pth(st_.wyp_pth);
   // A personnel module that is missing, damaged or out of reach leaves PRAC closed without a
@@ -337,6 +338,7 @@ void TableAccess::open_prac() {
     if (!file_exists(find_file_nocase(path_join(folder_, base) + ".dbc"))) return;
   }
   open_dbc(base, dir + "prac", kShared, prac::kAlias);
+  if (!keep_container.empty()) set_current_container(keep_container);
 }
 
 bool TableAccess::open_all() {

@@ -55,6 +55,10 @@ class TableAccess : public TableConditions {
   // KRST, opens the personnel module's employee table as PRAC when its container exists. True
   // when all the database's tables are open (PRAC does not count).
   bool open_all();
+  // (Re)opens the personnel module's employee table as PRAC from where wyp_pth and wyp_typ say,
+  // after a probe: closed without a message when it is missing, damaged or out of reach. The
+  // current container stays. Used by open_all and after the settings changed.
+  void open_prac();
   // True when the table file (name + ".DBF") exists in the working folder; then slot 1 is made
   // current. Otherwise the message "Brak tabeli: " + name (common/helpers.h) and false.
   bool jest_plik(std::string_view table);
@@ -160,7 +164,6 @@ class TableAccess : public TableConditions {
   bool open_into(int slot, const std::string& path, const std::string& alias, bool exclusive,
                  const std::string& container, const char* procedure, int line);
   void seed_krst();
-  void open_prac();
   // Runs a write through the handler, repeating it while the handler asks (read-only file).
   template <class Op>
   bool run(Slot* slot, OpKind kind, const char* procedure, std::string_view statement, int line, Op op);

@@ -123,6 +123,34 @@ TEST(IrvOpc, SaveWritesTheMonthAndTheEmployeeRegisterOrRefusesImpossibleValues) 
   }
 }
 
+TEST(IrvOpc, AFolderWithoutAnEmployeeRegisterGetsOneWhenTheUserSaysSo) {
+  RunFixture reg;
+  reg.start_at(2024, 3, true);
+  const std::string kadry = (reg.dir / "kadry").string();
+  for (bool yes : {false, true}) {
+    reg.prompts.clear();
+    reg.prompts.answer({yes});
+    IrvOpc w(*reg.ta, reg.st, reg.prompts);
+    w.show();
+    w.folder_field()->setText(QString::fromStdString(kadry));
+    QTest::mouseClick(w.kind_option(0), Qt::LeftButton);
+    QTest::mouseClick(w.save_button(), Qt::LeftButton);
+    ASSERT_EQ(reg.prompts.questions().size(), 1u);
+    EXPECT_NE(reg.prompts.questions()[0].text.find("typu HEB"), std::string::npos);
+    EXPECT_FALSE(reg.prompts.questions()[0].default_yes);
+    EXPECT_EQ(std::filesystem::exists(reg.dir / "kadry" / "PRAC.DBF"), yes);
+    EXPECT_EQ(reg.ta->used("PRAC"), yes);  // opened at once, without reopening the register
+    if (yes) EXPECT_EQ(reg.prompts.last_message().title, kTitleDone);
+  }
+  // There now: saving asks nothing.
+  reg.prompts.clear();
+  IrvOpc w(*reg.ta, reg.st, reg.prompts);
+  w.show();
+  EXPECT_EQ(w.folder_state()->text(), QStringLiteral("ok"));
+  QTest::mouseClick(w.save_button(), Qt::LeftButton);
+  EXPECT_TRUE(reg.prompts.questions().empty());
+}
+
 TEST(IrvOpc, NoKindChosenSavesAnEmptyKindAndCancelSavesNothing) {
   RunFixture reg;
   reg.start_at(2024, 3, true);

@@ -16,6 +16,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "data/employee_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period_files.h"
 #include "valuation/period_settings.h"
@@ -139,7 +140,29 @@ void IrvOpc::save() {
     show_failure(prompts_, io);
     return;
   }
+  offer_employee_db();
+  // The employee register follows the settings at once.
+  ta_.open_prac();
   accept();
+}
+
+void IrvOpc::offer_employee_db() {
+  const std::string kind = chosen_kind();
+  const std::string named = trim(folder_->text().toStdString());
+  if (kind.empty() || named.empty() || prac_dbf_state(named) == "ok") return;
+  const std::string dir = data::employee_db_folder(ta_.folder(), named);
+  if (!prompts_.question("W folderze \"" + named + "\" nie ma kartoteki pracowników.\rCzy założyć tam nową, pustą "
+                         "kartotekę pracowników typu " + kind + "?",
+                         "Kartoteka pracowników", false))
+    return;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const Status s = data::create_employee_db(dir, kind);
+  if (s.ok())
+    prompts_.message("Założono pustą kartotekę pracowników w folderze \"" + named + "\".", kTitleDone, kAutoCloseMs);
+  else
+    prompts_.message("Nie udało się założyć kartoteki pracowników: " + (s.detail().empty() ? s.to_string() : s.detail()),
+                     kTitleRefusal, kAutoCloseMs, Icon::exclamation);
 }
 
 void IrvOpc::reset_year() {

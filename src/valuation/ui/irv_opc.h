@@ -45,6 +45,9 @@ class IrvOpc : public QDialog {
 
  private:
   void folder_changed();
+  // A folder named without a personnel database in it: the user is asked whether to create an
+  // empty one of the chosen type there.
+  void offer_employee_db();
   std::string chosen_kind() const;
 
   data::TableAccess& ta_;
