@@ -3,7 +3,11 @@
 // archiving and printed list, and the lending list's columns and colours.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QTest>
 #include <QBrush>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +278,45 @@ TEST(IrvWypWindow, NewestFirstWithAssetsOutInYellow) {
   EXPECT_FALSE(w.model()->data(w.model()->index(2, 3), Qt::BackgroundRole).isValid());
   w.end_button()->click();
   EXPECT_FALSE(w.isVisible());
+}
+
+
+// The three windows with a small register, grabbed into the build folder; with IRV_SHOW_SECONDS
+// set, each is also left on the screen that long (for a look under a window manager).
+TEST(LendingWindows, Screenshots) {
+  RegisterWindow f;
+  f.add_card(15, "Laptop Dell Latitude");
+  f.add_card(16, "Wiertarka udarowa");
+  ProgramState& st = f.station->st;
+  lending::LendingPlace p = lending::lending_place(f.ta());
+  ASSERT_TRUE(lending::register_lending(p, {"W", 16, 3, "Jan Kowalski", Date::ymd(2024, 2, 1), *DateTime::from_parts(2024, 2, 1, 9, 15, 0)}).ok());
+  ASSERT_TRUE(lending::register_lending(p, {"Z", 16, 3, "Jan Kowalski", Date::ymd(2024, 2, 20), *DateTime::from_parts(2024, 2, 20, 14, 2, 0)}).ok());
+  ASSERT_TRUE(lending::register_lending(p, {"W", 16, 10, "Ewa Żak", Date::ymd(2024, 3, 1), *DateTime::from_parts(2024, 3, 1, 8, 0, 0)}).ok());
+  const char* show = std::getenv("IRV_SHOW_SECONDS");
+  const int ms = show != nullptr ? std::atoi(show) * 1000 : 0;
+  auto keep = [&](QWidget& w, const char* name) {
+    w.show();
+    w.raise();
+    w.activateWindow();
+    QApplication::processEvents();
+    if (ms > 0) QTest::qWait(ms);
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(IRV_BINARY_DIR) + "/" + name)));
+    w.hide();
+  };
+  {
+    DokWyp w(f.ta(), st, f.prompts(), f.station->clock, 15, "W", nullptr, [&] { st.glob_ktr = 3; });
+    w.choose_button()->click();
+    keep(w, "dok_wyp.png");
+  }
+  {
+    GetPrac w(1, f.ta(), st, f.prompts());
+    w.button(">")->click();
+    keep(w, "get_prac.png");
+  }
+  {
+    IrvWyp w(f.ta());
+    keep(w, "irv_wyp.png");
+  }
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ bool GetPrac::event(QEvent* e) {
 void GetPrac::build_grid() {
   loading_ = true;
   model_->set_rows(reg_.rows());
+  view_->resizeColumnsToContents();
   const int row = model_->row_of(reg_.current());
   if (row >= 0) {
     view_->selectRow(row);

@@ -22,6 +22,7 @@ IrvWyp::IrvWyp(data::TableAccess& ta, QWidget* parent) : QDialog(parent), ta_(ta
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->verticalHeader()->hide();
+  view_->horizontalHeader()->setStretchLastSection(true);
   end_ = new QPushButton(QStringLiteral("Koniec"), this);
   end_->setAutoDefault(false);
   connect(end_, &QPushButton::clicked, this, &QDialog::close);
@@ -43,7 +44,8 @@ void IrvWyp::build_grid() {
   }
   model_->set_rows(std::move(rows));
   view_->resizeColumnsToContents();
-  if (model_->rowCount() > 0) view_->selectRow(0);
+  // Standing on the first row without selecting it, so that its yellow stays visible.
+  if (model_->rowCount() > 0) view_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
   view_->scrollToTop();
 }
 
