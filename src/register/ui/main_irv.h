@@ -37,7 +37,8 @@ class RowsModel;
 struct MainIrvLinks {
   // The card window; empty: the window's own old_srt.
   std::function<void(int pozycja, std::uint32_t rekord)> old_srt{};
-  // The employee's name by code for the card window; empty: no name is shown.
+  // The employee's name by code for the card window and for the holder of a card that is out
+  // shown in the panel; empty: no name is shown.
   std::function<std::string(int kod)> employee_name{};
   std::function<void(int pozycja, const std::string& mode)> dok_wyp{};  // "W" issue, "Z" return
   std::function<void()> irv_licz{};  // monthly run (prepares its working list DK itself)
@@ -48,9 +49,6 @@ struct MainIrvLinks {
   std::function<bool()> irv_opc{};
   std::function<void()> irv_rap{};
   std::function<void()> irv_wyp{};
-  // The name of the employee with this code (empty while the employee register is closed), for
-  // the holder of a card that is out.
-  std::function<std::string(int kod)> employee_name{};
   // Reprint of one history record of the card (the printout chosen by the record's kind).
   std::function<void(const OperationRecord& row, const Card& card)> reprint{};
   // "Nowy środek trwały"; empty: the window's own new_srt.
