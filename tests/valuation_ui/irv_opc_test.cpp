@@ -140,7 +140,9 @@ TEST(IrvOpc, AFolderWithoutAnEmployeeRegisterGetsOneWhenTheUserSaysSo) {
     EXPECT_FALSE(reg.prompts.questions()[0].default_yes);
     EXPECT_EQ(std::filesystem::exists(reg.dir / "kadry" / "PRAC.DBF"), yes);
     EXPECT_EQ(reg.ta->used("PRAC"), yes);  // opened at once, without reopening the register
-    if (yes) EXPECT_EQ(reg.prompts.last_message().title, kTitleDone);
+    if (yes) {
+      EXPECT_EQ(reg.prompts.last_message().title, kTitleDone);
+    }
   }
   // There now: saving asks nothing.
   reg.prompts.clear();
