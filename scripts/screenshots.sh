@@ -206,6 +206,26 @@ shot "$id" irv_opc
 keys "$id" Escape
 wait_gone "$id" '^Parametry pracy systemu IRV$'
 
+id=$(open_from_main r '^Raporty$')
+shot "$id" irv_rap
+keys "$id" Escape
+wait_gone "$id" '^Raporty$'
+
+# The value change of the current (first) card.
+id=$(open_from_main w '^Zmiana wartości środka trwałego$')
+shot "$id" dok_zw
+keys "$id" Escape
+wait_gone "$id" '^Zmiana wartości środka trwałego$'
+
+# The card: a double click on the first row of the list (Enter needs the list focused).
+x xdotool windowmove "$main" 4 30
+sleep 1
+x xdotool mousemove --window "$main" 200 66 click --repeat 2 --delay 120 1
+id=$(wait_window '^Karta środka trwałego nr ')
+shot "$id" old_srt
+keys "$id" Escape
+wait_gone "$id" '^Karta środka trwałego nr '
+
 # "Koniec pracy" of the register window ends the program.
 keys "$main" alt+i
 for _ in $(seq 60); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.5; done
