@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  libsodium-dev libgsf-1-dev libsqlite3-dev
+  libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd python3-dbfread poppler-utils
   xvfb xauth clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix

@@ -77,7 +77,7 @@ Installation make_installation(std::string adr1, std::string adr2, std::string a
 
 bool installation_exists(const std::string& start_folder) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(inst_path(start_folder), ec);
+  return std::filesystem::is_regular_file(fs_path(inst_path(start_folder)), ec);
 }
 
 Status read_installation(const std::string& start_folder, Installation& out) {

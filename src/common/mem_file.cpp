@@ -1,4 +1,5 @@
 #include "common/mem_file.h"
+#include "common/paths.h"
 
 #include <atomic>
 #include <cctype>
@@ -356,13 +357,7 @@ Status parse_mem(std::string_view text, std::string_view expected_kind, std::str
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
+std::wstring wide(const std::string& s) { return fs_path(s).native(); }
 
 }  // namespace
 
@@ -370,7 +365,14 @@ Status read_mem_file(const std::string& path, std::string_view expected_kind, Me
   const std::string label = path_file_name(path);
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return win_error_status(GetLastError(), "Odczyt pliku " + path);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    // A folder opens as "access denied": it is simply not a settings file.
+    const DWORD attr = GetFileAttributesW(wide(path).c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return bad(label, 0, "to folder, nie plik");
+    return win_error_status(err, "Odczyt pliku " + path);
+  }
   LARGE_INTEGER size{};
   std::string text;
   bool ok = GetFileSizeEx(h, &size) != 0;

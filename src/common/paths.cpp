@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +21,32 @@
 namespace irv {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+// The system's own conversion: a byte that is not UTF-8 becomes U+FFFD (a name that does not
+// exist) instead of an exception.
+fs::path fs_path(std::string_view utf8) {
+  if (utf8.empty() || utf8.size() > 0x7FFFFFFF) return {};
+  const int len = static_cast<int>(utf8.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, w.data(), n);
+  return fs::path(std::move(w));
+}
+
+std::string utf8_path(const fs::path& p) {
+  const std::wstring& w = p.native();
+  if (w.empty() || w.size() > 0x7FFFFFFF) return {};
+  const int len = static_cast<int>(w.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), len, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), len, out.data(), n, nullptr, nullptr);
+  return out;
+}
+#else
+fs::path fs_path(std::string_view utf8) { return fs::path(std::string(utf8)); }
+std::string utf8_path(const fs::path& p) { return p.native(); }
+#endif
 
 std::string native_path(std::string_view text) {
   std::string s(text);
@@ -81,19 +112,19 @@ std::string fun_pth(std::string_view folder) {
 
 bool file_exists(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(fs::path(path), ec);
+  return fs::is_regular_file(fs_path(path), ec);
 }
 
 std::string find_file_nocase(const std::string& path) {
   if (file_exists(path)) return path;
-  const fs::path p(path);
+  const fs::path p = fs_path(path);
   fs::path dir = p.parent_path();
   if (dir.empty()) dir = ".";
-  const std::string want = p.filename().string();
+  const std::string want = utf8_path(p.filename());
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (same_ascii_nocase(it->path().filename().string(), want) && it->is_regular_file(ec))
-      return (p.parent_path() / it->path().filename()).string();
+    if (same_ascii_nocase(utf8_path(it->path().filename()), want) && it->is_regular_file(ec))
+      return utf8_path(p.parent_path() / it->path().filename());
   }
   return path;
 }
@@ -143,11 +174,11 @@ std::string drive_root_of(std::string_view folder) {
     return (s2 == std::string::npos ? f : f.substr(0, s2)) + "\\";
   }
   std::error_code ec;
-  std::string cur = fs::current_path(ec).string();
+  std::string cur = utf8_path(fs::current_path(ec));
   return cur.size() >= 2 && cur[1] == ':' ? cur.substr(0, 2) + "\\" : "c:\\";
 #else
   std::error_code ec;
-  fs::path p = fs::absolute(fs::path(native_path(folder.empty() ? "." : folder)), ec).lexically_normal();
+  fs::path p = fs::absolute(fs_path(native_path(folder.empty() ? "." : folder)), ec).lexically_normal();
   if (ec) return "/";
   // The nearest existing folder decides the file system.
   struct stat sb {};

@@ -8,10 +8,19 @@
 // folder.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace irv {
+
+// A UTF-8 path as the file system takes it. Every path the program builds is UTF-8; on Windows
+// the system's calls take UTF-16, and a plain std::string would be read in the ANSI code page, so
+// that a folder with Polish letters ("Księgowość") could not be reached. Every use of
+// std::filesystem goes through this pair.
+std::filesystem::path fs_path(std::string_view utf8);
+// A path of the file system as UTF-8.
+std::string utf8_path(const std::filesystem::path& p);
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';

@@ -107,7 +107,7 @@ std::string mem_path(MemFile f, const std::string& folder) {
 
 bool mem_exists(MemFile f, const std::string& folder) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(mem_path(f, folder), ec);
+  return std::filesystem::is_regular_file(fs_path(mem_path(f, folder)), ec);
 }
 
 Status restore_mem(MemFile f, const std::string& folder, ProgramState& st) {

@@ -1,4 +1,5 @@
 #include "data/container.h"
+#include "common/paths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -66,7 +67,7 @@ std::string container_dcx(const std::string& base) { return base + ".DCX"; }
 Container::~Container() = default;
 
 std::string Container::folder() const {
-  return std::filesystem::path(base_).parent_path().string();
+  return utf8_path(fs_path(base_).parent_path());
 }
 
 Status Container::create(const std::string& base, bool overwrite, Env* env) {

@@ -1,4 +1,5 @@
 #include "data/dos_import.h"
+#include "common/paths.h"
 
 #include <cstdint>
 #include <fstream>
@@ -95,7 +96,7 @@ int DosTable::find(std::string_view name) const {
 
 Status read_dos_table(const std::string& path, DosTable& out) {
   const std::string file = path_file_name(path);
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs_path(path), std::ios::binary);
   if (!in) {
     if (!file_exists(path)) return Status::Error(Cond::not_found, "tabela '" + file + "'", "brak pliku");
     return Status::Error(Cond::io_error, "tabela '" + file + "'", "nie da się odczytać pliku");

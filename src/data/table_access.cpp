@@ -1,4 +1,5 @@
 #include "data/table_access.h"
+#include "common/paths.h"
 
 #include <filesystem>
 
@@ -18,8 +19,8 @@ bool exclusive_mode(std::string_view mode) {
 
 std::string canonical(const std::string& path) {
   std::error_code ec;
-  auto c = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
-  return ec ? path : c.string();
+  auto c = std::filesystem::weakly_canonical(fs_path(path), ec);
+  return ec ? path : utf8_path(c);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "data/wer_struc.h"
+#include "common/paths.h"
 
 #include <filesystem>
 #include <memory>
@@ -394,9 +395,9 @@ VerifyResult wer_struc(MaintEnv& m) {
 
   // Stand-alone index files belong to no table of this program.
   std::error_code ec;
-  for (const auto& de : std::filesystem::directory_iterator(m.folder.empty() ? "." : m.folder, ec)) {
+  for (const auto& de : std::filesystem::directory_iterator(fs_path(m.folder.empty() ? "." : m.folder), ec)) {
     if (!de.is_regular_file(ec)) continue;
-    if (upper_ascii(de.path().extension().string()) == ".IDX") env->remove(de.path().string()).ignore();
+    if (upper_ascii(utf8_path(de.path().extension())) == ".IDX") env->remove(utf8_path(de.path())).ignore();
   }
 
   auto new_container = [&]() -> bool {

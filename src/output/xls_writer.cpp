@@ -1,23 +1,16 @@
 #include "output/xls_writer.h"
 
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
-#include <gsf/gsf-output.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <type_traits>
 
 #include "common/codepage.h"
+#include "common/mem_file.h"
+#include "common/paths.h"
+#include "output/compound_file.h"
 
 namespace irv {
 
@@ -223,101 +216,33 @@ std::size_t column_chars(const RowList& list, std::size_t col, const std::string
   return std::clamp<std::size_t>(w + 1, 6, 60);
 }
 
-std::string quoted(const std::string& s) { return "„" + s + "”"; }
+std::string in_quotes(const std::string& s) { return "„" + s + "”"; }
 
-// Polish reason for a failed system call on the folder or file.
-std::string reason(int err, const std::string& dir) {
-  switch (err) {
-    case ENOENT: return "nie ma folderu " + quoted(dir);
-    case ENOTDIR: return quoted(dir) + " nie jest folderem";
-    case EACCES:
-    case EPERM: return "brak prawa zapisu w folderze " + quoted(dir);
-    case EROFS: return "folder " + quoted(dir) + " jest tylko do odczytu";
-    case ENOSPC:
-    case EDQUOT: return "brak miejsca na dysku";
-    case EISDIR:
-    case ENOTEMPTY:
-    case EEXIST: return "w tym miejscu jest folder o tej samej nazwie";
-    default: return std::string("błąd zapisu (") + std::strerror(err) + ")";
-  }
-}
-
-Cond cond_of(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR: return Cond::not_found;
-    case EACCES:
-    case EPERM:
-    case EROFS: return Cond::access_denied;
-    case EISDIR:
-    case ENOTEMPTY:
-    case EEXIST: return Cond::invalid_argument;
-    default: return Cond::io_error;
-  }
-}
-
-// Wraps the Book stream in an OLE2 compound file, in memory.
-bool compound_file(const std::string& book, std::string& out) {
-  GsfOutput* mem = gsf_output_memory_new();
-  GsfOutfile* ole = gsf_outfile_msole_new(mem);
-  bool ok = ole != nullptr;
-  if (ok) {
-    GsfOutput* child = gsf_outfile_new_child(ole, "Book", FALSE);
-    ok = child != nullptr &&
-         gsf_output_write(child, book.size(), reinterpret_cast<const guint8*>(book.data())) &&
-         gsf_output_close(child);
-    if (child) g_object_unref(child);
-    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-    g_object_unref(ole);
-  }
-  if (ok) {
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem));
-    auto size = static_cast<std::size_t>(gsf_output_size(mem));
-    ok = bytes != nullptr || size == 0;
-    if (ok) out.assign(reinterpret_cast<const char*>(bytes), size);
-  }
-  if (!gsf_output_is_closed(mem)) gsf_output_close(mem);
-  g_object_unref(mem);
-  return ok;
-}
-
-// Writes bytes under a temporary name in the target's folder, then renames into place.
+// Writes bytes through the file layer of common (beside the target, then renamed into place),
+// after the checks that let the message say plainly what is wrong with the place.
 Status replace_file(const std::string& path, const std::string& bytes) {
   const std::string context = "Nie można zapisać pliku " + path;
-  std::filesystem::path target(path);
-  std::string dir = target.parent_path().string();
+  const std::filesystem::path target = fs_path(path);
+  if (!target.has_filename()) return Status::Error(Cond::invalid_argument, context, "brak nazwy pliku");
+  std::string dir = utf8_path(target.parent_path());
   if (dir.empty()) dir = ".";
-  if (target.filename().empty()) return Status::Error(Cond::invalid_argument, context, "brak nazwy pliku");
-
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return Status::Error(cond_of(errno), context, reason(errno, dir));
-  if (!S_ISDIR(st.st_mode)) return Status::Error(Cond::not_found, context, reason(ENOTDIR, dir));
-
-  std::string tmp = (std::filesystem::path(dir) / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return Status::Error(cond_of(errno), context, reason(errno, dir));
-
-  int err = 0;
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0 && err == 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  std::error_code ec;
+  const auto folder = std::filesystem::status(fs_path(dir), ec);
+  if (!std::filesystem::exists(folder))
+    return Status::Error(Cond::not_found, context, "nie ma folderu " + in_quotes(dir));
+  if (!std::filesystem::is_directory(folder))
+    return Status::Error(Cond::not_found, context, in_quotes(dir) + " nie jest folderem");
+  if (std::filesystem::is_directory(std::filesystem::status(target, ec)))
+    return Status::Error(Cond::invalid_argument, context, "w tym miejscu jest folder o tej samej nazwie");
+  Status s = write_file_atomically(path, bytes);
+  if (s.ok()) return s;
+  switch (s.cond()) {
+    case Cond::access_denied: return Status::Error(Cond::access_denied, context, "brak prawa zapisu w folderze " + in_quotes(dir));
+    case Cond::read_only: return Status::Error(Cond::access_denied, context, "folder " + in_quotes(dir) + " jest tylko do odczytu");
+    case Cond::not_found: return Status::Error(Cond::not_found, context, "nie ma folderu " + in_quotes(dir));
+    case Cond::exists: return Status::Error(Cond::invalid_argument, context, "w tym miejscu jest folder o tej samej nazwie");
+    default: return Status::Error(Cond::io_error, context, "błąd zapisu (" + s.detail() + ")");
   }
-  if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    return Status::Error(cond_of(err), context, reason(err, dir));
-  }
-  return Status::Ok();
 }
 
 }  // namespace
@@ -450,11 +375,7 @@ Status write_xls(const std::string& path, const RowList& list, const std::vector
     return Status::Error(Cond::invalid_argument, context,
                          "plik może mieć najwyżej " + std::to_string(kXlsMaxRows) + " wierszy listy");
   }
-  std::string file;
-  if (!compound_file(xls_book_stream(list, columns, sheet_name), file)) {
-    return Status::Error(Cond::io_error, context, "nie udało się zbudować pliku arkusza");
-  }
-  return replace_file(path, file);
+  return replace_file(path, compound_file_with_stream("Book", xls_book_stream(list, columns, sheet_name)));
 }
 
 }  // namespace irv

@@ -1,4 +1,5 @@
 #include "register/main_register.h"
+#include "common/paths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -104,7 +105,7 @@ CardPanel MainRegister::panel() {
   p.zw_wz_enabled = p.has_card && c.do_dnia.empty();
   const std::string file = trim(c.plik_zakup);
   std::error_code ec;
-  p.invoice_exists = !file.empty() && std::filesystem::is_regular_file(file, ec);
+  p.invoice_exists = !file.empty() && std::filesystem::is_regular_file(fs_path(file), ec);
 
   if (p.has_card) {
     {

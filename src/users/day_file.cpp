@@ -236,11 +236,11 @@ bool day_file_needs_writing(std::string_view prefilled_login, std::string_view p
 
 bool DayFile::folder_exists() const {
   std::error_code ec;
-  return !loc_.logs_folder.empty() && fs::is_directory(loc_.logs_folder, ec);
+  return !loc_.logs_folder.empty() && fs::is_directory(fs_path(loc_.logs_folder), ec);
 }
 
 std::string DayFile::today_path() const {
-  return (fs::path(loc_.logs_folder) / day_file_name(clock_.today())).string();
+  return utf8_path(fs_path(loc_.logs_folder) / day_file_name(clock_.today()));
 }
 
 RememberedLogin DayFile::read() const {
@@ -266,8 +266,8 @@ Status DayFile::write(std::string_view login, std::string_view password) const {
 
   Status erase_failure;
   std::error_code ec;
-  for (fs::directory_iterator it(loc_.logs_folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(fs_path(loc_.logs_folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = utf8_path(it->path().filename());
     if (!is_day_file_name(name)) continue;
     std::error_code rec;
     if (!fs::remove(it->path(), rec) && rec && erase_failure.ok())
@@ -291,7 +291,7 @@ Status DayFile::write(std::string_view login, std::string_view password) const {
 
 Status DayFile::erase_today() const {
   std::error_code ec;
-  if (!fs::remove(today_path(), ec) && ec && ec != std::errc::no_such_file_or_directory)
+  if (!fs::remove(fs_path(today_path()), ec) && ec && ec != std::errc::no_such_file_or_directory)
     return Status::Error(Cond::io_error, "usunięcie pliku " + day_file_name(clock_.today()), ec.message());
   return Status::Ok();
 }

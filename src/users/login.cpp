@@ -1,4 +1,5 @@
 #include "users/login.h"
+#include "common/paths.h"
 
 #include <filesystem>
 
@@ -204,7 +205,7 @@ void Login::load_user_settings() {
   };
   for (const Target& t : {Target{"FISK.MEM", &ProgramState::fisk_vars}, Target{"LOGO.MEM", &ProgramState::logo_vars}}) {
     const std::string path = fun_pth(env_.st.has_folder) + t.file;
-    if (!std::filesystem::exists(std::filesystem::path(path))) continue;
+    if (!std::filesystem::exists(fs_path(path))) continue;
     MemRecord rec;
     Status s = read_mem_file(path, "", rec);
     if (s.ok()) {

@@ -1,4 +1,5 @@
 #include "users/user_list.h"
+#include "common/paths.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,5 @@
 #include "valuation/preparation_journal.h"
+#include "common/paths.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -36,7 +37,7 @@ std::string preparation_path(const std::string& folder) { return path_join(folde
 
 bool preparation_pending(const std::string& folder) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(preparation_path(folder)), ec);
+  return std::filesystem::exists(fs_path(preparation_path(folder)), ec);
 }
 
 Status write_preparation(const std::string& folder, const PreparationJournal& j) {
@@ -53,7 +54,7 @@ Status write_preparation(const std::string& folder, const PreparationJournal& j)
 
 Status read_preparation(const std::string& folder, PreparationJournal& out) {
   const std::string path = preparation_path(folder);
-  std::ifstream f(std::filesystem::path(path), std::ios::binary);
+  std::ifstream f(fs_path(path), std::ios::binary);
   if (!f) {
     if (!preparation_pending(folder))
       return Status::Error(Cond::not_found, "odczyt pliku " + path, "brak pliku");
@@ -99,7 +100,7 @@ Status read_preparation(const std::string& folder, PreparationJournal& out) {
 
 Status remove_preparation(const std::string& folder) {
   std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(preparation_path(folder)), ec);
+  std::filesystem::remove(fs_path(preparation_path(folder)), ec);
   if (ec) return errno_status(ec.value(), "usunięcie pliku " + preparation_path(folder));
   return Status::Ok();
 }

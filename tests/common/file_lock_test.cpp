@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 
@@ -44,6 +46,9 @@ TEST(FileLock, OneHolderAtATime) {
 }
 
 TEST(FileLock, ExcludesOtherProcessesUntilTheyEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   TempDir dir;
   const std::string path = (dir / "X.LCK").string();
   int ready[2];
@@ -69,6 +74,7 @@ TEST(FileLock, ExcludesOtherProcessesUntilTheyEnd) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(ready[0]);
   close(ready[1]);
+#endif
 }
 
 TEST(FileLock, UnusableFolderIsAnErrorNotALock) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <vector>
 
@@ -176,6 +178,9 @@ TEST(SettingsFiles, LockedUpdateWritesOnlyWhatSucceeded) {
 
 // Several processes drawing numbers at once never draw the same one twice.
 TEST(SettingsFiles, StationsDrawingNumbersAtOnceNeverCollide) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   TempDir dir;
   ASSERT_TRUE(save_mem(MemFile::num_par, dir.str(), ProgramState()).ok());
   constexpr int kStations = 4, kDraws = 25;
@@ -205,6 +210,7 @@ TEST(SettingsFiles, StationsDrawingNumbersAtOnceNeverCollide) {
   ProgramState st;
   ASSERT_TRUE(restore_mem(MemFile::num_par, dir.str(), st).ok());
   EXPECT_EQ(st.enum_ot, kStations * kDraws);
+#endif
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // repaired with every complete record.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "data/dbf_table.h"
 #include "support/temp_dir.h"
@@ -17,6 +19,10 @@ namespace irv::data {
 namespace {
 
 using test::TempDir;
+
+#ifdef _WIN32
+TEST(Sharing, StationsInForkedProcesses) { GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()"; }
+#else
 
 // A child process that runs `body` and reports through a pipe; the parent waits for its signals.
 class Station {
@@ -436,6 +442,8 @@ TEST_F(SharingTest, StationKilledWhileAppendingLosesNoCompleteRecord) {
     EXPECT_EQ(walked, n);
   }
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace irv::data

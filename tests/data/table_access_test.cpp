@@ -4,8 +4,10 @@
 #include "data/table_access.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -187,6 +189,9 @@ TEST_F(AccessTest, ExclusiveOpenOfATableOpenInAnotherSlotIsRefused) {
 }
 
 TEST_F(AccessTest, ARecordLockedByAnotherProcessIsNotWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   {
     Station s(dir.str());
     ASSERT_TRUE(s.access.open_dbc("IRV", "DZIALY", "S", "DZ"));
@@ -221,6 +226,7 @@ TEST_F(AccessTest, ARecordLockedByAnotherProcessIsNotWritten) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(status, 0);
+#endif
 }
 
 TEST_F(AccessTest, RepairKeepsLiveRecordsDropsMarkedOnesAndLeavesTheBackup) {

@@ -5,10 +5,19 @@
 #include "data/wer_struc.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -295,6 +304,7 @@ std::uint32_t live_records(const std::string& path) {
   return n;
 }
 
+#ifndef _WIN32
 // Starts a verification in a child process and kills it once `ready` holds.
 void kill_verification_when(const test::TempDir& d, const std::function<bool()>& ready) {
   const pid_t pid = fork();
@@ -313,8 +323,12 @@ void kill_verification_when(const test::TempDir& d, const std::function<bool()>&
   int st = 0;
   waitpid(pid, &st, 0);
 }
+#endif  // _WIN32
 
 TEST(WerStruc, KilledDuringConversionOrTagBuildingLosesNoRecord) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   constexpr int kRecords = 20000;
   struct Moment {
     const char* name;
@@ -351,14 +365,26 @@ TEST(WerStruc, KilledDuringConversionOrTagBuildingLosesNoRecord) {
     EXPECT_EQ(last.integer(t->field_index("pozycja")), kRecords);
     EXPECT_EQ(last.money(t->field_index("wart_pocz")), Money::from_grosze(123456 + kRecords));
   }
+#endif
 }
 
 // ------------------------------------------------------------------ re-indexing and the entry
 
-ino_t inode_of(const fs::path& p) {
+// The file's identity on its disk: a file renamed into place has another one.
+std::uint64_t inode_of(const fs::path& p) {
+#ifdef _WIN32
+  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok ? (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow : 0;
+#else
   struct stat sb {};
   if (stat(p.c_str(), &sb) != 0) return 0;
   return sb.st_ino;
+#endif
 }
 
 TEST(Reindex, RebuildsTheTablesBeforeAMissingFileAndPointsToTheVerification) {
@@ -369,7 +395,7 @@ TEST(Reindex, RebuildsTheTablesBeforeAMissingFileAndPointsToTheVerification) {
   def_bazy(names);
   const auto missing = std::find(names.begin(), names.end(), "DZIALY");
   ASSERT_NE(missing, names.end());
-  std::map<std::string, ino_t> before;
+  std::map<std::string, std::uint64_t> before;
   for (const auto& n : names) before[n] = inode_of(d / (n + ".KTG"));
   fs::remove(d / "DZIALY.DBF");
   Station s(d.str());

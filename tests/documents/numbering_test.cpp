@@ -2,8 +2,10 @@
 // hand, and two real processes drawing at once.
 #include "documents/numbering.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <set>
@@ -90,6 +92,9 @@ TEST(Numbering, ADamagedFileGivesNoNumberAndStaysAsItWas) {
 
 // Two stations each drawing 500 acceptance numbers at the same time get 1 000 distinct numbers.
 TEST(Numbering, TwoProcessesDrawingAtOnceNeverShareANumber) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   test::TempDir dir;
   ProgramState s0;
   ASSERT_TRUE(save_mem(MemFile::num_par, dir.str(), s0).ok());
@@ -136,6 +141,7 @@ TEST(Numbering, TwoProcessesDrawingAtOnceNeverShareANumber) {
   ProgramState fin;
   ASSERT_TRUE(load_numbering(dir.str(), fin).ok());
   EXPECT_EQ(fin.enum_ot, 1000);
+#endif
 }
 
 }  // namespace

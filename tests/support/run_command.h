@@ -4,6 +4,16 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
+// A test that needs a program only Linux has at hand here (xlrd, dbfread, pdftotext, a forked
+// station, /proc) says so and skips itself in the Windows run.
+#ifdef _WIN32
+#define IRV_LINUX_ONLY(why) GTEST_SKIP() << "tylko Linux: " << (why)
+#else
+#define IRV_LINUX_ONLY(why) static_cast<void>(why)
+#endif
+
 namespace irv::test {
 
 struct CommandRun {

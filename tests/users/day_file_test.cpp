@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -29,11 +31,13 @@ void spit(const fs::path& p, const std::string& bytes) {
   f << bytes;
 }
 
+#ifndef _WIN32
 unsigned mode_of(const fs::path& p) {
   struct stat st{};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 0777;
 }
+#endif
 
 // A workstation with its logs folder and a per-user key location inside the test's folder.
 class DayFileTest : public ::testing::Test {
@@ -81,13 +85,18 @@ TEST_F(DayFileTest, RemembersLoginAndPasswordWithoutKeepingItInClear) {
   EXPECT_EQ(r.day_has_login, "ab");
   EXPECT_EQ(r.day_has_pass, "Żółw-7");
 
+#ifndef _WIN32
   // The key is the user's alone.
   EXPECT_EQ(mode_of(key_), 0600u);
   EXPECT_EQ(mode_of(key_.parent_path()), 0700u);
   EXPECT_EQ(fs::file_size(key_), crypto_secretbox_KEYBYTES);
+#endif
 }
 
 TEST_F(DayFileTest, FileAloneGivesNothingWithoutTheKey) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: klucz użytkownika w pliku (w Windows dane chroni system)";
+#else
   ASSERT_TRUE(day_.write("ABCD", "tajne").ok());
   const std::string file = slurp(today());
   // Another user (another key) reading the same file.
@@ -101,9 +110,13 @@ TEST_F(DayFileTest, FileAloneGivesNothingWithoutTheKey) {
   fs::remove(key_);
   EXPECT_EQ(day_.read().day_has_pass, "");
   EXPECT_FALSE(fs::exists(key_));
+#endif
 }
 
 TEST_F(DayFileTest, TamperedPasswordGivesEmptyPassword) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: klucz użytkownika w pliku (w Windows dane chroni system)";
+#else
   const std::vector<std::pair<const char*, std::function<void(std::string&)>>> tampers = {
       {"one character changed", [](std::string& v) { v[10] = v[10] == 'A' ? 'B' : 'A'; }},
       {"cut short", [](std::string& v) { v.resize(v.size() - 4); }},
@@ -120,9 +133,13 @@ TEST_F(DayFileTest, TamperedPasswordGivesEmptyPassword) {
     EXPECT_EQ(r.day_has_pass, "") << what;
     EXPECT_EQ(r.day_has_login, "ABCD") << what;
   }
+#endif
 }
 
 TEST_F(DayFileTest, UntrustworthyKeyIsNeverUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: klucz użytkownika w pliku (w Windows dane chroni system)";
+#else
   struct Fault {
     const char* what;
     std::function<void()> make;
@@ -151,6 +168,7 @@ TEST_F(DayFileTest, UntrustworthyKeyIsNeverUsed) {
     EXPECT_EQ(fs::is_regular_file(key_) ? slurp(key_) : "", key_before) << what;
     fs::permissions(key_.parent_path(), fs::perms(0700));
   }
+#endif
 }
 
 TEST_F(DayFileTest, ErasesEveryDayFileBeforeWriting) {

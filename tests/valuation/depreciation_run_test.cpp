@@ -2,9 +2,11 @@
 // two real processes registering at once.
 #include "valuation/depreciation_run.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -500,6 +502,9 @@ TEST(DepreciationRun, RegisteringWithoutTheClaimIsRefused) {
 
 // Two processes, each a station with its own tables, start registering March at the same moment.
 TEST(DepreciationRun, TwoProcessesRegisteringAtOnceExactlyOneSucceeds) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   TwoCards reg;
   ProgramState s0 = reg.started_at(2024, 3, true);
   int go[2];
@@ -544,12 +549,16 @@ TEST(DepreciationRun, TwoProcessesRegisteringAtOnceExactlyOneSucceeds) {
   EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
   EXPECT_EQ(count(*reg.odpisy), 1u);
   EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+#endif
 }
 
 // A station killed while it prepares the cards for the new month: the next opening of the run
 // finishes the preparation from the journal, and every card comes out as a whole registration
 // leaves it, whether the dead station had prepared it or not.
 TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinished) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   TwoCards reg;
   constexpr int kCards = 3000;
   for (int poz = 3; poz < 3 + kCards; ++poz) {
@@ -610,6 +619,7 @@ TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinishe
   }
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " cards wrong, the first " << wrong.front();
   EXPECT_EQ(count(*reg.odpisy), static_cast<std::uint32_t>(kCards + 1));  // card 1 and the new ones
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the logic layers and their suites for Windows with MinGW-w64 (into build-win/, or
+# $IRV_WIN_BUILD_DIR) and runs every suite under wine. The libraries built for Windows come from
+# scripts/mingw-deps.sh, which builds them once per machine. Prints one line per suite and a
+# closing "N passed, N failed" line of the Windows run; exits non-zero when a test failed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+build_dir="${IRV_WIN_BUILD_DIR:-build-win}"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
+
+prefix="$(bash scripts/mingw-deps.sh | tail -n 1)"
+export IRV_MINGW_PREFIX="$prefix"
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH=
+gen=()
+command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/Makefile" ] && gen=(-G Ninja)
+cmake -S . -B "$build_dir" "${gen[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DIRV_LOGIC_ONLY=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+# A wine prefix of our own, made once; wine's dialogs and debug chatter stay off.
+export WINEPREFIX="${IRV_WINEPREFIX:-$HOME/.cache/kelmor-wine}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+wine=wine
+command -v wine64 >/dev/null 2>&1 && wine=wine64
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+
+passed=0
+failed=0
+skipped=0
+bad=()
+mapfile -t suites < <(find "$build_dir/tests" -name 'test_*.exe' | sort)
+for exe in "${suites[@]}"; do
+  name="$(basename "$exe" .exe)"
+  log="$build_dir/$name.log"
+  start=$(date +%s)
+  set +e
+  timeout 900 "$wine" "$exe" --gtest_brief=1 --gtest_color=no >"$log" 2>&1
+  rc=$?
+  set -e
+  # GoogleTest's closing lines: "[==========] N tests from M test suites ran.", "[  PASSED  ] N tests.",
+  # "[  SKIPPED ] N tests."; the rest failed.
+  p=$(grep -aoE '^\[  PASSED  \] [0-9]+ tests?\.' "$log" | grep -oE '[0-9]+' | tail -n 1 || true)
+  ran=$(grep -aoE '^\[==========\] [0-9]+ tests? from .* ran' "$log" | grep -oE '[0-9]+' | head -n 1 || true)
+  s=$(grep -aoE '^\[  SKIPPED \] [0-9]+ tests?\.' "$log" | grep -oE '[0-9]+' | tail -n 1 || true)
+  p=${p:-0}; s=${s:-0}; ran=${ran:-0}
+  f=$((ran - p - s))
+  if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then f=1; fi
+  passed=$((passed + p)); failed=$((failed + f)); skipped=$((skipped + s))
+  echo "Windows (wine): $name: $p passed, $f failed, $s skipped ($(( $(date +%s) - start )) s)"
+  if [ "$rc" -ne 0 ]; then
+    bad+=("$name")
+    grep -aE '^\[  FAILED  \]|Failure|error:' "$log" | head -n 40 || true
+    [ "$f" -eq 1 ] && tail -n 20 "$log"
+  fi
+done
+wineserver -k >/dev/null 2>&1 || true
+echo "Windows: $passed passed, $failed failed, $skipped skipped"
+[ "${#bad[@]}" -eq 0 ]
