@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, then runs the fuzz targets (clang,
 # ASan/UBSan) for a short while. IRV_SANITIZE=1 builds the suites with ASan/UBSan in build-asan/.
-# IRV_FUZZ_SECONDS sets how long each fuzz target runs (0 skips them).
+# IRV_FUZZ_SECONDS sets how long each fuzz target runs (0 skips them). After the Linux suites the
+# Windows build of the logic runs its suites under wine (scripts/test-windows.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,10 +16,12 @@ else
   export IRV_BUILD_DIR=build
   bash scripts/build.sh
 fi
-# The Windows branches of the shared pieces and the table engine, compiled with MinGW-w64.
-bash scripts/check-windows.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$IRV_BUILD_DIR" --output-on-failure -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --timeout 600
+# The logic and its suites built for Windows and run under wine (IRV_WINDOWS=0 leaves it out).
+if [ "${IRV_WINDOWS:-1}" != 0 ]; then
+  bash scripts/test-windows.sh
+fi
 if [ -f scripts/fuzz.sh ] && [ "${IRV_FUZZ_SECONDS:-20}" != 0 ]; then
   bash scripts/fuzz.sh
 fi

@@ -35,7 +35,8 @@ Status write_whole(Env* env, const std::string& path, const std::string& bytes) 
   s = f->write_at(0, bytes.data(), bytes.size());
   if (s.ok()) s = f->sync();
   f.reset();
-  if (s.ok()) s = env->rename(tmp, path);
+  // Another station reading the old file for a moment makes Windows refuse; it is tried again.
+  if (s.ok()) s = replace_open_file(env, tmp, path, nullptr);
   if (!s.ok()) env->remove(tmp).ignore();
   return s;
 }

@@ -244,10 +244,10 @@ Status DbfTable::create(const std::string& path, const std::vector<FieldDef>& fi
       if (!t.filter.empty() && !(s = KeyExpr::parse(t.filter, layout, k)).ok()) return s;
     }
   }
+  // Nobody may have the old table open while it is replaced; this handle keeps it so until then.
+  std::unique_ptr<File> old;
   if (env->exists(path)) {
     if (!opt.overwrite) return Status::Error(Cond::exists, "utworzenie tabeli " + name, "plik już istnieje");
-    // Nobody may have the old table open while it is replaced.
-    std::unique_ptr<File> old;
     if (env->open(path, OpenMode::read_write, old).ok()) {
       Status ls = old->try_lock(kLockOpen, 1, LockKind::exclusive);
       if (!ls.ok()) {
@@ -265,11 +265,12 @@ Status DbfTable::create(const std::string& path, const std::vector<FieldDef>& fi
   s = f->write_at(0, bytes.data(), bytes.size());
   if (s.ok()) s = f->sync();
   f.reset();
-  if (s.ok()) s = env->rename(tmp, path);
+  if (s.ok()) s = replace_open_file(env, tmp, path, &old);
   if (!s.ok()) {
     env->remove(tmp).ignore();
     return s;
   }
+  old.reset();
   const std::string ip = index_path_for(path);
   if (!opt.tags.empty()) {
     if (!(s = IndexFile::create(env, ip, layout, opt.tags)).ok()) return s;
@@ -1274,7 +1275,33 @@ Status DbfTable::rewrite_file(const std::function<Status(File&, std::uint32_t&)>
     s = f->write_at(1, h, 7);
   }
   if (s.ok()) s = f->sync();
-  if (s.ok()) s = env_->rename(tmp, path_);
+  if (s.ok()) {
+    // Where the old file has to be let go of before the rename, its locks go with it; should the
+    // rename fail, it is taken back with its open lock alone.
+    const bool lets_go = !env_->replaces_open_files();
+    if (lets_go) {
+      window_drop();
+      held_.clear();
+      table_locked_ = false;
+      header_lock_depth_ = 0;
+    }
+    bool relocked = false;
+    s = replace_open_file(env_, tmp, path_, &file_, [&relocked](File& back) {
+      Status ls = back.try_lock(kLockOpen, 1, LockKind::exclusive);
+      relocked = ls.ok();
+      return ls;
+    });
+    if (!s.ok() && lets_go) {
+      open_lock_held_ = relocked;
+      if (!file_) {
+        // The old file could not even be opened again: the new one, complete, stays under its
+        // temporary name for the repair, and the table reads it until it is closed.
+        file_ = std::move(f);
+        read_only_ = true;
+        return s;
+      }
+    }
+  }
   if (!s.ok()) {
     f.reset();
     env_->remove(tmp).ignore();
@@ -1417,7 +1444,14 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
   s = ix->rebuild(std::move(entries), count_);
   if (s.ok()) s = ix->sync();
   ix.reset();
-  if (s.ok()) s = env_->rename(tmp, ip);
+  if (s.ok()) {
+    // Where an open file cannot be renamed over, the old index is let go of first and, should
+    // the rename fail, opened again as it was.
+    const bool lets_go = index_ && !env_->replaces_open_files();
+    if (lets_go) index_.reset();
+    s = replace_open_file(env_, tmp, ip, nullptr);
+    if (!s.ok() && lets_go && IndexFile::open(env_, ip, layout_, true, ix).ok()) index_ = std::move(ix);
+  }
   if (!s.ok()) {
     env_->remove(tmp).ignore();
     return s;

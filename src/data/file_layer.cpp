@@ -1,7 +1,11 @@
 #include "data/file_layer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -10,6 +14,7 @@
 #endif
 
 #include "common/mem_file.h"
+#include "common/paths.h"
 
 namespace irv::data {
 
@@ -153,7 +158,8 @@ class PosixEnv final : public Env {
 // A file whose operations count against its FaultEnv.
 class FaultFile final : public File {
  public:
-  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) {}
+  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) { env_->opened(path()); }
+  ~FaultFile() override { env_->closed(path()); }
   Status read_at(std::uint64_t offset, std::size_t n, char* buf, std::size_t& got) override {
     got = 0;
     Status s = env_->tick("odczyt", path());
@@ -227,16 +233,57 @@ Status FaultEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
   return Status::Ok();
 }
 
+std::string FaultEnv::key_of(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::absolute(fs_path(path), ec);
+  return utf8_path((ec ? fs_path(path) : a).lexically_normal());
+}
+
+void FaultEnv::closed(const std::string& path) {
+  auto it = open_.find(key_of(path));
+  if (it != open_.end() && --it->second <= 0) open_.erase(it);
+}
+
+Status FaultEnv::refuse_if_open(const char* what, const std::string& path) {
+  if (windows_rules_ && open_.count(key_of(path)) != 0)
+    return Status::Error(Cond::access_denied, std::string(what) + " " + path, "brak uprawnień (plik jest otwarty)");
+  return Status::Ok();
+}
+
 Status FaultEnv::remove(const std::string& path) {
   Status s = tick("usunięcie", path);
+  if (s.ok()) s = refuse_if_open("usunięcie pliku", path);
   if (!s.ok()) return s;
   return base_->remove(path);
 }
 
 Status FaultEnv::rename(const std::string& from, const std::string& to) {
   Status s = tick("zmiana nazwy", from);
+  if (s.ok()) s = refuse_if_open("zmiana nazwy pliku", to);
   if (!s.ok()) return s;
   return base_->rename(from, to);
+}
+
+Status replace_open_file(Env* env, const std::string& from, const std::string& to, std::unique_ptr<File>* held,
+                         const std::function<Status(File&)>& relock) {
+  const bool let_go = held != nullptr && *held && !env->replaces_open_files();
+  if (let_go) held->reset();
+  Status s;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    s = env->rename(from, to);
+    // Windows refuses for as long as another program (a reader, an antivirus scan) has the file.
+    if (s.ok() || env->replaces_open_files() ||
+        (s.cond() != Cond::access_denied && s.cond() != Cond::in_use))
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  if (s.ok() || !let_go) return s;
+  // The old file is whole: take it back as it was held.
+  std::unique_ptr<File> back;
+  Status r = env->open(to, OpenMode::read_write, back);
+  if (r.ok() && relock) r = relock(*back);
+  if (r.ok()) *held = std::move(back);
+  return s;
 }
 
 Status read_exact(File& f, std::uint64_t offset, std::size_t n, char* buf) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,10 @@ class Env {
   // Replaces `to` by `from` (atomically where the system allows).
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // Whether a file that this process holds open may be renamed over or removed. Linux: yes.
+  // Windows: no, the system refuses ("access denied"), so the engine lets go of its own handle
+  // first and takes the file back afterwards (see replace_open_file).
+  virtual bool replaces_open_files() const { return true; }
 
   // The real file system; lives for the whole program.
   static Env* posix();
@@ -80,17 +86,40 @@ class FaultEnv : public Env {
   // Called before each counted operation; the injected failure when it is the one to fail.
   Status tick(const char* what, const std::string& path);
 
+  // Plays Windows on any system: renaming over or removing a file that one of this Env's files
+  // holds open is refused with Cond::access_denied, as Windows refuses it.
+  void windows_rules(bool on) { windows_rules_ = on; }
+
   Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override;
   Status remove(const std::string& path) override;
   Status rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override { return base_->exists(path); }
+  bool replaces_open_files() const override { return !windows_rules_ && base_->replaces_open_files(); }
+
+  // Bookkeeping of the open files, for windows_rules.
+  void opened(const std::string& path) { ++open_[key_of(path)]; }
+  void closed(const std::string& path);
 
  private:
+  static std::string key_of(const std::string& path);
+  Status refuse_if_open(const char* what, const std::string& path);
+
   Env* base_;
+  bool windows_rules_ = false;
+  std::map<std::string, int> open_;
   std::uint64_t fail_at_ = 0;
   std::uint64_t count_ = 0;
   bool sticky_ = true;
 };
+
+// Puts `from` in place of `to`, which this process may hold open through `held` (or not:
+// nullptr). Where the system refuses to rename over an open file, `held` is closed first and,
+// should the rename fail, opened again (read-write) with `relock` run on it, so that the caller
+// keeps the old file whole and held; on success `held` is empty and the caller opens `to` anew
+// or keeps a handle of `from`, which follows the rename. A rename refused for a moment (another
+// program reading the file) is tried a few times.
+Status replace_open_file(Env* env, const std::string& from, const std::string& to, std::unique_ptr<File>* held,
+                         const std::function<Status(File&)>& relock = {});
 
 // Reads exactly n bytes at `offset`; Cond::corrupted ("file too short") on a short read.
 Status read_exact(File& f, std::uint64_t offset, std::size_t n, char* buf);

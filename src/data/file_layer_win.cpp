@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/mem_file.h"
+#include "common/paths.h"
 #include "data/file_layer.h"
 
 namespace irv::data {
@@ -30,16 +31,16 @@ std::uint64_t span(std::uint64_t offset, std::uint64_t len) {
   return len == 0 || len > room ? room : len;
 }
 
-// UTF-8 path to the system's UTF-16; false when the text is not valid UTF-8.
+// UTF-8 path to the system's UTF-16 (the one helper of common); false when the text is not
+// valid UTF-8, which no name on the disk can match.
 bool to_wide(const std::string& s, std::wstring& out) {
   out.clear();
   if (s.empty()) return true;
   if (s.size() > 0x7FFFFFFF) return false;
-  const int len = static_cast<int>(s.size());
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, nullptr, 0);
-  if (n <= 0) return false;
-  out.resize(static_cast<std::size_t>(n));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, out.data(), n) == n;
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) <= 0)
+    return false;
+  out = fs_path(s).native();
+  return true;
 }
 
 Status bad_path(const std::string& context) {
@@ -364,6 +365,8 @@ class WinEnv final : public Env {
     if (!to_wide(path, w) || w.empty()) return false;
     return GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
+
+  bool replaces_open_files() const override { return false; }
 };
 
 }  // namespace

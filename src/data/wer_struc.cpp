@@ -263,7 +263,7 @@ void test_dbf2(MaintEnv& m, Container& c, const std::string& table, VerifyResult
         const std::string ktg = find_file_nocase(index_path_for(path));
         if (file_exists(ktg)) s = env->remove(ktg);
       }
-      if (s.ok()) s = env->rename(akuku, path);
+      if (s.ok()) s = replace_open_file(env, akuku, path, nullptr);
       if (!s.ok()) {
         m.st.rep_this = true;
         tell_failure(m, table, s);

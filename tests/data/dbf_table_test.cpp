@@ -13,6 +13,7 @@
 #include "common/codepage.h"
 #include "data/key_expr.h"
 #include "data/schema.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace irv::data {
@@ -166,6 +167,7 @@ TEST(DbfLayout, CreateRefusesBadFieldLists) {
 }
 
 TEST_F(TableTest, PythonDbfreadReadsWhatWeWrite) {
+  IRV_LINUX_ONLY("odczyt przez python3-dbfread");
   {
     auto t = open_table(path_);
     std::uint32_t r = 0;
@@ -198,6 +200,7 @@ TEST_F(TableTest, PythonDbfreadReadsWhatWeWrite) {
 }
 
 TEST(DbfLayout, Dbase3VariantReadByDbfread) {
+  IRV_LINUX_ONLY("odczyt przez python3-dbfread");
   TempDir dir;
   std::string p = (dir / "ST240314.ULM").string();
   CreateOptions o;

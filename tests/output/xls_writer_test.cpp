@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/paths.h"
+#include "output/compound_file.h"
 #include "output/xls_writer.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace irv {
@@ -94,6 +98,7 @@ RowList sample_list() {
 }
 
 TEST(XlsWriterTest, RealReaderSeesNamesTextNumbersAndDates) {
+  IRV_LINUX_ONLY("odczyt przez python3-xlrd");
   test::TempDir dir;
   std::string file = (dir / "nal_2024_03.xls").string();
   ASSERT_TRUE(write_xls(file, sample_list()).ok());
@@ -115,6 +120,7 @@ TEST(XlsWriterTest, RealReaderSeesNamesTextNumbersAndDates) {
 }
 
 TEST(XlsWriterTest, ColumnsAreChosenAndOrderedByTheCaller) {
+  IRV_LINUX_ONLY("odczyt przez python3-xlrd");
   test::TempDir dir;
   std::string file = (dir / "wybor.xls").string();
   ASSERT_TRUE(write_xls(file, sample_list(), {"stawka", "pozycja"}, "Lista").ok());
@@ -126,6 +132,7 @@ TEST(XlsWriterTest, ColumnsAreChosenAndOrderedByTheCaller) {
 }
 
 TEST(XlsWriterTest, EmptyListGivesTheColumnNamesOnly) {
+  IRV_LINUX_ONLY("odczyt przez python3-xlrd");
   test::TempDir dir;
   std::string file = (dir / "pusta.xls").string();
   ASSERT_TRUE(write_xls(file, RowList{"pozycja", "nazwa"}).ok());
@@ -139,6 +146,7 @@ TEST(XlsWriterTest, EmptyListGivesTheColumnNamesOnly) {
 // compound file needs its extended chains. A sheet of this format holds 16 384 rows, so the list
 // goes on in a second sheet that starts again with the column names.
 TEST(XlsWriterTest, TwentyThousandRowsReadBackWhole) {
+  IRV_LINUX_ONLY("odczyt przez python3-xlrd");
   test::TempDir dir;
   RowList list{"pozycja", "nazwa", "opis_1", "opis_2", "umorz", "z_dnia"};
   std::int64_t expected_sum = 0;
@@ -170,8 +178,27 @@ TEST(XlsWriterTest, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
   dir.write_file("stan_2024_03.xls", "stara zawartość, nie arkusz");
   std::string file = (dir / "stan_2024_03.xls").string();
   ASSERT_TRUE(write_xls(file, sample_list()).ok());
+#ifdef _WIN32
+  EXPECT_EQ(dir.read_file("stan_2024_03.xls"), compound_file_with_stream("Book", xls_book_stream(sample_list(), {}, "Arkusz1")));
+#else
   EXPECT_TRUE(has_line(read_back(dir, file), "sheet Arkusz1 4 6"));
+#endif
   EXPECT_TRUE(leftovers(dir).empty());
+}
+
+// The same bytes on every system (the ones the readers above take), also in a folder whose name
+// has Polish letters, which on Windows reach the system only through the UTF-8 path helper.
+TEST(XlsWriterTest, AFolderWithPolishLettersGetsTheSameWorkbook) {
+  test::TempDir dir;
+  const std::string folder = utf8_path(dir.path()) + "/Księgowość 2024";
+  ASSERT_TRUE(std::filesystem::create_directory(fs_path(folder)));
+  const std::string file = folder + "/stan_łąka.xls";
+  ASSERT_TRUE(write_xls(file, sample_list()).ok());
+  std::ifstream in(fs_path(file), std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, compound_file_with_stream("Book", xls_book_stream(sample_list(), {}, "Arkusz1")));
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
 }
 
 TEST(XlsWriterTest, RefusesClearlyAndLeavesNothingBehind) {

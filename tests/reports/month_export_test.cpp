@@ -10,6 +10,7 @@
 
 #include "common/program_state.h"
 #include "reports/month_export.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace irv {
@@ -76,6 +77,7 @@ TEST(MonthExport, PathAndMessage) {
 }
 
 TEST(MonthExport, WorkbookReadByXlrd) {
+  IRV_LINUX_ONLY("odczyt przez python3-xlrd");
   test::TempDir dir;
   ProgramState s;
   s.mm_rok = 2024;
@@ -108,6 +110,7 @@ TEST(MonthExport, WorkbookReadByXlrd) {
 }
 
 TEST(MonthExport, EmptyListAndRefusals) {
+  IRV_LINUX_ONLY("odczyt przez python3-xlrd");
   test::TempDir dir;
   std::string message;
   ASSERT_TRUE(export_month_xls((dir / "nal_2025_01").string(), {}, message).ok());
