@@ -17,7 +17,7 @@
 #include "data/dbf_table.h"
 #include "data/file_layer.h"
 #include "data/napraw.h"
-#include "data/table_files.h"
+#include "data/schema.h"
 #include "data/wer_struc.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include "data/database.h"
 #include "data/err_handle.h"
 #include "data/table_access.h"
-#include "data/table_files.h"
+#include "data/schema.h"
 #include "data/wer_struc.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
