@@ -158,8 +158,18 @@ class PosixEnv final : public Env {
 // A file whose operations count against its FaultEnv.
 class FaultFile final : public File {
  public:
-  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) { env_->opened(path()); }
-  ~FaultFile() override { env_->closed(path()); }
+  FaultFile(FaultEnv* env, std::unique_ptr<File> base, std::shared_ptr<FaultEnv::OpenCount> open)
+      : env_(env), base_(std::move(base)), open_(std::move(open)) {
+    if (open_) {
+      key_ = FaultEnv::key_of(base_->path());
+      ++(*open_)[key_];
+    }
+  }
+  ~FaultFile() override {
+    if (!open_) return;
+    auto it = open_->find(key_);
+    if (it != open_->end() && --it->second <= 0) open_->erase(it);
+  }
   Status read_at(std::uint64_t offset, std::size_t n, char* buf, std::size_t& got) override {
     got = 0;
     Status s = env_->tick("odczyt", path());
@@ -203,6 +213,8 @@ class FaultFile final : public File {
  private:
   FaultEnv* env_;
   std::unique_ptr<File> base_;
+  std::shared_ptr<FaultEnv::OpenCount> open_;
+  std::string key_;
 };
 
 }  // namespace
@@ -229,7 +241,8 @@ Status FaultEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
   std::unique_ptr<File> f;
   s = base_->open(path, mode, f);
   if (!s.ok()) return s;
-  out = std::make_unique<FaultFile>(this, std::move(f));
+  // Only the Windows rule needs to know which files are open.
+  out = std::make_unique<FaultFile>(this, std::move(f), windows_rules_ ? open_ : nullptr);
   return Status::Ok();
 }
 
@@ -239,13 +252,8 @@ std::string FaultEnv::key_of(const std::string& path) {
   return utf8_path((ec ? fs_path(path) : a).lexically_normal());
 }
 
-void FaultEnv::closed(const std::string& path) {
-  auto it = open_.find(key_of(path));
-  if (it != open_.end() && --it->second <= 0) open_.erase(it);
-}
-
 Status FaultEnv::refuse_if_open(const char* what, const std::string& path) {
-  if (windows_rules_ && open_.count(key_of(path)) != 0)
+  if (windows_rules_ && open_->count(key_of(path)) != 0)
     return Status::Error(Cond::access_denied, std::string(what) + " " + path, "brak uprawnień (plik jest otwarty)");
   return Status::Ok();
 }

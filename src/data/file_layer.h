@@ -96,17 +96,17 @@ class FaultEnv : public Env {
   bool exists(const std::string& path) override { return base_->exists(path); }
   bool replaces_open_files() const override { return !windows_rules_ && base_->replaces_open_files(); }
 
-  // Bookkeeping of the open files, for windows_rules.
-  void opened(const std::string& path) { ++open_[key_of(path)]; }
-  void closed(const std::string& path);
+  // The files of this Env open now, by normalised path, for windows_rules. Shared with the files
+  // themselves, which may outlive the Env (a table closed after the test's Env is gone).
+  using OpenCount = std::map<std::string, int>;
+  static std::string key_of(const std::string& path);
 
  private:
-  static std::string key_of(const std::string& path);
   Status refuse_if_open(const char* what, const std::string& path);
 
   Env* base_;
   bool windows_rules_ = false;
-  std::map<std::string, int> open_;
+  std::shared_ptr<OpenCount> open_ = std::make_shared<OpenCount>();
   std::uint64_t fail_at_ = 0;
   std::uint64_t count_ = 0;
   bool sticky_ = true;
