@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "reports/posting.h"
 #include "reports_fixture.h"
@@ -135,6 +137,7 @@ class PostMonthTest : public ::testing::Test, public ReportsFixture {
 };
 
 TEST_F(PostMonthTest, FileReadByDbfread) {
+  IRV_LINUX_ONLY("odczyt przez python3-dbfread");
   const std::string folder = (dir / "a" / "b" / "dekrety").string();  // every level missing
   // An earlier file of the month is replaced without a question.
   PostingRun run;
@@ -192,11 +195,14 @@ TEST_F(PostMonthTest, RefusalsAndFolders) {
   // A folder that cannot be written: nothing is left behind.
   std::filesystem::create_directories(dir / "ro");
   std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+#ifndef _WIN32
+  // Folder rights of this kind are a Linux matter (and root ignores them).
   if (::geteuid() != 0) {
     st = post_month(rt(), s, 2, 2024, 1, Grouping::by_dzial, (dir / "ro").string(), run);
     EXPECT_FALSE(st.ok());
     EXPECT_TRUE(std::filesystem::is_empty(dir / "ro"));
   }
+#endif
   std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_all);
   // A write-off whose card and dictionaries are gone: empty accounts, the file written all the same.
   add_odpis(55, 2024, 1, "9.00", "0.00", "111-1111-11", "NONE", "10");
@@ -204,7 +210,9 @@ TEST_F(PostMonthTest, RefusalsAndFolders) {
   ASSERT_EQ(run.postings.size(), 2u);
   EXPECT_TRUE(run.postings[0].konto.empty());
   EXPECT_EQ(run.postings[0].opis, "[55] ");
+#ifndef _WIN32
   EXPECT_NE(testing::dbfread_dump(run.path).find("opis=[55]" + std::string(21, ' ') + "|"), std::string::npos);
+#endif
 }
 
 }  // namespace
