@@ -6,7 +6,9 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "common/paths.h"
 #include "data/dbf_table.h"
+#include "data/file_layer.h"
 #include "data/schema.h"
 
 namespace irv {
@@ -99,7 +101,7 @@ Status write_ulm(const std::string& path, const std::vector<Posting>& postings) 
   if (!def) return Status::Error(Cond::invalid_argument, path, "brak układu ULM");
   const std::string tmp = path + ".tmp";
   std::error_code ec;
-  std::filesystem::remove(tmp, ec);
+  std::filesystem::remove(fs_path(tmp), ec);
   data::CreateOptions co;
   co.variant = data::DbfVariant::dbase3;
   co.overwrite = true;
@@ -141,10 +143,11 @@ Status write_ulm(const std::string& path, const std::vector<Posting>& postings) 
     }
   }
   if (s.ok()) {
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) s = Status::Error(Cond::io_error, path, "nie można zapisać pliku: " + ec.message());
+    // Through the file layer: a file of the same name is replaced on Windows too.
+    Status r = data::replace_open_file(data::Env::posix(), tmp, path, nullptr);
+    if (!r.ok()) s = Status::Error(Cond::io_error, path, "nie można zapisać pliku: " + r.detail());
   }
-  if (!s.ok()) std::filesystem::remove(tmp, ec);
+  if (!s.ok()) std::filesystem::remove(fs_path(tmp), ec);
   return s;
 }
 
@@ -157,7 +160,7 @@ Status post_month(const ReportTables& t, const ProgramState& s, int miesiac, int
   const std::string dir = fun_pth(folder);
   std::error_code ec;
   if (dir.empty()) return Status::Error(Cond::not_found, kMsgFolderProblem, "nie podano folderu");
-  std::filesystem::path native(dir);
+  const std::filesystem::path native = fs_path(dir);
   if (!std::filesystem::is_directory(native, ec)) {
     std::filesystem::create_directories(native, ec);
     if (!std::filesystem::is_directory(native, ec))

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/codepage.h"
+#include "common/paths.h"
 #include "common/settings_files.h"
 #include "data/schema.h"
 #include "valuation/card_table.h"
@@ -48,7 +49,7 @@ Status run_state(const ReportTables& t, RunState& out) {
     if (!s.ok()) return s;
   }
   if (!t.folder.empty()) {
-    std::ifstream f(mem_path(MemFile::miesiac, t.folder), std::ios::binary);
+    std::ifstream f(fs_path(mem_path(MemFile::miesiac, t.folder)), std::ios::binary);
     std::ostringstream b;
     b << f.rdbuf();
     out.miesiac = b.str();

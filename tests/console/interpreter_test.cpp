@@ -5,8 +5,10 @@
 #include "console/interpreter.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -232,6 +234,7 @@ TEST_F(ConsoleTest, DeleteRecallAndPackNeedingTheTableExclusive) {
   EXPECT_TRUE(s.prompts.messages().empty());
 }
 
+#ifndef _WIN32
 // Plays another station: does `work` in a process of its own, sends back its one-byte answer and
 // keeps the tables open until told to go.
 class OtherStation {
@@ -267,8 +270,12 @@ class OtherStation {
   int to_child_[2], to_parent_[2];
   pid_t pid_ = -1;
 };
+#endif  // _WIN32
 
 TEST_F(ConsoleTest, ReplaceForReportsTheRecordsAnotherStationHolds) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   OtherStation other(dir.str(), [](Station& c) {
     return c.access.open_dbc("IRV", "DZIALY", "S", "DZ") && c.access.go(2) && c.access.rec_lock() ? 'L' : 'F';
   });
@@ -281,9 +288,13 @@ TEST_F(ConsoleTest, ReplaceForReportsTheRecordsAnotherStationHolds) {
   EXPECT_EQ(s.cli.run("LIST trim(nazwa)").at(2), "     2 Księgowość");
   EXPECT_TRUE(s.prompts.messages().empty());
   EXPECT_FALSE(s.end.ended());
+#endif
 }
 
 TEST_F(ConsoleTest, AReplaceIsSeenAtOnceByAnotherStation) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   Station s(dir.str());
   s.run("USE DZ ORDER 1");
   ASSERT_TRUE(contains(s.run("REPLACE nazwa WITH \"Kadry\" FOR kod = \"KSI\""), "Zmienione rekordy DZ (1): 2."));
@@ -303,6 +314,7 @@ TEST_F(ConsoleTest, AReplaceIsSeenAtOnceByAnotherStation) {
   ASSERT_EQ(writer.answer(), 'W');
   EXPECT_TRUE(contains(s.run("SEEK \"MAG\""), "rekord 3"));
   EXPECT_EQ(s.cli.run("? trim(nazwa)").back(), "Hala");
+#endif
 }
 
 TEST_F(ConsoleTest, ALongListGoesInStepsAndCanBeStopped) {
