@@ -3,8 +3,10 @@
 // was, a fault between the two writes, and two stations lending the same assets at once.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <set>
@@ -275,6 +277,9 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
 // Two stations, each a process of its own, issue the same assets at once: each asset goes to
 // exactly one of them, with exactly one lending record, and the other is refused.
 TEST(Lending, TwoStationsLendingTheSameAssetsAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
+#else
   constexpr int kCards = 12;
   LendingFixture f;
   for (int i = 1; i <= kCards; ++i) f.add_card(i, "Środek " + std::to_string(i));
@@ -324,6 +329,7 @@ TEST(Lending, TwoStationsLendingTheSameAssetsAtOnce) {
     EXPECT_EQ(r.prac_opis, r.pracownik == 1 ? "Jan Kowalski" : "Anna Nowak");
   }
   EXPECT_EQ(cards.size(), static_cast<std::size_t>(kCards));
+#endif
 }
 
 }  // namespace
