@@ -8,6 +8,7 @@
 #include "common/codepage.h"
 #include "common/installation.h"
 #include "common/paths.h"
+#include "data/napraw.h"
 #include "valuation/period.h"
 
 namespace irv {
@@ -193,6 +194,8 @@ void Startup::load_settings() {
   const ProgramState d;
   const std::string& w = st.p_main;
   Prompts& p = ctx_.prompts;
+  // A table repair that the last run left cut short is finished or undone before anything opens.
+  data::napraw_recover(w, p);
   // 8.
   st.foa_adr1 = d.foa_adr1;
   st.foa_adr2 = d.foa_adr2;

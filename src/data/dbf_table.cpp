@@ -112,24 +112,12 @@ struct ParsedHeader {
   std::vector<FieldDef> fields;
 };
 
-// Reads and checks the header and the descriptors of a table file of any of the usual flavours.
-Status parse_header(File& f, const std::string& name, std::uint64_t size, ParsedHeader& out) {
-  if (size < 32) return corrupt(name, "plik jest za krótki na nagłówek tabeli");
-  char h[32];
-  Status s = read_exact(f, 0, 32, h);
-  if (!s.ok()) return s;
-  out.version = static_cast<std::uint8_t>(h[0]);
-  if (!known_version(out.version)) return corrupt(name, "to nie jest plik tabeli (nieznana wersja)");
-  out.count = get32(h + 4);
-  out.header_length = get16(h + 8);
-  out.record_length = get16(h + 10);
-  out.codepage = static_cast<std::uint8_t>(h[29]);
-  if (out.header_length < 33 || out.header_length > size)
-    return corrupt(name, "niemożliwa długość nagłówka");
-  if (out.record_length < 2) return corrupt(name, "niemożliwa długość rekordu");
-  std::string d(out.header_length - 32, '\0');
-  if (!(s = read_exact(f, 32, d.size(), d.data())).ok()) return s;
-  std::uint32_t sum = 1;
+// The field descriptors from `d` (the bytes after the first 32 of the header) up to their 0x0D
+// end mark, whose offset in `d` goes to `end`; the record length they make goes to `sum`.
+Status parse_descriptors(const std::string& d, const std::string& name, std::vector<FieldDef>& fields,
+                         std::size_t& end, std::uint32_t& sum) {
+  sum = 1;
+  fields.clear();
   std::size_t p = 0;
   for (;;) {
     if (p >= d.size()) return corrupt(name, "brak końca opisu pól");
@@ -174,14 +162,54 @@ Status parse_header(File& f, const std::string& name, std::uint64_t size, Parsed
     }
     if (fname.empty()) return corrupt(name, "pole bez nazwy");
     if (fd.width < 1) return corrupt(name, "pole " + fname + " o zerowej szerokości");
-    for (const auto& o : out.fields)
+    for (const auto& o : fields)
       if (o.name == fname) return corrupt(name, "pole " + fname + " podane dwa razy");
     sum += static_cast<std::uint32_t>(fd.width);
-    out.fields.push_back(fd);
-    if (out.fields.size() > 1024) return corrupt(name, "za dużo pól");
+    fields.push_back(fd);
+    if (fields.size() > 1024) return corrupt(name, "za dużo pól");
     p += 32;
   }
-  if (out.fields.empty()) return corrupt(name, "tabela bez pól");
+  if (fields.empty()) return corrupt(name, "tabela bez pól");
+  end = p;
+  return Status::Ok();
+}
+
+bool vfp_version(std::uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+
+// Whether a header length agrees with the descriptors, whose end mark stands `end` bytes after
+// the first 32: the FoxPro flavours keep exactly 263 bytes after the mark, the dBASE ones none,
+// though some old programs pad up to as much.
+bool header_length_agrees(std::uint8_t version, std::size_t end, std::uint32_t hl) {
+  const std::uint64_t least = 32 + end + 1;
+  if (vfp_version(version)) return hl == least + kVfpTrailer;
+  return hl >= least && hl <= least + kVfpTrailer;
+}
+
+// Reads and checks the header and the descriptors of a table file of any of the usual flavours:
+// the version byte, the header length against the descriptors, the record length against the
+// fields.
+Status parse_header(File& f, const std::string& name, std::uint64_t size, ParsedHeader& out) {
+  if (size < 32) return corrupt(name, "plik jest za krótki na nagłówek tabeli");
+  char h[32];
+  Status s = read_exact(f, 0, 32, h);
+  if (!s.ok()) return s;
+  out.version = static_cast<std::uint8_t>(h[0]);
+  if (!known_version(out.version)) return corrupt(name, "to nie jest plik tabeli (nieznana wersja)");
+  out.count = get32(h + 4);
+  out.header_length = get16(h + 8);
+  out.record_length = get16(h + 10);
+  out.codepage = static_cast<std::uint8_t>(h[29]);
+  if (out.header_length < 33 || out.header_length > size)
+    return corrupt(name, "niemożliwa długość nagłówka");
+  if (out.record_length < 2) return corrupt(name, "niemożliwa długość rekordu");
+  std::string d(out.header_length - 32, '\0');
+  if (!(s = read_exact(f, 32, d.size(), d.data())).ok()) return s;
+  std::uint32_t sum = 1;
+  std::size_t end = 0;
+  if (!(s = parse_descriptors(d, name, out.fields, end, sum)).ok()) return s;
+  if (!header_length_agrees(out.version, end, out.header_length))
+    return corrupt(name, "długość nagłówka " + std::to_string(out.header_length) + " nie zgadza się z opisem " +
+                             std::to_string(out.fields.size()) + " pól");
   if (sum != out.record_length) return corrupt(name, "długość rekordu nie zgadza się z opisem pól");
   return Status::Ok();
 }
@@ -202,6 +230,18 @@ Status size_agrees(File& f, const std::string& name, std::uint32_t hl, std::uint
   }
   (void)name;
   return Status::Ok();
+}
+
+// What a file whose size disagrees with its header's count holds, in words: the complete records
+// and the bytes of one cut short at the end (the end-of-file byte aside).
+std::string count_mismatch_text(std::uint32_t count, std::uint64_t size, std::uint32_t hl, std::uint32_t rl) {
+  const std::uint64_t body = size > hl ? size - hl : 0;
+  const std::uint64_t have = body / rl;
+  std::uint64_t rest = body % rl;
+  std::string t = "nagłówek podaje " + std::to_string(count) + " rekordów, a plik ma ich " + std::to_string(have);
+  if (rest > 1) t += " pełnych i niepełny rekord na końcu (" + std::to_string(rest) + " z " + std::to_string(rl) + " bajtów)";
+  else if (have == count) t += " i nieoczekiwany bajt za ostatnim rekordem";
+  return t;
 }
 
 void sleep_us(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
@@ -376,7 +416,8 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
 }
 
 Status DbfTable::validate() {
-  Status s = take_header_lock(true);
+  // Reading needs only the shared kind, which a read-only descriptor can take beside appenders.
+  Status s = take_header_lock(false);
   if (!s.ok()) {
     // Another station is in the middle of a change; that is no damage.
     return s.cond() == Cond::locked ? Status::Ok() : s;
@@ -392,8 +433,7 @@ Status DbfTable::validate() {
     s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), count, size, agrees);
   }
   if (s.ok() && !agrees) {
-    std::uint64_t have = size > header_length_ ? (size - header_length_) / static_cast<std::uint64_t>(record_length()) : 0;
-    s = corrupt(file_name_, "nagłówek podaje " + std::to_string(count) + " rekordów, a plik ma ich " + std::to_string(have));
+    s = corrupt(file_name_, count_mismatch_text(count, size, header_length_, static_cast<std::uint32_t>(record_length())));
   }
   if (s.ok() && index_) {
     s = index_->refresh();
@@ -1524,6 +1564,152 @@ Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags
     rep.tags_rebuilt = true;
   }
   if (report) *report = rep;
+  return Status::Ok();
+}
+
+Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* fields, const std::string& all_path,
+                         const std::string& live_path, SalvageReport& rep, Env* env) {
+  Env* e = env ? env : Env::posix();
+  const std::string name = base_name(path);
+  rep = SalvageReport{};
+  std::unique_ptr<File> f;
+  Status s = e->open(path, OpenMode::read_write, f);
+  if (!s.ok()) return Status::Error(s.cond(), "odczyt tabeli '" + name + "'", s.detail());
+  s = f->try_lock(kLockOpen, 1, LockKind::exclusive);
+  if (!s.ok()) {
+    if (s.cond() == Cond::locked)
+      return Status::Error(Cond::in_use, "odczyt tabeli '" + name + "'", "tabela jest używana przez inne stanowisko");
+    return s;
+  }
+  struct Unlock {
+    File& f;
+    ~Unlock() { f.unlock(kLockOpen, 1); }
+  } unlock{*f};
+  std::uint64_t size = 0;
+  if (!(s = f->size(size)).ok()) return s;
+
+  // The header as far as descriptors can reach.
+  std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 32 + 32 * 1025 + 1 + kVfpTrailer)), '\0');
+  if (!(s = read_exact(*f, 0, head.size(), head.data())).ok()) return s;
+  std::uint8_t version = 0x30;
+  std::uint32_t hl = 0, rl = 0;
+  bool own = false;
+  if (head.size() >= 32) {
+    rep.header_count = get32(&head[4]);
+    const auto v = static_cast<std::uint8_t>(head[0]);
+    std::size_t end = 0;
+    std::uint32_t sum = 0;
+    std::vector<FieldDef> mine;
+    if (!known_version(v)) {
+      rep.header_problem = "nieznana wersja pliku";
+    } else if (Status ds = parse_descriptors(head.substr(32), name, mine, end, sum); !ds.ok()) {
+      rep.header_problem = ds.detail();
+    } else if (!RecordLayout::validate_fields(mine).ok()) {
+      rep.header_problem = "opis pól, którego nie da się użyć";
+    } else {
+      own = true;
+      version = v;
+      rep.fields = std::move(mine);
+      rl = sum;
+      const std::uint32_t stored_hl = get16(&head[8]);
+      if (header_length_agrees(v, end, stored_hl) && stored_hl <= size) {
+        hl = stored_hl;
+      } else {
+        hl = static_cast<std::uint32_t>(32 + end + 1 + (vfp_version(v) ? kVfpTrailer : 0));
+        rep.header_problem = "długość nagłówka " + std::to_string(stored_hl) + " zamiast " + std::to_string(hl);
+      }
+      if (get16(&head[10]) != rl) {
+        if (!rep.header_problem.empty()) rep.header_problem += ", ";
+        rep.header_problem += "długość rekordu " + std::to_string(get16(&head[10])) + " zamiast " + std::to_string(rl);
+      }
+    }
+  } else {
+    rep.header_problem = "plik jest za krótki na nagłówek tabeli";
+  }
+  if (!own) {
+    if (fields == nullptr || fields->empty())
+      return corrupt(name, "nagłówek jest nieczytelny (" + rep.header_problem + "), a układ tabeli jest nieznany");
+    rep.fields = *fields;
+    rep.schema_fields = true;
+    version = 0x30;
+    hl = static_cast<std::uint32_t>(32 + 32 * fields->size() + 1 + kVfpTrailer);
+    rl = 1;
+    for (const auto& fd : *fields) rl += static_cast<std::uint32_t>(fd.width);
+  }
+
+  // The records: every complete one, unless an end mark right after the header's count shows
+  // the rest to be what some old programs leave behind the end of a table.
+  const std::uint64_t body = size > hl ? size - hl : 0;
+  std::uint64_t n = body / rl;
+  std::uint64_t rest = body % rl;
+  if (rep.header_count < n) {
+    char c = 0;
+    if (read_exact(*f, hl + static_cast<std::uint64_t>(rep.header_count) * rl, 1, &c).ok() && c == kEof) {
+      n = rep.header_count;
+      rest = 0;
+    }
+  }
+  if (rest == 1) {
+    char c = 0;
+    if (read_exact(*f, hl + n * rl, 1, &c).ok() && c == kEof) rest = 0;
+  }
+  if (n > 0xFFFFFFFFull) return corrupt(name, "za dużo rekordów");
+  rep.complete = static_cast<std::uint32_t>(n);
+  rep.partial_bytes = static_cast<std::uint32_t>(rest);
+
+  struct Out {
+    std::unique_ptr<File> f;
+    std::uint64_t n = 0;
+  } all, live;
+  auto start = [&](const std::string& p, Out& o) -> Status {
+    if (p.empty()) return Status::Ok();
+    return e->open(p, OpenMode::create_trunc, o.f);
+  };
+  if (!(s = start(all_path, all)).ok()) return s;
+  if (!(s = start(live_path, live)).ok()) return s;
+  const DbfVariant variant = version == 0x03 ? DbfVariant::dbase3 : DbfVariant::standard;
+  const std::uint64_t out_hl = make_header(rep.fields, variant, 0).size();
+  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  std::string buf, to_all, to_live;
+  for (std::uint64_t r = 0; r < n; r += per) {
+    const std::uint64_t k = std::min<std::uint64_t>(per, n - r);
+    buf.resize(static_cast<std::size_t>(k * rl));
+    if (!(s = read_exact(*f, hl + r * rl, buf.size(), buf.data())).ok()) return s;
+    to_all.clear();
+    to_live.clear();
+    for (std::uint64_t i = 0; i < k; ++i) {
+      char* rec = &buf[static_cast<std::size_t>(i * rl)];
+      if (*rec != kDeletedMark && *rec != kLiveMark) {
+        if (rep.schema_fields) return corrupt(name, "nagłówek jest nieczytelny, a rekordy nie zgadzają się z układem tabeli");
+        ++rep.odd_marks;
+        *rec = kLiveMark;
+      }
+      to_all.append(rec, rl);
+      if (*rec != kDeletedMark) {
+        to_live.append(rec, rl);
+        ++rep.live;
+      }
+    }
+    if (all.f) {
+      if (!(s = all.f->write_at(out_hl + all.n * rl, to_all.data(), to_all.size())).ok()) return s;
+      all.n += to_all.size() / rl;
+    }
+    if (live.f) {
+      if (!(s = live.f->write_at(out_hl + live.n * rl, to_live.data(), to_live.size())).ok()) return s;
+      live.n += to_live.size() / rl;
+    }
+  }
+  for (Out* o : {&all, &live}) {
+    if (!o->f) continue;
+    const std::string h = make_header(rep.fields, variant, static_cast<std::uint32_t>(o->n));
+    const char eof = kEof;
+    s = o->f->write_at(0, h.data(), h.size());
+    if (s.ok()) s = o->f->write_at(out_hl + o->n * rl, &eof, 1);
+    if (s.ok()) s = o->f->truncate(out_hl + o->n * rl + 1);
+    if (s.ok()) s = o->f->sync();
+    if (!s.ok()) return s;
+  }
+  rep.header_rebuilt = !rep.header_problem.empty() || rep.header_count != rep.complete || rep.partial_bytes != 0;
   return Status::Ok();
 }
 

@@ -83,6 +83,19 @@ struct RepairReport {
   bool tags_rebuilt = false;
 };
 
+// What a damaged table's file still held, as the salvage found it.
+struct SalvageReport {
+  std::uint32_t header_count = 0;   // records the header promised (0 when it could not be read)
+  std::uint32_t complete = 0;       // complete records after the header, all written to the copy
+  std::uint32_t live = 0;           // of them, not marked deleted
+  std::uint32_t odd_marks = 0;      // records whose deletion mark was neither ' ' nor '*' (kept live)
+  std::uint32_t partial_bytes = 0;  // bytes of a record cut short at the end, which no copy holds
+  bool header_rebuilt = false;      // the header was made anew
+  bool schema_fields = false;       // its descriptors were unreadable: the given fields were used
+  std::string header_problem;       // what was wrong with the header as it stood
+  std::vector<FieldDef> fields;     // the layout of the copies
+};
+
 // The changes of one record in a write of many.
 struct RecordChanges {
   std::uint32_t recno = 0;
@@ -123,6 +136,18 @@ class DbfTable {
   // The same, rebuilding the tags from `tags` (the schema's) when the index file cannot be read.
   static Status repair(const std::string& path, const std::vector<TagDef>* tags,
                        RepairReport* report, Env* env);
+
+  // Reads every complete record of the table at `path` without trusting its header: the
+  // descriptors from the file when they make sense (the header length and record length then
+  // follow from them), otherwise `fields` (the schema's; nullptr: none known), used only when
+  // every record's deletion mark agrees with them. Writes `all_path` (every complete record,
+  // deletion marks kept) and `live_path` (the records not marked), each with a header made anew,
+  // and forces both to disk; an empty path is not written. The table itself is not changed.
+  // Takes the table's open lock exclusively for the duration (Cond::in_use when it is open
+  // elsewhere). Cond::corrupted when neither the descriptors nor `fields` fit the file.
+  static Status salvage(const std::string& path, const std::vector<FieldDef>* fields,
+                        const std::string& all_path, const std::string& live_path, SalvageReport& rep,
+                        Env* env = nullptr);
 
   // ---- structure
   const RecordLayout& layout() const { return *layout_; }

@@ -1,5 +1,7 @@
 #include "data/file_layer.h"
 
+#include <cstdlib>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -177,7 +179,7 @@ class FaultFile final : public File {
     return base_->read_at(offset, n, buf, got);
   }
   Status write_at(std::uint64_t offset, const char* buf, std::size_t n) override {
-    Status s = env_->tick("zapis", path());
+    Status s = env_->tick("zapis", path(), true);
     if (!s.ok()) return s;
     return base_->write_at(offset, buf, n);
   }
@@ -187,12 +189,12 @@ class FaultFile final : public File {
     return base_->size(out);
   }
   Status truncate(std::uint64_t size) override {
-    Status s = env_->tick("skrócenie", path());
+    Status s = env_->tick("skrócenie", path(), true);
     if (!s.ok()) return s;
     return base_->truncate(size);
   }
   Status sync() override {
-    Status s = env_->tick("zapis na dysk", path());
+    Status s = env_->tick("zapis na dysk", path(), true);
     if (!s.ok()) return s;
     return base_->sync();
   }
@@ -227,8 +229,9 @@ Env* Env::posix() {
 }
 #endif
 
-Status FaultEnv::tick(const char* what, const std::string& path) {
+Status FaultEnv::tick(const char* what, const std::string& path, bool change) {
   ++count_;
+  if (change && ++changes_ == kill_at_) std::_Exit(kKilledExit);
   if (fail_at_ != 0 && (count_ == fail_at_ || (sticky_ && count_ > fail_at_)))
     return Status::Error(Cond::io_error, std::string(what) + " " + path,
                          "błąd wprowadzony w teście (operacja " + std::to_string(count_) + ")");
@@ -236,7 +239,7 @@ Status FaultEnv::tick(const char* what, const std::string& path) {
 }
 
 Status FaultEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) {
-  Status s = tick("otwarcie", path);
+  Status s = tick("otwarcie", path, mode == OpenMode::create_new || mode == OpenMode::create_trunc);
   if (!s.ok()) return s;
   std::unique_ptr<File> f;
   s = base_->open(path, mode, f);
@@ -259,14 +262,14 @@ Status FaultEnv::refuse_if_open(const char* what, const std::string& path) {
 }
 
 Status FaultEnv::remove(const std::string& path) {
-  Status s = tick("usunięcie", path);
+  Status s = tick("usunięcie", path, true);
   if (s.ok()) s = refuse_if_open("usunięcie pliku", path);
   if (!s.ok()) return s;
   return base_->remove(path);
 }
 
 Status FaultEnv::rename(const std::string& from, const std::string& to) {
-  Status s = tick("zmiana nazwy", from);
+  Status s = tick("zmiana nazwy", from, true);
   if (s.ok()) s = refuse_if_open("zmiana nazwy pliku", to);
   if (!s.ok()) return s;
   return base_->rename(from, to);

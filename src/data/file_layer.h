@@ -81,10 +81,19 @@ class FaultEnv : public Env {
     sticky_ = sticky;
     count_ = 0;
   }
+  // Ends the process at once, as a kill -9 or a crash would, right before the n-th operation that
+  // changes a file (write, size change, forced write, creation, removal, rename); 0: never. For
+  // crash trials in a child process.
+  void kill_at(std::uint64_t n) {
+    kill_at_ = n;
+    changes_ = 0;
+  }
+  static constexpr int kKilledExit = 137;
+  std::uint64_t changes() const { return changes_; }
   std::uint64_t operations() const { return count_; }
   bool failed() const { return fail_at_ != 0 && count_ >= fail_at_; }
   // Called before each counted operation; the injected failure when it is the one to fail.
-  Status tick(const char* what, const std::string& path);
+  Status tick(const char* what, const std::string& path, bool change = false);
 
   // Plays Windows on any system: renaming over or removing a file that one of this Env's files
   // holds open is refused with Cond::access_denied, as Windows refuses it.
@@ -110,6 +119,8 @@ class FaultEnv : public Env {
   std::uint64_t fail_at_ = 0;
   std::uint64_t count_ = 0;
   bool sticky_ = true;
+  std::uint64_t kill_at_ = 0;
+  std::uint64_t changes_ = 0;
 };
 
 // Puts `from` in place of `to`, which this process may hold open through `held` (or not:

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/clock.h"
 #include "common/codepage.h"
 #include "common/mem_file.h"
 #include "common/settings_files.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
+#include "data/napraw.h"
 #include "data/schema.h"
 #include "common/paths.h"
 
@@ -129,6 +131,8 @@ Status make_tmp_s(const MaintEnv& m, const std::vector<std::string>& lines, std:
   return Status::Ok();
 }
 
+int seconds_of_day_now() { return SystemClock().now().seconds_of_day(); }
+
 void remove_file(const MaintEnv& m, const std::string& path) {
   const std::string f = find_file_nocase(path);
   if (file_exists(f)) env_of(m)->remove(f).ignore();
@@ -201,11 +205,12 @@ void test_dbf2(MaintEnv& m, Container& c, const std::string& table, VerifyResult
   if (exists) {
     Status s = open_exclusive(m, path, false, true, old);
     if (s.cond() == Cond::corrupted) {
-      // A header count that disagrees with the file: keep every complete record. The old tags go
-      // with it; the tag pass builds them again.
-      remove_file(m, index_path_for(path));
-      s = DbfTable::repair(path, nullptr, nullptr, env);
-      if (s.ok()) s = open_exclusive(m, path, false, true, old);
+      // A damaged header or index: the table is repaired the safe way (every complete record
+      // kept, a backup beside it) and the user learns what the header promised and what was kept.
+      const RepairResult r = repair_table_file(path, seconds_of_day_now(), env);
+      m.prompts.message(repair_report_text(r), r.ok ? kTitleDone : kTitleProblems, 10000,
+                        r.ok ? Icon::information : Icon::exclamation);
+      if (r.ok) s = open_exclusive(m, path, false, true, old);
     }
     if (s.cond() == Cond::in_use) {
       tell_skipped(m, table);

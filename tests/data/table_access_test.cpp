@@ -240,7 +240,10 @@ TEST_F(AccessTest, RepairKeepsLiveRecordsDropsMarkedOnesAndLeavesTheBackup) {
   EXPECT_FALSE(s.access.used("BAZA"));
   // 12:34:56 is 45296 seconds after midnight.
   const test::Shown m = s.prompts.last_message();
-  EXPECT_EQ(m.text, "Plik: BAZA.DBF został naprawiony, kopia dostępna jest w pliku: BAZA_5296");
+  EXPECT_EQ(m.text,
+            "Plik: BAZA.DBF został naprawiony, kopia dostępna jest w pliku: BAZA_5296"
+            "\rNagłówek podawał rekordów: 5, odczytano pełnych: 5, w tabeli pozostało: 4."
+            "\rRekordy oznaczone do usunięcia (1) są tylko w kopii.");
   EXPECT_EQ(m.title, "Gotowe...");
   EXPECT_EQ(m.timeout_ms, 10000);
   EXPECT_EQ(s.st.glob_open, "NOSELECT");
