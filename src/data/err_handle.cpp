@@ -172,7 +172,8 @@ Reaction ErrHandle::P_ErrHandle(int number, std::string_view text, std::string_v
       p.clear_status();
       return Reaction::carry_on;
     case ErrClass::read_only:
-      p.message("Error number: " + std::string(text) + "\rJeden z plików jest 'tylko do odczytu'" +
+      // In Polish from its first word: the user who meets it is told what to put right.
+      p.message("Błąd: " + std::string(text) + "\rJeden z plików jest 'tylko do odczytu'" +
                     "\rUpewnij się, czy masz pełny dostęp do plików." +
                     diagnostic_block(number, text, statement, line, procedure),
                 "", 0, Icon::exclamation);

@@ -497,6 +497,7 @@ bool reindex(MaintEnv& m) {
     const std::string path = existing_table_file(m, table);
     if (!file_exists(path)) {
       st.rep_this = true;
+      tell_failure(m, table, Status::Error(Cond::not_found, "otwarcie tabeli '" + table + ".DBF'", "brak pliku"));
       continue;
     }
     std::unique_ptr<DbfTable> t;
@@ -505,9 +506,13 @@ bool reindex(MaintEnv& m) {
       tell_skipped(m, table);
     } else if (!s.ok()) {
       st.rep_this = true;
+      tell_failure(m, table, s);
     } else if (!st.rep_this) {
       s = t->rebuild_tags();
-      if (!s.ok()) st.rep_this = true;
+      if (!s.ok()) {
+        st.rep_this = true;
+        tell_failure(m, table, s);
+      }
     }
     t.reset();
     m.do_pause(10);

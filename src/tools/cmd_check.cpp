@@ -39,7 +39,7 @@ int run_check(const std::vector<std::string>& args, Io& io) {
       continue;
     }
     data::OpenOptions oo;
-    oo.read_only = false;  // validation takes the header lock, which needs a writable file
+    oo.read_only = true;
     std::unique_ptr<data::DbfTable> tab;
     s = data::DbfTable::open(path, oo, tab);
     if (s.ok()) s = tab->validate();

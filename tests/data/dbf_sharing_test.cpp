@@ -447,3 +447,52 @@ TEST_F(SharingTest, StationKilledWhileAppendingLosesNoCompleteRecord) {
 
 }  // namespace
 }  // namespace irv::data
+
+namespace irv::data {
+namespace {
+
+// Readers that open the table read-only (the administrator's tools) beside eight appending
+// stations: every open, validation, count and traversal succeeds and sees whole records.
+TEST_F(SharingTest, ReadOnlyReadersWorkBesideEightAppendingStations) {
+  const int kStations = 8, kEach = 60;
+  std::vector<std::unique_ptr<Station>> st;
+  for (int k = 0; k < kStations; ++k) {
+    st.push_back(std::make_unique<Station>([&, k](Station& s) {
+      std::unique_ptr<DbfTable> t;
+      if (!DbfTable::open(path_, {}, t).ok()) _exit(1);
+      s.tell('o');
+      s.hear();
+      for (int i = 0; i < kEach; ++i) {
+        Record r(t->layout_ptr());
+        if (!r.set("kod", "S" + std::to_string(k)).ok() || !r.set("ile", i).ok()) _exit(2);
+        if (!t->append_many({r, r}).ok()) _exit(3);
+      }
+    }));
+  }
+  for (auto& s : st) ASSERT_EQ(s->wait_for(), 'o');
+  for (auto& s : st) s->say('g');
+  int reads = 0;
+  std::uint32_t n = 0;
+  do {
+    OpenOptions o;
+    o.read_only = true;
+    std::unique_ptr<DbfTable> t;
+    Status s = DbfTable::open(path_, o, t);
+    ASSERT_TRUE(s.ok()) << s.to_string();
+    ASSERT_TRUE((s = t->validate()).ok()) << s.to_string();
+    ASSERT_TRUE((s = t->raw_count(n)).ok()) << s.to_string();
+    ASSERT_TRUE((s = t->set_order(1)).ok()) << s.to_string();
+    ASSERT_TRUE((s = t->go_top()).ok()) << s.to_string();
+    for (int i = 0; i < 20 && !t->eof(); ++i) {
+      const std::string kod = t->current().text(0);
+      EXPECT_TRUE(kod == "P" || (kod.size() == 2 && kod[0] == 'S')) << kod;
+      ASSERT_TRUE((s = t->skip()).ok()) << s.to_string();
+    }
+    ++reads;
+  } while (n < static_cast<std::uint32_t>(5 + 2 * kStations * kEach) && reads < 5000);
+  for (auto& s : st) EXPECT_EQ(s->join(), 0);
+  EXPECT_GT(reads, 1);
+}
+
+}  // namespace
+}  // namespace irv::data

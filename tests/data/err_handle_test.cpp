@@ -129,7 +129,7 @@ TEST(ErrHandle, DiagnosticBlockLines) {
             "Numer linii błędu: 12\rProcedura programu: open_dbc");
   EXPECT_EQ(f.h.P_ErrHandle(kErrReadOnly, "ro 'A.DBF'", "use BAZA", "open_dbc", 12), Reaction::retry);
   EXPECT_EQ(f.prompts.last_message().text,
-            "Error number: ro 'A.DBF'\rJeden z plików jest 'tylko do odczytu'\r"
+            "Błąd: ro 'A.DBF'\rJeden z plików jest 'tylko do odczytu'\r"
             "Upewnij się, czy masz pełny dostęp do plików." +
                 f.h.diagnostic_block(kErrReadOnly, "ro 'A.DBF'", "use BAZA", 12, "open_dbc"));
 }
