@@ -1570,7 +1570,7 @@ Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags
 Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* fields, const std::string& all_path,
                          const std::string& live_path, SalvageReport& rep, Env* env) {
   Env* e = env ? env : Env::posix();
-  const std::string name = base_name(path);
+  const std::string name = path_file_name(path);
   rep = SalvageReport{};
   std::unique_ptr<File> f;
   Status s = e->open(path, OpenMode::read_write, f);
