@@ -9,6 +9,7 @@
 #include "common/installation.h"
 #include "common/paths.h"
 #include "data/napraw.h"
+#include "data/repair.h"
 #include "valuation/period.h"
 
 namespace irv {

@@ -1,23 +1,13 @@
-// The repair of a corrupted table. Nothing of the table is touched until its replacement is
-// complete beside it:
-//   1. a journal TABLE~RP.JRN names the table and the backup ("begun");
-//   2. every complete record is read without trusting the header (descriptors from the file, or
-//      the schema's fields when they are unreadable) into the backup TABLE_nnnn.DBF (every record,
-//      deletion marks kept) and into the new table TABLE~RP.DBF (the live records);
-//   3. the new table gets the schema's tags (TABLE~RP.KTG), is checked and forced to disk;
-//   4. the journal says "ready"; the new index and table are renamed over the old ones; the
-//      journal goes.
-// A repair cut short is finished (journal "ready") or rolled back (anything earlier: the new files
-// and the backup go, the table was never touched) by napraw_recover at the next start.
+// The program's repair of a corrupted table, started by the error handler: the user's consent,
+// then the safe repair of repair.h, and the account of what it did.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/clock.h"
 #include "common/prompts.h"
-#include "data/dbf_table.h"
+#include "data/repair.h"
 #include "data/table_access.h"
 
 namespace irv::data {
@@ -25,38 +15,6 @@ namespace irv::data {
 // The file a condition's text names: what stands between its first two apostrophes; empty when
 // there are fewer than two.
 std::string napraw_file(std::string_view text);
-// The backup's name for a table file at the given second of the day: the name without its
-// four-character extension, "_" and the last four digits of the seconds written in ten digits.
-// ("dir/BAZA.DBF", 45296) -> "dir/BAZA_5296".
-std::string napraw_backup_name(std::string_view file, int seconds_of_day);
-
-// Extension of the journal of a repair in progress ("BAZA~RP.JRN").
-inline constexpr const char* kRepairJournalSuffix = "~RP.JRN";
-
-// What one repair did.
-struct RepairResult {
-  bool ok = false;            // the table was replaced by its repaired copy
-  bool pending = false;       // everything was ready but a rename failed: the next start finishes it
-  std::string file;           // "BAZA.DBF"
-  std::string backup;         // "BAZA_5296", when a complete backup is kept
-  SalvageReport salvage;
-  int tags = 0;               // tags the repaired table has
-  bool tags_from_schema = false;
-  std::string failure;        // why not, when !ok
-};
-
-// Repairs the table file `path` as described above, naming the backup by `seconds_of_day` (the
-// next free name when that one is taken). REQUIRES: no station has the table open (the repair
-// takes it exclusively and refuses otherwise, changing nothing).
-RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env* env = nullptr);
-
-// The user's account of a repair: the records the header promised, those kept, what was lost,
-// and the backup.
-std::string repair_report_text(const RepairResult& r);
-
-// Finishes or rolls back the repairs of `folder` that were cut short, telling the user of each.
-// Answers the accounts shown.
-std::vector<std::string> napraw_recover(const std::string& folder, Prompts& prompts, Env* env = nullptr);
 
 // REQUIRES: nothing else of this station holds the table (the repair closes every table and
 // container first). Messages through the layer's prompts; the clock names the backup.

@@ -11,7 +11,7 @@
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
-#include "data/napraw.h"
+#include "data/repair.h"
 #include "data/schema.h"
 #include "common/paths.h"
 

@@ -12,7 +12,7 @@
 #include "common/prompts.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
-#include "data/napraw.h"
+#include "data/repair.h"
 #include "data/schema.h"
 #include "common/codepage.h"
 #include "common/paths.h"
