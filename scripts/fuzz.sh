@@ -17,6 +17,20 @@ for t in $targets; do
   if [ "$t" = fuzz_table_fuzz ] || [ "$t" = fuzz_dos_table_fuzz ]; then
     build-fuzz/fuzz/fuzz_make_seeds "$corpus"
   fi
+  # Key and filter expressions of the kinds the schema and the command window use.
+  if [ "$t" = fuzz_expr_fuzz ]; then
+    i=0
+    for e in 'str(pozycja,6)' 'krst+upper(nazwa)' "dtos(z_dnia)+str(kwota,16,2)" 'kwota*stawka/12' \
+      '-wielka-wielka' 'z_dnia+30>z_dnia .and. .not. empty(nazwa)' 'left(nazwa,4)=="AB"' \
+      'val(substr(nazwa,2,3))*1000000000000' 'str(wielka/0.001,20,3)'; do
+      printf '%s' "$e" > "$corpus/seed$i"; i=$((i + 1))
+    done
+  fi
+  # Settings files as the program writes them.
+  if [ "$t" = fuzz_mem_fuzz ]; then
+    printf 'KELMOR-MEM 1 MIESIAC\nmm_miesiac = 3\nmm_rok = 2024\nmm_rok_rej = .F.\n' > "$corpus/seed0"
+    printf 'KELMOR-MEM 1 FOA\nfoa_adr1 = "Firma \\"A\\""\nfoa_dat = {2024.03.14}\n' > "$corpus/seed1"
+  fi
   echo "== $t ($seconds s)"
   "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
 done

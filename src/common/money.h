@@ -12,7 +12,8 @@ namespace irv {
 
 __extension__ typedef __int128 int128;
 
-// Divides num by den (den != 0), rounding half away from zero.
+// Divides num by den (den != 0), rounding half away from zero. REQUIRES: the quotient fits in
+// 64 bits.
 std::int64_t div_round_half_away(int128 num, int128 den);
 
 class Decimal {
@@ -30,7 +31,23 @@ class Decimal {
   bool is_zero() const { return units_ == 0; }
 
   // The same value with `scale` decimals, rounding half away from zero when decimals are dropped.
+  // REQUIRES: the result fits (a value that does not is held at the nearest end of the range;
+  // where that can happen, use checked_rescaled).
   Decimal rescaled(int scale) const;
+
+  // Checked arithmetic: nothing when the result does not fit in 64-bit units with at most
+  // kMaxScale decimals, never a wrapped number.
+  static constexpr int kMaxScale = 18;
+  std::optional<Decimal> checked_rescaled(int scale) const;
+  std::optional<Decimal> checked_negated() const;
+  // Exact, at the larger of the two scales.
+  static std::optional<Decimal> checked_add(const Decimal& a, const Decimal& b);
+  static std::optional<Decimal> checked_sub(const Decimal& a, const Decimal& b);
+  // Exact where it fits; decimals beyond kMaxScale, or beyond what fits above the larger of the
+  // two scales, rounded half away from zero.
+  static std::optional<Decimal> checked_mul(const Decimal& a, const Decimal& b);
+  // a / b rounded half away from zero to `scale` decimals; nothing also when b is zero.
+  static std::optional<Decimal> checked_div(const Decimal& a, const Decimal& b, int scale);
   // Plain decimal text with exactly scale() decimals and a point: "-3.50".
   std::string to_string() const;
 

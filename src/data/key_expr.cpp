@@ -176,9 +176,24 @@ class Parser {
     return n;
   }
 
+  // Nesting and size are bounded so that a crafted expression (from a damaged index, say) cannot
+  // exhaust the stack while it is parsed, evaluated or freed.
+  static constexpr int kMaxDepth = 64;
+  static constexpr int kMaxNodes = 1000;
+  struct Nest {
+    int& depth;
+    explicit Nest(int& d) : depth(++d) {}
+    ~Nest() { --depth; }
+  };
+  Status too_complex() const { return bad(src_, "wyrażenie jest zbyt złożone"); }
+  Status grow() { return ++nodes_ > kMaxNodes ? too_complex() : Status::Ok(); }
+
   Status parse_or(NodeP& out) {
+    Nest nest(depth_);
+    if (depth_ > kMaxDepth) return too_complex();
     Status s = parse_and(out);
     while (s.ok() && is_op("or")) {
+      if (!(s = grow()).ok()) return s;
       NodeP r;
       const std::size_t at = op_pos_;
       if (!(s = next()).ok() || !(s = parse_and(r)).ok()) return s;
@@ -189,6 +204,7 @@ class Parser {
   Status parse_and(NodeP& out) {
     Status s = parse_not(out);
     while (s.ok() && is_op("and")) {
+      if (!(s = grow()).ok()) return s;
       NodeP r;
       const std::size_t at = op_pos_;
       if (!(s = next()).ok() || !(s = parse_not(r)).ok()) return s;
@@ -198,6 +214,8 @@ class Parser {
   }
   Status parse_not(NodeP& out) {
     if (is_op("not")) {
+      Nest nest(depth_);
+      if (depth_ > kMaxDepth) return too_complex();
       const std::size_t at = tok_pos_;
       Status s = next();
       if (!s.ok()) return s;
@@ -222,7 +240,7 @@ class Parser {
         if (op == "!=") op = "<>";
         NodeP r;
         const std::size_t at = op_pos_;
-        if (!(s = next()).ok() || !(s = parse_add(r)).ok()) return s;
+        if (!(s = grow()).ok() || !(s = next()).ok() || !(s = parse_add(r)).ok()) return s;
         out = binary(op, std::move(out), std::move(r), at);
         return Status::Ok();
       }
@@ -232,6 +250,7 @@ class Parser {
   Status parse_add(NodeP& out) {
     Status s = parse_mul(out);
     while (s.ok() && (is_op("+") || is_op("-"))) {
+      if (!(s = grow()).ok()) return s;
       std::string op = tok_.s;
       NodeP r;
       const std::size_t at = op_pos_;
@@ -243,6 +262,7 @@ class Parser {
   Status parse_mul(NodeP& out) {
     Status s = parse_unary(out);
     while (s.ok() && (is_op("*") || is_op("/"))) {
+      if (!(s = grow()).ok()) return s;
       std::string op = tok_.s;
       NodeP r;
       const std::size_t at = op_pos_;
@@ -253,6 +273,8 @@ class Parser {
   }
   Status parse_unary(NodeP& out) {
     if (is_op("-")) {
+      Nest nest(depth_);
+      if (depth_ > kMaxDepth) return too_complex();
       const std::size_t at = tok_pos_;
       Status s = next();
       if (!s.ok()) return s;
@@ -324,7 +346,7 @@ class Parser {
       if (!is_op(")")) {
         for (;;) {
           NodeP a;
-          if (!(s = parse_or(a)).ok()) return s;
+          if (!(s = grow()).ok() || !(s = parse_or(a)).ok()) return s;
           n->args.push_back(std::move(a));
           if (is_op(",")) {
             if (!(s = next()).ok()) return s;
@@ -392,6 +414,8 @@ class Parser {
   std::string_view src_;
   const RecordLayout& layout_;
   ExprScope* scope_ = nullptr;
+  int depth_ = 0;
+  int nodes_ = 0;
   std::size_t pos_ = 0;
   std::size_t tok_pos_ = 0;
   std::size_t op_pos_ = 0;
@@ -404,13 +428,23 @@ Status type_error(const std::string& expr, const std::string& what) {
 }
 
 std::string str_of(const Decimal& d, int width, int decimals) {
-  std::string t = d.rescaled(decimals).to_string();
+  const auto r = d.checked_rescaled(decimals);
+  // A number that cannot have so many decimals is too wide for any field.
+  if (!r) return std::string(static_cast<std::size_t>(width > 0 ? width : 20), '*');
+  std::string t = r->to_string();
   if (width <= 0) return t;
   if (static_cast<int>(t.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
   return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
 }
 
 std::int64_t as_int(const ExprValue& v) { return v.number.rescaled(0).units(); }
+
+constexpr std::int64_t kMaxDays = 3660000;
+
+// A result that does not fit: a condition, never a wrapped number.
+Status out_of_range(std::string_view expr) {
+  return Status::Error(Cond::invalid_argument, "wyrażenie '" + std::string(expr) + "'", "wynik poza zakresem liczb");
+}
 
 int compare_values(const ExprValue& a, const ExprValue& b) {
   switch (a.kind) {
@@ -468,7 +502,9 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
         out = ExprValue::of_logical(!x.logical);
       } else {
         if (x.kind != Kind::number) return type_error(expr, "minus wymaga liczby");
-        out = ExprValue::of_number(Decimal(-x.number.units(), x.number.scale()));
+        const auto d = x.number.checked_negated();
+        if (!d) return out_of_range(expr);
+        out = ExprValue::of_number(*d);
       }
       return Status::Ok();
     }
@@ -492,9 +528,9 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
           return Status::Ok();
         }
         if (a.kind == Kind::number && b.kind == Kind::number) {
-          int sc = std::max(a.number.scale(), b.number.scale());
-          std::int64_t x = a.number.rescaled(sc).units(), y = b.number.rescaled(sc).units();
-          out = ExprValue::of_number(Decimal(n.op == "+" ? x + y : x - y, sc));
+          const auto d = n.op == "+" ? Decimal::checked_add(a.number, b.number) : Decimal::checked_sub(a.number, b.number);
+          if (!d) return out_of_range(expr);
+          out = ExprValue::of_number(*d);
           return Status::Ok();
         }
         if (a.kind == Kind::date && b.kind == Kind::date && n.op == "-") {
@@ -503,7 +539,9 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
           return Status::Ok();
         }
         if (a.kind == Kind::date && b.kind == Kind::number && !a.date.empty()) {
-          std::int64_t k = as_int(b);
+          const std::int64_t k = as_int(b);
+          // Beyond ten thousand years no date is meant.
+          if (k > kMaxDays || k < -kMaxDays) return out_of_range(expr);
           out = ExprValue::of_date(a.date.add_days(n.op == "+" ? k : -k));
           return Status::Ok();
         }
@@ -512,15 +550,15 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
       if (n.op == "*" || n.op == "/") {
         if (a.kind != Kind::number || b.kind != Kind::number) return type_error(expr, n.op + " wymaga liczb");
         if (n.op == "*") {
-          out = ExprValue::of_number(Decimal(a.number.units() * b.number.units(), a.number.scale() + b.number.scale()));
+          const auto d = Decimal::checked_mul(a.number, b.number);
+          if (!d) return out_of_range(expr);
+          out = ExprValue::of_number(*d);
         } else {
           if (b.number.is_zero()) return bad(expr, "dzielenie przez zero");
           // Six decimals are plenty for a command window.
-          int128 num = static_cast<int128>(a.number.units());
-          int128 den = static_cast<int128>(b.number.units());
-          for (int i = 0; i < 6 + b.number.scale(); ++i) num *= 10;
-          for (int i = 0; i < a.number.scale(); ++i) den *= 10;
-          out = ExprValue::of_number(Decimal(div_round_half_away(num, den), 6));
+          const auto d = Decimal::checked_div(a.number, b.number, 6);
+          if (!d) return out_of_range(expr);
+          out = ExprValue::of_number(*d);
         }
         return Status::Ok();
       }

@@ -1,6 +1,8 @@
 // Money, Decimal, Date, DateTime and the Windows-1250 conversion.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/codepage.h"
 #include "common/date.h"
 #include "common/money.h"
@@ -103,6 +105,45 @@ TEST(CodePageTest, PolishLettersAndUpperCase) {
   EXPECT_EQ(utf8_to_cp1250("€ 日"), std::string("\x80 ?"));
   EXPECT_EQ(utf8_left("żółw", 2), "żó");
   EXPECT_EQ(trim("  a b  "), "a b");
+}
+
+}  // namespace
+}  // namespace irv
+
+namespace irv {
+namespace {
+
+// Results beyond 64-bit units or 18 decimals are nothing, never a wrapped number; those that fit
+// are exact.
+TEST(DecimalTest, CheckedArithmeticRefusesWhatDoesNotFit) {
+  const Decimal big(std::numeric_limits<std::int64_t>::max(), 0);
+  const Decimal small(std::numeric_limits<std::int64_t>::min(), 0);
+  const Decimal one(1, 0), tenth(1, 1), half(5, 1);
+  EXPECT_FALSE(Decimal::checked_add(big, one));
+  EXPECT_FALSE(Decimal::checked_sub(small, one));
+  EXPECT_FALSE(Decimal::checked_add(big, tenth));  // the larger scale does not fit
+  EXPECT_FALSE(small.checked_negated());
+  EXPECT_FALSE(Decimal::checked_mul(big, Decimal(2, 0)));
+  EXPECT_FALSE(Decimal::checked_div(big, tenth, 0));
+  EXPECT_FALSE(Decimal::checked_div(one, Decimal(0, 3), 2));
+  EXPECT_FALSE(Decimal(1, 0).checked_rescaled(19));
+  EXPECT_FALSE(Decimal(10, 0).checked_rescaled(18));
+  EXPECT_FALSE(Decimal(99999999999, 0).checked_rescaled(10));
+  // In range: exact.
+  EXPECT_EQ(*Decimal::checked_add(Decimal(250, 2), tenth), Decimal(260, 2));
+  EXPECT_EQ(*Decimal::checked_sub(tenth, half), Decimal(-4, 1));
+  EXPECT_EQ(*Decimal::checked_mul(half, half), Decimal(25, 2));
+  EXPECT_EQ(*Decimal::checked_div(one, Decimal(3, 0), 6), Decimal(333333, 6));
+  EXPECT_EQ(*Decimal::checked_div(Decimal(-2, 0), Decimal(3, 0), 0), Decimal(-1, 0));
+  EXPECT_EQ(*Decimal::checked_div(small, one, 0), small);
+  EXPECT_EQ(*Decimal(1, 0).checked_rescaled(18), Decimal(1000000000000000000LL, 18));
+  // A product with too many decimals keeps what fits, rounded.
+  const Decimal third(333333333333333333LL, 18);
+  EXPECT_EQ(*Decimal::checked_mul(third, third), Decimal(111111111111111111LL, 18));
+  EXPECT_EQ(*Decimal::checked_mul(Decimal(3, 0), third), Decimal(999999999999999999LL, 18));
+  // Comparing values whose scales lie far apart does not overflow.
+  EXPECT_LT(Decimal(-1, 0), Decimal(1, 30));
+  EXPECT_GT(big, Decimal(1, 18));
 }
 
 }  // namespace

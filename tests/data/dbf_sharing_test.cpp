@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #ifndef _WIN32
 #include <csignal>
@@ -452,9 +453,11 @@ namespace irv::data {
 namespace {
 
 // Readers that open the table read-only (the administrator's tools) beside eight appending
-// stations: every open, validation, count and traversal succeeds and sees whole records.
+// stations: every open, validation, count and traversal succeeds and sees whole records. The
+// stations append until the readers have done their rounds, so both run at once.
 TEST_F(SharingTest, ReadOnlyReadersWorkBesideEightAppendingStations) {
-  const int kStations = 8, kEach = 60;
+  const int kStations = 8, kRounds = 150;
+  const std::string stop = (dir_ / "STOP").string();
   std::vector<std::unique_ptr<Station>> st;
   for (int k = 0; k < kStations; ++k) {
     st.push_back(std::make_unique<Station>([&, k](Station& s) {
@@ -462,7 +465,7 @@ TEST_F(SharingTest, ReadOnlyReadersWorkBesideEightAppendingStations) {
       if (!DbfTable::open(path_, {}, t).ok()) _exit(1);
       s.tell('o');
       s.hear();
-      for (int i = 0; i < kEach; ++i) {
+      for (int i = 0; i < 20000 && !std::filesystem::exists(stop); ++i) {
         Record r(t->layout_ptr());
         if (!r.set("kod", "S" + std::to_string(k)).ok() || !r.set("ile", i).ok()) _exit(2);
         if (!t->append_many({r, r}).ok()) _exit(3);
@@ -471,27 +474,29 @@ TEST_F(SharingTest, ReadOnlyReadersWorkBesideEightAppendingStations) {
   }
   for (auto& s : st) ASSERT_EQ(s->wait_for(), 'o');
   for (auto& s : st) s->say('g');
-  int reads = 0;
-  std::uint32_t n = 0;
-  do {
+  std::uint32_t first = 0, last = 0;
+  for (int round = 0; round < kRounds; ++round) {
     OpenOptions o;
     o.read_only = true;
     std::unique_ptr<DbfTable> t;
     Status s = DbfTable::open(path_, o, t);
     ASSERT_TRUE(s.ok()) << s.to_string();
     ASSERT_TRUE((s = t->validate()).ok()) << s.to_string();
-    ASSERT_TRUE((s = t->raw_count(n)).ok()) << s.to_string();
+    ASSERT_TRUE((s = t->raw_count(last)).ok()) << s.to_string();
+    if (round == 0) first = last;
     ASSERT_TRUE((s = t->set_order(1)).ok()) << s.to_string();
-    ASSERT_TRUE((s = t->go_top()).ok()) << s.to_string();
-    for (int i = 0; i < 20 && !t->eof(); ++i) {
+    ASSERT_TRUE((s = t->go_bottom()).ok()) << s.to_string();
+    for (int i = 0; i < 20 && !t->bof(); ++i) {
       const std::string kod = t->current().text(0);
       EXPECT_TRUE(kod == "P" || (kod.size() == 2 && kod[0] == 'S')) << kod;
-      ASSERT_TRUE((s = t->skip()).ok()) << s.to_string();
+      ASSERT_TRUE((s = t->skip(-1)).ok()) << s.to_string();
     }
-    ++reads;
-  } while (n < static_cast<std::uint32_t>(5 + 2 * kStations * kEach) && reads < 5000);
+  }
+  std::ofstream(stop).put('x');
   for (auto& s : st) EXPECT_EQ(s->join(), 0);
-  EXPECT_GT(reads, 1);
+  EXPECT_GT(last, first) << "the stations appended while the readers read";
+  auto t = open(false);
+  EXPECT_TRUE(t->validate().ok());
 }
 
 }  // namespace

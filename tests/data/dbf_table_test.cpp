@@ -672,6 +672,48 @@ TEST_F(TableTest, ManyRecordsSplitPagesAndStayInOrder) {
 
 // ---------------------------------------------------------------------------- expressions
 
+// Arithmetic of key and filter expressions that leaves the range of numbers is a condition, as a
+// damaged or crafted index may ask for it; it never wraps.
+TEST(KeyExprTest, ArithmeticOutOfRangeIsACondition) {
+  std::vector<FieldDef> f = {{"n", FieldType::numeric, 20, 0}, {"d", FieldType::date, 8, 0}};
+  RecordLayout fl(f);
+  Record r(std::make_shared<RecordLayout>(f));
+  ASSERT_TRUE(r.set("n", Decimal(999999999999999999LL, 0)).ok());
+  ASSERT_TRUE(r.set("d", *Date::from_ymd(2024, 3, 14)).ok());
+  const char* out_of_range[] = {"n+n+n+n+n+n+n+n+n+n", "n*n", "-n-n-n-n-n-n-n-n-n-n", "n/0.0000001",
+                                "str(n*5/0.5,20)", "d+n", "999999999999999999*999999999999999999",
+                                "0-n-999999999999999999-n-n-n-n-n-n-n-n"};
+  for (const char* e : out_of_range) {
+    KeyExpr x;
+    ASSERT_TRUE(KeyExpr::parse(e, fl, x).ok()) << e;
+    ExprValue v;
+    const Status s = x.eval(r.bytes(), v);
+    EXPECT_EQ(s.cond(), Cond::invalid_argument) << e << " " << s.to_string();
+    EXPECT_NE(s.detail().find("poza zakresem"), std::string::npos) << e << " " << s.to_string();
+  }
+  // Nesting or length that would exhaust the stack is refused when parsed.
+  std::string deep = std::string(200, '(') + "n" + std::string(200, ')');
+  std::string longer = "n";
+  for (int i = 0; i < 1500; ++i) longer += "+1";
+  for (const std::string& e : {deep, std::string(200, '-') + "n", longer}) {
+    KeyExpr x;
+    const Status s = KeyExpr::parse(e, fl, x);
+    EXPECT_EQ(s.cond(), Cond::invalid_argument);
+    EXPECT_NE(s.detail().find("zbyt złożone"), std::string::npos) << s.to_string();
+  }
+  const std::pair<const char*, const char*> fine[] = {
+      {"str(n-n+1,5)", "    1"}, {"str(n/1000000000000,12)", "     1000000"}, {"str(n,3)", "***"},
+      {"str(n,20,10)", "********************"}, {"dtos(d+30)", "20240413"}};
+  for (const auto& [e, want] : fine) {
+    KeyExpr x;
+    ASSERT_TRUE(KeyExpr::parse(e, fl, x).ok()) << e;
+    std::string k;
+    const Status s = x.eval_key(r.bytes(), k);
+    ASSERT_TRUE(s.ok()) << e << " " << s.to_string();
+    EXPECT_EQ(k, want) << e;
+  }
+}
+
 TEST(KeyExprTest, SchemaKeysAndFilters) {
   const TableDef* baza = find_table_def("BAZA");
   RecordLayout layout(baza->fields);
