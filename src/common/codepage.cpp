@@ -201,4 +201,21 @@ std::string upper_ascii(std::string_view s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return r;
 }
+std::string chars_outside_cp1250(std::string_view utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t n = 1;
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead >= 0xF0) n = 4;
+    else if (lead >= 0xE0) n = 3;
+    else if (lead >= 0xC0) n = 2;
+    const std::string_view ch = utf8.substr(i, n);
+    i += n;
+    if (ch == "\x1A") continue;
+    if (utf8_to_cp1250(ch, '\x1A') == "\x1A" && out.find(ch) == std::string::npos) out += ch;
+  }
+  return out;
+}
+
 }  // namespace irv

@@ -12,6 +12,9 @@ namespace irv {
 std::string cp1250_to_utf8(std::string_view bytes);
 // Characters outside Windows-1250 become `replacement`. Invalid UTF-8 sequences likewise.
 std::string utf8_to_cp1250(std::string_view utf8, char replacement = '?');
+// The characters of UTF-8 text that Windows-1250 cannot hold, each once, in their order (UTF-8);
+// empty when it can hold them all.
+std::string chars_outside_cp1250(std::string_view utf8);
 // The Unicode code point of a Windows-1250 byte.
 char32_t cp1250_code_point(unsigned char byte);
 

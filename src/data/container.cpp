@@ -179,10 +179,19 @@ bool Container::has_table(std::string_view table) {
   return find_table(table, e, found).ok() && found;
 }
 
+bool Container::path_stays_in_folder(std::string_view stored) {
+  // A plain file name: no folder, no drive, no way up or out, so that a damaged or crafted
+  // container cannot make the program open (and write) a file elsewhere.
+  if (stored.empty() || stored == "." || stored == "..") return false;
+  for (char c : stored)
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  return true;
+}
+
 std::string Container::table_file(std::string_view table) {
   Entry e;
   bool found = false;
-  if (!find_table(table, e, found).ok() || !found) return {};
+  if (!find_table(table, e, found).ok() || !found || !path_stays_in_folder(e.path)) return {};
   return e.path;
 }
 
@@ -432,6 +441,10 @@ Status Container::validate(std::string& report) {
   // Members against their files.
   for (const auto& e : all) {
     if (!is_table(e.objtype)) continue;
+    if (!path_stays_in_folder(e.path)) {
+      note("Ścieżka tabeli " + e.objname + " (" + e.path + ") wychodzi poza folder bazy danych - pominięta");
+      continue;
+    }
     const std::string path = find_file_nocase(path_join(folder(), e.path));
     if (!file_exists(path)) {
       note("Brak pliku tabeli " + e.objname + " (" + e.path + ")");
@@ -439,7 +452,7 @@ Status Container::validate(std::string& report) {
     }
     std::unique_ptr<DbfTable> t;
     OpenOptions oo;
-    oo.read_only = false;  // validation takes the header lock, which needs a writable file
+    oo.read_only = true;  // checking writes nothing
     oo.env = env_;
     s = DbfTable::open(path, oo, t);
     if (s.cond() == Cond::in_use) {

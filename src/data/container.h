@@ -50,8 +50,11 @@ class Container {
   // ---- members (names compare without regard to letter case; stored in upper case)
   Status tables(std::vector<std::string>& out);
   bool has_table(std::string_view table);
-  // The table file's path as stored (relative to the container's folder), "BAZA.DBF".
+  // The table file's path as stored (relative to the container's folder), "BAZA.DBF"; empty
+  // when the table is not a member or its stored path would leave the container's folder.
   std::string table_file(std::string_view table);
+  // Whether a stored path is a plain file name inside the container's folder.
+  static bool path_stays_in_folder(std::string_view stored);
   // REQUIRES: exclusive. Cond::exists when listed already.
   Status add_table(std::string_view table, std::string_view file);
   // Marks the table's entry and its tags' entries removed (the files stay). REQUIRES:

@@ -1505,6 +1505,67 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
   return Status::Ok();
 }
 
+Status DbfTable::check_tags(std::uint64_t* entries) {
+  if (entries) *entries = 0;
+  if (!index_) return Status::Ok();
+  Status s = take_header_lock(false);
+  if (!s.ok()) return s;
+  struct Release {
+    DbfTable& t;
+    ~Release() { t.release_header_lock(); }
+  } release{*this};
+  const std::string ip = path_file_name(index_path_for(path_));
+  auto bad = [&](int i, const std::string& what) {
+    return Status::Error(Cond::corrupted, "indeks '" + ip + "'", "znacznik " + index_->tag_def(i).name + ": " + what);
+  };
+  if (!(s = index_->refresh()).ok()) return s;
+  if (!(s = refresh_count()).ok()) return s;
+  // The keys the records make, in the tags' order.
+  std::vector<std::vector<IndexEntry>> want(static_cast<std::size_t>(index_->tag_count()));
+  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
+  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  std::string buf;
+  for (std::uint32_t r = 1; r <= count_; r += per) {
+    const std::uint32_t k = std::min(per, count_ - r + 1);
+    buf.resize(static_cast<std::size_t>(k * rl));
+    if (!(s = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data())).ok()) return s;
+    for (std::uint32_t i = 0; i < k; ++i) {
+      std::string_view rec(buf.data() + i * rl, static_cast<std::size_t>(rl));
+      if (rec[0] == kDeletedMark) continue;
+      for (int t = 0; t < index_->tag_count(); ++t) {
+        std::string key;
+        bool in = false;
+        if (!(s = index_->key_of(t, rec, key, in)).ok()) return s;
+        if (in) want[static_cast<std::size_t>(t)].push_back({std::move(key), r + i});
+      }
+    }
+  }
+  for (int t = 0; t < index_->tag_count(); ++t) {
+    auto& w = want[static_cast<std::size_t>(t)];
+    std::sort(w.begin(), w.end(), [](const IndexEntry& a, const IndexEntry& b) {
+      return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+    });
+    std::vector<IndexEntry> got;
+    if (!(s = index_->scan(t, got)).ok()) return bad(t, s.detail());
+    for (std::size_t e = 0; e < std::min(got.size(), w.size()); ++e)
+      if (got[e].key != w[e].key || got[e].recno != w[e].recno)
+        return bad(t, "wpis " + std::to_string(e + 1) + " wskazuje rekord " + std::to_string(got[e].recno) +
+                          ", a powinien rekord " + std::to_string(w[e].recno));
+    if (got.size() != w.size())
+      return bad(t, "wpisów " + std::to_string(got.size()) + ", a rekordów do niego " + std::to_string(w.size()));
+    // Every entry found again from the root visits every inner page on the way.
+    for (const IndexEntry& e : got) {
+      IndexFile::Pos pos;
+      IndexEntry at;
+      if (!(s = index_->lower_bound(t, e.key, e.recno, pos)).ok()) return bad(t, s.detail());
+      if (!pos.valid() || !(s = index_->entry_at(t, pos, at)).ok() || at.key != e.key || at.recno != e.recno)
+        return bad(t, "rekordu " + std::to_string(e.recno) + " nie da się odnaleźć od korzenia");
+    }
+    if (entries) *entries += got.size();
+  }
+  return Status::Ok();
+}
+
 Status DbfTable::add_tag(const TagDef& tag) {
   if (!exclusive_) return Status::Error(Cond::in_use, "dodanie znacznika do tabeli " + file_name_, "wymaga wyłącznego dostępu");
   if (tag_number(tag.name) != 0)

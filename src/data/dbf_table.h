@@ -129,6 +129,12 @@ class DbfTable {
   // lock, so an append in progress elsewhere is not taken for damage). Cond::corrupted.
   Status validate();
 
+  // Walks every page of every tag: each tag must hold, in order, exactly the keys of the live
+  // records its filter takes, and every entry must be found again from the tag's root.
+  // Cond::corrupted naming the tag and the first thing wrong; `entries` counts what was checked.
+  // Reads the whole table (for irvtool check).
+  Status check_tags(std::uint64_t* entries = nullptr);
+
   // Rebuilds the header's record count from the file size, keeping every complete record and
   // dropping a partial one, then rebuilds the tags. Opens the table exclusively itself.
   static Status repair(const std::string& path, RepairReport* report = nullptr,

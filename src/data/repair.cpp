@@ -160,7 +160,8 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
         return r;
       }
     } else {
-      roll_back(env, f, j.count("backup") ? path_join(folder_of(path), j["backup"]) + ".DBF" : std::string());
+      const bool keep = j["state"] == "copied";
+      roll_back(env, f, !keep && j.count("backup") ? path_join(folder_of(path), j["backup"]) + ".DBF" : std::string());
     }
   }
   remove_if_there(env, f.new_table);
@@ -184,6 +185,9 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
   const TableDef* def = find_table_def(path_without_ext(r.file));
   s = DbfTable::salvage(path, def ? &def->fields : nullptr, backup_path, f.new_table, r.salvage, env);
   if (!s.ok()) return fail(s, false);
+  // From here the backup is whole and stays, whatever happens next.
+  j["state"] = "copied";
+  if (!(s = write_journal(env, f.journal, j)).ok()) return fail(s, false);
 
   // The new table with its tags, checked as the program will open it.
   std::vector<TagDef> tags = tags_for(path, r.tags_from_schema, env);
@@ -293,10 +297,12 @@ std::vector<std::string> napraw_recover(const std::string& folder, Prompts& prom
                "). Naprawiona tabela czeka w pliku " + path_file_name(f.new_table) + ", kopia w pliku: " + backup;
       }
     } else {
-      roll_back(env, f, backup.empty() ? std::string() : path_join(folder, backup) + ".DBF");
+      const bool keep_backup = readable && j["state"] == "copied" && !backup.empty();
+      roll_back(env, f, keep_backup || backup.empty() ? std::string() : path_join(folder, backup) + ".DBF");
       text = "Naprawa pliku: " + name +
              " została przerwana przy poprzednim uruchomieniu, zanim cokolwiek w nim zmieniła - tabela pozostała "
              "bez zmian. Jeśli nadal jest uszkodzona, program zaproponuje naprawę ponownie.";
+      if (keep_backup) text += " Kopia jej rekordów jest w pliku: " + backup;
     }
     prompts.message(text, kTitleDone, 10000, Icon::information);
     told.push_back(text);

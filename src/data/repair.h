@@ -4,12 +4,14 @@
 //   1. a journal TABLE~RP.JRN names the table and the backup ("begun");
 //   2. every complete record is read without trusting the header (descriptors from the file, or
 //      the schema's fields when they are unreadable) into the backup TABLE_nnnn.DBF (every record,
-//      deletion marks kept) and into the new table TABLE~RP.DBF (the live records);
+//      deletion marks kept) and into the new table TABLE~RP.DBF (the live records); the journal
+//      says "copied", and from then on the backup stays whatever happens;
 //   3. the new table gets the schema's tags (TABLE~RP.KTG), is checked and forced to disk;
 //   4. the journal says "ready"; the new index and table are renamed over the old ones; the
 //      journal goes.
 // A repair cut short is finished (journal "ready") or rolled back (anything earlier: the new files
-// and the backup go, the table was never touched) by napraw_recover at the next start.
+// go, and the backup too unless it was whole; the table was never touched) by napraw_recover at
+// the next start.
 #pragma once
 
 #include <string>

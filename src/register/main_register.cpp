@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "common/helpers.h"
 #include "data/schema.h"
+#include "register/invoice_link.h"
 #include "register/table_read.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
@@ -103,9 +104,11 @@ CardPanel MainRegister::panel() {
   p.wart_umpo = zl(c.wart_umpo);
   p.pozostalo = zl(remaining_value(c, period_of(st_)));
   p.zw_wz_enabled = p.has_card && c.do_dnia.empty();
+  // Green when the file is there; a link to another computer of the network is not looked at
+  // (that would contact it just by browsing the cards) and shows green while it is stored.
   const std::string file = trim(c.plik_zakup);
   std::error_code ec;
-  p.invoice_exists = !file.empty() && std::filesystem::is_regular_file(fs_path(file), ec);
+  p.invoice_exists = !file.empty() && (is_unc_path(file) || std::filesystem::is_regular_file(fs_path(file), ec));
 
   if (p.has_card) {
     {

@@ -43,6 +43,8 @@ int run_check(const std::vector<std::string>& args, Io& io) {
     std::unique_ptr<data::DbfTable> tab;
     s = data::DbfTable::open(path, oo, tab);
     if (s.ok()) s = tab->validate();
+    std::uint64_t entries = 0;
+    if (s.ok()) s = tab->check_tags(&entries);
     if (!s.ok()) {
       io.out << t.name << ": BŁĄD " << s.context() << ": " << s.detail() << "\n";
       ++bad;
@@ -59,7 +61,7 @@ int run_check(const std::vector<std::string>& args, Io& io) {
     std::uint32_t n = 0;
     tab->raw_count(n).ignore();
     io.out << t.name << ": " << (note.empty() ? "OK" : "NIEZGODNA") << note << ", rekordów " << n
-           << "\n";
+           << ", wpisów w indeksie " << entries << "\n";
   }
   io.out << (bad == 0 ? "Wszystkie tabele i indeksy są poprawne.\n"
                       : "Znalezione błędy: " + std::to_string(bad) + "\n");

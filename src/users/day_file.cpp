@@ -260,6 +260,23 @@ RememberedLogin DayFile::read() const {
   return r;
 }
 
+namespace {
+
+// The day file tells who works at this station: readable by its owner only, and so is its folder
+// when this user owns it (another user's shared folder is left as its owner set it).
+void keep_to_owner(const std::string& path, bool folder) {
+#ifdef _WIN32
+  (void)path;
+  (void)folder;
+#else
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::getuid()) return;
+  (void)::chmod(path.c_str(), folder ? 0700 : 0600);
+#endif
+}
+
+}  // namespace
+
 Status DayFile::write(std::string_view login, std::string_view password) const {
   if (!folder_exists())
     return Status::Error(Cond::not_found, "zapis pliku dnia", "brak folderu " + loc_.logs_folder);
@@ -285,7 +302,9 @@ Status DayFile::write(std::string_view login, std::string_view password) const {
   rec.kind = kDayKind;
   rec.set(kVarLogin, MemValue::of_text(trim(login)));
   rec.set(kVarPass, MemValue::of_text(protected_pass));
+  keep_to_owner(loc_.logs_folder, true);
   if (Status s = write_mem_file(today_path(), rec); !s.ok()) return s;
+  keep_to_owner(today_path(), false);
   return erase_failure;
 }
 

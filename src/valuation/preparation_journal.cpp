@@ -14,6 +14,7 @@ namespace irv {
 namespace {
 
 constexpr const char* kHead = "KELMOR-PRZ 1";
+constexpr long long kMaxFieldGrosze = 999999999999999LL;  // 9 999 999 999 999,99 zł
 
 Status damaged(const std::string& path, const std::string& why) {
   return Status::Error(Cond::bad_format, "odczyt pliku " + path, "plik jest uszkodzony: " + why);
@@ -68,6 +69,7 @@ Status read_preparation(const std::string& folder, PreparationJournal& out) {
     std::istringstream in(line);
     std::string word;
     if (!(in >> word >> j.rok >> j.miesiac) || word != "miesiac" || j.miesiac < 1 || j.miesiac > 12 ||
+        j.rok < 1900 || j.rok > 9999 ||
         !(in >> std::ws).eof())
       return damaged(path, "błędny wiersz miesiąca");
   }
@@ -88,8 +90,12 @@ Status read_preparation(const std::string& folder, PreparationJournal& out) {
     for (Money& m : e.before) {
       long long g = 0;
       if (!(in >> g)) return damaged(path, "błędny wiersz karty");
+      // No amount field of a card holds more than 13 digits before the point: anything larger
+      // is damage, not a number to compute with.
+      if (g > kMaxFieldGrosze || g < -kMaxFieldGrosze) return damaged(path, "kwota poza zakresem pól karty");
       m = Money::from_grosze(g);
     }
+    if (e.pozycja < 0 || e.pozycja > 999999) return damaged(path, "błędny numer pozycji");
     if (!(in >> std::ws).eof()) return damaged(path, "błędny wiersz karty");
     j.cards.push_back(e);
   }

@@ -14,9 +14,11 @@
 #include "common/clock.h"
 #include "common/program_end.h"
 #include "common/program_state.h"
+#include "data/container.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
+#include "data/index_tags.h"
 #include "data/napraw.h"
 #include "data/schema.h"
 #include "data/table_access.h"
@@ -215,6 +217,79 @@ TEST_F(RepairTest, TakenBackupNameIsNotOverwritten) {
   EXPECT_EQ(dir.read_file("BAZA_5296.DBF"), "earlier backup");
 }
 
+// A failure at any operation of the repair (a full disk, an I/O error) leaves the damaged table
+// as it was, or the repair done; a backup is kept only when the account names it.
+TEST_F(RepairTest, FailureAtEveryOperationLeavesTheTableWhole) {
+  cut("BAZA.KTG", 0);
+  const std::string damaged = dir.read_file("BAZA.DBF");
+  int trials = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    ASSERT_LT(n, 2000u);
+    dir.write_file("BAZA.DBF", damaged);
+    cut("BAZA.KTG", 0);
+    for (const auto& de : fs::directory_iterator(dir.path()))
+      if (de.path().filename().string().rfind("BAZA_", 0) == 0) fs::remove(de.path());
+    FaultEnv env;
+    env.fail_at(n);
+    const RepairResult r = repair_table_file(baza(), 45296, &env);
+    if (!env.failed()) {
+      ASSERT_TRUE(r.ok) << r.failure;
+      break;
+    }
+    ++trials;
+    test::ScriptedPrompts prompts;
+    napraw_recover(dir.str(), prompts);
+    if (r.ok || r.pending) {
+      EXPECT_EQ(cards_as_opened(), cards_except(kCards, {7})) << "próba " << n;
+    } else {
+      EXPECT_EQ(dir.read_file("BAZA.DBF"), damaged) << "próba " << n << ": " << r.failure;
+      EXPECT_EQ(fs::exists(dir / "BAZA_5296.DBF"), !r.backup.empty()) << "próba " << n;
+      EXPECT_NE(repair_report_text(r).find("Tabela pozostała bez zmian."), std::string::npos);
+    }
+    EXPECT_TRUE(leftovers().empty()) << "próba " << n;
+  }
+  EXPECT_GT(trials, 20);
+  std::cout << "fault trials: " << trials << "\n";
+}
+
+// A damaged page of a tag that the open and the count check never read is found by walking every
+// page of every tag; a sound index passes with every entry counted.
+TEST_F(RepairTest, DamagedTagPageIsFoundByTheWalkOverEveryPage) {
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::open(baza(), {}, t).ok());
+  std::uint64_t entries = 0;
+  ASSERT_TRUE(t->check_tags(&entries).ok());
+  EXPECT_EQ(entries, 39u * find_table_def("BAZA")->tags.size());
+  t.reset();
+  const auto pages = fs::file_size(ktg()) / kIndexPageSize;
+  ASSERT_GT(pages, 3u);
+  std::string b = dir.read_file("BAZA.KTG");
+  b[static_cast<std::size_t>(pages - 1) * kIndexPageSize + 200] ^= 0x5A;
+  dir.write_file("BAZA.KTG", b);
+  ASSERT_TRUE(DbfTable::open(baza(), {}, t).ok());
+  EXPECT_TRUE(t->validate().ok());
+  const Status s = t->check_tags(&entries);
+  EXPECT_EQ(s.cond(), Cond::corrupted);
+  EXPECT_NE(s.detail().find("znacznik"), std::string::npos) << s.to_string();
+}
+
+// A container whose stored table path would lead out of its folder is not followed.
+TEST_F(RepairTest, ContainerPathLeavingTheFolderIsNotFollowed) {
+  fs::create_directories(dir / "wew");
+  ASSERT_TRUE(create_database((dir / "wew").string()).ok());
+  dir.write_file("OBCA.DBF", dir.read_file("KRST.DBF"));
+  std::unique_ptr<Container> c;
+  ASSERT_TRUE(Container::open((dir / "wew" / "IRV").string(), true, c).ok());
+  ASSERT_TRUE(c->add_table("OBCA", "../OBCA.DBF").ok());
+  EXPECT_EQ(c->table_file("OBCA"), "");
+  EXPECT_EQ(c->table_file("BAZA"), "BAZA.DBF");
+  std::string report;
+  EXPECT_FALSE(c->validate(report).ok());
+  EXPECT_NE(report.find("wychodzi poza folder"), std::string::npos) << report;
+  for (const char* p : {"..", "a/b.dbf", "c:x.dbf", "\\\\s\\x.dbf", "/etc/x.dbf"}) EXPECT_FALSE(Container::path_stays_in_folder(p)) << p;
+  EXPECT_TRUE(Container::path_stays_in_folder("BAZA.DBF"));
+}
+
 // The program's repair through the error handler's path: the index damaged, the cards all kept.
 TEST_F(RepairTest, ProgramRepairOfADamagedIndexKeepsEveryCard) {
   cut("BAZA.KTG", 0);
@@ -266,7 +341,16 @@ TEST_F(RepairTest, RepairKilledAtEveryWriteIsFinishedOrRolledBackAtTheNextStart)
     EXPECT_TRUE(leftovers().empty()) << "próba " << n;
     if (dir.read_file("BAZA.DBF") == damaged) {
       ++rolled_back;
-      EXPECT_FALSE(fs::exists(dir / "BAZA_5296.DBF")) << "próba " << n;
+      // A backup is left only when whole, and then the user is told where it is.
+      const bool named = !told.empty() && told[0].find("BAZA_5296") != std::string::npos;
+      EXPECT_EQ(fs::exists(dir / "BAZA_5296.DBF"), named) << "próba " << n;
+      if (named) {
+        std::unique_ptr<DbfTable> b;
+        ASSERT_TRUE(DbfTable::open((dir / "BAZA_5296.DBF").string(), {}, b).ok()) << "próba " << n;
+        std::uint32_t count = 0;
+        ASSERT_TRUE(b->raw_count(count).ok());
+        EXPECT_EQ(count, static_cast<std::uint32_t>(kCards)) << "próba " << n;
+      }
     } else {
       ++finished;
       EXPECT_EQ(cards_as_opened(), cards_except(kCards, {7})) << "próba " << n;

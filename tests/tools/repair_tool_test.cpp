@@ -68,6 +68,27 @@ TEST(RepairTool, RepairsOnlyWhatIsDamagedAndTellsTheCounts) {
   EXPECT_EQ(irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' repair").status, 2);
 }
 
+// irvtool check walks every page of every tag: a damaged page that opening never reads is found.
+TEST(CheckTool, FindsADamagedTagPageAndAPartialLastRecord) {
+  TempDir dir;
+  build_cards(dir, 12);
+  auto run = irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("BAZA: OK, rekordów 12, wpisów w indeksie"), std::string::npos) << run.out;
+  std::string b = dir.read_file("BAZA.KTG");
+  b[b.size() - 4096 + 300] ^= 0x33;
+  dir.write_file("BAZA.KTG", b);
+  run = irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("BAZA: BŁĄD indeks 'BAZA.KTG': znacznik"), std::string::npos) << run.out;
+  // A table cut inside its last record is told as such.
+  ASSERT_EQ(repair(dir, " BAZA").status, 0);
+  fs::resize_file(dir / "BAZA.DBF", fs::file_size(dir / "BAZA.DBF") - 100);
+  run = irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("niepełny rekord na końcu"), std::string::npos) << run.out;
+}
+
 TEST(RepairTool, KilledAtEveryChangeItsNextRunLeavesEveryCard) {
   TempDir dir;
   build_cards(dir, 6);

@@ -48,6 +48,7 @@ class DayFileTest : public ::testing::Test {
         key_(tmp_ / "data" / "kelmor" / "day.key"),
         day_({logs_.string(), key_.string()}, clock_) {
     fs::create_directory(logs_);
+    fs::permissions(logs_, fs::perms::all);  // a folder anybody could read, as a wide umask leaves it
   }
   fs::path today() const { return logs_ / "20240305.has"; }
 
@@ -86,6 +87,9 @@ TEST_F(DayFileTest, RemembersLoginAndPasswordWithoutKeepingItInClear) {
   EXPECT_EQ(r.day_has_pass, "Żółw-7");
 
 #ifndef _WIN32
+  // The day file and its folder are the user's alone, like the key.
+  EXPECT_EQ(mode_of(today()), 0600u);
+  EXPECT_EQ(mode_of(logs_), 0700u);
   // The key is the user's alone.
   EXPECT_EQ(mode_of(key_), 0600u);
   EXPECT_EQ(mode_of(key_.parent_path()), 0700u);

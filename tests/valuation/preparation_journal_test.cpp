@@ -56,6 +56,11 @@ TEST(PreparationJournal, DamagedFilesAreRefused) {
       {"amount not a number", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 17 0 0 0 0 0 x 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
       {"record 0", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 0 17 0 0 0 0 0 5 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
       {"line after the end", "KELMOR-PRZ 1\nmiesiac 2024 4\n" + card + "koniec 1\n" + card},
+      // Well-formed but absurd: no card field holds such amounts, so they are damage.
+      {"amount beyond a field", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 17 0 0 0 0 0 1000000000000000 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
+      {"amount near the 64-bit end", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 17 0 0 0 0 0 -9223372036854775807 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
+      {"position beyond six digits", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 1000000 0 0 0 0 0 5 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
+      {"year 0", "KELMOR-PRZ 1\nmiesiac 0 4\nkoniec 0\n"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);

@@ -5,7 +5,9 @@
 
 #include "app/application.h"
 #include "ui/access_letters.h"
+#include "ui/cp1250_guard.h"
 #include "ui/help_key.h"
+#include "ui/qt_prompts.h"
 #include "ui/translations.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
   // Every button and check box of every window reachable with Alt and its letter.
   irv::ui::AccessLetters letters;
   app.installEventFilter(&letters);
+  // A typed character the tables cannot hold is refused in the field, with a word why.
+  irv::QtPrompts guard_prompts;
+  irv::ui::Cp1250Guard cp1250(guard_prompts);
+  app.installEventFilter(&cp1250);
   irv::Application program;
   return program.run();
 }

@@ -23,6 +23,7 @@
 #include "documents/ui/dok_kbo.h"
 #include "documents/ui/dok_wz.h"
 #include "documents/ui/dok_zw.h"
+#include "register/invoice_link.h"
 #include "register/table_read.h"
 #include "register/ui/card_grid_model.h"
 #include "register/ui/field_helpers.h"
@@ -737,10 +738,7 @@ void MainIrv::invoice_click() {
   if (!panel_.has_card) return;
   const std::string path = invoice_path();
   if (!path.empty()) {
-    if (!file_exists(path)) {
-      prompts_.message("Nie znalazłem pliku: " + shown_path(path), kTitleRefusal, kAutoCloseMs);
-      return;
-    }
+    if (!reg::invoice_link_may_open(path, prompts_)) return;
     // The path goes to the desktop's "open" as a file URL: it names a file, never a command.
     if (links_.open_file) links_.open_file(path);
     else QDesktopServices::openUrl(QUrl::fromLocalFile(utf8_to_qstring(path)));
