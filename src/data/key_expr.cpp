@@ -730,8 +730,9 @@ Status eval_extra(const ExprNode& n, std::string_view rec, const std::string& ex
     return type_error(expr, upper_utf8(f) + "() wymaga liczby");
   const Decimal& x = v[0].number;
   if (f == "abs") {
-    if (x.units() == INT64_MIN) return bad(expr, "liczba poza zakresem w ABS()");
-    out = ExprValue::of_number(x.units() < 0 ? Decimal(-x.units(), x.scale()) : x);
+    const auto a = x.units() < 0 ? x.checked_negated() : std::optional<Decimal>(x);
+    if (!a) return out_of_range(expr);
+    out = ExprValue::of_number(*a);
   } else if (f == "int") {
     std::int64_t u = x.units();
     for (int i = 0; i < x.scale(); ++i) u /= 10;  // towards zero, as xBase's INT()
@@ -739,7 +740,9 @@ Status eval_extra(const ExprNode& n, std::string_view rec, const std::string& ex
   } else {
     const std::int64_t d = as_int(v[1]);
     if (d < 0 || d > 15) return bad(expr, "niewłaściwa liczba miejsc w ROUND()");
-    out = ExprValue::of_number(x.rescaled(static_cast<int>(d)));
+    const auto r = x.checked_rescaled(static_cast<int>(d));
+    if (!r) return out_of_range(expr);
+    out = ExprValue::of_number(*r);
   }
   return Status::Ok();
 }

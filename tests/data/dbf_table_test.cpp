@@ -682,7 +682,7 @@ TEST(KeyExprTest, ArithmeticOutOfRangeIsACondition) {
   ASSERT_TRUE(r.set("d", *Date::from_ymd(2024, 3, 14)).ok());
   const char* out_of_range[] = {"n+n+n+n+n+n+n+n+n+n", "n*n", "-n-n-n-n-n-n-n-n-n-n", "n/0.0000001",
                                 "str(n*5/0.5,20)", "d+n", "999999999999999999*999999999999999999",
-                                "0-n-999999999999999999-n-n-n-n-n-n-n-n"};
+                                "0-n-999999999999999999-n-n-n-n-n-n-n-n", "round(n,5)", "abs(-n-n-n-n-n-n-n-n-n-n)"};
   for (const char* e : out_of_range) {
     KeyExpr x;
     ASSERT_TRUE(KeyExpr::parse(e, fl, x).ok()) << e;
