@@ -22,6 +22,7 @@
 #include "data/napraw.h"
 #include "data/schema.h"
 #include "data/table_access.h"
+#include "power_loss_env.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -363,6 +364,84 @@ TEST_F(RepairTest, RepairKilledAtEveryWriteIsFinishedOrRolledBackAtTheNextStart)
   EXPECT_GT(finished, 0);
   EXPECT_GT(rolled_back, 0);
   std::cout << "kill trials: " << trials << " (finished " << finished << ", rolled back " << rolled_back << ")\n";
+}
+
+// As the kill trials, with the power cut instead: whatever was not forced to disk is lost, or
+// torn at sector boundaries, at every change point of the repair. The next start must still find
+// the damaged table untouched or the repaired one with every card.
+TEST_F(RepairTest, PowerCutAtEveryWriteOfTheRepairLosesNoCard) {
+  cut("BAZA.KTG", 0);
+  const std::string damaged = dir.read_file("BAZA.DBF");
+  const std::string damaged_ktg = dir.read_file("BAZA.KTG");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int trials = 0, finished = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "za długo, próba " << n;
+    for (const auto& de : fs::directory_iterator(dir.path()))
+      if (de.path().filename().string().rfind("BAZA", 0) == 0) fs::remove(de.path());
+    dir.write_file("BAZA.DBF", damaged);
+    dir.write_file("BAZA.KTG", damaged_ktg);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      test::PowerLossEnv env;
+      env.cut_at(n, n % 2 == 0, static_cast<unsigned>(n));
+      const RepairResult r = repair_table_file(baza(), 45296, &env);
+      std::_Exit(r.ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) break;
+    ASSERT_EQ(WEXITSTATUS(status), FaultEnv::kKilledExit) << "próba " << n;
+    ++trials;
+    test::ScriptedPrompts prompts;
+    napraw_recover(dir.str(), prompts);
+    EXPECT_TRUE(leftovers().empty()) << "próba " << n;
+    if (dir.read_file("BAZA.DBF") != damaged) {
+      ++finished;
+      EXPECT_EQ(cards_as_opened(), cards_except(kCards, {7})) << "próba " << n;
+    }
+  }
+  EXPECT_GT(trials, 10);
+  std::cout << "power-cut trials of the repair: " << trials << " (finished " << finished << ")\n";
+}
+
+// The index rebuild with the power cut at every change point: the table is never touched and the
+// index is the old one or the new one, whole.
+TEST_F(RepairTest, PowerCutAtEveryWriteOfTheIndexRebuildKeepsTableAndIndex) {
+  const std::string table = dir.read_file("BAZA.DBF");
+  const std::string index = dir.read_file("BAZA.KTG");
+  int trials = 0;
+  for (std::uint64_t n = 1; n < 500; ++n) {
+    dir.write_file("BAZA.DBF", table);
+    dir.write_file("BAZA.KTG", index);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      test::PowerLossEnv env;
+      env.cut_at(n, n % 2 == 1, static_cast<unsigned>(n));
+      OpenOptions o;
+      o.exclusive = true;
+      o.env = &env;
+      std::unique_ptr<DbfTable> t;
+      if (!DbfTable::open(baza(), o, t).ok()) std::_Exit(2);
+      std::_Exit(t->rebuild_tags(&find_table_def("BAZA")->tags).ok() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) break;
+    ASSERT_EQ(WEXITSTATUS(status), FaultEnv::kKilledExit) << "próba " << n;
+    ++trials;
+    EXPECT_EQ(dir.read_file("BAZA.DBF"), table) << "próba " << n;
+    std::unique_ptr<DbfTable> t;
+    const Status s = DbfTable::open(baza(), {}, t);
+    ASSERT_TRUE(s.ok()) << "próba " << n << ": " << s.to_string();
+    EXPECT_TRUE(t->check_tags().ok()) << "próba " << n;
+  }
+  EXPECT_GT(trials, 3);
+  std::cout << "power-cut trials of the index rebuild: " << trials << "\n";
 }
 
 }  // namespace
