@@ -449,6 +449,7 @@ TEST_F(SharingTest, StationKilledWhileAppendingLosesNoCompleteRecord) {
 }  // namespace
 }  // namespace irv::data
 
+#ifndef _WIN32
 namespace irv::data {
 namespace {
 
@@ -501,3 +502,4 @@ TEST_F(SharingTest, ReadOnlyReadersWorkBesideEightAppendingStations) {
 
 }  // namespace
 }  // namespace irv::data
+#endif  // _WIN32

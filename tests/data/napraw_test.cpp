@@ -2,7 +2,9 @@
 // and a repair cut short at any write is finished or undone at the next start.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -307,6 +309,8 @@ TEST_F(RepairTest, ProgramRepairOfADamagedIndexKeepsEveryCard) {
   EXPECT_EQ(cards_as_opened(), cards_except(kCards, {7}));
 }
 
+#ifndef _WIN32
+// Stations in forked processes: Linux only.
 // A child process repairs the damaged table and is killed right before its n-th change of a file,
 // for every n until the repair runs to its end; the next start's recovery must leave either the
 // damaged table as it was (and nothing else) or the repaired one with every card.
@@ -443,6 +447,8 @@ TEST_F(RepairTest, PowerCutAtEveryWriteOfTheIndexRebuildKeepsTableAndIndex) {
   EXPECT_GT(trials, 3);
   std::cout << "power-cut trials of the index rebuild: " << trials << "\n";
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace irv::data
