@@ -6,6 +6,7 @@
 // irvtool reset-year DIR [--yes]: the year reset of "Parametry pracy" on the same service.
 // Both run on the same services as the windows, under the same claim of the run (a station
 // running the month at the same time refuses the tool, and the tool refuses it).
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "common/settings_files.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
+#include "data/file_layer.h"
 #include "data/schema.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/monthly_run.h"
@@ -46,10 +48,17 @@ bool parse(const std::vector<std::string>& args, Place& p) {
   return !p.dir.empty();
 }
 
-// The four tables of the run, open shared as a station opens them.
+// The four tables of the run, open shared as a station opens them. IRV_KILL_AT=n in the
+// environment ends the tool right before its n-th change of a file of the run (a table or the
+// run's journal), as a crash would: the crash trials of the test script use it.
 struct Tables {
   Status open(const std::string& dir) {
+    if (const char* k = std::getenv("IRV_KILL_AT"); k != nullptr && *k != '\0') {
+      killing = std::make_unique<data::FaultEnv>();
+      killing->kill_at(std::strtoull(k, nullptr, 10));
+    }
     data::OpenOptions oo;
+    oo.env = killing.get();
     for (auto [name, t] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst},
                            {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
       Status s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
@@ -57,7 +66,8 @@ struct Tables {
     }
     return Status::Ok();
   }
-  RunTables run() { return {baza.get(), krst.get(), obroty.get(), odpisy.get()}; }
+  RunTables run() { return {baza.get(), krst.get(), obroty.get(), odpisy.get(), nullptr, killing.get()}; }
+  std::unique_ptr<data::FaultEnv> killing;  // before the tables: they go first
   std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
 };
 
@@ -110,6 +120,20 @@ int reported(Io& io, const char* command, const Status& s, const RunReport& r) {
   return done ? 0 : 1;
 }
 
+// Settles what a registration, a year closing or a year reset cut short left; 0 when the run
+// may go on.
+int settled(Io& io, const char* command, RunTables& t, const RunClaim& claim, const std::string& dir,
+            ProgramState& st, RunReport& report) {
+  Status s = settle_run(t, claim, dir, st, report);
+  if (!s.ok()) return failed(io, command, s);
+  if (report.outcome != RunReport::Outcome::done) {
+    io.err << report.message << "\n";
+    return 1;
+  }
+  if (!report.message.empty()) io.out << report.message << "\n";
+  return 0;
+}
+
 int run_register(const std::vector<std::string>& args, Io& io) {
   Place p;
   if (!parse(args, p)) {
@@ -122,16 +146,11 @@ int run_register(const std::vector<std::string>& args, Io& io) {
   if (int rc = open_run(io, "register", p, st, claim, tables); rc != 0) return rc;
   RunTables t = tables.run();
 
-  // What the window does when it opens: a preparation left unfinished is finished first.
+  // What the window does when it opens: what an operation cut short left is settled first.
   RunReport report;
-  Status s = finish_preparation(t, claim, p.dir, report);
-  if (!s.ok()) return failed(io, "register", s);
-  if (report.outcome == RunReport::Outcome::cards_busy) {
-    io.err << report.message << "\n";
-    return 1;
-  }
-  if (report.cards_written > 0) io.out << report.message << "\n";
+  if (int rc = settled(io, "register", t, claim, p.dir, st, report); rc != 0) return rc;
 
+  Status s;
   if (year_not_opened(st)) {
     if (!consent(io, p, "register", year_closing_question_title(st), kQuestionYearClosing)) return 1;
     s = close_year_on_tables(t, claim, p.dir, st, report);
@@ -169,6 +188,7 @@ int run_reset_year(const std::vector<std::string>& args, Io& io) {
   if (!consent(io, p, "reset-year", year_reset_question_title(st), kQuestionYearReset)) return 1;
   RunTables t = tables.run();
   RunReport report;
+  if (int rc = settled(io, "reset-year", t, claim, p.dir, st, report); rc != 0) return rc;
   Status s = reset_year_on_tables(t, claim, p.dir, st, report);
   if (int rc = reported(io, "reset-year", s, report); rc != 0) return rc;
   io.out << "Wyzerowano kart: " << report.cards_written << "; usunięto odpisów: " << report.odpisy_deleted

@@ -14,6 +14,7 @@
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
+#include "valuation/run_journal.h"
 #include "valuation/year_closing.h"
 
 namespace irv {
@@ -293,7 +294,7 @@ namespace {
 // True (with the report filled) while cards wait to be prepared for the working month: nothing
 // else runs on the month until the monthly run's entry finishes them.
 bool preparation_unfinished(const std::string& folder, RunReport& report) {
-  if (!preparation_pending(folder)) return false;
+  if (!preparation_pending(folder) && !run_journal_pending(folder)) return false;
   report.outcome = RunReport::Outcome::wrong_state;
   report.message = kMsgPreparationPending;
   return true;
@@ -392,6 +393,150 @@ constexpr const char* kMsgTablesBusy =
     "Tabele ewidencji są w tej chwili używane na innym stanowisku. Nic nie zostało zmienione - "
     "spróbuj ponownie za chwilę.";
 
+// Locks `tables` whole for a writer. `refused` (with the report filled: the cards another station
+// holds, or the tables in use) when that cannot be done; nothing is written then.
+Status lock_whole(const TableGuard& g, RunTables& t, std::initializer_list<DbfTable*> tables, TableLocks& locks,
+                  const LockRetry& retry, RunReport& report, bool& refused) {
+  refused = false;
+  for (DbfTable* table : tables) {
+    Status s = locks.take(*table, retry);
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
+      refused = true;
+      bool free = false;
+      if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
+      report.outcome = RunReport::Outcome::cards_busy;
+      report.message = kMsgTablesBusy;
+      return Status::Ok();
+    }
+    if (!(s = g.failed(OpKind::lock, *table, "lock table", s)).ok()) return s;
+  }
+  return Status::Ok();
+}
+
+// Each journal card's record (found by its number when that still holds it, else by position) and
+// the changes that give it `redo`'s values; cards gone meanwhile are passed over.
+Status journal_changes(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j,
+                       const std::function<void(const RunJournalEntry&, Card&)>& redo,
+                       std::vector<data::RecordChanges>& out) {
+  const int f_poz = t.baza->field_index("pozycja");
+  for (const RunJournalEntry& e : j.cards) {
+    std::uint32_t recno = 0;
+    Status s = g(OpKind::read, *t.baza, "seek card",
+                 [&] { return locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno); });
+    if (!s.ok()) return s;
+    if (recno == 0) continue;
+    Record r;
+    if (!(s = g(OpKind::read, *t.baza, "read card", [&] { return t.baza->read(recno, r); })).ok()) return s;
+    Card now;
+    b.load_values(r, now);
+    now.pozycja = e.pozycja;
+    Card after = now;
+    redo(e, after);
+    std::vector<data::FieldChange> ch = b.changes(now, after);
+    if (!ch.empty()) out.push_back({recno, std::move(ch)});
+  }
+  return Status::Ok();
+}
+
+// Takes back a booking whose month did not move: the journal's cards get their umorz and
+// umorz_nk back, and the write-off records it appended are deleted: every record beyond the count
+// the journal kept, and any record of the month of a journal card (a card booked now had none
+// before; a repair in between may have renumbered the table). REQUIRES: BAZA and ODPISY locked whole.
+Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j, RunReport& report) {
+  std::vector<data::RecordChanges> back;
+  Status s = journal_changes(t, g, b, j, [&](const RunJournalEntry& e, Card& c) { e.restore(j.kind, c); }, back);
+  if (!s.ok()) return s;
+  if (!back.empty() &&
+      !(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(back); })).ok())
+    return s;
+  report.cards_written = static_cast<int>(back.size());
+
+  std::set<int> positions;
+  for (const RunJournalEntry& e : j.cards) positions.insert(e.pozycja);
+  std::set<std::uint32_t> doomed;
+  s = g(OpKind::read, *t.odpisy, "read appended ODPISY", [&] {
+    doomed.clear();
+    std::uint32_t n = 0;
+    Status o = t.odpisy->raw_count(n);
+    for (std::uint32_t recno = j.odpisy_records + 1; o.ok() && recno <= n; ++recno) {
+      Record r;
+      o = t.odpisy->read(recno, r, true);
+      if (o.ok() && !r.deleted()) doomed.insert(recno);
+    }
+    if (!o.ok()) return o;
+    std::vector<std::pair<std::uint32_t, OdpisRecord>> month;
+    if (!(o = read_month_odpisy(*t.odpisy, j.rok, j.miesiac, month)).ok()) return o;
+    for (const auto& [recno, rec] : month)
+      if (positions.count(rec.pozycja)) doomed.insert(recno);
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
+  for (std::uint32_t recno : doomed) {
+    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
+                [&] { return t.odpisy->delete_record(recno); })).ok())
+      return s;
+    ++report.odpisy_deleted;
+  }
+  return Status::Ok();
+}
+
+// The year reset's writes for the month `st` has been reset to: every card cleared for the year
+// and given January's value changes, the year's write-off records deleted, all forced to disk.
+// Running it again changes nothing more. REQUIRES: BAZA and ODPISY locked whole.
+Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, const ProgramState& st,
+                   RunReport& report) {
+  std::map<int, std::vector<ObrotRecord>> docs;
+  Status s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
+    docs.clear();
+    return read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs);
+  });
+  if (!s.ok()) return s;
+  const Period p = period_of(st);
+  const int f_poz = t.baza->field_index("pozycja");
+  std::vector<data::RecordChanges> changes;
+  int reset = 0;
+  s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
+    changes.clear();
+    reset = 0;
+    Card c;
+    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      b.load_values(r, c);
+      c.pozycja = static_cast<int>(r.integer(f_poz));
+      Card after = c;
+      if (reset_year_card(after, docs_of(docs, c.pozycja), st, p)) ++reset;
+      std::vector<data::FieldChange> ch = b.changes(c, after);
+      if (!ch.empty()) changes.push_back({recno, std::move(ch)});
+      return Status::Ok();
+    });
+  });
+  if (!s.ok()) return s;
+  if (!(s = g(OpKind::write, *t.baza, "reset cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
+  report.cards_written = reset;
+
+  // The year's write-off records, found through the tag on rok+miesiac.
+  std::vector<std::uint32_t> doomed;
+  s = g(OpKind::read, *t.odpisy, "seek year ODPISY", [&] {
+    doomed.clear();
+    Status o = t.odpisy->set_order(data::odpisy::kByMonth);
+    if (o.ok()) o = t.odpisy->seek(num_key(st.mm_rok, 4));
+    if (!o.ok()) return o;
+    const int f_rok = t.odpisy->field_index("rok");
+    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == st.mm_rok) {
+      doomed.push_back(t.odpisy->recno());
+      if (!(o = t.odpisy->skip(1)).ok()) return o;
+    }
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
+  for (std::uint32_t recno : doomed) {
+    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
+                [&] { return t.odpisy->delete_record(recno); })).ok())
+      return s;
+    ++report.odpisy_deleted;
+  }
+  return flush_timed(g, {t.baza, t.odpisy}, report);
+}
+
 }  // namespace
 
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
@@ -414,17 +559,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // BAZA and ODPISY locked whole: no other station changes a card or appends a write-off until the
   // registration ends. A station holding cards refuses it, naming them, before anything is written.
   TableLocks locks;
-  for (DbfTable* table : {t.baza, t.odpisy}) {
-    s = locks.take(*table, retry);
-    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
-      bool free = false;
-      if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
-      report.outcome = RunReport::Outcome::cards_busy;
-      report.message = kMsgTablesBusy;
-      return Status::Ok();
-    }
-    if (!(s = g.failed(OpKind::lock, *table, "lock table", s)).ok()) return s;
-  }
+  bool refused = false;
+  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
 
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
@@ -463,8 +599,10 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     journal.cards.push_back(PreparationEntry::of(recno, card));
     preparing.push_back({recno, b.changes(card, prepared)});
   };
+  RunJournal booked{RunJournalKind::booking, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
   const auto book = [&](std::uint32_t recno, const DkRow& row, Card& card) {
     const Card before = card;
+    booked.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, recno, before));
     odpis_of.emplace(row.pozycja, book_row(card, row, st));
     std::vector<data::FieldChange> ch = b.changes(before, card);
     if (!ch.empty()) booking.push_back({recno, std::move(ch)});
@@ -474,6 +612,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
       odpis_of.clear();
       booking.clear();
+      booked.cards.clear();
       journal.cards.clear();
       preparing.clear();
       return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
@@ -540,6 +679,21 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       if (!(s = rec.set(odpis_field[k], fields[k].value)).ok()) return s;
     appended.push_back(std::move(rec));
   }
+  // What the booking changes goes to the journal first: a station that dies before the month moves
+  // leaves what the next opening of the run needs to take the booking back whole.
+  const bool journaled = !booking.empty() || !appended.empty();
+  if (journaled) {
+    if (!(s = g(OpKind::read, *t.odpisy, "count ODPISY", [&] { return t.odpisy->raw_count(booked.odpisy_records); }))
+             .ok())
+      return s;
+    if (!(s = write_run_journal(folder, booked, t.env)).ok()) return s;
+  }
+  // Takes the booking back when the month cannot be moved; the journal stays when that fails too.
+  const auto take_back = [&] {
+    RunReport ignored;
+    if (undo_booking(t, g, b, booked, ignored).ok() && flush_timed(g, {t.baza, t.odpisy}, ignored).ok())
+      remove_run_journal(folder, t.env).ignore();
+  };
   if (!(s = g(OpKind::write, *t.baza, "book cards", [&] { return t.baza->replace_many(booking); })).ok())
     return s;
   if (!(s = g(OpKind::append, *t.odpisy, "append ODPISY", [&] { return t.odpisy->append_many(appended); })).ok())
@@ -550,11 +704,17 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // The cards the new month's preparation changes, with the values it starts from, go to the
   // journal before the month moves: a station that dies during the preparation leaves what the
   // next opening of the monthly run needs to finish it without preparing any card twice.
-  if (!journal.cards.empty() && !(s = write_preparation(folder, journal)).ok()) return s;
-  if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
-    if (!journal.cards.empty()) remove_preparation(folder).ignore();  // the month did not move
+  if (!journal.cards.empty() && !(s = write_preparation(folder, journal)).ok()) {
+    if (journaled) take_back();
     return s;
   }
+  if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
+    if (!journal.cards.empty()) remove_preparation(folder).ignore();  // the month did not move
+    if (journaled) take_back();
+    return s;
+  }
+  // The month has moved: the booking stands.
+  if (journaled) remove_run_journal(folder, t.env).ignore();
   st.mm_miesiac = next.mm_miesiac;
   st.mm_rok = next.mm_rok;
   st.mm_rok_rej = next.mm_rok_rej;
@@ -623,41 +783,49 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   }
   const TableGuard g(t.conditions, "close_year_on_tables");
   if (!(s = tables_sound(g, {t.baza})).ok()) return s;
-  bool free = false;
-  if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
+  TableLocks locks;
+  bool refused = false;
+  if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
+
+  // One pass: every card the closing changes, with the values it had, goes to the journal first.
   const Period p = period_of(st);
-  std::vector<int> failed;
   const int f_poz = t.baza->field_index("pozycja");
-  s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-    Status u = g(
-        OpKind::write, *t.baza, "close card",
-        [&] {
-          return update_card(*t.baza, b, recno, [&](Card& c) { close_year_card(c, st.mm_rok, p); },
-                             retry, nullptr, true);
-        },
-        {Cond::locked, Cond::in_use, Cond::not_found});
-    if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
-      failed.push_back(static_cast<int>(r.integer(f_poz)));
+  RunJournal j{RunJournalKind::closing, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
+  std::vector<data::RecordChanges> changes;
+  int closed = 0;
+  s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
+    j.cards.clear();
+    changes.clear();
+    closed = 0;
+    Card c;
+    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      b.load_values(r, c);
+      c.pozycja = static_cast<int>(r.integer(f_poz));
+      Card after = c;
+      if (!close_year_card(after, st.mm_rok, p)) return Status::Ok();
+      ++closed;
+      std::vector<data::FieldChange> ch = b.changes(c, after);
+      if (ch.empty()) return Status::Ok();
+      j.cards.push_back(RunJournalEntry::of(RunJournalKind::closing, recno, c));
+      changes.push_back({recno, std::move(ch)});
       return Status::Ok();
-    }
-    if (u.cond() == Cond::not_found) return Status::Ok();
-    if (u.ok()) ++report.cards_written;
-    return u;
+    });
   });
-  if (!s.ok()) return g.failed(OpKind::read, *t.baza, "scan BAZA", s);
+  if (!s.ok()) return s;
+  if (!j.cards.empty() && !(s = write_run_journal(folder, j, t.env)).ok()) return s;
+  if (!(s = g(OpKind::write, *t.baza, "close cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
   if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
+  report.cards_written = closed;
   ProgramState next = st;
   next.mm_rok_rej = true;
+  // The year is opened once every card is closed and on disk; a failure here leaves the journal,
+  // from which the next opening of the run finishes the closing.
   if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) return s;
   st.mm_rok_rej = true;
+  remove_run_journal(folder, t.env).ignore();
   report.message = kMsgYearClosed;
-  if (!failed.empty()) {
-    report.busy = failed;
-    report.message += "\nUWAGA: kart o pozycjach: " + join_positions(failed) +
-                      " nie zamknięto (zablokowane przez inne stanowisko).";
-  }
   return Status::Ok();
 }
 
@@ -676,78 +844,143 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   if (!s.ok() && s.cond() != Cond::not_found) return s;
   const TableGuard g(t.conditions, "reset_year_on_tables");
   if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
-  bool free = false;
-  if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
+  TableLocks locks;
+  bool refused = false;
+  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
 
   reset_working_month(cur);
+  // The month reset to goes to the journal before anything changes: a reset cut short is run again.
+  const RunJournal j{RunJournalKind::reset, cur.mm_rok, cur.mm_miesiac, cur.mm_rok_rej, 0, {}};
+  if (!(s = write_run_journal(folder, j, t.env)).ok()) return s;
   if (!(s = save_mem(MemFile::miesiac, folder, cur)).ok()) return s;
   st.mm_miesiac = cur.mm_miesiac;
   st.mm_rok = cur.mm_rok;
   st.mm_rok_rej = cur.mm_rok_rej;
+  if (!(s = apply_reset(t, g, b, st, report)).ok()) return s;
+  return remove_run_journal(folder, t.env);
+}
 
-  std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
-         docs.clear();
-         return read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs);
-       })).ok())
-    return s;
-  const std::vector<ObrotRecord> none;
-  const Period p = period_of(st);
-  std::vector<int> failed;
-  const int f_poz = t.baza->field_index("pozycja");
-  s = for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-    const int poz = static_cast<int>(r.integer(f_poz));
-    auto it = docs.find(poz);
-    const std::vector<ObrotRecord>& hist = it == docs.end() ? none : it->second;
-    Status u = g(
-        OpKind::write, *t.baza, "reset card",
-        [&] {
-          return update_card(*t.baza, b, recno, [&](Card& c) { reset_year_card(c, hist, st, p); },
-                             retry, nullptr, true);
-        },
-        {Cond::locked, Cond::in_use, Cond::not_found});
-    if (u.cond() == Cond::locked || u.cond() == Cond::in_use) {
-      failed.push_back(poz);
-      return Status::Ok();
-    }
-    if (u.cond() == Cond::not_found) return Status::Ok();
-    if (u.ok()) ++report.cards_written;
-    return u;
-  });
-  if (!s.ok()) return g.failed(OpKind::read, *t.baza, "scan BAZA", s);
+// ---------------------------------------------------------------------------- settling
 
-  // The year's write-off records, found through the tag on rok+miesiac.
-  std::vector<std::uint32_t> doomed;
-  s = g(OpKind::read, *t.odpisy, "seek year ODPISY", [&] {
-    doomed.clear();
-    Status o = t.odpisy->set_order(data::odpisy::kByMonth);
-    if (o.ok()) o = t.odpisy->seek(num_key(st.mm_rok, 4));
-    if (!o.ok()) return o;
-    const int f_rok = t.odpisy->field_index("rok");
-    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == st.mm_rok) {
-      doomed.push_back(t.odpisy->recno());
-      if (!(o = t.odpisy->skip(1)).ok()) return o;
-    }
-    return Status::Ok();
-  });
-  if (!s.ok()) return s;
-  for (std::uint32_t recno : doomed) {
-    Status d = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno), [&] {
-      Status l = lock_with_retry(*t.odpisy, recno, retry);
-      if (l.ok()) l = t.odpisy->delete_record(recno);
-      t.odpisy->unlock_record(recno);
-      return l;
-    });
-    if (!d.ok()) return d;
-    ++report.odpisy_deleted;
-  }
+namespace {
+
+std::string month_and_year(int rok, int miesiac) { return mies(miesiac) + " " + std::to_string(rok); }
+
+Status settle_booking(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
+                      const LockRetry& retry, RunReport& report) {
+  ProgramState month;
+  Status s = restore_mem(MemFile::miesiac, folder, month);
+  if (!s.ok() && s.cond() != Cond::not_found) return s;
+  // The month moved: the booking was complete and on disk before it did.
+  if (s.ok() && (month.mm_rok != j.rok || month.mm_miesiac != j.miesiac)) return remove_run_journal(folder, t.env);
+  if (!(s = tables_sound(g, {t.baza, t.odpisy})).ok()) return s;
+  TableLocks locks;
+  bool refused = false;
+  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+  if (!(s = undo_booking(t, g, b, j, report)).ok()) return s;
   if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
-  if (!failed.empty()) {
-    report.busy = failed;
-    report.message = "UWAGA: kart o pozycjach: " + join_positions(failed) +
-                     " nie wyzerowano (zablokowane przez inne stanowisko).";
+  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
+  report.message = "Rejestracja naliczeń za " + month_and_year(j.rok, j.miesiac) +
+                   " nie została dokończona i została wycofana (przywrócono kart: " +
+                   std::to_string(report.cards_written) + ", usunięto odpisów: " +
+                   std::to_string(report.odpisy_deleted) + "). Zarejestruj ten miesiąc ponownie.";
+  return Status::Ok();
+}
+
+Status settle_closing(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
+                      const LockRetry& retry, RunReport& report) {
+  ProgramState month;
+  Status s = restore_mem(MemFile::miesiac, folder, month);
+  if (!s.ok() && s.cond() != Cond::not_found) return s;
+  month.mm_rok = j.rok;
+  month.mm_miesiac = j.miesiac;
+  // The year was opened: every card was closed and on disk before it was.
+  if (s.ok() && month.mm_rok_rej) return remove_run_journal(folder, t.env);
+  if (!(s = tables_sound(g, {t.baza})).ok()) return s;
+  TableLocks locks;
+  bool refused = false;
+  if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+  fix_period_dates(month);
+  const Period p = period_of(month);
+  // Each card from the values it had before the closing: closed once, whether the dead station
+  // had written it or not.
+  std::vector<data::RecordChanges> changes;
+  s = journal_changes(t, g, b, j,
+                      [&](const RunJournalEntry& e, Card& c) {
+                        e.restore(j.kind, c);
+                        close_year_card(c, j.rok, p);
+                      },
+                      changes);
+  if (!s.ok()) return s;
+  if (!(s = g(OpKind::write, *t.baza, "close cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
+  if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
+  report.cards_written = static_cast<int>(changes.size());
+  month.mm_rok_rej = true;
+  if (!(s = save_mem(MemFile::miesiac, folder, month)).ok()) return s;
+  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
+  report.message = "Zamknięcie roku " + std::to_string(j.rok - 1) +
+                   " nie zostało dokończone - dokończono je teraz (kart: " + std::to_string(report.cards_written) +
+                   ").";
+  return Status::Ok();
+}
+
+Status settle_reset(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
+                    const LockRetry& retry, RunReport& report) {
+  Status s = tables_sound(g, {t.baza, t.odpisy, t.obroty});
+  if (!s.ok()) return s;
+  TableLocks locks;
+  bool refused = false;
+  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
+  ProgramState month;
+  month.mm_rok = j.rok;
+  month.mm_miesiac = j.miesiac;
+  month.mm_rok_rej = j.rok_rej;
+  fix_period_dates(month);
+  if (!(s = save_mem(MemFile::miesiac, folder, month)).ok()) return s;
+  if (!(s = apply_reset(t, g, b, month, report)).ok()) return s;
+  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
+  report.message = "Zerowanie roku " + std::to_string(j.rok) + " nie zostało dokończone - dokończono je teraz.";
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                  RunReport& report, const LockRetry& retry) {
+  report = {};
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  if (!(s = need_claim(claim)).ok()) return s;
+  std::string settled;
+  if (run_journal_pending(folder)) {
+    RunJournal j;
+    if (!(s = read_run_journal(folder, j)).ok()) return s;
+    const TableGuard g(t.conditions, "settle_run");
+    switch (j.kind) {
+      case RunJournalKind::booking: s = settle_booking(t, g, folder, j, retry, report); break;
+      case RunJournalKind::closing: s = settle_closing(t, g, folder, j, retry, report); break;
+      case RunJournalKind::reset: s = settle_reset(t, g, folder, j, retry, report); break;
+    }
+    if (!s.ok() || report.outcome != RunReport::Outcome::done) return s;
+    settled = report.message;
+    // The working month as the settling left it.
+    if (restore_mem(MemFile::miesiac, folder, st).ok()) fix_period_dates(st);
+  }
+  RunReport prepared;
+  if (!(s = finish_preparation(t, claim, folder, prepared, retry)).ok()) return s;
+  if (prepared.outcome != RunReport::Outcome::done || prepared.cards_written > 0) {
+    prepared.cards_written += report.cards_written;
+    prepared.odpisy_deleted = report.odpisy_deleted;
+    if (!settled.empty()) prepared.message = settled + "\n" + prepared.message;
+    report = std::move(prepared);
   }
   return Status::Ok();
 }

@@ -14,10 +14,14 @@
 // record lock tried once) and the registration is refused naming them, with nothing changed. Under
 // the table locks one pass over BAZA books every listed card and notes the cards the new month's
 // preparation changes; the cards are written in one replace_many, the write-offs in one
-// append_many, the preparation in one more replace_many. The year closing and the year reset try
-// every card's record lock once first and then write each card under its record lock. Booking a
-// month's write-offs is repeatable: a card that already has its write-off record of the month is
-// not booked again.
+// append_many, the preparation in one more replace_many. The year closing and the year reset lock
+// BAZA (and ODPISY) whole in the same way. A card that already has its write-off record of the
+// month is not booked again.
+//
+// After a crash: every operation writes its journal before its first write to a table (the
+// booking, the closing and the reset NALICZ.JRN, the preparation NALICZ.PRZ), and settle_run,
+// called where the run is entered, undoes or finishes what a dead station left; see
+// docs/reliability.md for what each step promises.
 //
 // The working list DK is kept in memory (DkList): the rows with the DOKUMENT fields the run
 // fills, indexed by position. Nothing else of the DOKUMENT layout is needed by its readers.
@@ -73,6 +77,7 @@ struct RunTables {
   data::DbfTable* obroty = nullptr;
   data::DbfTable* odpisy = nullptr;
   data::TableConditions* conditions = nullptr;
+  data::Env* env = nullptr;  // the files of the run's journal (nullptr: the real ones), as the tables'
 };
 // The run's tables as the station has them open, their conditions going to its access layer.
 RunTables run_tables(data::TableAccess& ta);
@@ -150,12 +155,25 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
 Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
                           RunReport& report, const LockRetry& retry = {});
 
+// Settles whatever a registration, a year closing or a year reset that did not end (its station
+// died, the power went) left behind, before anything else runs on the month: a booking cut short
+// before its month moved is undone (the cards get their write-offs back off, the write-off records
+// it appended are deleted); a year closing cut short is finished without closing any card twice;
+// a year reset cut short is run again; then the preparation of the cards for the working month is
+// finished (finish_preparation). Nothing to do without journals (valuation/run_journal.h,
+// valuation/preparation_journal.h). The report says what was settled (`message`, empty when
+// nothing was); cards held elsewhere leave the journals as they are (Outcome::cards_busy). `st`
+// takes the working month as MIESIAC.MEM holds it afterwards. REQUIRES: `claim` held.
+Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                  RunReport& report, const LockRetry& retry = {});
+
 // Refusal of a run while cards wait to be prepared for the working month.
 inline constexpr const char* kMsgPreparationPending =
     "Przygotowanie kart do bieżącego miesiąca nie zostało dokończone. Otwórz \"Naliczenia "
     "miesięczne\", aby je dokończyć.";
 
-// The year closing for `mm_rok` - 1 (step 1 of computing, after the user's consent).
+// The year closing for `mm_rok` - 1 (step 1 of computing, after the user's consent). BAZA is
+// locked whole for it; cards held by another station refuse it, naming them, with nothing changed.
 // REQUIRES: `claim` held.
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                             ProgramState& st, RunReport& report, const LockRetry& retry = {});
@@ -163,7 +181,8 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
 // The year reset of the working-parameters screen, after the user's consent: re-reads
 // MIESIAC.MEM, moves to January of the year the cards' opening balances belong to, clears the
 // year on every card not withdrawn long ago, re-applies January's value changes and deletes the
-// year's write-off records. REQUIRES: `claim` held.
+// year's write-off records. BAZA and ODPISY are locked whole for it; cards held by another station
+// refuse it, naming them, with nothing changed. REQUIRES: `claim` held.
 Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                             ProgramState& st, RunReport& report, const LockRetry& retry = {});
 

@@ -305,12 +305,12 @@ bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const C
       show_failure(prompts, s);
     return false;
   }
-  // A registration that did not finish preparing the cards for this month is finished first:
-  // the month's computation needs every card prepared.
+  // What a registration, a year closing or a year reset cut short left is settled first: the
+  // month's computation needs every card as a whole operation leaves it.
   {
     RunTables t = run_tables(ta);
     RunReport report;
-    s = finish_preparation(t, claim, ta.folder(), report);
+    s = settle_run(t, claim, ta.folder(), st, report);
     if (!s.ok()) {
       show_failure(prompts, s);
       return false;
@@ -319,7 +319,7 @@ bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const C
       prompts.message(report.message, kTitleRefusal, 0, Icon::exclamation);
       return false;
     }
-    if (report.cards_written > 0) prompts.message(report.message, kTitleDone, kAutoCloseMs);
+    if (!report.message.empty()) prompts.message(report.message, kTitleDone, kAutoCloseMs);
   }
   {
     IrvLicz window(ta, st, prompts, clock, std::move(claim), parent);

@@ -179,6 +179,14 @@ void IrvOpc::reset_year() {
   }
   RunTables t = run_tables(ta_);
   RunReport report;
+  // What an operation of the run cut short left is settled before the reset.
+  s = settle_run(t, claim, ta_.folder(), st_, report);
+  if (!s.ok() || report.outcome != RunReport::Outcome::done) {
+    claim.release();
+    show_run_report(prompts_, s, report);
+    return;
+  }
+  if (!report.message.empty()) prompts_.message(report.message, kTitleDone, kAutoCloseMs);
   s = reset_year_on_tables(t, claim, ta_.folder(), st_, report);
   claim.release();
   if (!show_run_report(prompts_, s, report)) return;

@@ -1,0 +1,232 @@
+// irvtool register (with the year closing in January) and irvtool reset-year killed with every
+// change of a file of a small register, and with changes drawn at random of a larger one. After each
+// kill the next start (irvtool repair for a table the kill left damaged, then the same command
+// again) must leave the register exactly as one or two whole runs leave it: no card booked twice,
+// none without its write-off, none left out, and no journal left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/money.h"
+#include "data/database.h"
+#include "data/dbf_table.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "valuation/card_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using irv::test::CommandRun;
+using irv::test::TempDir;
+
+std::string q(const fs::path& p) { return irv::test::shell_quoted(p.string()); }
+std::string tool() { return irv::test::shell_quoted(IRVTOOL_PATH); }
+CommandRun run(const std::string& cmd) { return irv::test::run_command(cmd, true); }
+
+// What the register holds, as the program reads it: the month, the live cards and write-offs.
+struct Snapshot {
+  std::string miesiac;
+  std::vector<std::string> baza, odpisy;
+  std::vector<std::string> journals;  // files of an operation cut short
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+std::vector<std::string> live_records(const fs::path& table) {
+  std::unique_ptr<irv::data::DbfTable> t;
+  irv::data::OpenOptions o;
+  o.read_only = true;
+  std::vector<std::string> out;
+  if (!irv::data::DbfTable::open(table.string(), o, t).ok() || !t->validate().ok()) return {"<nie otwiera się>"};
+  irv::Status s = t->scan([&](std::uint32_t, const irv::data::Record& r) {
+    out.push_back(r.bytes());
+    return irv::Status::Ok();
+  });
+  if (!s.ok()) return {"<błąd odczytu>"};
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Snapshot snapshot(const fs::path& dir) {
+  Snapshot s;
+  std::ifstream f(dir / "MIESIAC.MEM", std::ios::binary);
+  s.miesiac.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  s.baza = live_records(dir / "BAZA.DBF");
+  s.odpisy = live_records(dir / "ODPISY.DBF");
+  for (const char* j : {"NALICZ.JRN", "NALICZ.PRZ"})
+    if (fs::exists(dir / j)) s.journals.push_back(j);
+  return s;
+}
+
+void copy_folder(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// A demo register kept for `months` months, with changes pending in the working month on some
+// cards and value changes and corrections dated in the next month on others, so that the
+// preparation of the new month has work to do.
+void make_register(const fs::path& dir, int cards, int months, int next_rok, int next_miesiac) {
+  ASSERT_EQ(run(tool() + " demo " + q(dir) + " --cards " + std::to_string(cards) + " --months " +
+                std::to_string(months))
+                .status,
+            0);
+  using namespace irv;
+  std::unique_ptr<data::DbfTable> baza, obroty;
+  ASSERT_TRUE(data::DbfTable::open(data::table_path(dir.string(), "BAZA"), {}, baza).ok());
+  ASSERT_TRUE(data::DbfTable::open(data::table_path(dir.string(), "OBROTY"), {}, obroty).ok());
+  CardBinding b(baza->layout());
+  std::uint32_t n = 0;
+  ASSERT_TRUE(baza->raw_count(n).ok());
+  for (std::uint32_t recno = 1; recno <= n; ++recno) {
+    Card c;
+    ASSERT_TRUE(load_card(*baza, b, recno, c).ok());
+    if (recno % 5 == 0) {
+      ASSERT_TRUE(update_card(*baza, b, recno, [](Card& k) { k.z_w += Money::from_grosze(12345); }).ok());
+    }
+    if (recno % 7 == 0) {
+      data::Record r(obroty->layout_ptr());
+      ASSERT_TRUE(r.set("pozycja", c.pozycja).ok());
+      ASSERT_TRUE(r.set("rodzaj", std::string(recno % 2 ? "ZW" : "BO")).ok());
+      ASSERT_TRUE(r.set("rok", next_rok).ok());
+      ASSERT_TRUE(r.set("miesiac", next_miesiac).ok());
+      ASSERT_TRUE(r.set("data", Date::ymd(next_rok, next_miesiac, 3)).ok());
+      ASSERT_TRUE(r.set("z_w", Money::from_grosze(50000)).ok());
+      ASSERT_TRUE(r.set("z_w_pd", Money::from_grosze(50000)).ok());
+      ASSERT_TRUE(r.set("umorz_bk", Money::from_grosze(700)).ok());
+      ASSERT_TRUE(obroty->append(r).ok());
+    }
+  }
+  ASSERT_TRUE(baza->flush().ok());
+  ASSERT_TRUE(obroty->flush().ok());
+}
+
+class KillTrials {
+ public:
+  KillTrials(const fs::path& start, std::string command, int whole_runs)
+      : start_(start), command_(std::move(command)) {
+    // What one and two whole runs leave.
+    for (int k = 1; k <= whole_runs; ++k) {
+      const fs::path ref = work_.path() / ("ref" + std::to_string(k));
+      copy_folder(k == 1 ? start_ : work_.path() / ("ref" + std::to_string(k - 1)), ref);
+      const CommandRun r = run(tool() + " " + command_ + " " + q(ref) + " --yes");
+      EXPECT_EQ(r.status, 0) << r.out;
+      refs_.push_back(snapshot(ref));
+      EXPECT_TRUE(refs_.back().journals.empty());
+    }
+  }
+
+  // The changes of a file one whole run makes.
+  int changes() {
+    int lo = 1, hi = 1;  // the first kill point that the run outlives lies in (lo, hi]
+    while (kill_at(hi).status != 0) {
+      lo = hi;
+      hi *= 2;
+    }
+    while (hi - lo > 1) {
+      const int mid = (lo + hi) / 2;
+      (kill_at(mid).status == 0 ? hi : lo) = mid;
+    }
+    return lo;
+  }
+
+  // Killed right before change `n`, then the next start; false when the run was not killed.
+  bool trial(int n) {
+    const CommandRun killed = kill_at(n);
+    if (killed.status == 0) return false;
+    EXPECT_EQ(killed.status, 137) << "zmiana " << n << ": " << killed.out;
+    const CommandRun repaired = run(tool() + " repair " + q(trial_dir()));
+    EXPECT_EQ(repaired.status, 0) << "zmiana " << n << ": " << repaired.out;
+    const CommandRun again = run(tool() + " " + command_ + " " + q(trial_dir()) + " --yes");
+    EXPECT_EQ(again.status, 0) << "zmiana " << n << ": " << again.out;
+    const Snapshot got = snapshot(trial_dir());
+    const bool whole = std::find(refs_.begin(), refs_.end(), got) != refs_.end();
+    EXPECT_TRUE(whole) << command_ << " zabity przed zmianą " << n << ": stan nie jest stanem po całych przebiegach ("
+                       << got.baza.size() << " kart, " << got.odpisy.size() << " odpisów, dzienniki: "
+                       << got.journals.size() << ")\n" << again.out;
+    ++trials_;
+    return true;
+  }
+
+  int trials() const { return trials_; }
+
+ private:
+  fs::path trial_dir() const { return work_.path() / "trial"; }
+  CommandRun kill_at(int n) {
+    copy_folder(start_, trial_dir());
+    return run("IRV_KILL_AT=" + std::to_string(n) + " " + tool() + " " + command_ + " " + q(trial_dir()) + " --yes");
+  }
+
+  fs::path start_;
+  std::string command_;
+  TempDir work_;
+  std::vector<Snapshot> refs_;
+  int trials_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Every change of a small register, then `random_points` changes of a larger one drawn with a
+// fixed seed. Returns the number of trials.
+int every_then_random(const std::string& command, int months, int next_rok, int next_miesiac, int whole_runs,
+                      int random_points) {
+  const auto deadline = Clock::now() + std::chrono::seconds(90);
+  int trials = 0;
+  {
+    TempDir small;
+    make_register(small.path() / "db", 12, months, next_rok, next_miesiac);
+    KillTrials k(small.path() / "db", command, whole_runs);
+    for (int n = 1; k.trial(n); ++n) {
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "za długo: " << command << ", zmiana " << n;
+        break;
+      }
+    }
+    trials += k.trials();
+    EXPECT_GT(k.trials(), 10) << command;
+  }
+  {
+    TempDir large;
+    make_register(large.path() / "db", 300, months, next_rok, next_miesiac);
+    KillTrials k(large.path() / "db", command, whole_runs);
+    const int total = k.changes();
+    std::mt19937 rng(20241225);
+    std::uniform_int_distribution<int> at(1, total);
+    for (int i = 0; i < random_points && Clock::now() < deadline; ++i) EXPECT_TRUE(k.trial(at(rng))) << command;
+    trials += k.trials();
+  }
+  return trials;
+}
+
+TEST(RunKillTrials, RegistrationKilledAtAnyChangeIsUndoneOrFinishedAtTheNextStart) {
+  IRV_LINUX_ONLY("irvtool zabijany w procesach potomnych");
+  // Kept for four months of 2023: May is registered, June's documents prepare the cards.
+  const int trials = every_then_random("register", 4, 2023, 6, 2, 40);
+  std::cout << "irvtool register kill trials: " << trials << "\n";
+}
+
+TEST(RunKillTrials, YearClosingKilledAtAnyChangeIsFinishedAtTheNextStart) {
+  IRV_LINUX_ONLY("irvtool zabijany w procesach potomnych");
+  // Kept for twelve months: January 2024 of a year not opened; the run closes 2023 first, then
+  // registers January with February's documents.
+  const int trials = every_then_random("register", 12, 2024, 2, 2, 30);
+  std::cout << "irvtool register (year closing) kill trials: " << trials << "\n";
+}
+
+TEST(RunKillTrials, YearResetKilledAtAnyChangeIsFinishedAtTheNextStart) {
+  IRV_LINUX_ONLY("irvtool zabijany w procesach potomnych");
+  // Kept for seven months of 2023: the reset goes back to January 2023.
+  const int trials = every_then_random("reset-year", 7, 2023, 1, 1, 30);
+  std::cout << "irvtool reset-year kill trials: " << trials << "\n";
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The journal of the run's writes to the cards: each kind is read back as written, a file that is
+// not a whole journal is refused rather than half used, and a journal another station's held cards
+// keep from being settled stays until they are free.
+#include "valuation/run_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+#include "valuation/depreciation_run.h"
+#include "valuation/register_fixture.h"
+#include "valuation/valuation_scenario.h"
+
+namespace irv::testing {
+namespace {
+
+TEST(RunJournal, EachKindReadsBackAsWritten) {
+  Card c;
+  c.pozycja = 17;
+  c.umorz = zl("-12.34");
+  c.umorz_nk = zl("0.01");
+  c.wartosc_bo = zl("1000000.01");
+  c.z_w = zl("5.00");
+  for (RunJournalKind kind : {RunJournalKind::booking, RunJournalKind::closing, RunJournalKind::reset}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    test::TempDir dir;
+    RunJournal none;
+    EXPECT_EQ(read_run_journal(dir.str(), none).cond(), Cond::not_found);
+    RunJournal j{kind, 2024, 12, true, 4711, {}};
+    if (kind != RunJournalKind::reset) j.cards = {RunJournalEntry::of(kind, 3, c), RunJournalEntry::of(kind, 9, Card{})};
+    ASSERT_TRUE(write_run_journal(dir.str(), j).ok());
+    EXPECT_TRUE(run_journal_pending(dir.str()));
+    RunJournal back;
+    ASSERT_TRUE(read_run_journal(dir.str(), back).ok());
+    EXPECT_EQ(back, j);
+    if (!back.cards.empty()) {
+      Card restored;
+      back.cards[0].restore(kind, restored);
+      EXPECT_EQ(restored.umorz, c.umorz);
+      EXPECT_EQ(restored.umorz_nk, c.umorz_nk);
+      // The closing keeps every field it writes; the booking only the write-offs.
+      EXPECT_EQ(restored.wartosc_bo, kind == RunJournalKind::closing ? c.wartosc_bo : Money());
+      EXPECT_EQ(restored.z_w, kind == RunJournalKind::closing ? c.z_w : Money());
+    }
+    ASSERT_TRUE(remove_run_journal(dir.str()).ok());
+    EXPECT_FALSE(run_journal_pending(dir.str()));
+    EXPECT_TRUE(remove_run_journal(dir.str()).ok());  // nothing to remove
+  }
+}
+
+TEST(RunJournal, DamagedFilesAreRefused) {
+  const std::string head = "KELMOR-JRN 1\noperacja rejestracja\nmiesiac 2024 4 1\nodpisy 10\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"foreign header", "KELMOR-PRZ 1\nmiesiac 2024 4\nkoniec 0\n"},
+      {"unknown operation", "KELMOR-JRN 1\noperacja naprawa\nmiesiac 2024 4 1\nodpisy 0\nkoniec 0\n"},
+      {"month 13", "KELMOR-JRN 1\noperacja zerowanie\nmiesiac 2024 13 1\nodpisy 0\nkoniec 0\n"},
+      {"opened flag 2", "KELMOR-JRN 1\noperacja zerowanie\nmiesiac 2024 1 2\nodpisy 0\nkoniec 0\n"},
+      {"no count of write-offs", "KELMOR-JRN 1\noperacja zerowanie\nmiesiac 2024 1 1\nkoniec 0\n"},
+      {"cut before the end", head + "karta 3 17 100 0\n"},
+      {"count differs", head + "karta 3 17 100 0\nkoniec 2\n"},
+      {"amount missing", head + "karta 3 17 100\nkoniec 1\n"},
+      {"amount too many", head + "karta 3 17 100 0 0\nkoniec 1\n"},
+      {"record 0", head + "karta 0 17 100 0\nkoniec 1\n"},
+      {"amount beyond a field", head + "karta 3 17 1000000000000000 0\nkoniec 1\n"},
+      {"line after the end", head + "koniec 0\nkarta 3 17 100 0\n"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    std::ofstream(run_journal_path(dir.str()), std::ios::binary) << text;
+    RunJournal j;
+    j.rok = 1;
+    const Status s = read_run_journal(dir.str(), j);
+    EXPECT_EQ(s.cond(), Cond::bad_format);
+    EXPECT_NE(s.detail().find("uszkodzony"), std::string::npos) << s.detail();
+    EXPECT_EQ(j.rok, 1);  // untouched
+  }
+}
+
+// A booking cut short while another station holds a card: nothing is taken back until the card is
+// free, and the month is not run meanwhile.
+TEST(RunJournal, ABookingCutShortWaitsForHeldCardsAndIsThenTakenBack) {
+  RegisterFixture reg;
+  reg.add_class("491-0000-00", "10.00");
+  reg.add_card(accepted_card(1, "2023.06.15", "1200.00"));
+  reg.add_card(accepted_card(2, "2023.06.15", "2400.00"));
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  // What a station that died after booking card 1 and appending its write-off left.
+  Card one = reg.card(1);
+  RunJournal j{RunJournalKind::booking, 2024, 3, true, 0, {RunJournalEntry::of(RunJournalKind::booking, 1, one)}};
+  ASSERT_TRUE(write_run_journal(reg.dir.str(), j).ok());
+  {
+    CardBinding b(reg.baza->layout());
+    ASSERT_TRUE(update_card(*reg.baza, b, 1, [](Card& c) { c.umorz = zl("10.00"); }).ok());
+    OdpisRecord o;
+    o.pozycja = 1;
+    o.rok = 2024;
+    o.miesiac = 3;
+    o.kwota = zl("10.00");
+    ASSERT_TRUE(append_odpis(*reg.odpisy, o).ok());
+  }
+  std::unique_ptr<data::DbfTable> other;
+  reg.open(other, "BAZA");
+  ASSERT_TRUE(other->lock_record(2).ok());
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(settle_run(t, claim, reg.dir.str(), s, rep, LockRetry{1, 0}).ok());
+  EXPECT_EQ(rep.outcome, RunReport::Outcome::cards_busy);
+  EXPECT_EQ(rep.busy, std::vector<int>{2});
+  EXPECT_TRUE(run_journal_pending(reg.dir.str()));
+  EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  EXPECT_EQ(rep.outcome, RunReport::Outcome::wrong_state);  // not while the journal waits
+
+  other->unlock_record(2);
+  ASSERT_TRUE(settle_run(t, claim, reg.dir.str(), s, rep).ok());
+  EXPECT_EQ(rep.outcome, RunReport::Outcome::done);
+  EXPECT_NE(rep.message.find("wycofana"), std::string::npos) << rep.message;
+  EXPECT_FALSE(run_journal_pending(reg.dir.str()));
+  EXPECT_EQ(reg.card(1).umorz, Money());
+  std::uint32_t live = 0;
+  ASSERT_TRUE(reg.odpisy->live_count(live).ok());
+  EXPECT_EQ(live, 0u);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 3);
+  // The month is then registered once, whole.
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  EXPECT_EQ(rep.outcome, RunReport::Outcome::done);
+  EXPECT_EQ(rep.booked, 2);
+  EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
+}
+
+}  // namespace
+}  // namespace irv::testing
