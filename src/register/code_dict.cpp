@@ -1,9 +1,13 @@
 #include "register/code_dict.h"
 
 #include "common/codepage.h"
-#include "data/schema.h"
+#include "common/helpers.h"
 
 namespace irv::reg {
+
+std::string plain_upper(const std::string& utf8) {
+  return cp1250_to_utf8(upper_cp1250(cnv_pl(utf8_to_cp1250(utf8), "W", "N")));
+}
 
 void CodeDict::open(bool selection) {
   return_to_ = ta_.eof(data::baza::kAlias) ? 0 : ta_.recno(data::baza::kAlias);
@@ -58,6 +62,51 @@ std::uint32_t CodeDict::find(const std::string& code) {
   }
   (void)ta_.set_order(order, d_.alias);
   return found;
+}
+
+std::uint32_t CodeDict::save(char mode, const std::vector<data::FieldChange>& typed, std::uint32_t corrected,
+                             const DictAuthor& who) {
+  if (mode == 'S' || !ta_.used(d_.alias)) return 0;
+  std::string code;
+  for (const data::FieldChange& c : typed) {
+    if (c.field == d_.code_field) {
+      if (const auto* t = std::get_if<std::string>(&c.value)) code = trim(*t);
+    }
+  }
+  std::uint32_t target = find(code);
+  if (target != 0) {
+    if (!ta_.go(target, d_.alias)) return 0;
+  } else if (mode == 'N' || !d_.correction_renames) {
+    std::vector<data::FieldChange> created{{d_.code_field, code}};
+    if (d_.audit) {
+      created.push_back({"data_rej", who.now.date()});
+      created.push_back({"time_rej", who.now});
+      created.push_back({"user_rej", who.user});
+    }
+    if (!ta_.append(created, d_.alias)) return 0;
+    target = ta_.recno(d_.alias);
+  } else {
+    if (corrected == 0 || !ta_.go(corrected, d_.alias)) return 0;
+    target = corrected;
+  }
+  std::vector<data::FieldChange> changes;
+  changes.reserve(typed.size() + 2);
+  for (const data::FieldChange& c : typed) {
+    if (c.field == d_.code_field) {
+      changes.push_back({c.field, code});
+    } else if (const auto* t = std::get_if<std::string>(&c.value); t != nullptr && c.field == d_.name_field) {
+      changes.push_back({c.field, plain_upper(*t)});
+    } else {
+      changes.push_back(c);
+    }
+  }
+  if (d_.audit) {
+    // The creation reaches the disk before the update is written over it.
+    ta_.flush_all();
+    changes.push_back({"time_upd", who.now});
+    changes.push_back({"user_upd", who.user});
+  }
+  return ta_.replace(changes, d_.alias) ? target : 0;
 }
 
 bool CodeDict::remove(std::uint32_t rekord) {

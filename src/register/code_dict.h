@@ -1,7 +1,7 @@
-// What the code dictionaries (classification KRST, departments DZIALY) share, driven by a small
-// description of each: opening in browse or selection mode, BAZA's card to return to, the entries
-// in the order in use, the header sort between the code and the name order, the cards of a code,
-// the look-up of a code and deleting an entry. Each dictionary adds its own fields and save.
+// The code dictionaries (classification KRST, departments DZIALY) behind their one window, each
+// driven by a small description: opening in browse or selection mode, BAZA's card to return to,
+// the entries in the order in use, the header sort between the code and the name order, the
+// cards of a code, the look-up of a code, the save of the first page and deleting an entry.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/date.h"
+#include "data/schema.h"
 #include "data/table_access.h"
 #include "register/table_read.h"
 
@@ -22,6 +24,26 @@ struct DictDesc {
   int name_tag;            // the order by name
   int card_tag;            // BAZA's tag that begins with the code ("the cards of this code")
   const char* card_field;  // BAZA's field holding the code
+  const char* name_field;  // stored plain and upper case (plain_upper)
+  bool audit;              // keeps data_rej, time_rej, user_rej and time_upd, user_upd
+  // A correction to a code no entry has: the entry corrected takes it (true) or a new entry is
+  // appended with it, the corrected one left as it was (false).
+  bool correction_renames;
+};
+
+inline constexpr DictDesc kKrstDict{data::krst::kAlias, "krst", 11, data::krst::kByKrst, data::krst::kByNazwa,
+                                    data::baza::kByKrstNumer, "krst", "nazwa", false, false};
+inline constexpr DictDesc kDzialyDict{data::dzialy::kAlias, "kod", 4, data::dzialy::kByKod, data::dzialy::kByNazwa,
+                                      data::baza::kByDzialNumer, "dzial", "nazwa", true, true};
+
+// The name as the dictionaries store it: Polish letters replaced by their plain Latin letters,
+// then upper case ("Zespoły komputerowe" -> "ZESPOLY KOMPUTEROWE").
+std::string plain_upper(const std::string& utf8);
+
+// Who saves, for a dictionary that keeps its audit fields.
+struct DictAuthor {
+  DateTime now;
+  std::string user;  // has_user
 };
 
 class CodeDict {
@@ -48,6 +70,14 @@ class CodeDict {
   // The record holding the code (trimmed), looked up in the code order with the order in use
   // kept; 0 when no entry has it.
   std::uint32_t find(const std::string& code);
+
+  // "Zapisz" in mode 'N' or 'K': `typed` holds the page's fields, the code among them. The entry
+  // with the typed code (trimmed) is updated whatever the mode; without one a new entry is
+  // appended (with its creation data where the dictionary keeps them), except that a correction
+  // in a dictionary whose corrections rename gives the code to the entry corrected (`corrected`).
+  // The name is stored plain and upper case. Answers the record saved, 0 when nothing was stored.
+  std::uint32_t save(char mode, const std::vector<data::FieldChange>& typed, std::uint32_t corrected,
+                     const DictAuthor& who);
   // Deletes the entry; the next one becomes current.
   bool remove(std::uint32_t rekord);
 

@@ -22,13 +22,16 @@ constexpr Section kSections[] = {
     {"MainIrv", "main_irv"},     {"NewSrt", "new_srt"},     {"OpcNum", "new_srt"},
     {"OldSrt", "old_srt"},       {"DokZw", "dok_zw"},       {"DokWz", "dok_wz"},
     {"DokKbo", "dok_kbo"},       {"IrvLicz", "irv_licz"},   {"IrvOpc", "irv_opc"},
-    {"GetKrst", "get_krst"},     {"GetDzi", "get_dzi"},     {"IrvRap", "irv_rap"},
+    {"IrvRap", "irv_rap"},
     {"DokWyp", "dok_wyp"},       {"GetPrac", "get_prac"},   {"IrvWyp", "irv_wyp"},
     {"GetUser", "get_user"},     {"GetUsers", "get_users"}, {"HasOg", "konserwacja"},
     {"ImpIrv", "konserwacja"},   {"ComLine", "com_line"},   {"TakNie", "com_line"},
     {"Game1", "rozrywka"},       {"Game2", "rozrywka"},     {"InstallationWindow", "instalacja"},
     {"GetSysDir", "instalacja"}, {"FirmAdr", "uzytkownicy"}, {"MainFrame", ""},
 };
+
+// Sections named by a window of its own (help_section property): one class serving several.
+constexpr const char* kWindowSections[] = {"get_krst", "get_dzi"};
 
 }  // namespace
 
@@ -39,10 +42,18 @@ QString help_anchor_for_class(const QString& class_name) {
   return {};
 }
 
+QString help_anchor_for(const QWidget* window) {
+  const QVariant own = window->property(kHelpSectionProperty);
+  if (own.isValid()) return own.toString();
+  return help_anchor_for_class(QString::fromLatin1(window->metaObject()->className()));
+}
+
 QStringList help_anchors() {
   QStringList out;
   for (const Section& s : kSections)
     if (*s.anchor != '\0' && !out.contains(QLatin1String(s.anchor))) out << QString::fromLatin1(s.anchor);
+  for (const char* a : kWindowSections)
+    if (!out.contains(QLatin1String(a))) out << QString::fromLatin1(a);
   return out;
 }
 
@@ -79,11 +90,9 @@ void HelpKey::open_for(const QWidget* window) {
     return;
   }
   // Message boxes and the status window have no section: the window that asked them has.
-  while (window != nullptr && help_anchor_for_class(QString::fromLatin1(window->metaObject()->className())).isEmpty() &&
-         window->parentWidget() != nullptr)
+  while (window != nullptr && help_anchor_for(window).isEmpty() && window->parentWidget() != nullptr)
     window = window->parentWidget()->window();
-  const QString anchor =
-      window != nullptr ? help_anchor_for_class(QString::fromLatin1(window->metaObject()->className())) : QString();
+  const QString anchor = window != nullptr ? help_anchor_for(window) : QString();
   open_(help_url(guide_folder_, anchor));
 }
 

@@ -17,6 +17,12 @@ namespace irv::ui {
 // empty for a window the guide has no section for (the guide then opens at its start).
 QString help_anchor_for_class(const QString& class_name);
 
+// A window that serves several sections (one dictionary window for two dictionaries) names its
+// own in this property; the guide must have it (help_anchors lists it).
+inline constexpr const char* kHelpSectionProperty = "help_section";
+// The window's section: its own property, else by its class.
+QString help_anchor_for(const QWidget* window);
+
 // Every section a window leads to.
 QStringList help_anchors();
 

@@ -27,8 +27,7 @@
 #include "common/settings_files.h"
 #include "data/database.h"
 #include "register/ui/card_grid_model.h"
-#include "register/ui/get_dzi.h"
-#include "register/ui/get_krst.h"
+#include "register/ui/get_dict.h"
 #include "register/ui/main_irv.h"
 #include "register/ui/new_srt.h"
 #include "register/ui/rows_model.h"
@@ -97,7 +96,8 @@ void accept_card(MainIrv& main, const NewCardInput& in) {
     type_text(w.field(NewSrt::Field::wart_pocz), in.wart_pocz);
     type_text(w.field(NewSrt::Field::stawka), in.stawka);
 
-    when_modal<GetKrst>([&](GetKrst& k) {
+    when_modal<GetDict>([&](GetDict& k) {
+      EXPECT_EQ(&k.desc(), &kKrstWindow);
       const int r = row_of(k.grid_model(), in.krst);
       ASSERT_GE(r, 0) << in.krst.toStdString();
       k.grid()->setCurrentIndex(k.grid_model()->index(r, 0));
@@ -105,12 +105,13 @@ void accept_card(MainIrv& main, const NewCardInput& in) {
     });
     w.choose_krst();
 
-    when_modal<GetDzi>([&](GetDzi& d) {
+    when_modal<GetDict>([&](GetDict& d) {
+      EXPECT_EQ(&d.desc(), &kDzialyWindow);
       if (in.new_department) {
         QTest::mouseClick(d.new_button(), Qt::LeftButton);
         type_text(d.code_field(), QStringLiteral("adm"));
-        type_text(d.short_name_field(), QStringLiteral("Administracja"));
-        type_text(d.name_line(0), QStringLiteral("Dział administracji"));
+        type_text(d.field(DzialField::nazwa), QStringLiteral("Administracja"));
+        type_text(d.field(DzialField::nazwa_1), QStringLiteral("Dział administracji"));
         QTest::mouseClick(d.save_button(), Qt::LeftButton);
       }
       const int r = row_of(d.grid_model(), QStringLiteral("ADM"));

@@ -1,14 +1,13 @@
 // Both code dictionaries driven through their descriptions by one table of cases: the empty entry
 // removed on opening for a choice, the name order then, the code look-up with the order kept, the
-// header sort limited to the two orders, the cards of a code and deleting an entry.
+// header sort limited to the two orders, the cards of a code and deleting an entry; the save in
+// both modes, with the audit fields and the renaming correction where the description asks.
 #include "register/code_dict.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "register/dzialy_dict.h"
-#include "register/krst_dict.h"
 #include "register_fixture.h"
 
 namespace irv {
@@ -21,12 +20,13 @@ struct Case {
   const char* missing;  // a code nobody has
 };
 
+const Case kCases[] = {
+    {reg::kKrstDict, "999-0000-01", "999-0000-02", "999-9999-99"},
+    {reg::kDzialyDict, "QQA", "QQB", "QQZ"},
+};
+
 TEST(CodeDict, BothDictionariesFollowTheirDescription) {
-  const Case cases[] = {
-      {reg::kKrstDict, "999-0000-01", "999-0000-02", "999-9999-99"},
-      {reg::kDzialyDict, "QQA", "QQB", "QQZ"},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.desc.alias);
     test::RegisterFixture f;
     const char* alias = c.desc.alias;
@@ -79,6 +79,68 @@ TEST(CodeDict, BothDictionariesFollowTheirDescription) {
     (void)f.access.go_top("BAZA");
     d.close();
     EXPECT_EQ(f.access.recno("BAZA"), card);
+  }
+}
+
+TEST(CodeDict, SavesFollowTheirDescription) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.desc.alias);
+    test::RegisterFixture f;
+    const char* alias = c.desc.alias;
+    const std::string code_field = c.desc.code_field;
+    reg::CodeDict d(f.access, c.desc);
+    d.open(false);
+    const reg::DictAuthor ania{*DateTime::from_parts(2024, 5, 6, 7, 8, 9), "ANIA"};
+    const reg::DictAuthor ola{*DateTime::from_parts(2024, 6, 1, 10, 0, 0), "OLA"};
+    auto typed = [&](const std::string& code, const std::string& name) {
+      return std::vector<data::FieldChange>{{code_field, code}, {"nazwa", name}, {"konto_k", std::string("402-A")}};
+    };
+    const std::uint32_t before = f.access.reccount(alias);
+
+    // A new entry: the code trimmed, the name plain and upper case.
+    const std::uint32_t a = d.save('N', typed(std::string("  ") + c.code_a + " ", "Łódź"), 0, ania);
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(f.access.reccount(alias), before + 1);
+    EXPECT_EQ(f.text(alias, a, c.desc.code_field), c.code_a);
+    EXPECT_EQ(f.text(alias, a, "nazwa"), "LODZ");
+    EXPECT_EQ(f.text(alias, a, "konto_k"), "402-A");
+    if (c.desc.audit) {
+      EXPECT_EQ(f.text(alias, a, "user_rej"), "ANIA");
+      EXPECT_EQ(f.text(alias, a, "data_rej"), "2024.05.06");
+      EXPECT_EQ(f.text(alias, a, "time_rej"), "2024.05.06 07:08:09");
+      EXPECT_EQ(f.text(alias, a, "user_upd"), "ANIA");
+    }
+
+    // A new entry with an existing code updates it, creation data kept.
+    EXPECT_EQ(d.save('N', typed(c.code_a, "Kraków"), 0, ola), a);
+    EXPECT_EQ(f.access.reccount(alias), before + 1);
+    EXPECT_EQ(f.text(alias, a, "nazwa"), "KRAKOW");
+    if (c.desc.audit) {
+      EXPECT_EQ(f.text(alias, a, "user_rej"), "ANIA");
+      EXPECT_EQ(f.text(alias, a, "user_upd"), "OLA");
+      EXPECT_EQ(f.text(alias, a, "time_upd"), "2024.06.01 10:00:00");
+    }
+
+    // A correction to a code nobody has: renamed, or a new entry beside the old one.
+    const std::uint32_t k = d.save('K', typed(c.code_b, "Gdańsk"), a, ola);
+    ASSERT_NE(k, 0u);
+    EXPECT_EQ(f.text(alias, k, "nazwa"), "GDANSK");
+    EXPECT_EQ(d.find(c.code_b), k);
+    if (c.desc.correction_renames) {
+      EXPECT_EQ(k, a);
+      EXPECT_EQ(f.access.reccount(alias), before + 1);
+      EXPECT_EQ(d.find(c.code_a), 0u);
+      // Without the entry corrected nothing is stored.
+      EXPECT_EQ(d.save('K', typed(c.missing, "X"), 0, ola), 0u);
+      EXPECT_EQ(d.find(c.missing), 0u);
+    } else {
+      EXPECT_NE(k, a);
+      EXPECT_EQ(f.access.reccount(alias), before + 2);
+      EXPECT_EQ(f.text(alias, a, "nazwa"), "KRAKOW");
+    }
+    // Display mode saves nothing.
+    EXPECT_EQ(d.save('S', typed(c.missing, "X"), 0, ola), 0u);
+    EXPECT_EQ(d.find(c.missing), 0u);
   }
 }
 

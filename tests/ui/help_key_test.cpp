@@ -25,7 +25,12 @@ namespace {
 
 TEST(HelpKey, SectionsOfWindowClasses) {
   EXPECT_EQ(ui::help_anchor_for_class(QStringLiteral("irv::MainIrv")), QStringLiteral("main_irv"));
-  EXPECT_EQ(ui::help_anchor_for_class(QStringLiteral("GetKrst")), QStringLiteral("get_krst"));
+  EXPECT_EQ(ui::help_anchor_for_class(QStringLiteral("DokZw")), QStringLiteral("dok_zw"));
+  // A window serving several sections names its own.
+  QWidget dictionary;
+  dictionary.setProperty(ui::kHelpSectionProperty, QStringLiteral("get_krst"));
+  EXPECT_EQ(ui::help_anchor_for(&dictionary), QStringLiteral("get_krst"));
+  EXPECT_TRUE(ui::help_anchors().contains(QStringLiteral("get_krst")));
   EXPECT_EQ(ui::help_anchor_for_class(QStringLiteral("irv::IrvLicz")), QStringLiteral("irv_licz"));
   EXPECT_TRUE(ui::help_anchor_for_class(QStringLiteral("QMessageBox")).isEmpty());
   const QUrl u = ui::help_url(QStringLiteral("/opt/irv/podrecznik"), QStringLiteral("main_irv"));

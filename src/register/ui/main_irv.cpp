@@ -26,13 +26,13 @@
 #include "register/invoice_link.h"
 #include "register/table_read.h"
 #include "register/ui/card_grid_model.h"
-#include "register/ui/field_helpers.h"
-#include "ui/grids.h"
-#include "register/ui/get_dzi.h"
-#include "register/ui/get_krst.h"
+#include "register/ui/get_dict.h"
 #include "register/ui/new_srt.h"
 #include "register/ui/old_srt.h"
 #include "register/ui/rows_model.h"
+#include "ui/fields.h"
+#include "ui/grids.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -597,7 +597,7 @@ void MainIrv::save_correction() {
 
 void MainIrv::choose_krst() {
   if (mode_ != 'K') return;
-  const std::string code = links_.krst_dict ? links_.krst_dict("1") : get_krst(ta_, st_, prompts_, "1", this);
+  const std::string code = links_.krst_dict ? links_.krst_dict("1") : get_krst(ta_, st_, prompts_, clock_, "1", this);
   field(Field::krst)->setText(utf8_to_qstring(code));
   value_label(Value::krst_opis)->setText(utf8_to_qstring(reg_.krst_description(code)));
 }
@@ -690,7 +690,7 @@ void MainIrv::departments() {
 void MainIrv::rates() {
   const std::uint32_t before = current_recno();
   if (links_.krst_dict) links_.krst_dict("");
-  else get_krst(ta_, st_, prompts_, "", this);
+  else get_krst(ta_, st_, prompts_, clock_, "", this);
   const std::uint32_t now = current_recno();
   refresh_grid(now ? now : before);
 }

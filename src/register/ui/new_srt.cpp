@@ -15,9 +15,9 @@
 
 #include "common/codepage.h"
 #include "register/main_register.h"
-#include "register/ui/field_helpers.h"
-#include "register/ui/get_dzi.h"
-#include "register/ui/get_krst.h"
+#include "register/ui/get_dict.h"
+#include "ui/fields.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -260,7 +260,7 @@ void NewSrt::operation_date_changed() {
 }
 
 void NewSrt::choose_krst() {
-  const std::string code = links_.krst_dict ? links_.krst_dict() : get_krst(ta_, st_, prompts_, "1", this);
+  const std::string code = links_.krst_dict ? links_.krst_dict() : get_krst(ta_, st_, prompts_, clock_, "1", this);
   field(Field::krst)->setText(utf8_to_qstring(code));
   reg::MainRegister reg(ta_, st_, clock_);
   label(Label::krst_opis)->setText(code.empty() || reg.krst_description(code) == "błędny kod KRST"
