@@ -2,12 +2,14 @@
 # Makes the user guide's pictures (docs/img/*.png): builds, makes a demo register, starts the
 # program under Xvfb with openbox, drives it from the keyboard with xdotool and takes each window
 # with ImageMagick's import. Not part of CI. Usage: bash scripts/screenshots.sh
+# IRV_DISPLAY sets the X display (:31) and IRV_SHOTS_DIR where the pictures go (docs/img), so that
+# a developer can look at the windows without touching the guide's pictures.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build_dir=${IRV_BUILD_DIR:-build}
-display=:31
-img="$root/docs/img"
+display=${IRV_DISPLAY:-:31}
+img=${IRV_SHOTS_DIR:-$root/docs/img}
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -91,7 +93,7 @@ shot() {
   sleep 1.5
   x import -frame -window "$id" "$work/$name.png" || die "could not take the window for $name.png"
   convert "$work/$name.png" -colors 128 "PNG8:$img/$name.png"
-  echo "docs/img/$name.png: $(identify -format '%wx%h' "$img/$name.png"), $(($(stat -c %s "$img/$name.png") / 1024)) KB"
+  echo "$img/$name.png: $(identify -format '%wx%h' "$img/$name.png"), $(($(stat -c %s "$img/$name.png") / 1024)) KB"
 }
 
 start_program() {
@@ -235,4 +237,4 @@ if kill -0 "$app_pid" 2>/dev/null; then
 fi
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
-echo "Pictures written to docs/img/."
+echo "Pictures written to $img/."

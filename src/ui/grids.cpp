@@ -16,4 +16,12 @@ QTableView* make_grid(QWidget* parent, QAbstractItemModel* model) {
   return v;
 }
 
+void fit_headers(QTableView* grid) {
+  QHeaderView* h = grid->horizontalHeader();
+  for (int i = 0; i < h->count(); ++i) {
+    const int wanted = h->sectionSizeHint(i);
+    if (grid->columnWidth(i) < wanted) grid->setColumnWidth(i, wanted);
+  }
+}
+
 }  // namespace irv

@@ -9,5 +9,8 @@ class QWidget;
 namespace irv {
 
 QTableView* make_grid(QWidget* parent, QAbstractItemModel* model);
+// Widens every column narrower than its header's text, so that each header reads whole at the
+// window's opening size; call it once the window has set its own widths.
+void fit_headers(QTableView* grid);
 
 }  // namespace irv

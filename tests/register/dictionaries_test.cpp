@@ -16,6 +16,7 @@
 #include "register/ui/get_dict.h"
 #include "register/ui/rows_model.h"
 #include "register_fixture.h"
+#include "support/qt/headers.h"
 #include "support/qt/typing.h"
 #include "ui/help_key.h"
 
@@ -94,6 +95,8 @@ TEST(GetDict, BrowseModeShowsTheEntriesReadOnlyAndHeadersSortByCodeOrName) {
     EXPECT_TRUE(w.new_button()->isEnabled());
     EXPECT_TRUE(w.correct_button()->isEnabled());
     EXPECT_EQ(w.new_button()->text().remove('&'), QString::fromUtf8(c.desc->new_caption));
+    test::expect_headers_fit(w.grid());
+    test::expect_headers_fit(w.card_grid());
 
     w.sort_by_header(c.desc->name_column);
     EXPECT_EQ(f.access.order(f.alias()), c.desc->dict->name_tag);

@@ -21,6 +21,7 @@
 #include "register/ui/old_srt.h"
 #include "register/ui/rows_model.h"
 #include "register_fixture.h"
+#include "support/qt/headers.h"
 
 namespace irv {
 namespace {
@@ -428,6 +429,7 @@ TEST(MainIrv, Screenshot) {
   auto w = f.open();
   w->show();
   QApplication::processEvents();
+  for (const QTableView* g : {w->grid(), w->history_grid(), w->write_off_grid()}) test::expect_headers_fit(g);
   const std::string out = std::string(IRV_BINARY_DIR) + "/main_irv.png";
   EXPECT_TRUE(w->grab().save(QString::fromStdString(out)));
 }

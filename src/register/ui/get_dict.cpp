@@ -47,8 +47,8 @@ static_assert(std::size(kKrstFields) == static_cast<std::size_t>(KrstField::coun
 
 constexpr DictColumn kDzialyColumns[] = {
     {"Dział", {"kod", nullptr}, true, 0},
-    {"Skrót", {"nazwa", nullptr}, false, 0},
-    {"Nazwa działu", {"nazwa_1", "nazwa_2"}, false, 330},
+    {"Skrót", {"nazwa", nullptr}, false, 135},
+    {"Nazwa działu", {"nazwa_1", "nazwa_2"}, false, 300},
     {"Konto amor.koszt.", {"konto_k", nullptr}, false, 0},
     {"Konto amor.n.koszt.", {"konto_nk", nullptr}, false, 0},
 };
@@ -154,6 +154,7 @@ QTableView* GetDict::build_list() {
   for (std::size_t i = 0; i < desc_.columns.size(); ++i) {
     if (desc_.columns[i].width > 0) grid_->setColumnWidth(static_cast<int>(i), desc_.columns[i].width);
   }
+  fit_headers(grid_);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
   return grid_;
@@ -215,6 +216,7 @@ QTabWidget* GetDict::build_pages() {
   card_model_ = new RowsModel(card_headers(), {0}, this);
   cards_ = make_grid(pages_, card_model_);
   cards_->setColumnWidth(1, 300);
+  fit_headers(cards_);
   pages_->addTab(cards_, QStringLiteral("Lista środków trwałych"));
   return pages_;
 }

@@ -136,6 +136,7 @@ void MainIrv::build_card_grid() {
   grid_->installEventFilter(this);
   const int widths[18] = {60, 240, 90, 55, 140, 200, 100, 50, 120, 50, 65, 80, 85, 60, 60, 150, 150, 200};
   for (int i = 0; i < 18; ++i) grid_->setColumnWidth(i, widths[i]);
+  fit_headers(grid_);
 }
 
 // The card's descriptive fields, editable in the correction mode.
@@ -279,6 +280,8 @@ QLayout* MainIrv::build_lists() {
   history_->setColumnWidth(3, 40);
   write_offs_->setColumnWidth(0, 44);
   write_offs_->setColumnWidth(1, 40);
+  fit_headers(history_);
+  fit_headers(write_offs_);
   value_total_ = new QLabel(this);
   write_off_total_ = new QLabel(this);
 
