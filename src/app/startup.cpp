@@ -118,7 +118,7 @@ bool Startup::run() {
 }
 
 bool Startup::settle_installation() {
-  const std::string start = fs::current_path().string();
+  const std::string start = utf8_path(fs::current_path());
   if (installation_exists(start)) return true;
   for (;;) {
     auto in = ui_.ask_installation();
@@ -142,7 +142,7 @@ bool Startup::settle_working_folder() {
   ProgramState& st = ctx_.st;
   // 4.
   st.sys_dir.clear();
-  st.cur_dir = fs::current_path().string();
+  st.cur_dir = utf8_path(fs::current_path());
   restore_reported(MemFile::win_irv, st.cur_dir, st, ctx_.prompts);
   // 5.
   bool written_now = false;
@@ -156,7 +156,7 @@ bool Startup::settle_working_folder() {
     }
   }
   // 6.
-  const fs::path work(native_folder(st.sys_dir));
+  const fs::path work = fs_path(native_folder(st.sys_dir));
   std::error_code ec;
   if (!fs::is_directory(work, ec)) {
     fs::create_directories(work, ec);
@@ -165,13 +165,13 @@ bool Startup::settle_working_folder() {
       // that came from an existing WIN_IRV.MEM is left for the administrator to check.
       std::string hint;
       if (written_now) {
-        fs::remove(fs::path(st.cur_dir) / mem_file_name(MemFile::win_irv), ec);
+        fs::remove(fs_path(path_join(st.cur_dir, mem_file_name(MemFile::win_irv))), ec);
         hint = "Przy następnym uruchomieniu program ponownie zapyta o folder roboczy.";
       } else {
         hint = "Sprawdź, czy dysk jest dostępny, albo usuń plik WIN_" + std::string(glob_sys) +
                ".MEM z folderu " + st.cur_dir + ", aby wskazać inny folder.";
       }
-      ctx_.prompts.message("Nie można utworzyć folderu roboczego:\n" + work.string() + "\n\n" + hint,
+      ctx_.prompts.message("Nie można utworzyć folderu roboczego:\n" + utf8_path(work) + "\n\n" + hint,
                            std::string(kTitleNoSysDir) + glob_sys, 0, Icon::stop);
       ctx_.end.end_program(1);
       return false;
@@ -179,12 +179,12 @@ bool Startup::settle_working_folder() {
   }
   fs::current_path(work, ec);
   if (ec) {
-    ctx_.prompts.message("Nie można przejść do folderu roboczego:\n" + work.string() + "\n" + ec.message(),
+    ctx_.prompts.message("Nie można przejść do folderu roboczego:\n" + utf8_path(work) + "\n" + ec.message(),
                          std::string(kTitleNoSysDir) + glob_sys, 0, Icon::stop);
     ctx_.end.end_program(1);
     return false;
   }
-  st.p_main = fs::current_path().string();
+  st.p_main = utf8_path(fs::current_path());
   ctx_.frame.set_size(1, 1);
   ctx_.frame.set_visible(false);
   return true;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/paths.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <fcntl.h>
@@ -36,7 +38,7 @@ int leading_number(std::string_view s) {
 }
 
 std::string path_in(const std::string& folder, const std::string& name) {
-  return (fs::path(folder) / name).string();
+  return path_join(folder, name);
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ std::string stop_bytes(int value) {
 
 #ifdef _WIN32
 int read_stop_value(const std::string& path) {
-  int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+  int fd = _wopen(fs_path(path).c_str(), _O_RDONLY | _O_BINARY);
   if (fd < 0) return kStopUnreadable;
   struct _stat64 sb {};
   long long size = _fstat64(fd, &sb) == 0 ? static_cast<long long>(sb.st_size) : 0;
@@ -70,7 +72,7 @@ int read_stop_value(const std::string& path) {
 }
 
 bool write_stop_bytes(const std::string& path, int value) {
-  int fd = _open(path.c_str(), _O_RDWR | _O_BINARY);
+  int fd = _wopen(fs_path(path).c_str(), _O_RDWR | _O_BINARY);
   if (fd < 0) return false;
   const std::string b = stop_bytes(value);
   bool ok = _write(fd, b.data(), 2) == 2;
@@ -122,10 +124,10 @@ StopMonitor::StopMonitor(std::string system_code, std::string work_folder, std::
 std::optional<std::string> StopMonitor::find_stop_file() const {
   std::error_code ec;
   const std::string here = path_in(work_folder_, file_name());
-  if (fs::is_regular_file(here, ec)) return here;
+  if (fs::is_regular_file(fs_path(here), ec)) return here;
   if (!root_folder_.empty()) {
     const std::string root = path_in(root_folder_, file_name());
-    if (fs::is_regular_file(root, ec)) return root;
+    if (fs::is_regular_file(fs_path(root), ec)) return root;
   }
   return std::nullopt;
 }

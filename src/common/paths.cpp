@@ -12,6 +12,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 #else
 #include <pwd.h>
 #include <sys/stat.h>
@@ -43,9 +44,21 @@ std::string utf8_path(const fs::path& p) {
   if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), len, out.data(), n, nullptr, nullptr);
   return out;
 }
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int n = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!wide) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+  std::vector<std::string> out;
+  for (int i = 1; i < n; ++i) out.push_back(utf8_path(fs::path(std::wstring(wide[i]))));
+  LocalFree(wide);
+  return out;
+}
 #else
 fs::path fs_path(std::string_view utf8) { return fs::path(std::string(utf8)); }
 std::string utf8_path(const fs::path& p) { return p.native(); }
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
 #endif
 
 std::string native_path(std::string_view text) {

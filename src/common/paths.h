@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace irv {
 
@@ -21,6 +22,10 @@ namespace irv {
 std::filesystem::path fs_path(std::string_view utf8);
 // A path of the file system as UTF-8.
 std::string utf8_path(const std::filesystem::path& p);
+// The program's arguments after its name, as UTF-8. On Windows `argv` is in the ANSI code page,
+// so that a folder named with Polish letters would arrive mangled; they are taken from the wide
+// command line instead.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';

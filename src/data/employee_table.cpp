@@ -70,7 +70,7 @@ Status probe_employee_db(const std::string& folder, const std::string& typ, Env*
                          kind.empty() ? "Nie wybrano typu kartoteki pracowników (Opcje)."
                                       : "Nieznany typ kartoteki pracowników: " + kind + ".");
   std::error_code ec;
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+  if (folder.empty() || !std::filesystem::is_directory(fs_path(folder), ec))
     return Status::Error(Cond::not_found, what,
                          "Folder kartoteki pracowników \"" + folder + "\" nie istnieje lub jest niedostępny.");
   const std::string base = path_join(folder, kind);

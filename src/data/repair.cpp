@@ -267,8 +267,8 @@ std::vector<std::string> napraw_recover(const std::string& folder, Prompts& prom
   std::error_code ec;
   const std::string suffix = upper_ascii(kRepairJournalSuffix);
   std::vector<std::string> journals;
-  for (const auto& de : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
-    const std::string name = de.path().filename().string();
+  for (const auto& de : std::filesystem::directory_iterator(fs_path(folder.empty() ? "." : folder), ec)) {
+    const std::string name = utf8_path(de.path().filename());
     const std::string up = upper_ascii(name);
     if (up.size() > suffix.size() && up.compare(up.size() - suffix.size(), suffix.size(), suffix) == 0)
       journals.push_back(path_join(folder, name));

@@ -224,12 +224,12 @@ Status prac_create_or_import(const std::string& folder, const std::string& typ, 
   // The CSV is read and checked against itself before anything is made.
   std::string csv;
   if (!csv_path.empty()) {
-    std::ifstream in(csv_path, std::ios::binary);
+    std::ifstream in(fs_path(csv_path), std::ios::binary);
     if (!in) return Status::Error(Cond::not_found, "plik CSV", "nie mogę otworzyć pliku " + csv_path);
     csv.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  std::filesystem::create_directories(fs_path(folder), ec);
   const std::string prac_path = find_file_nocase(path_join(folder, "PRAC.DBF"));
   if (!file_exists(prac_path)) {
     if (!csv_path.empty()) {

@@ -33,7 +33,7 @@ bool invoice_link_may_open(const std::string& path, Prompts& prompts) {
                         "Jesteś pewien?", false, Icon::question))
     return false;
   std::error_code ec;
-  const fs::file_status st = fs::status(fs::path(local_path(path)), ec);
+  const fs::file_status st = fs::status(fs_path(local_path(path)), ec);
   if (ec || !fs::exists(st)) {
     prompts.message("Nie znalazłem pliku: " + shown, kTitleRefusal, kAutoCloseMs, Icon::stop);
     return false;

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/paths.h"
 #include "common/settings_files.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
@@ -97,7 +98,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
          << "Wartość ewidencyjna - po naliczeniu: " << z.wartosc_po.to_text_zl() << "\n"
          << "Naliczenia bieżące: " << z.naliczenia.to_text_zl() << "\n";
   if (!csv_path.empty()) {
-    std::ofstream f(csv_path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(fs_path(csv_path), std::ios::binary | std::ios::trunc);
     f << "pozycja,nazwa,krst,dzial,stawka,umorzenie,umorzenie2\n";
     for (const DkRow& r : list.rows())
       f << r.pozycja << "," << csv(r.nazwa) << "," << csv(r.krst) << "," << csv(r.dzial) << ","

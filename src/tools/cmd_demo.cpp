@@ -25,6 +25,7 @@
 
 #include "common/date.h"
 #include "common/money.h"
+#include "common/paths.h"
 #include "common/program_state.h"
 #include "common/settings_files.h"
 #include "data/database.h"
@@ -528,8 +529,8 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
   }
   // A new folder for the trial database is made here; an existing one must not hold tables yet.
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(dir), ec);
-  if (ec || !std::filesystem::is_directory(std::filesystem::path(dir))) {
+  std::filesystem::create_directories(fs_path(dir), ec);
+  if (ec || !std::filesystem::is_directory(fs_path(dir), ec)) {
     io.err << "irvtool demo: nie można utworzyć folderu " << dir << "\n";
     return 1;
   }

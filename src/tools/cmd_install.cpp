@@ -15,6 +15,7 @@
 
 #include "common/codepage.h"
 #include "common/installation.h"
+#include "common/paths.h"
 #include "tools/registry.h"
 
 namespace irv::tools {
@@ -151,7 +152,7 @@ int run_install(const std::vector<std::string>& args, Io& io) {
   if (!s.ok()) return fail(io, 1, "nie można zapisać pliku " + std::string(kInstallationFile) + ": " + s.to_string());
 
   std::error_code ec;
-  const std::string here = std::filesystem::current_path(ec).string();
+  const std::string here = utf8_path(std::filesystem::current_path(ec));
   io.out << "Zapisano plik " << kInstallationFile << " w folderze " << here << " ("
          << (biuro == "1" ? "biuro rachunkowe" : "firma") << "; hasła zapisano wyłącznie w postaci skrótu).\n";
   return 0;

@@ -30,9 +30,9 @@ std::string made_up(std::size_t length) {
 bool fits_cp1250(const std::string& utf8) { return cp1250_to_utf8(utf8_to_cp1250(utf8)) == utf8; }
 
 std::string default_start(const std::string& dir) {
-  std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+  std::filesystem::path p = fs_path(dir).lexically_normal();
   if (!p.has_filename()) p = p.parent_path();
-  return (p.parent_path() / (p.filename().string() + "_start")).string();
+  return utf8_path(p.parent_path() / fs_path(utf8_path(p.filename()) + "_start"));
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ Status make_demo_access(const std::string& dir, DemoAccess a, Io& io) {
   }
 
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(a.start), ec);
+  std::filesystem::create_directories(fs_path(a.start), ec);
   if (ec) return Status::Error(Cond::io_error, "utworzenie folderu " + a.start, ec.message());
-  st.sys_dir = std::filesystem::absolute(std::filesystem::path(dir), ec).string();
+  st.sys_dir = utf8_path(std::filesystem::absolute(fs_path(dir), ec));
   if (!(s = save_mem(MemFile::win_irv, a.start, st)).ok()) return s;
   const std::string general = made_up(4), special = made_up(6);
   Installation inst = make_installation("Firma Demonstracyjna Sp. z o.o.", "ul. Próbna 1", "00-001 Warszawa", "",

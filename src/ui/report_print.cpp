@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/paths.h"
 #include "ui/report_render.h"
 
 namespace irv::report {
@@ -24,9 +25,9 @@ const std::string& layout_name(const Layout& l) {
 // A file name of the folder not yet taken: name.pdf, name_2.pdf, ...
 fs::path free_pdf_name(const fs::path& folder, const std::string& name) {
   std::string base = name.empty() ? std::string("wydruk") : name;
-  fs::path p = folder / (base + ".pdf");
+  fs::path p = folder / fs_path(base + ".pdf");
   std::error_code ec;
-  for (int n = 2; fs::exists(p, ec); ++n) p = folder / (base + "_" + std::to_string(n) + ".pdf");
+  for (int n = 2; fs::exists(p, ec); ++n) p = folder / fs_path(base + "_" + std::to_string(n) + ".pdf");
   return p;
 }
 
@@ -34,13 +35,14 @@ fs::path free_pdf_name(const fs::path& folder, const std::string& name) {
 
 WorkingFolderGuard::WorkingFolderGuard() {
   std::error_code ec;
-  saved_ = fs::current_path(ec).string();
+  saved_ = utf8_path(fs::current_path(ec));
 }
 
 WorkingFolderGuard::~WorkingFolderGuard() {
   if (saved_.empty()) return;
   std::error_code ec;
-  if (fs::current_path(ec) != fs::path(saved_)) fs::current_path(saved_, ec);
+  const fs::path saved = fs_path(saved_);
+  if (fs::current_path(ec) != saved) fs::current_path(saved, ec);
 }
 
 std::string pdf_folder_for(const PrintOptions& options) {
@@ -53,16 +55,16 @@ Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValue
                     const std::string& pdf_path, int* pages) {
   WorkingFolderGuard keep_folder;
   const std::string context = "Nie można zapisać wydruku do pliku " + pdf_path;
-  fs::path target(pdf_path);
+  const fs::path target = fs_path(pdf_path);
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return Status::Error(Cond::not_found, context, "nie ma folderu „" + dir.string() + "”");
-  fs::path tmp = dir / ("." + target.filename().string() + ".tmp");
+  if (!fs::is_directory(dir, ec)) return Status::Error(Cond::not_found, context, "nie ma folderu „" + utf8_path(dir) + "”");
+  fs::path tmp = dir / fs_path("." + utf8_path(target.filename()) + ".tmp");
   int n = 0;
   {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(q(tmp.string()));
+    printer.setOutputFileName(q(utf8_path(tmp)));
     prepare_printer(layout, printer);
     n = render_report(layout, rows, values, printer);
   }
@@ -103,10 +105,10 @@ Status print_report(const Layout& layout, const RowList& rows, const ReportValue
   std::string folder = pdf_folder_for(options);
   if (!folder.empty()) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    fs::path file = free_pdf_name(folder, layout_name(layout));
-    if (pdf_path) *pdf_path = file.string();
-    return print_to_pdf(layout, rows, values, file.string());
+    fs::create_directories(fs_path(folder), ec);
+    const std::string file = utf8_path(free_pdf_name(fs_path(folder), layout_name(layout)));
+    if (pdf_path) *pdf_path = file;
+    return print_to_pdf(layout, rows, values, file);
   }
   QPrinter printer(QPrinter::HighResolution);
   if (!options.preview) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app_fakes.h"
+#include "common/paths.h"
 #include "common/settings_files.h"
 
 namespace irv::test {
@@ -79,6 +80,30 @@ TEST_F(StartupTest, FirstStartInAnEmptyFolderSettlesTheWorkingFolderAndCreatesTh
   EXPECT_TRUE(frame.visible);
   EXPECT_EQ(ui.monitors, std::vector<std::string>{"IRV"});
   EXPECT_EQ(st.glob_open, "NOSELECT");
+}
+
+// Accountants name their folders in Polish: the start folder and the working folder both may
+// have Polish letters, and each is remembered and reached as it was named.
+TEST_F(StartupTest, FoldersWithPolishLettersAreCreatedRememberedAndMadeCurrent) {
+  const fs::path plain_start = fs::current_path();
+  const std::string start_folder = path_join(utf8_path(plain_start), "Start Łódź");
+  ASSERT_TRUE(fs::create_directory(fs_path(start_folder)));
+  fs::current_path(fs_path(start_folder));
+  ASSERT_TRUE(write_installation(start_folder, base_installation()).ok());
+  const std::string proposal = path_join(utf8_path(plain_start), "Księgowość Żółć");
+  ui.sys_dir_answer = proposal;
+
+  ASSERT_TRUE(run_startup());
+  EXPECT_FALSE(end.ended());
+  EXPECT_EQ(ui.installation_asked, 0);
+  EXPECT_EQ(st.cur_dir, start_folder);
+  EXPECT_EQ(st.p_main, proposal);
+  EXPECT_EQ(fs::current_path(), fs_path(proposal));
+  ProgramState again;
+  ASSERT_TRUE(restore_mem(MemFile::win_irv, start_folder, again).ok());
+  EXPECT_EQ(again.sys_dir, proposal);
+  EXPECT_TRUE(mem_exists(MemFile::wyp, proposal));
+  EXPECT_TRUE(mem_exists(MemFile::miesiac, proposal));
 }
 
 TEST_F(StartupTest, CancellingTheFolderWindowAtFirstStartEndsTheProgramWithoutWriting) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "common/paths.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -135,6 +138,37 @@ TEST_F(StopMonitorTest, AStopInForceRefusesTheStart) {
     EXPECT_TRUE(m.at_creation()) << bytes;
     EXPECT_FALSE(end.ended()) << bytes;
   }
+}
+
+// The stop file of a working folder named with Polish letters is found, read and written.
+TEST_F(StopMonitorTest, AStopFileInAFolderWithPolishLettersIsHonoured) {
+  const std::string folder = path_join(utf8_path(work.path()), "Księgowość Żółć");
+  ASSERT_TRUE(fs::create_directory(fs_path(folder)));
+  {
+    std::ofstream f(fs_path(path_join(folder, "STOP.IRV")), std::ios::binary);
+    f << "-1";
+  }
+  StopMonitor refused("IRV", folder, "", clock, prompts, end);
+  EXPECT_FALSE(refused.at_creation());
+  EXPECT_TRUE(end.ended());
+
+  end.reset();
+  {
+    std::ofstream f(fs_path(path_join(folder, "STOP.IRV")), std::ios::binary | std::ios::trunc);
+    f << " 5";
+  }
+  StopMonitor counting("IRV", folder, "", clock, prompts, end);
+  ASSERT_TRUE(counting.at_creation());
+  counting.tick();
+  EXPECT_EQ(counting.planned_end(), clock.now().add_seconds(300));
+  for (int i = 0; i < 60; ++i) {
+    clock.advance_seconds(5);
+    counting.tick();
+  }
+  EXPECT_TRUE(end.ended());
+  std::ifstream in(fs_path(path_join(folder, "STOP.IRV")), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "-1");
 }
 
 TEST_F(StopMonitorTest, NinetyNineStartsNothing) {

@@ -12,7 +12,11 @@
 #include "common/program_state.h"
 #include "common/settings_files.h"
 #include "data/database.h"
+#include "data/dbf_table.h"
+#include "data/employee_table.h"
 #include "data/err_handle.h"
+#include "data/file_layer.h"
+#include "data/repair.h"
 #include "data/table_access.h"
 #include "data/schema.h"
 #include "data/wer_struc.h"
@@ -49,6 +53,66 @@ TEST(PolishFolder, TheDatabaseAndTheSettingsLiveInAFolderWithPolishLetters) {
   ProgramState back;
   ASSERT_TRUE(restore_mem(MemFile::miesiac, folder, back).ok());
   EXPECT_EQ(back.mm_miesiac, 7);
+}
+
+// The repair's journal is looked for in the working folder at the start; in a folder with Polish
+// letters a repair cut short at its last rename must still be finished there, not forgotten.
+TEST(PolishFolder, ARepairCutShortIsFinishedAtTheNextStart) {
+  test::TempDir d;
+  const std::string folder = path_join(utf8_path(d.path()), "Środki trwałe");
+  ASSERT_TRUE(std::filesystem::create_directory(fs_path(folder)));
+  ASSERT_TRUE(create_database(folder).ok());
+  const std::string baza = table_path(folder, "BAZA");
+  {
+    std::unique_ptr<DbfTable> t;
+    OpenOptions o;
+    o.exclusive = true;
+    ASSERT_TRUE(DbfTable::open(baza, o, t).ok());
+    for (int i = 1; i <= 5; ++i) {
+      Record r(t->layout_ptr());
+      ASSERT_TRUE(r.set("pozycja", std::to_string(i)).ok());
+      ASSERT_TRUE(r.set("nazwa", "Karta " + std::to_string(i)).ok());
+      ASSERT_TRUE(t->append(r).ok());
+    }
+  }
+  const std::string journal = path_without_ext(baza) + kRepairJournalSuffix;
+  bool cut_short = false;
+  for (std::uint64_t n = 1; n < 2000 && !cut_short; ++n) {
+    FaultEnv env;
+    env.fail_at(n);
+    const RepairResult r = repair_table_file(baza, 3600, &env);
+    if (!env.failed()) break;
+    if (r.pending) {
+      cut_short = true;
+    } else {
+      test::ScriptedPrompts quiet;
+      napraw_recover(folder, quiet);
+    }
+  }
+  ASSERT_TRUE(cut_short) << "no failure left the repair ready but not renamed";
+  ASSERT_TRUE(file_exists(journal));
+
+  test::ScriptedPrompts prompts;
+  const std::vector<std::string> told = napraw_recover(folder, prompts);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("została dokończona"), std::string::npos) << told[0];
+  EXPECT_FALSE(file_exists(journal));
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::open(baza, {}, t).ok());
+  std::uint32_t n = 0;
+  ASSERT_TRUE(t->live_count(n).ok());
+  EXPECT_EQ(n, 5u);
+}
+
+// The personnel module's register in a folder with Polish letters is found and usable.
+TEST(PolishFolder, TheEmployeeRegisterIsFoundInAFolderWithPolishLetters) {
+  test::TempDir d;
+  const std::string working = path_join(utf8_path(d.path()), "Księgowość");
+  const std::string folder = employee_db_folder(working, "Kadry i płace");
+  ASSERT_TRUE(std::filesystem::create_directories(fs_path(folder)));
+  ASSERT_TRUE(create_employee_db(folder, "HEB").ok());
+  const Status s = probe_employee_db(folder, "HEB");
+  EXPECT_TRUE(s.ok()) << s.to_string();
 }
 
 }  // namespace

@@ -4,7 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "common/paths.h"
 #include "tools/registry.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace irv::tools {
 
@@ -34,12 +42,17 @@ void usage(std::ostream& os) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
-    usage(argc < 2 ? std::cerr : std::cout);
-    return argc < 2 ? 2 : 0;
+#ifdef _WIN32
+  // The tool writes UTF-8; the console shows it as such.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  std::vector<std::string> args = irv::program_arguments(argc, argv);
+  if (args.empty() || args[0] == "--help" || args[0] == "help") {
+    usage(args.empty() ? std::cerr : std::cout);
+    return args.empty() ? 2 : 0;
   }
-  const std::string name = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
+  const std::string name = args.front();
+  args.erase(args.begin());
   irv::tools::Io io{std::cin, std::cout, std::cerr};
   for (const auto& c : irv::tools::commands())
     if (name == c.name) return c.run(args, io);

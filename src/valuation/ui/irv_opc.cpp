@@ -16,6 +16,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "common/paths.h"
 #include "data/employee_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period_files.h"
@@ -42,10 +43,10 @@ QLineEdit* digits_field(int digits, QWidget* parent) {
 
 std::string prac_dbf_state(const std::string& folder) {
   const std::string named = fun_pth(folder);
-  const std::filesystem::path dir = named.empty() ? std::filesystem::path(".") : std::filesystem::path(named);
+  const std::filesystem::path dir = fs_path(named.empty() ? std::string(".") : named);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (upper_utf8(it->path().filename().string()) == "PRAC.DBF" && it->is_regular_file(ec)) return "ok";
+    if (upper_utf8(utf8_path(it->path().filename())) == "PRAC.DBF" && it->is_regular_file(ec)) return "ok";
   }
   return "brak";
 }
@@ -156,7 +157,7 @@ void IrvOpc::offer_employee_db() {
                          "Kartoteka pracowników", false))
     return;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(fs_path(dir), ec);
   const Status s = data::create_employee_db(dir, kind);
   if (s.ok())
     prompts_.message("Założono pustą kartotekę pracowników w folderze \"" + named + "\".", kTitleDone, kAutoCloseMs);
