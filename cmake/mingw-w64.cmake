@@ -1,6 +1,6 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (the posix thread model, which
 # std::thread needs). IRV_MINGW_PREFIX names the folder of libraries built for Windows
-# (scripts/mingw-deps.sh).
+# (scripts/mingw-deps.sh), IRV_MINGW_QT the folder of Qt built for Windows (scripts/build-windows.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -9,6 +9,9 @@ set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 if(DEFINED ENV{IRV_MINGW_PREFIX})
   list(APPEND CMAKE_FIND_ROOT_PATH $ENV{IRV_MINGW_PREFIX})
+endif()
+if(DEFINED ENV{IRV_MINGW_QT})
+  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{IRV_MINGW_QT})
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
