@@ -70,6 +70,7 @@ qt_options=(
   -DFEATURE_xml=OFF
   -DFEATURE_concurrent=OFF
   -DFEATURE_opengl=OFF
+  -DFEATURE_dynamicgl=OFF
   -DFEATURE_vulkan=OFF
   # Stays on: Qt 6.4's print engine needs the DirectWrite font engine that is built with it.
   -DFEATURE_direct2d=ON
@@ -141,8 +142,8 @@ export IRV_MINGW_PREFIX="$prefix"
 export IRV_MINGW_QT="$qt_prefix"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=
-log="$root/$app_dir.log"
 mkdir -p "$app_dir"
+log="$app_dir/build.log"
 if ! cmake -S . -B "$app_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix;$prefix" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1; then
@@ -197,7 +198,7 @@ while IFS= read -r -d '' bin; do
       winspool.drv|ws2_32.dll|msvcrt.dll|imm32.dll|winmm.dll|uxtheme.dll|dwmapi.dll|version.dll|\
       netapi32.dll|userenv.dll|mpr.dll|setupapi.dll|shlwapi.dll|crypt32.dll|bcrypt.dll|wtsapi32.dll|\
       d3d9.dll|d3d11.dll|dxgi.dll|dwrite.dll|d2d1.dll|dcomp.dll|authz.dll|secur32.dll|rpcrt4.dll|\
-      comctl32.dll|ntdll.dll|api-ms-win-*) ;;
+      comctl32.dll|ntdll.dll|shcore.dll|wininet.dll|iphlpapi.dll|dnsapi.dll|usp10.dll|api-ms-win-*) ;;
       *) [ -n "$(find "$stage" -maxdepth 1 -iname "$dll" -print -quit)" ] || missing+=("$(basename "$bin"): $dll") ;;
     esac
   done < <("$host-objdump" -p "$bin" | sed -n 's/^\s*DLL Name: //p')
