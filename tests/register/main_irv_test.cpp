@@ -226,6 +226,7 @@ TEST(MainIrv, HistoryButtonsFollowTheRowKind) {
   w->delete_history();
   EXPECT_EQ(f.prompts.questions().back().text, "Usunąć?!");
   EXPECT_EQ(f.prompts.questions().back().title, "Na pewno?!");
+  EXPECT_FALSE(f.prompts.questions().back().default_yes);  // Enter keeps the record
   EXPECT_EQ(w->history_model()->rowCount(), 1);
   EXPECT_EQ(f.text("OBR", zw, "rodzaj"), "<brak>");
   EXPECT_EQ(f.text("OBR", pz, "rodzaj"), "PZ");
@@ -351,6 +352,7 @@ TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {
   w->invoice_right_click();
   EXPECT_EQ(f.prompts.questions().back().text, "Usunąć link do pliku: \"" + chosen + "\"?");
   EXPECT_EQ(f.prompts.questions().back().title, "Jesteś pewien?");
+  EXPECT_FALSE(f.prompts.questions().back().default_yes);  // Enter keeps the link
   EXPECT_EQ(f.text("BAZA", gamma, "plik_zakup"), "");
 }
 

@@ -44,10 +44,10 @@ std::string shown_path(const std::string& p) {
   return p.find(' ') != std::string::npos ? "\"" + p + "\"" : p;
 }
 
-// The file dialog of the invoice link; the chosen path or "".
+// The file dialog of the invoice link, the system's own where the platform has one; the chosen
+// path or "".
 std::string choose_invoice_file(QWidget* parent) {
   QFileDialog d(parent, QStringLiteral("Wyszukiwanie pliku do zapisania w archiwum"));
-  d.setOption(QFileDialog::DontUseNativeDialog);
   d.setFileMode(QFileDialog::ExistingFile);
   d.setLabelText(QFileDialog::FileName, QStringLiteral("Nazwa pliku:"));
   d.setLabelText(QFileDialog::Accept, QStringLiteral("To ten plik"));
@@ -634,7 +634,8 @@ void MainIrv::delete_history() {
   const QModelIndex i = history_->currentIndex();
   if (!i.isValid() || qstring_to_utf8(history_model_->row(i.row()).cells.value(0)) != "ZW") return;
   const std::uint32_t rekord = history_model_->id(i.row());
-  if (!prompts_.question("Usunąć?!", "Na pewno?!", true, Icon::question)) return;
+  // The record cannot be brought back: Enter answers "Nie".
+  if (!prompts_.question("Usunąć?!", "Na pewno?!", false, Icon::question)) return;
   (void)reg_.delete_history(rekord);
   reload();
 }
@@ -761,10 +762,11 @@ void MainIrv::invoice_click() {
 void MainIrv::invoice_right_click() {
   const std::string path = invoice_path();
   if (!panel_.has_card || path.empty()) return;
+  // The link is gone for good once removed: Enter answers "Nie".
   const bool yes = file_exists(path)
-                       ? prompts_.question("Usunąć link do pliku: " + shown_path(path) + "?", "Jesteś pewien?")
+                       ? prompts_.question("Usunąć link do pliku: " + shown_path(path) + "?", "Jesteś pewien?", false)
                        : prompts_.question("Nie znalazłem pliku: " + shown_path(path) + ", usunąć link?",
-                                           "Brak pliku...");
+                                           "Brak pliku...", false);
   if (!yes) return;
   const std::uint32_t rekord = panel_.rekord;
   (void)reg_.set_invoice_link(rekord, std::string());
