@@ -16,6 +16,7 @@
 #include "documents/numbering.h"
 #include "data/schema.h"
 #include "register/register_fixture.h"
+#include "support/qt/keyboard_checks.h"
 #include "support/qt/typing.h"
 #include "support/run_command.h"
 #include "valuation/card_table.h"
@@ -282,6 +283,24 @@ TEST(DocWindow, BadInputIsRefusedWithNothingWritten) {
   ProgramState counters;
   ASSERT_TRUE(load_numbering(f.dir.str(), counters).ok());
   EXPECT_EQ(counters.enum_zw, 0);
+}
+
+// In each of the three documents Tab reads the amounts row by row ("Było", then "Ma być"), then
+// the basis, the date, the print box and the buttons; Esc closes with nothing written.
+TEST(DocWindow, TabFollowsTheReadingOrderAndEscWritesNothing) {
+  for (DocScreen d : {DocScreen::zw, DocScreen::wz, DocScreen::bo}) {
+    SCOPED_TRACE(static_cast<int>(d));
+    Docs f;
+    const Card before = f.stored(f.card1);
+    auto w = f.open(d, f.card1);
+    w->show();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
+    type(w->basis(), "Decyzja");
+    EXPECT_TRUE(test::escape_closes(w.get(), w->basis()));
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(f.stored(f.card1), before);
+    EXPECT_EQ(f.history(1), 0u);
+  }
 }
 
 TEST(DocWindow, ABasisOfSixtyCharactersKeepsFortyWholeLetters) {

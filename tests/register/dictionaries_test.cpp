@@ -4,6 +4,7 @@
 // to return to), then what is each one's own: the seeded classes and their saves, and the
 // departments' saves with their creation and update data.
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include "register/ui/rows_model.h"
 #include "register_fixture.h"
 #include "support/qt/headers.h"
+#include "support/qt/keyboard_checks.h"
 #include "support/qt/typing.h"
 #include "ui/help_key.h"
 
@@ -203,6 +205,24 @@ TEST(GetDict, CardListOfTheCodeAndTheCardToReturnTo) {
                       w.card_grid()->visualRect(w.card_model()->index(0, 1)).center());
     w.end_button()->click();
     EXPECT_EQ(f.access.recno("BAZA"), c3);
+  }
+}
+
+// Tab reads the grid, the fields above the pages, the page's fields and its buttons, then
+// "Koniec pracy", in display and in edit mode; Esc closes from a field as from the grid.
+TEST(GetDict, TabFollowsTheReadingOrderAndEscCloses) {
+  for (const DictCase& c : kCases) {
+    SCOPED_TRACE(c.title);
+    DictFixture f(c);
+    GetDict w(*c.desc, f.access, f.st, f.prompts, f.clock, "G");
+    w.show();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+    w.new_button()->click();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+    EXPECT_EQ(w.focusWidget(), w.code_field());
+    EXPECT_TRUE(test::escape_closes(&w, w.code_field()));
+    EXPECT_EQ(w.QDialog::result(), QDialog::Rejected);
+    EXPECT_EQ(f.st.glob_dz, "");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/settings_files.h"
+#include "support/qt/keyboard_checks.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -86,6 +87,19 @@ TEST_F(FirmAdrTest, RezygnacjaAndEscLeaveTheFileAndTheStateUnchanged) {
     EXPECT_EQ(work.read_file("FOA.MEM"), bytes);
     EXPECT_EQ(st.foa_adr1, "Stara Firma");
   }
+}
+
+// Tab walks the three lines and "Zapisz", skipping "Rezygnacja"; Enter in a line saves.
+TEST_F(FirmAdrTest, TabSkipsRezygnacjaAndEnterSaves) {
+  FirmAdr w(st, prompts, work.str());
+  w.show();
+  EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+  const std::vector<QWidget*> tab = test::tab_order(&w);
+  EXPECT_EQ(tab, (std::vector<QWidget*>{w.line(0), w.line(1), w.line(2), w.save_button()}));
+  w.line(1)->setText(QStringLiteral("ul. Nowa 1"));
+  EXPECT_TRUE(test::enter_clicks(w.line(1), w.save_button()));
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(st.foa_adr2, "ul. Nowa 1");
 }
 
 TEST_F(FirmAdrTest, AFileThatCannotBeWrittenIsSaidAndTheWindowStays) {

@@ -22,6 +22,7 @@
 #include "register/ui/rows_model.h"
 #include "register_fixture.h"
 #include "support/qt/headers.h"
+#include "support/qt/keyboard_checks.h"
 
 namespace irv {
 namespace {
@@ -416,6 +417,29 @@ TEST(MainIrv, EndOfWorkClosesTablesAndEndsTheProgram) {
   EXPECT_FALSE(f.access.used("BAZA"));
   EXPECT_EQ(f.st.main_obj, nullptr);
   EXPECT_TRUE(f.prompts.questions().empty());
+}
+
+// Tab reads the window as the eye does: the search, the grid, the panel and values, the lists with
+// their buttons, then the column of buttons; so also with the history buttons enabled and in
+// correction mode with the "?" buttons beside the codes. Esc does not close the register (the
+// design gives it no Esc), and Enter on the grid opens the card.
+TEST(MainIrv, TabFollowsTheReadingOrderEscKeepsTheWindowAndEnterOpensTheCard) {
+  MainIrvFixture f;
+  f.card(4, "Serwer");
+  f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3}});
+  int opened = 0;
+  auto w = f.open({.old_srt = [&](int, std::uint32_t) { ++opened; }});
+  w->show();
+  EXPECT_TRUE(w->button(MainIrv::Button::delete_history)->isEnabled());
+  EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
+  w->start_correction();
+  ASSERT_EQ(w->mode(), 'K');
+  EXPECT_TRUE(w->button(MainIrv::Button::krst_q)->isEnabled());
+  EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
+  w->reload();
+  EXPECT_TRUE(test::escape_is_refused(w.get(), w->grid()));
+  test::press_key_in(w->grid(), Qt::Key_Return);
+  EXPECT_EQ(opened, 1);
 }
 
 TEST(MainIrv, Screenshot) {

@@ -20,6 +20,7 @@
 #include "documents/numbering.h"
 #include "register/new_card.h"
 #include "register_fixture.h"
+#include "support/qt/keyboard_checks.h"
 
 namespace irv {
 namespace {
@@ -157,6 +158,19 @@ TEST(NewSrt, ClosesAfterItsLifetimeWithoutSaving) {
   NewSrtFixture::fill(*w);
   w->show();
   QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
+  EXPECT_EQ(w->result(), QDialog::Rejected);
+  EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+}
+
+// Tab reads the form as it stands, the "?" buttons beside their codes; Esc closes it with nothing
+// written, whatever was typed.
+TEST(NewSrt, TabFollowsTheReadingOrderAndEscClosesWithoutSaving) {
+  NewSrtFixture f;
+  auto w = f.open();
+  NewSrtFixture::fill(*w);
+  w->show();
+  EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
+  EXPECT_TRUE(test::escape_closes(w.get(), w->field(NewSrt::Field::nazwa)));
   EXPECT_EQ(w->result(), QDialog::Rejected);
   EXPECT_EQ(f.access.reccount("BAZA"), 0u);
 }

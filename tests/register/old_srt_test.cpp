@@ -17,6 +17,7 @@
 #include "card_window_fixture.h"
 #include "data/schema.h"
 #include "documents/operations.h"
+#include "support/qt/keyboard_checks.h"
 
 namespace irv {
 namespace {
@@ -199,6 +200,16 @@ TEST(OldSrt, LendingButtonOpensIssueOrReturn) {
   EXPECT_EQ(calls, (std::vector<std::string>{"7W"}));
   EXPECT_EQ(w->lending_button()->text().toStdString(), "zwrot");
   EXPECT_EQ(text(w->field(OldSrt::Field::data_wyd)), "2025.01.09");
+}
+
+// Tab reads the card as it stands: the description, the source document, the withdrawal and
+// lending boxes, the values, then the buttons; Esc closes it from a button as from a field.
+TEST(OldSrt, TabFollowsTheReadingOrder) {
+  OldSrtFixture f;
+  auto w = f.open(f.card(7));
+  w->show();
+  EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
+  EXPECT_TRUE(test::escape_closes(w.get(), w->close_button()));
 }
 
 TEST(OldSrt, EscapeAndTheTimerCloseTheWindow) {

@@ -57,6 +57,13 @@ std::string choose_invoice_file(QWidget* parent) {
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
   return qstring_to_utf8(d.selectedFiles().first());
 }
+// A plain box holding `layout`, without margins of its own.
+QWidget* boxed(QLayout* layout) {
+  auto* box = new QWidget;
+  layout->setContentsMargins(0, 0, 0, 0);
+  box->setLayout(layout);
+  return box;
+}
 }  // namespace
 
 MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
@@ -73,8 +80,10 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   left->addWidget(build_values());
   auto* lower = new QHBoxLayout;
   lower->addLayout(left, 3);
-  lower->addLayout(build_lists(), 2);
-  lower->addLayout(build_buttons());
+  // The lists and the column of buttons each in a box of its own, so that Tab, like the eye, reads
+  // the panel, then the lists, then the buttons, rather than across them.
+  lower->addWidget(boxed(build_lists()), 2);
+  lower->addWidget(boxed(build_buttons()));
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(top);
   lay->addWidget(grid_, 2);
