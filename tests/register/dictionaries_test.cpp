@@ -99,6 +99,8 @@ TEST(GetDict, BrowseModeShowsTheEntriesReadOnlyAndHeadersSortByCodeOrName) {
     EXPECT_EQ(w.new_button()->text().remove('&'), QString::fromUtf8(c.desc->new_caption));
     test::expect_headers_fit(w.grid());
     test::expect_headers_fit(w.card_grid());
+    w.show();
+    test::expect_headers_visible(w.grid());
 
     w.sort_by_header(c.desc->name_column);
     EXPECT_EQ(f.access.order(f.alias()), c.desc->dict->name_tag);

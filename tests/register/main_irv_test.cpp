@@ -456,6 +456,8 @@ TEST(MainIrv, Screenshot) {
   w->show();
   QApplication::processEvents();
   for (const QTableView* g : {w->grid(), w->history_grid(), w->write_off_grid()}) test::expect_headers_fit(g);
+  // The card's lists show all their columns at the opening size; the card grid scrolls.
+  for (const QTableView* g : {w->history_grid(), w->write_off_grid()}) test::expect_headers_visible(g);
   const std::string out = std::string(IRV_BINARY_DIR) + "/main_irv.png";
   EXPECT_TRUE(w->grab().save(QString::fromStdString(out)));
 }

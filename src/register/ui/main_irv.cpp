@@ -79,10 +79,11 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   left->addWidget(build_panel());
   left->addWidget(build_values());
   auto* lower = new QHBoxLayout;
-  lower->addLayout(left, 3);
+  lower->addLayout(left, 5);
   // The lists and the column of buttons each in a box of its own, so that Tab, like the eye, reads
-  // the panel, then the lists, then the buttons, rather than across them.
-  lower->addWidget(boxed(build_lists()), 2);
+  // the panel, then the lists, then the buttons, rather than across them. The lists get the room
+  // their columns need to show every header at the opening size.
+  lower->addWidget(boxed(build_lists()), 4);
   lower->addWidget(boxed(build_buttons()));
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(top);
@@ -289,6 +290,7 @@ QLayout* MainIrv::build_lists() {
   history_->setColumnWidth(3, 40);
   write_offs_->setColumnWidth(0, 44);
   write_offs_->setColumnWidth(1, 40);
+  write_offs_->setColumnWidth(5, 86);  // a whole KRST code
   fit_headers(history_);
   fit_headers(write_offs_);
   value_total_ = new QLabel(this);

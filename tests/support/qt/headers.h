@@ -1,5 +1,6 @@
-// Checks that each column of a grid is at least as wide as its header's text, so that a header
-// reads whole when the window opens.
+// Checks that the headers of a grid read whole when the window opens.
+
+// Each column is at least as wide as its header's text.
 #pragma once
 
 #include <QHeaderView>
@@ -13,6 +14,16 @@ inline void expect_headers_fit(const QTableView* grid) {
   const QHeaderView* h = grid->horizontalHeader();
   for (int i = 0; i < h->count(); ++i) {
     EXPECT_GE(grid->columnWidth(i), h->sectionSizeHint(i))
+        << "column " << i << " \"" << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString() << "\"";
+  }
+}
+
+// Checks that every header of the grid stands whole inside its view as the window has laid it out
+// (no header pushed past the right edge at the window's size).
+inline void expect_headers_visible(const QTableView* grid) {
+  const QHeaderView* h = grid->horizontalHeader();
+  for (int i = 0; i < h->count(); ++i) {
+    EXPECT_LE(grid->columnViewportPosition(i) + h->sectionSizeHint(i), grid->viewport()->width())
         << "column " << i << " \"" << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString() << "\"";
   }
 }
