@@ -21,6 +21,8 @@
 #include "users/ui/has_og.h"
 #include "users/ui/get_user.h"
 #include "users/ui/get_users.h"
+#include "ui/progress_dialog.h"
+#include "valuation/preparation_rebuild.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -122,8 +124,10 @@ void Application::connect_menu() {
 
 void Application::maintain(data::MaintMode mode) {
   data::MaintEnv m{st_, prompts_, end_, st_.p_main, [this] { db_.close_all(); }, pause_for_events};
+  // A damaged preparation journal is offered its way out once the tables are verified.
+  m.after_verification = [this] { (void)offer_preparation_rebuild(st_.p_main, prompts_, true); };
   data::MaintHooks hooks{[this] { return has_og(st_, prompts_, frame_.get()) == "X"; },
-                         [this, &m] { imp_dat(m, frame_.get()); }};
+                         [this, &m] { imp_dat(m, frame_.get()); }, ui::dialog_progress_factory(frame_.get())};
   (void)data::CHECK_SYS(mode, m, hooks);
 }
 

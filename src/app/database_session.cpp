@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "data/napraw.h"
+#include "ui/progress_dialog.h"
 
 namespace irv {
 
@@ -30,7 +31,7 @@ data::TableAccess& DatabaseSession::access() {
   install_error_handler();
   if (!access_) {
     access_ = std::make_unique<data::TableAccess>(st_, *handler_, prompts_, st_.p_main);
-    data::install_napraw(*access_, prompts_, clock_);
+    data::install_napraw(*access_, prompts_, clock_, ui::dialog_progress_factory());
   }
   return *access_;
 }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,25 @@ class ThrottledProgress final : public Progress {
   std::string last_text_;
   bool passed_any_ = false;
 };
+
+// Passes every update on and never asks to stop, whatever the target says: for work that must
+// run to its end once begun, handing its progress to parts that would stop when asked.
+class UninterruptedProgress final : public Progress {
+ public:
+  explicit UninterruptedProgress(Progress& target) : target_(target) {}
+  void update(std::uint64_t done, std::uint64_t total, std::string_view text) override {
+    target_.update(done, total, text);
+  }
+  void finish() override { target_.finish(); }
+
+ private:
+  Progress& target_;
+};
+
+// Makes the progress of one long work, for services below the screens that start such work
+// themselves (the repair started by the error handler, the maintenance after its questions).
+// `cancellable`: the work stops cleanly when asked. The work ends the progress by dropping it.
+using ProgressFactory = std::function<std::unique_ptr<Progress>(std::string_view title, bool cancellable)>;
 
 // "Naliczanie odpisów: 45 000 z 100 000 (45%)"; without a total "…: 45 000".
 std::string progress_line(std::uint64_t done, std::uint64_t total, std::string_view text);

@@ -1,5 +1,6 @@
 #include "data/check_sys.h"
 
+#include <memory>
 #include <string>
 
 namespace irv::data {
@@ -15,6 +16,22 @@ MaintOutcome CHECK_SYS(MaintMode mode, MaintEnv& m, const MaintHooks& hooks) {
 
   const std::string open_mode = st.glob_open;
   st.glob_open = "SELECT";
+  // The progress of the work, gone before anything after it is said.
+  std::unique_ptr<Progress> progress;
+  if (hooks.progress && mode != MaintMode::import_dos)
+    progress = hooks.progress(mode == MaintMode::reindex ? "Reindeksacja" : "Weryfikacja struktury",
+                              mode == MaintMode::reindex);
+  Progress* const outer = m.progress;
+  if (progress) m.progress = progress.get();
+  struct Restore {
+    MaintEnv& m;
+    Progress* outer;
+    std::unique_ptr<Progress>& p;
+    ~Restore() {
+      m.progress = outer;
+      p.reset();
+    }
+  } restore{m, outer, progress};
   switch (mode) {
     case MaintMode::reindex:
       if (!reindex(m)) {
@@ -32,6 +49,8 @@ MaintOutcome CHECK_SYS(MaintMode mode, MaintEnv& m, const MaintHooks& hooks) {
       if (hooks.import_window) hooks.import_window();
       break;
   }
+  m.progress = outer;
+  progress.reset();
   if (m.end.ended()) {
     st.glob_open = open_mode;
     return MaintOutcome::ended;

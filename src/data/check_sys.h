@@ -28,6 +28,9 @@ struct MaintHooks {
   std::function<bool()> admin_ok;
   // The import window of mode 4 (modal; returns when it closes).
   std::function<void()> import_window;
+  // The progress of modes 1 to 3, made once the administrator has been confirmed (may be empty);
+  // the import window shows its own.
+  ProgressFactory progress = {};
 };
 
 // What CHECK_SYS did, for the callers that want to know beside what the user was shown.

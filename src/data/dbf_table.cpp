@@ -1380,12 +1380,13 @@ Status DbfTable::pack() {
         if (!rs.ok()) return rs;
         n += static_cast<std::uint32_t>(out.size() / rl);
       }
+      (void)report_progress(r + k - 1, count_);  // packing goes on to its end
     }
     return Status::Ok();
   });
   if (!s.ok()) return s;
   if (index_ || index_damaged_ || !saved_tags_.empty()) {
-    if (!(s = rebuild_tags()).ok()) return s;
+    if (!(s = rebuild_index(nullptr, false)).ok()) return s;
   }
   return go_top();
 }
@@ -1400,12 +1401,14 @@ Status DbfTable::zap() {
   });
   if (!s.ok()) return s;
   if (index_ || index_damaged_ || !saved_tags_.empty()) {
-    if (!(s = rebuild_tags()).ok()) return s;
+    if (!(s = rebuild_index(nullptr, false)).ok()) return s;
   }
   return go_top();
 }
 
-Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
+Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) { return rebuild_index(tags, true); }
+
+Status DbfTable::rebuild_index(const std::vector<TagDef>* tags, bool cancellable) {
   Status s = check_writable("odbudowa indeksu");
   if (!s.ok()) return s;
   if (!exclusive_) return Status::Error(Cond::in_use, "odbudowa indeksu tabeli " + file_name_, "wymaga wyłącznego dostępu");
@@ -1441,6 +1444,11 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
   std::vector<std::vector<IndexEntry>> entries(static_cast<std::size_t>(ix->tag_count()));
   const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
   const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  // Progress in records: each read for its keys, then the sorting, the tags' pages and the
+  // forced write, which take about a quarter of that time, so that they move the bar too.
+  const std::uint64_t reading = count_;
+  const std::uint64_t work = reading + reading / 4;
+  const int n_tags = ix->tag_count();
   std::string buf;
   for (std::uint32_t r = 1; r <= count_; r += per) {
     std::uint32_t k = std::min(per, count_ - r + 1);
@@ -1480,9 +1488,18 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
         return ks;
       }
     }
+    if (report_progress(r + k - 1, work) && cancellable) {
+      ix.reset();
+      env_->remove(tmp).ignore();
+      return Status::Error(Cond::cancelled, "odbudowa indeksu tabeli " + file_name_, "przerwana przez użytkownika");
+    }
   }
-  s = ix->rebuild(std::move(entries), count_);
+  s = ix->rebuild(std::move(entries), count_, [&](int written) {
+    const std::uint64_t writing = work - reading;
+    (void)report_progress(reading + writing * static_cast<std::uint64_t>(written) / static_cast<std::uint64_t>(n_tags + 1), work);
+  });
   if (s.ok()) s = ix->sync();
+  if (s.ok()) (void)report_progress(work, work);
   ix.reset();
   if (s.ok()) {
     // Where an open file cannot be renamed over, the old index is let go of first and, should
@@ -1505,6 +1522,12 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) {
   return Status::Ok();
 }
 
+bool DbfTable::report_progress(std::uint64_t done, std::uint64_t total) {
+  if (progress_ == nullptr) return false;
+  progress_->update(done, total, progress_text_.empty() ? std::string_view(file_name_) : std::string_view(progress_text_));
+  return progress_->cancel_requested();
+}
+
 Status DbfTable::check_tags(std::uint64_t* entries) {
   if (entries) *entries = 0;
   if (!index_) return Status::Ok();
@@ -1524,6 +1547,9 @@ Status DbfTable::check_tags(std::uint64_t* entries) {
   std::vector<std::vector<IndexEntry>> want(static_cast<std::size_t>(index_->tag_count()));
   const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
   const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  // Progress in records: the table read once, then each tag's entries.
+  const std::uint64_t work = static_cast<std::uint64_t>(count_) * (1 + static_cast<std::uint64_t>(index_->tag_count()));
+  auto stopped = [&] { return Status::Error(Cond::cancelled, "kontrola indeksu '" + ip + "'", "przerwana przez użytkownika"); };
   std::string buf;
   for (std::uint32_t r = 1; r <= count_; r += per) {
     const std::uint32_t k = std::min(per, count_ - r + 1);
@@ -1539,6 +1565,7 @@ Status DbfTable::check_tags(std::uint64_t* entries) {
         if (in) want[static_cast<std::size_t>(t)].push_back({std::move(key), r + i});
       }
     }
+    if (report_progress(r + k - 1, work)) return stopped();
   }
   for (int t = 0; t < index_->tag_count(); ++t) {
     auto& w = want[static_cast<std::size_t>(t)];
@@ -1554,7 +1581,10 @@ Status DbfTable::check_tags(std::uint64_t* entries) {
     if (got.size() != w.size())
       return bad(t, "wpisów " + std::to_string(got.size()) + ", a rekordów do niego " + std::to_string(w.size()));
     // Every entry found again from the root visits every inner page on the way.
+    const std::uint64_t before = static_cast<std::uint64_t>(count_) * (1 + static_cast<std::uint64_t>(t));
+    std::uint64_t seen = 0;
     for (const IndexEntry& e : got) {
+      if (++seen % 4096 == 0 && report_progress(before + seen, work)) return stopped();
       IndexFile::Pos pos;
       IndexEntry at;
       if (!(s = index_->lower_bound(t, e.key, e.recno, pos)).ok()) return bad(t, s.detail());
@@ -1621,7 +1651,7 @@ Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags
     if (!(s = t->file_->sync()).ok()) return s;
   }
   if (t->index_ || t->index_damaged_ || tags) {
-    if (!(s = t->rebuild_tags(tags)).ok()) return s;
+    if (!(s = t->rebuild_index(tags, false)).ok()) return s;
     rep.tags_rebuilt = true;
   }
   if (report) *report = rep;
@@ -1629,7 +1659,7 @@ Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags
 }
 
 Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* fields, const std::string& all_path,
-                         const std::string& live_path, SalvageReport& rep, Env* env) {
+                         const std::string& live_path, SalvageReport& rep, Env* env, Progress* progress) {
   Env* e = env ? env : Env::posix();
   const std::string name = path_file_name(path);
   rep = SalvageReport{};
@@ -1758,6 +1788,11 @@ Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* f
     if (live.f) {
       if (!(s = live.f->write_at(out_hl + live.n * rl, to_live.data(), to_live.size())).ok()) return s;
       live.n += to_live.size() / rl;
+    }
+    if (progress != nullptr) {
+      progress->update(r + k, n, name);
+      if (progress->cancel_requested())
+        return Status::Error(Cond::cancelled, "odczyt tabeli '" + name + "'", "przerwany przez użytkownika");
     }
   }
   for (Out* o : {&all, &live}) {
@@ -2117,6 +2152,10 @@ Status DbfTable::copy_records(DbfTable& from, DbfTable& to, std::uint32_t* copie
     }
     if (!(s = to.append(out)).ok()) return s;
     ++n_copied;
+    if (from.report_progress(r, count)) {
+      if (copied) *copied = n_copied;
+      return Status::Error(Cond::cancelled, "kopiowanie rekordów tabeli " + from.file_name_, "przerwane przez użytkownika");
+    }
   }
   if (copied) *copied = n_copied;
   if (too_wide) *too_wide = n_wide;

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/status.h"
 #include "data/dbf_record.h"
 #include "data/field_def.h"
@@ -132,7 +133,8 @@ class DbfTable {
   // Walks every page of every tag: each tag must hold, in order, exactly the keys of the live
   // records its filter takes, and every entry must be found again from the tag's root.
   // Cond::corrupted naming the tag and the first thing wrong; `entries` counts what was checked.
-  // Reads the whole table (for irvtool check).
+  // Reads the whole table (for irvtool check); tells the progress, which may stop it
+  // (Cond::cancelled).
   Status check_tags(std::uint64_t* entries = nullptr);
 
   // Rebuilds the header's record count from the file size, keeping every complete record and
@@ -151,9 +153,11 @@ class DbfTable {
   // and forces both to disk; an empty path is not written. The table itself is not changed.
   // Takes the table's open lock exclusively for the duration (Cond::in_use when it is open
   // elsewhere). Cond::corrupted when neither the descriptors nor `fields` fit the file.
+  // `progress` sees the records read and may stop the reading (Cond::cancelled; the files
+  // written so far are partial and the caller drops them).
   static Status salvage(const std::string& path, const std::vector<FieldDef>* fields,
                         const std::string& all_path, const std::string& live_path, SalvageReport& rep,
-                        Env* env = nullptr);
+                        Env* env = nullptr, Progress* progress = nullptr);
 
   // ---- structure
   const RecordLayout& layout() const { return *layout_; }
@@ -189,8 +193,16 @@ class DbfTable {
   Status drop_tags();
   // Rebuilds every tag from its stored key and filter (re-indexing, repair); also recreates an
   // index file whose pages are damaged, as long as its tag list can be read or `tags` is given.
+  // Stops with Cond::cancelled when the progress asks to (the old index stays as it was).
   // REQUIRES: exclusive.
   Status rebuild_tags(const std::vector<TagDef>* tags = nullptr);
+
+  // Where the long operations of this table (rebuilding tags, packing, copying its records) tell
+  // how far they are, under `text`; nullptr: nowhere. The progress must outlive its use here.
+  void set_progress(Progress* progress, std::string text = {}) {
+    progress_ = progress;
+    progress_text_ = std::move(text);
+  }
 
   // ---- cursor
   // 0: record order; n: tag n. Cond::not_found for a tag that does not exist (order unchanged).
@@ -307,7 +319,8 @@ class DbfTable {
   // letter case): texts cut or padded, numbers re-scaled (rounded half away from zero) with a
   // number too wide for the target left zero and counted in `too_wide`, dates and datetimes
   // converted into each other, a number into text and back as decimal text. Target fields
-  // without a source stay blank. `copied` counts the records appended.
+  // without a source stay blank. `copied` counts the records appended. `from`'s progress sees
+  // the records read and may stop the copy (Cond::cancelled; `to` then holds a part).
   static Status copy_records(DbfTable& from, DbfTable& to, std::uint32_t* copied = nullptr,
                              std::uint32_t* too_wide = nullptr);
 
@@ -352,8 +365,16 @@ class DbfTable {
   Status index_step(bool forward);
   Status skip_index(std::int64_t n);
   Status skip_records(std::int64_t n);
+  // Tells the progress (when set) that `done` of `total` records are through; true when it asks
+  // to stop.
+  bool report_progress(std::uint64_t done, std::uint64_t total);
+  // rebuild_tags; `cancellable` false where the table was already changed (packing, emptying),
+  // so that the index is rebuilt whatever the progress asks.
+  Status rebuild_index(const std::vector<TagDef>* tags, bool cancellable);
 
   Env* env_ = nullptr;
+  Progress* progress_ = nullptr;
+  std::string progress_text_;
   std::string path_;
   std::string file_name_;
   std::unique_ptr<File> file_;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "common/codepage.h"
 #include "common/helpers.h"
@@ -178,7 +179,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& pl_fields()
 }
 
 // Replaces the working table's records by the DOS table's. REQUIRES: `to` open exclusively.
-Status pour(DbfTable& to, const DosTable& from, bool empty_passwords) {
+Status pour(DbfTable& to, const DosTable& from, bool empty_passwords, Progress* progress) {
   Status s = to.zap();
   if (!s.ok()) return s;
   const RecordLayout& lay = to.layout();
@@ -197,6 +198,8 @@ Status pour(DbfTable& to, const DosTable& from, bool empty_passwords) {
       if (!(s = r.set_raw(i, v)).ok()) return s;
     }
     if (!(s = to.append(r)).ok()) return s;
+    if (progress) progress->update(static_cast<std::uint64_t>(&bytes - from.records.data()) + 1, from.records.size(),
+                                   path_without_ext(to.file_name()) + " - import danych");
   }
   return to.flush();
 }
@@ -232,12 +235,17 @@ void cnv_bazy_pl(MaintEnv& m, std::string_view source, std::string_view target) 
         m.prompts.message(table + ": " + s.to_string(), kTitleProblems, kAutoCloseMs, Icon::exclamation);
         break;
       }
+      if (m.progress) m.progress->update(r, n, table + " - konwersja polskich znaków");
     }
   }
   m.prompts.clear_status();
 }
 
 ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource pl, const ImportView& view) {
+  // Once the working tables are emptied the import runs to its end.
+  std::optional<UninterruptedProgress> whole;
+  if (m.progress) whole.emplace(*m.progress);
+  const ProgressFor running(m, whole ? &*whole : nullptr);
   // 1-2: the DOS folder and its BAZA.DBF.
   const std::string dos = trim(typed_folder);
   if (dos.empty()) {
@@ -316,7 +324,7 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
     const std::string& name = imp_tables()[i];
     say(view.table, name);
     say(view.folder_field, name);
-    Status s = pour(*work[i], src.tables[i], name == kody::kName);
+    Status s = pour(*work[i], src.tables[i], name == kody::kName, m.progress);
     if (!s.ok()) m.prompts.message(name + ": " + s.to_string(), kTitleProblems, kAutoCloseMs, Icon::exclamation);
     m.do_pause(100);
     work[i].reset();

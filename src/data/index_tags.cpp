@@ -773,7 +773,8 @@ Status IndexFile::build_tag(int i, const std::vector<IndexEntry>& entries) {
   return Status::Ok();
 }
 
-Status IndexFile::rebuild(std::vector<std::vector<IndexEntry>> entries, std::uint32_t table_count) {
+Status IndexFile::rebuild(std::vector<std::vector<IndexEntry>> entries, std::uint32_t table_count,
+                          const std::function<void(int)>& written) {
   if (!writable_) return Status::Error(Cond::read_only, "indeks '" + path_ + "'", "plik otwarty tylko do odczytu");
   cache_.clear();
   lru_.clear();
@@ -796,8 +797,11 @@ Status IndexFile::rebuild(std::vector<std::vector<IndexEntry>> entries, std::uin
     if (!tags_.empty()) order(0);
     for (std::thread& w : workers) w.join();
   }
-  for (std::size_t i = 0; i < tags_.size(); ++i)
+  if (written) written(0);
+  for (std::size_t i = 0; i < tags_.size(); ++i) {
     if (!(s = build_tag(static_cast<int>(i), entries[i])).ok()) return s;
+    if (written) written(static_cast<int>(i) + 1);
+  }
   return end_change(table_count);
 }
 

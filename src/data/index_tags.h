@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -85,8 +86,11 @@ class IndexFile {
   // Removing an entry that is not there is Cond::corrupted (the index does not match).
   Status erase(int i, const IndexEntry& e);
 
-  // Rewrites every tag from the given entries (each tag's list need not be sorted).
-  Status rebuild(std::vector<std::vector<IndexEntry>> entries, std::uint32_t table_count);
+  // Rewrites every tag from the given entries (each tag's list need not be sorted). `written`
+  // (may be empty) is told, after the sorting and after each tag's pages, how many of the tags
+  // are written.
+  Status rebuild(std::vector<std::vector<IndexEntry>> entries, std::uint32_t table_count,
+                 const std::function<void(int written)>& written = {});
 
   // Positioning: the first entry >= (key, recno) (lower bound), or the first whose key begins
   // with `prefix`. `ok` false: none. Positions are (leaf page, slot) pairs.

@@ -1,5 +1,7 @@
 #include "data/napraw.h"
 
+#include <memory>
+
 #include "common/codepage.h"
 #include "common/paths.h"
 
@@ -13,7 +15,8 @@ std::string napraw_file(std::string_view text) {
   return std::string(text.substr(a + 1, b - a - 1));
 }
 
-void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::string_view text) {
+void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::string_view text,
+            const ProgressFactory& make_progress) {
   const std::string question =
       std::string("Prawdopodobnie poważne uszkodzenie jednej z tabel bazy danych - czy mam spróbować "
                   "dokonać naprawy? Bez tego i tak nie da się pracować...") +
@@ -40,7 +43,9 @@ void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::stri
   const std::string mode = st.glob_open;
   st.glob_open = "SELECT";
   access.close_all();
-  RepairResult r = repair_table_file(path, clock.now().seconds_of_day(), access.env());
+  std::unique_ptr<Progress> progress = make_progress ? make_progress("Naprawa tabeli " + file, true) : nullptr;
+  RepairResult r = repair_table_file(path, clock.now().seconds_of_day(), access.env(), progress.get());
+  progress.reset();
   r.file = file;
   prompts.clear_status();
   if (r.ok) prompts.message(repair_report_text(r), kTitleDone, 10000, Icon::information);
@@ -48,9 +53,9 @@ void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::stri
   st.glob_open = mode;
 }
 
-void install_napraw(TableAccess& access, Prompts& prompts, const Clock& clock) {
-  access.handler().env().repair = [&access, &prompts, &clock](std::string_view text) {
-    napraw(access, prompts, clock, text);
+void install_napraw(TableAccess& access, Prompts& prompts, const Clock& clock, ProgressFactory make_progress) {
+  access.handler().env().repair = [&access, &prompts, &clock, make = std::move(make_progress)](std::string_view text) {
+    napraw(access, prompts, clock, text, make);
   };
 }
 

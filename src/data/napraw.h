@@ -18,9 +18,12 @@ std::string napraw_file(std::string_view text);
 
 // REQUIRES: nothing else of this station holds the table (the repair closes every table and
 // container first). Messages through the layer's prompts; the clock names the backup.
-void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::string_view text);
+// `make_progress` (may be empty) shows the repair's progress; the repair may be stopped until
+// its new files are ready, and then leaves the table as it was.
+void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::string_view text,
+            const ProgressFactory& make_progress = {});
 
 // Points the layer's handler at napraw for corrupted tables.
-void install_napraw(TableAccess& access, Prompts& prompts, const Clock& clock);
+void install_napraw(TableAccess& access, Prompts& prompts, const Clock& clock, ProgressFactory make_progress = {});
 
 }  // namespace irv::data

@@ -143,7 +143,7 @@ std::string free_backup_name(Env* env, const std::string& path, int seconds_of_d
 
 }  // namespace
 
-RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env* env_in) {
+RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env* env_in, Progress* progress) {
   Env* env = env_in ? env_in : Env::posix();
   RepairResult r;
   r.file = path_file_name(path);
@@ -168,6 +168,9 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
   remove_if_there(env, f.new_index);
 
   auto fail = [&](const Status& s, bool keep_backup) {
+    // Stopped by the user: nothing of the repair stays behind.
+    r.cancelled = s.cond() == Cond::cancelled;
+    if (r.cancelled) keep_backup = false;
     r.failure = s.context().empty() ? s.detail() : s.context() + ": " + s.detail();
     remove_if_there(env, f.new_table);
     remove_if_there(env, f.new_index);
@@ -183,7 +186,7 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
   if (!s.ok()) return fail(s, false);
 
   const TableDef* def = find_table_def(path_without_ext(r.file));
-  s = DbfTable::salvage(path, def ? &def->fields : nullptr, backup_path, f.new_table, r.salvage, env);
+  s = DbfTable::salvage(path, def ? &def->fields : nullptr, backup_path, f.new_table, r.salvage, env, progress);
   if (!s.ok()) return fail(s, false);
   // From here the backup is whole and stays, whatever happens next.
   j["state"] = "copied";
@@ -197,6 +200,7 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
     o.env = env;
     std::unique_ptr<DbfTable> t;
     s = DbfTable::open(f.new_table, o, t);
+    if (s.ok()) t->set_progress(progress, r.file + " - budowa indeksów");
     if (s.ok() && !tags.empty()) {
       s = t->rebuild_tags(&tags);
       // Tags of the schema that do not fit an older layout are left to the structure verification.
@@ -213,7 +217,10 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
                         "zapisano " + std::to_string(live) + " z " + std::to_string(r.salvage.live) + " rekordów");
     if (s.ok()) s = t->validate();
     if (s.ok()) r.tags = t->tag_count();
+    if (t) t->set_progress(nullptr);
   }
+  if (s.ok() && progress != nullptr && progress->cancel_requested())
+    s = Status::Error(Cond::cancelled, "naprawa", "przerwana przez użytkownika");
   if (!s.ok()) return fail(s, true);
 
   j["state"] = "ready";
@@ -238,6 +245,8 @@ std::string repair_report_text(const RepairResult& r) {
     t = "Plik: " + r.file + " jest gotowy do zastąpienia naprawioną kopią, ale nie udało się jej podstawić (" +
         r.failure + ") - naprawa zostanie dokończona przy następnym uruchomieniu programu. Kopia dostępna jest w pliku: " +
         r.backup;
+  } else if (r.cancelled) {
+    return "Naprawa pliku: " + r.file + " została przerwana. Tabela pozostała bez zmian.";
   } else {
     t = "Nie udało się naprawić pliku: " + r.file + " (" + r.failure + "). Tabela pozostała bez zmian.";
     if (!r.backup.empty()) t += "\rKopia zapasowa: " + r.backup;

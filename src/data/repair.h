@@ -41,12 +41,16 @@ struct RepairResult {
   int tags = 0;               // tags the repaired table has
   bool tags_from_schema = false;
   std::string failure;        // why not, when !ok
+  bool cancelled = false;     // the user stopped it before anything was replaced
 };
 
 // Repairs the table file `path` as described above, naming the backup by `seconds_of_day` (the
 // next free name when that one is taken). REQUIRES: no station has the table open (the repair
-// takes it exclusively and refuses otherwise, changing nothing).
-RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env* env = nullptr);
+// takes it exclusively and refuses otherwise, changing nothing). `progress` sees the records
+// copied and the tags built; it may stop the repair up to the moment the new files are ready,
+// which then leaves the table and the folder as they were.
+RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env* env = nullptr,
+                               Progress* progress = nullptr);
 
 // The user's account of a repair: the records the header promised, those kept, what was lost,
 // and the backup.

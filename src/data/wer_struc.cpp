@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "common/clock.h"
 #include "common/codepage.h"
@@ -176,7 +177,16 @@ std::string reindex_status(int n, std::string_view table) {
   return num + ".  " + std::string(table) + " - reindeksacja pliku";
 }
 
+std::string reindex_stopped_text(std::string_view table) {
+  return "Reindeksacja została przerwana przy tabeli " + std::string(table) +
+         ". Dane nie zostały zmienione: tabele przed nią mają nowe indeksy, ta i następne "
+         "dotychczasowe.";
+}
+
 // ------------------------------------------------------------------ verification
+
+ProgressFor::ProgressFor(MaintEnv& m, Progress* p) : m_(m), outer_(m.progress) { m.progress = p; }
+ProgressFor::~ProgressFor() { m_.progress = outer_; }
 
 void dod_bazy(MaintEnv& m, Container& c) {
   for (const auto& t : schema_tables()) {
@@ -207,7 +217,7 @@ void test_dbf2(MaintEnv& m, Container& c, const std::string& table, VerifyResult
     if (s.cond() == Cond::corrupted) {
       // A damaged header or index: the table is repaired the safe way (every complete record
       // kept, a backup beside it) and the user learns what the header promised and what was kept.
-      const RepairResult r = repair_table_file(path, seconds_of_day_now(), env);
+      const RepairResult r = repair_table_file(path, seconds_of_day_now(), env, m.progress);
       m.prompts.message(repair_report_text(r), r.ok ? kTitleDone : kTitleProblems, 10000,
                         r.ok ? Icon::information : Icon::exclamation);
       if (r.ok) s = open_exclusive(m, path, false, true, old);
@@ -258,6 +268,7 @@ void test_dbf2(MaintEnv& m, Container& c, const std::string& table, VerifyResult
     } else {
       m.prompts.status(table + "   Konwersja danych");
       std::uint32_t copied = 0, too_wide = 0;
+      old->set_progress(m.progress, table + " - konwersja danych");
       s = DbfTable::copy_records(*old, *neu, &copied, &too_wide);
       if (s.ok()) s = neu->flush();
       neu.reset();
@@ -356,6 +367,7 @@ void kontrola(MaintEnv& m, Container& c, const std::string& table, const TagDef&
     if (upper_ascii(d.name) == upper_ascii(tag.name)) break;
     want.push_back(d);
   }
+  t->set_progress(m.progress, table + " " + tag.name + " - budowa indeksu");
   std::vector<TagDef> have;
   for (int i = 1; i <= t->tag_count(); ++i) {
     const TagInfo ti = t->tag(i);
@@ -389,6 +401,9 @@ void inde_dbf(MaintEnv& m, Container& c, std::string_view kind) {
 }
 
 VerifyResult wer_struc(MaintEnv& m) {
+  std::optional<UninterruptedProgress> whole;
+  if (m.progress) whole.emplace(*m.progress);
+  const ProgressFor running(m, whole ? &*whole : nullptr);
   VerifyResult res;
   ProgramState& st = m.st;
   Env* env = env_of(m);
@@ -464,6 +479,7 @@ VerifyResult wer_struc(MaintEnv& m) {
     if (pass > 3 || !st.rep_this) break;
   }
   m.close_everything();
+  if (res.version_written && m.after_verification) m.after_verification();
   return res;
 }
 
@@ -508,7 +524,16 @@ bool reindex(MaintEnv& m) {
       st.rep_this = true;
       tell_failure(m, table, s);
     } else if (!st.rep_this) {
+      t->set_progress(m.progress, reindex_status(n, table));
       s = t->rebuild_tags();
+      if (s.cond() == Cond::cancelled) {
+        t.reset();
+        m.prompts.clear_status();
+        m.prompts.message(reindex_stopped_text(table), kTitleReindexStopped, 0, Icon::information);
+        c.reset();
+        m.close_everything();
+        return false;
+      }
       if (!s.ok()) {
         st.rep_this = true;
         tell_failure(m, table, s);

@@ -15,12 +15,28 @@
 #include <vector>
 
 #include "common/program_end.h"
+#include "common/progress.h"
 #include "common/program_state.h"
 #include "common/prompts.h"
 #include "data/container.h"
 #include "data/file_layer.h"
 
 namespace irv::data {
+
+struct MaintEnv;
+
+// Puts `p` in place of the environment's progress for the life of the object.
+class ProgressFor {
+ public:
+  ProgressFor(MaintEnv& m, Progress* p);
+  ~ProgressFor();
+  ProgressFor(const ProgressFor&) = delete;
+  ProgressFor& operator=(const ProgressFor&) = delete;
+
+ private:
+  MaintEnv& m_;
+  Progress* outer_;
+};
 
 // What every maintenance step needs from the program.
 struct MaintEnv {
@@ -31,6 +47,12 @@ struct MaintEnv {
   std::function<void()> close_all;     // closes every table and container of this station
   std::function<void(int)> pause;      // waits so many milliseconds; empty in tests
   Env* env = nullptr;                  // nullptr: Env::posix()
+  // Sees the records of every long step (conversion, tag building, re-indexing, repair); may be
+  // null. Only the re-indexing asks it whether to stop.
+  Progress* progress = nullptr;
+  // Run once a verification has passed, with every table closed: the checks of the files beside
+  // the tables that the layers above own (the monthly run's journals). May be empty.
+  std::function<void()> after_verification = {};
 
   void do_pause(int ms) const {
     if (pause) pause(ms);
@@ -49,6 +71,7 @@ inline constexpr const char* kStatusChecking = "Kontrola bazy danych - czekaj...
 inline constexpr const char* kStatusTagsWait = "Testowanie systemu... C Z E K A J...";
 inline constexpr const char* kMsgNoDefinition = "Nie znalazłem definicji struktury zbioru ";
 inline constexpr const char* kTitleSkipped = "Tabela pominięta...";
+inline constexpr const char* kTitleReindexStopped = "Reindeksacja przerwana";
 
 // The message naming a table that a step could not open exclusively and left as it was.
 std::string skipped_table_text(std::string_view table);
@@ -70,7 +93,8 @@ struct VerifyResult {
 
 // The structure verification (maintenance modes 2 and 3). REQUIRES: this station holds no
 // table (the caller has closed them); the verification ends the program only when a table has
-// no definition.
+// no definition. It converts tables and erases every tag before building them again, so it runs
+// to its end once begun: its progress is never asked whether to stop.
 VerifyResult wer_struc(MaintEnv& m);
 
 // Adds the existing table files of the table list to the container (opened exclusively).
@@ -88,12 +112,16 @@ void kontrola(MaintEnv& m, Container& c, const std::string& table, const TagDef&
               std::string_view kind);
 
 // The re-indexing (maintenance mode 1): rebuilds every table's tags from their stored keys.
-// Answers false for the early refusals (container incomplete or not opening), after which the
-// program goes on running; true when it ran through (with or without the closing refusal of a
-// missing table).
+// Answers false for the early refusals (container incomplete or not opening) and when the user
+// stopped it (each table keeps an index as complete as before: the one being rebuilt its old
+// one), after which the program goes on running; true when it ran through (with or without the
+// closing refusal of a missing table).
 bool reindex(MaintEnv& m);
 
 // The status line of mode 1 for the table numbered `n`: "    1.  KODY - reindeksacja pliku".
 std::string reindex_status(int n, std::string_view table);
+
+// What the user is told when the re-indexing was stopped at `table`.
+std::string reindex_stopped_text(std::string_view table);
 
 }  // namespace irv::data

@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "common/paths.h"
 #include "tools/registry.h"
+#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {
@@ -31,6 +32,8 @@ int run_check(const std::vector<std::string>& args, Io& io) {
     if (!c->validate(report).ok()) ++bad;
     io.out << report;
   }
+  TerminalProgress line(io.err);
+  ThrottledProgress progress(line);
   for (const auto& t : data::schema_tables()) {
     const std::string path = find_file_nocase(data::table_path(dir, t.name));
     if (!file_exists(path)) {
@@ -44,7 +47,11 @@ int run_check(const std::vector<std::string>& args, Io& io) {
     s = data::DbfTable::open(path, oo, tab);
     if (s.ok()) s = tab->validate();
     std::uint64_t entries = 0;
-    if (s.ok()) s = tab->check_tags(&entries);
+    if (s.ok()) {
+      tab->set_progress(&progress, t.name + " - kontrola indeksu");
+      s = tab->check_tags(&entries);
+      progress.finish();
+    }
     if (!s.ok()) {
       io.out << t.name << ": BŁĄD " << s.context() << ": " << s.detail() << "\n";
       ++bad;

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "tools/admin_check.h"
 #include "tools/registry.h"
+#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {
@@ -43,11 +44,16 @@ int run_import(const std::vector<std::string>& args, Io& io) {
   ConsolePrompts prompts(yes);
   RecordingProgramEnd end;
   data::MaintEnv m{st, prompts, end, args[0], {}, {}, nullptr};
+  TerminalProgress line(io.err);
+  ThrottledProgress progress(line);
+  m.progress = &progress;
   data::ImportView view;
   view.table = [&](std::string_view t) {
     if (!t.empty()) io.out << "Import: " << t << "\n";
   };
-  if (data::imp_irv_run(m, args[1], pl, view) != data::ImportOutcome::closed || end.ended()) {
+  const data::ImportOutcome outcome = data::imp_irv_run(m, args[1], pl, view);
+  progress.finish();
+  if (outcome != data::ImportOutcome::closed || end.ended()) {
     io.out << "Import nie został wykonany; folder roboczy bez zmian.\n";
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "data/wer_struc.h"
 #include "tools/admin_check.h"
 #include "tools/registry.h"
+#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {
@@ -23,7 +24,12 @@ int run_reindex(const std::vector<std::string>& args, Io& io) {
   ConsolePrompts prompts;
   RecordingProgramEnd end;
   data::MaintEnv m{st, prompts, end, args[0], {}, {}, nullptr};
-  if (!data::reindex(m) || st.rep_this || end.ended()) {
+  TerminalProgress line(io.err);
+  ThrottledProgress progress(line);
+  m.progress = &progress;
+  const bool ran = data::reindex(m);
+  progress.finish();
+  if (!ran || st.rep_this || end.ended()) {
     io.out << "Reindeksacja nie wystarczyła - uruchom weryfikację struktury (irvtool verify).\n";
     return 1;
   }

@@ -17,6 +17,7 @@
 #include "common/codepage.h"
 #include "common/paths.h"
 #include "tools/registry.h"
+#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {
@@ -63,6 +64,8 @@ int run_repair(const std::vector<std::string>& args, Io& io) {
     for (const auto& t : data::schema_tables()) tables.push_back(t.name);
   }
   int failed = 0;
+  TerminalProgress line(io.err);
+  ThrottledProgress progress(line);
   for (const std::string& table : tables) {
     const std::string path = find_file_nocase(data::table_path(dir, path_without_ext(table)));
     if (!file_exists(path)) {
@@ -89,7 +92,8 @@ int run_repair(const std::vector<std::string>& args, Io& io) {
       }
       io.out << path_file_name(path) << ": USZKODZONA (" << s.detail() << ")\n";
     }
-    const data::RepairResult r = data::repair_table_file(path, seconds_of_day(), env);
+    const data::RepairResult r = data::repair_table_file(path, seconds_of_day(), env, &progress);
+    progress.finish();
     io.out << lines_of(data::repair_report_text(r)) << "\n";
     if (!r.ok) ++failed;
   }

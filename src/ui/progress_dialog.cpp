@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds kPaintInterval(50);
 }  // namespace
 
 DialogProgress::DialogProgress(QWidget* parent, const QString& title, bool cancellable)
-    : dialog_(std::make_unique<QProgressDialog>(parent)) {
+    : dialog_(std::make_unique<QProgressDialog>(parent)), cancellable_(cancellable) {
   dialog_->setWindowTitle(title);
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setMinimumDuration(500);
@@ -66,6 +66,19 @@ void DialogProgress::finish() {
   }
 }
 
-bool DialogProgress::cancel_requested() const { return cancelled_ || (dialog_ && dialog_->wasCanceled()); }
+ProgressFactory dialog_progress_factory(QWidget* parent) {
+  return [parent](std::string_view title, bool cancellable) -> std::unique_ptr<Progress> {
+    QWidget* owner = parent;
+    if (owner == nullptr) owner = QApplication::activeModalWidget();
+    if (owner == nullptr) owner = QApplication::activeWindow();
+    return std::make_unique<DialogProgress>(
+        owner, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), cancellable);
+  };
+}
+
+// Work that cannot stop cleanly is never told to, whatever closed the window.
+bool DialogProgress::cancel_requested() const {
+  return cancellable_ && (cancelled_ || (dialog_ && dialog_->wasCanceled()));
+}
 
 }  // namespace irv::ui

@@ -33,9 +33,14 @@ class DialogProgress final : public Progress {
 
  private:
   std::unique_ptr<QProgressDialog> dialog_;
+  bool cancellable_ = false;
   bool cursor_set_ = false;
   bool cancelled_ = false;
   std::chrono::steady_clock::time_point last_paint_{};
 };
+
+// Makes a DialogProgress for work that a service starts itself; its window belongs to `parent`,
+// or, when that is null, to the window active when the work begins.
+ProgressFactory dialog_progress_factory(QWidget* parent = nullptr);
 
 }  // namespace irv::ui

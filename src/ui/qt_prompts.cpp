@@ -1,6 +1,7 @@
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -35,6 +36,22 @@ void close_after(QMessageBox& box, int timeout_ms) {
   QObject::connect(t, &QTimer::timeout, &box, [&box] { box.done(QMessageBox::NoButton); });
   t->start(timeout_ms);
 }
+
+// While long work shows its busy cursor, a box that waits for the user shows the ordinary one.
+class ArrowWhileAsking {
+ public:
+  ArrowWhileAsking() : set_(QApplication::overrideCursor() != nullptr) {
+    if (set_) QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  }
+  ~ArrowWhileAsking() {
+    if (set_) QApplication::restoreOverrideCursor();
+  }
+  ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+  ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+ private:
+  bool set_;
+};
 
 }  // namespace
 
@@ -78,6 +95,7 @@ void QtPrompts::message(std::string_view text, std::string_view title, int timeo
   box->setDefaultButton(QMessageBox::Ok);
   box->setEscapeButton(QMessageBox::Ok);
   close_after(*box, timeout_ms);
+  const ArrowWhileAsking arrow;
   box->exec();
 }
 
@@ -90,6 +108,7 @@ bool QtPrompts::question(std::string_view text, std::string_view title, bool def
   box->setDefaultButton(default_yes ? yes : no);
   box->setEscapeButton(no);
   close_after(*box, timeout_ms);
+  const ArrowWhileAsking arrow;
   box->exec();
   // Anything but a click on "Tak" (Esc, the close box, the timeout) answers No.
   return box->clickedButton() == yes;

@@ -10,6 +10,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
+#include "ui/progress_dialog.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -89,17 +92,25 @@ void ImpIrv::run_import() {
     repaint();
   };
   v.folder_label = [this](std::string_view t) { folder_label_->setText(q(t)); };
-  v.busy = [this] {
+  // From the moment the working tables are emptied the import runs to its end: a progress
+  // window and a busy cursor, without a way to stop half way.
+  std::unique_ptr<ui::DialogProgress> progress;
+  v.busy = [this, &progress] {
     import_->hide();
     cancel_->hide();
     browse_->setEnabled(false);
     dos_folder_->setReadOnly(true);
+    progress = std::make_unique<ui::DialogProgress>(this, QStringLiteral("Import danych"), false);
+    m_.progress = progress.get();
   };
   const data::PlSource pl = mazovia_->isChecked() ? data::PlSource::mazovia
                             : none_->isChecked()  ? data::PlSource::none
                                                   : data::PlSource::latin2;
   const std::string folder = utf8_of(dos_folder_);
-  if (data::imp_irv_run(m_, folder, pl, v) == data::ImportOutcome::closed) accept();
+  const data::ImportOutcome outcome = data::imp_irv_run(m_, folder, pl, v);
+  m_.progress = nullptr;
+  progress.reset();
+  if (outcome == data::ImportOutcome::closed) accept();
 }
 
 void imp_dat(data::MaintEnv& m, QWidget* parent) {
