@@ -111,8 +111,15 @@ void expect_current_layout_with_tags(const test::TempDir& d, const std::string& 
 TEST(WerStruc, EmptyFolderGetsContainerTablesTagsAndAVersionTheStartAccepts) {
   test::TempDir d;
   Station s(d.str());
+  // The checks of the layers above run once, with every table free again.
+  int checks = 0;
+  s.m.after_verification = [&] {
+    ++checks;
+    EXPECT_TRUE(open_table(tpath(d, "BAZA"), true));
+  };
   const VerifyResult r = wer_struc(s.m);
   EXPECT_TRUE(r.version_written);
+  EXPECT_EQ(checks, 1);
   EXPECT_EQ(r.passes, 1);
   EXPECT_EQ(r.created.size(), 10u);
   for (const char* f : {"IRV.DBC", "IRV.DCT", "IRV.DCX", "ERR.TXT", "VERSION.MEM"}) EXPECT_TRUE(fs::exists(d / f)) << f;
@@ -265,8 +272,11 @@ TEST(WerStruc, TableHeldByAnotherStationIsSkippedWithItsRecordsAndNoVersion) {
   auto held = open_table(tpath(d, "BAZA"));  // shared: no exclusive open elsewhere succeeds
   ASSERT_TRUE(held);
   Station s(d.str());
+  bool checked = false;
+  s.m.after_verification = [&] { checked = true; };
   const VerifyResult r = wer_struc(s.m);
   EXPECT_FALSE(r.version_written);
+  EXPECT_FALSE(checked);  // nothing beside the tables is looked at before they are sound
   EXPECT_EQ(r.skipped, std::vector<std::string>{"BAZA"});
   EXPECT_TRUE(s.prompts.has_message("Niestety nie udało się, spróbuj ponownie za kilka sekund..."));
   EXPECT_TRUE(s.prompts.has_message(skipped_table_text("BAZA")));

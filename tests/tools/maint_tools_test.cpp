@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/installation.h"
+#include "common/settings_files.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -88,6 +89,32 @@ TEST(MaintTools, ImportDosCarriesTheRecordsWithTheChosenLetters) {
   EXPECT_EQ(work.read_file("BAZA.DBF"), baza);
   EXPECT_EQ(run_in(start.str(), base + "--none --yes", "ABCD").status, 0);
   EXPECT_NE(work.read_file("BAZA.DBF").find("    42Wi\x98nia"), std::string::npos);
+}
+
+// A damaged preparation journal blocks the monthly run: verify names it and says how to go on,
+// and with --rebuild-preparation rebuilds the cards and removes it.
+TEST(MaintTools, VerifyReportsADamagedPreparationJournalAndRebuildsOnRequest) {
+  TempDir start, work;
+  install(start, "ABCD");
+  ASSERT_EQ(run_in(start.str(), "verify '" + work.str() + "'", "ABCD").status, 0);
+  irv::ProgramState april;
+  april.mm_rok = 2024;
+  april.mm_miesiac = 4;
+  april.mm_rok_rej = true;
+  ASSERT_TRUE(irv::save_mem(irv::MemFile::miesiac, work.str(), april).ok());
+  work.write_file("NALICZ.PRZ", std::string("KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 1 1 0 0 0 0 0 ") +
+                                    "99999999999999999 0 0 0 0 0 0 0 0 0 0\nkoniec 1\n");
+  const ToolRun told = run_in(start.str(), "verify '" + work.str() + "'", "ABCD");
+  EXPECT_EQ(told.status, 1) << told.out;
+  EXPECT_NE(told.out.find("NALICZ.PRZ: USZKODZONY (plik jest uszkodzony: kwota poza zakresem"), std::string::npos)
+      << told.out;
+  EXPECT_NE(told.out.find("--rebuild-preparation"), std::string::npos) << told.out;
+  EXPECT_TRUE(fs::exists(work / "NALICZ.PRZ"));
+
+  const ToolRun rebuilt = run_in(start.str(), "verify '" + work.str() + "' --rebuild-preparation", "ABCD");
+  EXPECT_EQ(rebuilt.status, 0) << rebuilt.out;
+  EXPECT_NE(rebuilt.out.find("NALICZ.PRZ: karty odtworzone"), std::string::npos) << rebuilt.out;
+  EXPECT_FALSE(fs::exists(work / "NALICZ.PRZ"));
 }
 
 }  // namespace

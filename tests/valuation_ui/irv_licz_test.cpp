@@ -17,10 +17,12 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "common/helpers.h"
 #include "valuation/preparation_journal.h"
+#include "valuation/preparation_rebuild.h"
 #include "valuation/ui/dk_model.h"
 #include "valuation/ui/dk_rows.h"
 #include "valuation_ui/run_fixture.h"
@@ -453,6 +455,48 @@ TEST(IrvLicz, EntryFinishesAnInterruptedPreparationFirst) {
   EXPECT_EQ(reg.prompts.messages().front().text, "Dokończono przygotowanie kart do miesiąca MARZEC 2024 (kart: 1).");
   EXPECT_FALSE(preparation_pending(reg.dir.str()));
   EXPECT_EQ(reg.card(2).z_wartosc, zl("40.00"));
+  EXPECT_EQ(reg.card(2).z_w, Money());
+}
+
+// A journal that cannot be read: the entry names the damage and asks (No by default); No keeps
+// the window shut and the journal, Yes rebuilds the cards from the month's documents and opens it.
+TEST(IrvLicz, EntryOffersTheWayOutOfADamagedJournal) {
+  MarchRegister reg;
+  data::DbfTable* baza = reg.ta->table("BAZA");
+  {
+    CardBinding b(baza->layout());
+    ASSERT_TRUE(update_card(*baza, b, 2, [](Card& c) { c.z_w = zl("40.00"); }).ok());
+  }
+  {
+    std::ofstream f(preparation_path(reg.dir.str()), std::ios::binary);
+    f << "KELMOR-PRZ 1\nmiesiac 2024 3\nkarta 2 2 0 0";  // cut short
+  }
+  bool opened = false;
+  auto escape_when_open = [&] {
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      opened = w != nullptr;
+      if (w != nullptr) QTest::keyClick(w, Qt::Key_Escape);
+    });
+  };
+  escape_when_open();
+  EXPECT_FALSE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(reg.prompts.questions().size(), 1u);
+  EXPECT_EQ(reg.prompts.questions()[0].title, kTitlePreparationDamaged);
+  EXPECT_FALSE(reg.prompts.questions()[0].default_yes);
+  EXPECT_EQ(reg.prompts.last_message().text, kMsgPreparationLeftDamaged);
+  EXPECT_TRUE(preparation_pending(reg.dir.str()));
+  EXPECT_EQ(reg.card(2).z_w, zl("40.00"));
+
+  reg.prompts.clear();
+  reg.prompts.answer({true});
+  escape_when_open();
+  EXPECT_TRUE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(preparation_pending(reg.dir.str()));
+  EXPECT_EQ(reg.card(2).z_wartosc, zl("40.00"));  // folded once: the card had not been prepared
   EXPECT_EQ(reg.card(2).z_w, Money());
 }
 
