@@ -73,6 +73,39 @@ void keep_above_stay_on_top_windows(QMessageBox& box, const QWidget* status) {
     }
   }
 }
+// The window that asked, and the widget in it that had the keyboard, taken before a box opens.
+// When the box closes the keyboard goes back there: the window manager would otherwise hand it to
+// whatever it likes (the frame), and the user would have to click the window to go on typing.
+// A window that went away meanwhile (a progress window) hands over to the nearest window under it.
+class FocusReturn {
+ public:
+  FocusReturn(QWidget* asker, const QWidget* status) : window_(asker ? asker->window() : nullptr), status_(status) {
+    QWidget* f = QApplication::focusWidget();
+    focus_ = f != nullptr && window_ != nullptr && f->window() == window_ ? f : (window_ ? window_->focusWidget() : nullptr);
+  }
+  FocusReturn(const FocusReturn&) = delete;
+  FocusReturn& operator=(const FocusReturn&) = delete;
+  ~FocusReturn() {
+    QWidget* w = window_;
+    while (w != nullptr && (!w->isVisible() || w == status_)) {
+      w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr;
+      focus_ = nullptr;
+    }
+    if (w == nullptr) return;
+    // A modal window still open above the asking one keeps the keyboard.
+    if (QWidget* m = QApplication::activeModalWidget(); m != nullptr && m != w && m->isVisible()) return;
+    w->activateWindow();
+    QWidget* f = focus_;
+    if (f == nullptr || !f->isVisible() || !f->isEnabled()) f = w->focusWidget();
+    if (f != nullptr && f != QApplication::focusWidget()) f->setFocus(Qt::ActiveWindowFocusReason);
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> focus_;
+  const QWidget* status_;
+};
+
 }  // namespace
 
 QMessageBox* make_message_box(QWidget* parent, const QString& text, const QString& title, Icon icon) {
@@ -89,7 +122,9 @@ QtPrompts::QtPrompts(QWidget* parent) : parent_(parent) {}
 QtPrompts::~QtPrompts() { delete status_; }
 
 void QtPrompts::message(std::string_view text, std::string_view title, int timeout_ms, Icon icon) {
-  std::unique_ptr<QMessageBox> box(make_message_box(owner(), qs(text), qs(title), icon));
+  QWidget* asker = owner();
+  FocusReturn back(asker, status_);
+  std::unique_ptr<QMessageBox> box(make_message_box(asker, qs(text), qs(title), icon));
   keep_above_stay_on_top_windows(*box, status_);
   box->addButton(QMessageBox::Ok);
   box->setDefaultButton(QMessageBox::Ok);
@@ -101,7 +136,9 @@ void QtPrompts::message(std::string_view text, std::string_view title, int timeo
 
 bool QtPrompts::question(std::string_view text, std::string_view title, bool default_yes, Icon icon,
                          int timeout_ms) {
-  std::unique_ptr<QMessageBox> box(make_message_box(owner(), qs(text), qs(title), icon));
+  QWidget* asker = owner();
+  FocusReturn back(asker, status_);
+  std::unique_ptr<QMessageBox> box(make_message_box(asker, qs(text), qs(title), icon));
   keep_above_stay_on_top_windows(*box, status_);
   QPushButton* yes = box->addButton(QStringLiteral("&Tak"), QMessageBox::YesRole);
   QPushButton* no = box->addButton(QStringLiteral("&Nie"), QMessageBox::NoRole);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +119,51 @@ TEST(QtPrompts, BoxesBelongToTheAskingWindowAndStayAboveAnOnTopWindow) {
   });
   p.message("Gotowe", "Gotowe...");
   EXPECT_FALSE(on_top);
+}
+
+// When a box closes, the keyboard goes back to the field of the window that asked, even when the
+// window manager gave it to another window (the frame) meanwhile; when the asking window went away
+// (a progress window), to the window under it. A modal window still open keeps the keyboard.
+TEST(QtPrompts, KeyboardGoesBackToTheAskingWindow) {
+  QWidget frame;
+  frame.show();
+  QtPrompts p(&frame);
+  QDialog asking(&frame);
+  auto* first = new QLineEdit(&asking);
+  auto* second = new QLineEdit(&asking);
+  second->move(0, 30);
+  asking.show();
+  asking.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&asking));
+  second->setFocus();
+  for (bool ask : {false, true}) {
+    on_next_box([&](QMessageBox* b) {
+      frame.activateWindow();  // as a window manager does when the box goes
+      b->done(QMessageBox::NoButton);
+    });
+    if (ask) (void)p.question("Zarejestrować?", "Pytanie");
+    else p.message("Gotowe", "Gotowe...");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &asking) << ask;
+    EXPECT_TRUE(second->hasFocus()) << ask;
+    EXPECT_FALSE(first->hasFocus()) << ask;
+  }
+
+  auto* progress = new QDialog(&asking);
+  progress->setWindowModality(Qt::WindowModal);
+  progress->show();
+  progress->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(progress));
+  on_next_box([&](QMessageBox* b) {
+    progress->hide();
+    frame.activateWindow();
+    b->done(QMessageBox::NoButton);
+  });
+  p.message("Gotowe", "Gotowe...");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &asking);
+  EXPECT_TRUE(second->hasFocus());
+  delete progress;
 }
 
 TEST(QtPrompts, StatusWindowShowsOneLineWithoutBlockingUntilCleared) {
