@@ -3,12 +3,14 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
+#include "ui/enter_moves_on.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -55,7 +57,6 @@ InfoPrg::InfoPrg(const QString& system_name, const ProgramState& st, QWidget* pa
   v->addSpacing(8);
 
   close_ = new QPushButton(QStringLiteral("Wystarczy, wróć do programu"), this);
-  close_->setDefault(true);
   change_ = new QPushButton(QStringLiteral("zmień"), this);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
@@ -63,6 +64,9 @@ InfoPrg::InfoPrg(const QString& system_name, const ProgramState& st, QWidget* pa
   row->addWidget(change_);
   row->addStretch(1);
   v->addLayout(row);
+
+  // Not a dialog: Enter presses the button that has the focus ("Wystarczy..." when it opens).
+  ui::enter_moves_on(this);
 
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &QWidget::close);
@@ -88,6 +92,15 @@ void InfoPrg::showEvent(QShowEvent* e) {
     move(s->availableGeometry().center() - rect().center());
   }
   timer_.start(kInfoMs);
+  close_->setFocus();
+}
+
+void InfoPrg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 }  // namespace irv

@@ -31,6 +31,8 @@ class InfoPrg : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Esc closes, as "Wystarczy, wróć do programu" does.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QPushButton* close_;

@@ -12,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/program_state.h"
+#include "ui/enter_moves_on.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -97,6 +98,9 @@ InstallationWindow::InstallationWindow(Prompts& prompts, QWidget* parent) : QDia
   v->addLayout(form);
   v->addSpacing(6);
   v->addLayout(buttons);
+
+  // Enter confirms a field and moves on; on "Zapisz" it saves.
+  ui::enter_moves_on(this);
 
   connect(save_, &QPushButton::clicked, this, &InstallationWindow::save_clicked);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

@@ -53,4 +53,9 @@ Decimal decimal_of(const QLineEdit* e, int scale) {
   return d ? d->rescaled(scale) : Decimal(0, scale);
 }
 
+void set_width_in_chars(QLineEdit* e, int chars) {
+  // The frame and the text margins of a line edit take about two characters more.
+  e->setMinimumWidth(e->fontMetrics().averageCharWidth() * (chars + 2));
+}
+
 }  // namespace irv

@@ -21,6 +21,9 @@ std::string masked_text(const QLineEdit* e);
 void make_decimal_field(QLineEdit* e, int int_digits, int decimals);
 // A text field of at most `max_len` characters whose letters are turned to upper case as typed.
 void make_upper_field(QLineEdit* e, int max_len);
+// Makes the field wide enough to show `chars` average characters of its font (and no narrower),
+// so a window opens with its values readable instead of squeezed by its layout.
+void set_width_in_chars(QLineEdit* e, int chars);
 // The field's value; 0 (of the scale) when it is empty or no number.
 Decimal decimal_of(const QLineEdit* e, int scale);
 

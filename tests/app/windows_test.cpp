@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/installation_window.h"
 #include "app/main_frame.h"
 #include "app/starter.h"
+#include "support/qt/keyboard_checks.h"
 #include "support/scripted_prompts.h"
 
 namespace irv::test {
@@ -158,6 +160,17 @@ TEST(GetSysDirWindow, ShowsItsTextsAndTakesTheFolderFromThePicker) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 
+TEST(GetSysDirWindow, EnterTakesTheFolderAndEscLeaves) {
+  GetSysDir w(QStringLiteral("/srv/start/dane"));
+  w.show();
+  EXPECT_TRUE(tab_order_follows_reading_order(&w));
+  EXPECT_TRUE(enter_clicks(w.field(), w.done_button()));
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  w.show();
+  EXPECT_TRUE(escape_closes(&w, w.field()));
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
 TEST(InstallationInputCheck, RefusesIncompleteOrMismatchedPasswords) {
   struct Case {
     const char* name;
@@ -219,6 +232,39 @@ TEST(InstallationWindowTest, SavesOnlyCompleteInputAndHidesThePasswords) {
   // The window keeps no copy of the passwords once they are taken.
   EXPECT_TRUE(w.general(0)->text().isEmpty());
   EXPECT_FALSE(w.take_input().has_value());
+}
+
+// Enter in a field moves on (an installation is not saved half typed), Enter on "Zapisz" saves.
+TEST(InstallationWindowTest, Keyboard) {
+  ScriptedPrompts prompts;
+  InstallationWindow w(prompts);
+  w.show();
+  EXPECT_TRUE(tab_order_follows_reading_order(&w));
+  EXPECT_EQ(press_key_in(w.adr(0), Qt::Key_Return), w.adr(1));
+  EXPECT_EQ(press_key_in(w.special(1), Qt::Key_Return), w.save_button());
+  EXPECT_TRUE(prompts.messages().empty());
+  EXPECT_TRUE(enter_clicks(w.save_button(), w.save_button()));
+  EXPECT_EQ(prompts.messages().size(), 1u);  // nothing typed: refused
+  EXPECT_TRUE(escape_closes(&w, w.adr(0)));
+}
+
+TEST(InfoPrgWindow, EnterAndEscClose) {
+  ProgramState st;
+  for (bool esc : {false, true}) {
+    auto* w = new InfoPrg(QStringLiteral("X"), st);
+    QPointer<InfoPrg> alive(w);
+    w->show();
+    EXPECT_TRUE(tab_order_follows_reading_order(w));
+    if (esc) {
+      EXPECT_TRUE(escape_closes(w));
+    } else {
+      EXPECT_EQ(w->focusWidget(), w->close_button());
+      EXPECT_TRUE(enter_clicks(w->close_button(), w->close_button()));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << esc;
+    delete alive.data();
+  }
 }
 
 TEST(InfoPrgWindow, ShowsTheFolderInLowerCaseAndTheCompanyLines) {

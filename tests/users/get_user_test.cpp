@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "kody_fixture.h"
+#include "support/qt/keyboard_checks.h"
 
 namespace irv {
 namespace {
@@ -132,6 +133,29 @@ TEST_F(GetUserTest, FirstPasswordThroughTheRepeatEntry) {
   EXPECT_EQ(station->st.has_user, "AB");
   EXPECT_EQ(station->st.has_imie, "Jan");
   EXPECT_TRUE(station->prompts.messages().empty());
+}
+
+// Tab follows the form; Enter confirms the login and moves on, and in the last entry shown it
+// confirms the whole, as "Zatwierdź..." does, so a user types the login, the password and Enter.
+TEST_F(GetUserTest, KeyboardFollowsTheForm) {
+  EXPECT_TRUE(test::tab_order_follows_reading_order(window.get()));
+  type_text(window->login_entry(), QStringLiteral("ab"));
+  EXPECT_EQ(test::press_key_in(window->login_entry(), Qt::Key_Return), window->password_entry());
+  EXPECT_EQ(window->name_label()->text(), QStringLiteral("Jan Kowalski"));
+  type_text(window->password_entry(), QStringLiteral("Nowe9"));
+  EXPECT_TRUE(test::enter_clicks(window->password_entry(), window->confirm_button()));
+  ASSERT_TRUE(window->repeat_entry()->isVisible());  // a first password: repeat it
+  EXPECT_TRUE(window->repeat_entry()->hasFocus());
+  EXPECT_TRUE(test::tab_order_follows_reading_order(window.get()));
+  type_text(window->repeat_entry(), QStringLiteral("Nowe9"));
+  EXPECT_TRUE(test::enter_clicks(window->repeat_entry(), window->confirm_button()));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->accepted_user());
+}
+
+TEST_F(GetUserTest, EscClosesFromEveryEntry) {
+  EXPECT_TRUE(test::escape_closes(window.get(), window->password_entry()));
+  EXPECT_FALSE(window->accepted_user());
 }
 
 TEST(GetUserFunction, WithoutAUserTableReturnsAtOnceWithNoUser) {

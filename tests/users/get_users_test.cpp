@@ -22,6 +22,7 @@
 
 #include "general_password_state.h"
 #include "kody_fixture.h"
+#include "support/qt/keyboard_checks.h"
 #include "users/ui/dr_kody.h"
 #include "users/ui/kody_model.h"
 #include "users/ui/krx_help.h"
@@ -222,6 +223,7 @@ TEST_F(GetUsersTest, HelpWindowForTheTopicHasla) {
   EXPECT_EQ(h->heading()->text(), QStringLiteral("Definiowanie indentyfikatorów i uprawnień"));
   EXPECT_TRUE(h->text()->toPlainText().contains(QStringLiteral("KL - zarządzanie klientami")));
   EXPECT_EQ(h->end_button()->text(), QStringLiteral("Koniec"));
+  EXPECT_TRUE(test::tab_order_follows_reading_order(h));
   // "?" again replaces the open window.
   QTest::mouseClick(window->help_button(), Qt::LeftButton);
   QApplication::processEvents();
@@ -238,6 +240,25 @@ TEST_F(GetUsersTest, EscClosesTheWindowAndKodyStaysOpen) {
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(station->access.used("KODY"));
+}
+
+// Tab follows the window, Enter confirms a field and moves on (never saving half a user), Enter
+// on "Zapisz do bazy" saves; the fields open wide enough for their values, a folder path whole.
+TEST_F(GetUsersTest, KeyboardAndFieldWidths) {
+  unlock();
+  EXPECT_TRUE(test::tab_order_follows_reading_order(window.get()));
+  QTest::mouseClick(window->add_button(), Qt::LeftButton);
+  ASSERT_TRUE(window->kod_entry()->hasFocus());
+  type_text(window->kod_entry(), QStringLiteral("NOWY"));
+  EXPECT_EQ(test::press_key_in(window->kod_entry(), Qt::Key_Return), window->imie_entry());
+  QLineEdit* folder = window->folder_entry();
+  folder->setText(QStringLiteral("/srv/ksiegowosc/kelmor/dane-firmy-2024/eksport"));
+  EXPECT_GE(folder->width(), folder->fontMetrics().horizontalAdvance(folder->text()));
+  EXPECT_EQ(test::press_key_in(window->folder_prt_entry(), Qt::Key_Return), window->save_button());
+  EXPECT_TRUE(station->prompts.messages().empty());
+  EXPECT_TRUE(test::enter_clicks(window->save_button(), window->save_button()));
+  EXPECT_EQ(field(read_user(dir.str(), "NOWY"), "folder"), "/srv/ksiegowosc/kelmor/dane-firmy-2024/eksport");
+  EXPECT_TRUE(test::escape_closes(window.get()));
 }
 
 TEST(DrKody, PrintsTheUsersAndTheSystemCodeWithoutPasswords) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "general_password_state.h"
+#include "support/qt/keyboard_checks.h"
 #include "support/scripted_prompts.h"
 
 namespace irv {
@@ -45,6 +46,7 @@ TEST_F(HasOgTest, ShowsItsTextsAndUpperCasesAsTyped) {
   for (const QLabel* l : dialog_.findChildren<QLabel*>())
     label_found |= l->text() == QStringLiteral("Identyfikator administratora");
   EXPECT_TRUE(label_found);
+  EXPECT_TRUE(test::tab_order_follows_reading_order(&dialog_));
 
   QLineEdit* e = dialog_.entry();
   EXPECT_EQ(e->echoMode(), QLineEdit::Password);

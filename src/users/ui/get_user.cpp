@@ -100,6 +100,12 @@ bool GetUser::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool backspace_in_empty = key->key() == Qt::Key_Backspace && entry->text().isEmpty();
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Enter in the last entry shown confirms the whole, elsewhere it moves on as Tab does.
+    const bool last = entry == repeat_entry_ || (entry == password_entry_ && !repeat_entry_->isVisible());
+    if (enter && last) {
+      confirm_->click();
+      return true;
+    }
     if (backspace_in_empty || enter) {
       focusNextChild();
       return true;

@@ -23,6 +23,8 @@
 #include "users/ui/dr_kody.h"
 #include "users/ui/kody_model.h"
 #include "users/ui/krx_help.h"
+#include "ui/enter_moves_on.h"
+#include "ui/fields.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -96,6 +98,10 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   upper_as_typed(acc_mod_, false);
   upper_as_typed(imie_, true);
   upper_as_typed(nazwisko_, true);
+  // Wide enough for what they hold: a folder path reads whole up to 48 characters.
+  for (auto [e, chars] : {std::pair{kod_, 6}, {imie_, 14}, {nazwisko_, 27}, {acc_mod_, 17}, {kasa_, 4},
+                          {nr_prac_, 6}, {info_, 48}, {folder_, 48}, {folder_prt_, 48}})
+    set_width_in_chars(e, chars);
   const QRegularExpression digits(QStringLiteral("[0-9]*"));
   kasa_->setValidator(new QRegularExpressionValidator(digits, kasa_));
   nr_prac_->setValidator(new QRegularExpressionValidator(digits, nr_prac_));
@@ -106,6 +112,7 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   password_label_ = new QLabel(body_);
 
   auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   form->addRow(QStringLiteral("Identyfikator / login"), kod_);
   form->addRow(QStringLiteral("Imię"), imie_);
   form->addRow(QStringLiteral("Nazwisko"), nazwisko_);
@@ -178,6 +185,8 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   body_->hide();
   print_->hide();
   gate_entry_->setFocus();
+  // Enter confirms a field and moves on; the gate's entry takes its own.
+  ui::enter_moves_on(this, {gate_entry_});
 
   if (!list_.open()) {
     QTimer::singleShot(kCloseAfterFailureMs, this, &QDialog::reject);
@@ -226,6 +235,10 @@ void GetUsers::leave_gate() {
   gate_entry_->hide();
   body_->show();
   print_->show();
+  // The whole window now: the list's columns and the fields at their widths.
+  view_->resizeColumnsToContents();
+  view_->setMinimumHeight(view_->verticalHeader()->defaultSectionSize() * 8);
+  adjustSize();
   // Not the list: a list taking the focus makes its first row current, and nobody is shown yet.
   add_->setFocus();
 }
