@@ -20,6 +20,7 @@
 #include "valuation/depreciation_run.h"
 #include "valuation/period_settings.h"
 #include "valuation/ui/opc_num.h"
+#include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
 
 namespace irv::test {
@@ -268,6 +269,45 @@ TEST(IrvOpc, EntryCallsBackWhenClosed) {
   int closed = 0;
   EXPECT_FALSE(irv_opc(*reg.ta, reg.st, reg.prompts, nullptr, [&] { ++closed; }));
   EXPECT_EQ(closed, 1);
+}
+
+// Tab follows the page, Enter in a field saves as "Zapisz" does, Esc leaves without saving.
+TEST(IrvOpc, Keyboard) {
+  RunFixture reg;
+  reg.start_at(2024, 3, true);
+  {
+    IrvOpc w(*reg.ta, reg.st, reg.prompts);
+    w.show();
+    EXPECT_TRUE(tab_order_follows_reading_order(&w));
+    w.month_field()->setText("4");
+    EXPECT_TRUE(escape_closes(&w, w.month_field()));
+    EXPECT_EQ(reg.st.mm_miesiac, 3);
+  }
+  IrvOpc w(*reg.ta, reg.st, reg.prompts);
+  w.show();
+  w.month_field()->setText("4");
+  EXPECT_TRUE(enter_clicks(w.month_field(), w.save_button()));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(reg.st.mm_miesiac, 4);
+}
+
+TEST(OpcNum, EnterSavesEscLeaves) {
+  RunFixture reg;
+  {
+    OpcNum w(reg.dir.str(), reg.st, reg.prompts);
+    w.show();
+    EXPECT_TRUE(tab_order_follows_reading_order(&w));
+    w.number_field()->setText("100");
+    EXPECT_TRUE(escape_closes(&w, w.number_field()));
+    EXPECT_FALSE(mem_exists(MemFile::num_par, reg.dir.str()));
+  }
+  OpcNum w(reg.dir.str(), reg.st, reg.prompts);
+  w.show();
+  w.number_field()->setText("100");
+  EXPECT_TRUE(enter_clicks(w.number_field(), w.save_button()));
+  ProgramState f;
+  ASSERT_TRUE(restore_mem(MemFile::num_par, reg.dir.str(), f).ok());
+  EXPECT_EQ(f.enum_ot, 100);
 }
 
 TEST(OpcNum, ShowsTheStoredNumberAndSavesIt) {

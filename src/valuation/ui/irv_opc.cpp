@@ -69,7 +69,10 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
   month_ = digits_field(2, page1);
   year_->setText(QString::number(st_.mm_rok));
   month_->setText(QString::number(st_.mm_miesiac));
+  year_->setObjectName(QStringLiteral("rok"));
+  month_->setObjectName(QStringLiteral("miesiac"));
   folder_ = new QLineEdit(utf8_to_qstring(st_.wyp_pth), page1);
+  folder_->setObjectName(QStringLiteral("wyp_pth"));
   folder_state_ = new QLabel(page1);
   kind_group_ = new QButtonGroup(this);
   auto* kinds_row = new QHBoxLayout;
@@ -101,6 +104,8 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
   cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
   reset_ = new QPushButton(utf8_to_qstring(year_reset_caption(st_)), this);
   for (QPushButton* b : {save_, cancel_, reset_}) b->setAutoDefault(false);
+  // Enter in a field saves; the year reset is never pressed by an Enter meant for a field.
+  save_->setDefault(true);
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   connect(reset_, &QPushButton::clicked, this, [this] { reset_year(); });
@@ -110,6 +115,9 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
   buttons->addStretch();
   buttons->addWidget(save_);
   buttons->addWidget(cancel_);
+  QWidget::setTabOrder(kinds_[2], reset_);
+  QWidget::setTabOrder(reset_, save_);
+  QWidget::setTabOrder(save_, cancel_);
   auto* main = new QVBoxLayout(this);
   main->addWidget(pages_, 1);
   main->addLayout(buttons);

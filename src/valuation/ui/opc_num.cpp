@@ -27,6 +27,7 @@ OpcNum::OpcNum(std::string folder, ProgramState& st, Prompts& prompts, QWidget* 
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), number_));
   save_ = new QPushButton(QStringLiteral("Zapisz"), this);
   save_->setAutoDefault(false);
+  save_->setDefault(true);  // Enter in the field saves
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
 
   auto* form = new QFormLayout;
