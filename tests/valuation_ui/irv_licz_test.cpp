@@ -25,6 +25,7 @@
 #include "valuation/preparation_rebuild.h"
 #include "valuation/ui/dk_model.h"
 #include "valuation/ui/dk_rows.h"
+#include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
 
 namespace irv::test {
@@ -63,6 +64,21 @@ TEST(IrvLicz, OpensWithItsCaptionAndOnlyComputeActing) {
   EXPECT_FALSE(w->by_classes_box()->isChecked());
   EXPECT_EQ(w->folder_field()->text().toStdString(), reg.st.has_folder);
   EXPECT_EQ(w->model()->rowCount(), 0);
+}
+
+// Tab follows the window before and after computing (buttons that cannot act are passed by);
+// Enter in the export folder moves on to the export, never pressing another button; Esc leaves.
+TEST(IrvLicz, Keyboard) {
+  MarchRegister reg;
+  auto w = reg.open_window();
+  EXPECT_TRUE(tab_order_follows_reading_order(w.get()));
+  QTest::mouseClick(w->compute_button(), Qt::LeftButton);
+  ASSERT_EQ(w->list().size(), 3u);
+  EXPECT_TRUE(tab_order_follows_reading_order(w.get()));
+  EXPECT_EQ(press_key_in(w->folder_field(), Qt::Key_Return), w->export_button());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(reg.prompts.messages().empty());
+  EXPECT_TRUE(escape_closes(w.get(), w->grid()));
 }
 
 TEST(IrvLicz, TheTwoOrderBoxesStayExclusive) {

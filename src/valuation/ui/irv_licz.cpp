@@ -24,6 +24,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "ui/enter_moves_on.h"
 #include "ui/report_layouts.h"
 #include "valuation/period.h"
 #include "valuation/ui/dk_model.h"
@@ -110,6 +111,8 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   connect(register_, &QPushButton::clicked, this, [this] { register_list(); });
   connect(export_, &QPushButton::clicked, this, [this] { export_list(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+  // Enter confirms the folder and moves on; on a button it presses that button.
+  ui::enter_moves_on(this);
 
   auto* order = new QHBoxLayout;
   order->addWidget(by_dzial_);
