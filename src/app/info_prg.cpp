@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
-#include "ui/enter_moves_on.h"
+#include "ui/keyboard.h"
 #include "ui/text.h"
 
 namespace irv {

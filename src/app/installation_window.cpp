@@ -12,7 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/program_state.h"
-#include "ui/enter_moves_on.h"
+#include "ui/keyboard.h"
 #include "ui/text.h"
 
 namespace irv {

@@ -16,6 +16,7 @@
 
 #include "reports/ui/irv_rap.h"
 #include "reports/ui/rap_models.h"
+#include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
 
 namespace irv {
@@ -160,6 +161,38 @@ TEST_F(IrvRapTest, EscapeCloses) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   QTest::keyClick(w.get(), Qt::Key_Escape);
   EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
+}  // namespace irv
+
+namespace irv {
+namespace {
+
+// Tab follows the sections as they stand; Enter in a field moves on and never prints or
+// generates; Esc from a field leaves. The window opens showing the month list's write-offs and
+// without an empty half.
+TEST_F(IrvRapTest, KeyboardAndOpeningSize) {
+  w->show();
+  EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
+  QWidget* next = test::press_key_in(w->month_field(0), Qt::Key_Return);
+  EXPECT_EQ(next, w->year_field(0));
+  EXPECT_EQ(test::press_key_in(w->krst_field(), Qt::Key_Return), w->dzial_field());
+  EXPECT_TRUE(prompts.messages().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "pdf"));
+
+  // On a screen as large as the guide's (the offscreen one is smaller).
+  w->resize(w->opening_size());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_LE(w->opening_size().width(), 1560);
+  QTableView* g = w->grid(1);
+  const int last = g->model()->columnCount() - 1;
+  EXPECT_LE(g->columnViewportPosition(last) + g->columnWidth(last), g->viewport()->width())
+      << "the write-off columns are off the right edge";
+  // The sections on the left fill their column: no more than a fifth of it stays empty.
+  const QWidget* common = w->cancel_button()->parentWidget();
+  EXPECT_GE(common->mapTo(w.get(), QPoint(0, common->height())).y(), w->height() * 4 / 5);
+  EXPECT_TRUE(test::escape_closes(w.get(), w->folder_field()));
 }
 
 }  // namespace

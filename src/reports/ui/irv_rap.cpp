@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -20,6 +23,7 @@
 #include "data/schema.h"
 #include "reports/ui/rap_layouts.h"
 #include "reports/ui/rap_models.h"
+#include "ui/keyboard.h"
 #include "ui/progress_dialog.h"
 #include "ui/text.h"
 
@@ -120,20 +124,28 @@ IrvRap::IrvRap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
     else prompts_.clear_status();
   });
 
-  auto* left = new QVBoxLayout;
+  // Each column a panel of its own, so the keyboard reads the left column before the right.
+  left_panel_ = new QWidget(this);
+  right_panel_ = new QWidget(this);
+  QWidget* left_panel = left_panel_;
+  QWidget* right_panel = right_panel_;
+  auto* left = new QVBoxLayout(left_panel);
+  left->setContentsMargins(0, 0, 0, 0);
   left->addWidget(build_ksiega());
   left->addWidget(build_plan());
   left->addWidget(build_stan());
   left->addWidget(build_um());
-  left->addWidget(build_common());
   left->addStretch();
-  auto* right = new QVBoxLayout;
+  left->addWidget(build_common());
+  auto* right = new QVBoxLayout(right_panel);
+  right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(build_nal(), 1);
   right->addWidget(build_ulm(), 1);
   auto* main = new QHBoxLayout(this);
-  main->addLayout(left);
-  main->addLayout(right, 1);
-  resize(1500, 920);
+  main->addWidget(left_panel);
+  main->addWidget(right_panel, 1);
+  build_keyboard();
+  size_to_contents();
 
   show_fields(service_->opening_fields(clock_.today()));
 }
@@ -300,6 +312,39 @@ QGroupBox* IrvRap::build_common() {
   l->addWidget(folder_, 3, 0, 1, 2);
   l->addWidget(cancel_, 4, 1, Qt::AlignRight);
   return box;
+}
+
+// Tab reads the sections as they stand, left column first; Enter in a field moves on, so that
+// no report is printed by an Enter meant for a month or a pattern.
+void IrvRap::build_keyboard() {
+  ui::set_tab_chain({filter_[0], filter_[1], filter_[2], filter_[3], krst_, dzial_, copy_[kKsiega], print_[kKsiega],
+                     copy_[kPlan], print_[kPlan], copy_[kStan], print_[kStan], um_rok_, copy_[kUm], print_[kUm],
+                     by_dzial_, by_krst_, synthetic_, folder_, cancel_, month_[0], year_[0], copy_[kNal],
+                     print_[kNal], grid1_, month_[1], year_[1], ulm1_, ulm2_, ulm_pth_, generate_, grid2_});
+  ui::enter_moves_on(this);
+}
+
+// Wide enough for the month list's columns up to its write-offs, no taller than the left column
+// needs (the two lists share what is left).
+QSize IrvRap::opening_size() const {
+  int columns = 0;
+  for (int c = 0; c < grid1_->model()->columnCount(); ++c) columns += grid1_->columnWidth(c);
+  // The list with its frame, scroll bar and the margins of its section.
+  const int list = columns + grid1_->frameWidth() * 2 + grid1_->verticalScrollBar()->sizeHint().width() + 24;
+  const QMargins m = layout()->contentsMargins();
+  const int width = m.left() + left_panel_->sizeHint().width() + layout()->spacing() +
+                    std::max(right_panel_->sizeHint().width(), list) + m.right();
+  return {width, std::max(sizeHint().height(), 600)};
+}
+
+void IrvRap::size_to_contents() {
+  const std::pair<int, int> widths[] = {{0, 50}, {1, 150}, {2, 80}, {3, 80}, {4, 80}, {5, 80},
+                                        {6, 45}, {7, 85}, {8, 55}, {9, 95},  {10, 95}};
+  for (auto [column, width] : widths) grid1_->setColumnWidth(column, width);
+  QSize size = opening_size();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+  resize(size);
 }
 
 void IrvRap::show_fields(const RapFields& f) {

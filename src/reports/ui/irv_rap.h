@@ -73,6 +73,8 @@ class IrvRap : public QDialog {
   QPushButton* print_button(int i) const { return print_[i]; }  // ksiega, plan, stan, nal, um
   QPushButton* generate_button() const { return generate_; }
   QPushButton* cancel_button() const { return cancel_; }
+  // The size the window opens at on a screen large enough: the month list's columns whole.
+  QSize opening_size() const;
   QTableView* grid(int i) const { return i == 1 ? grid1_ : grid2_; }
   MonthListModel* month_model() const { return month_model_; }
   PostingModel* posting_model() const { return posting_model_; }
@@ -89,6 +91,8 @@ class IrvRap : public QDialog {
   QGroupBox* build_ulm();
   QGroupBox* build_um();
   QGroupBox* build_common();
+  void build_keyboard();
+  void size_to_contents();
   void show_fields(const RapFields& f);
   // Runs one action with the progress window over it.
   template <class Fn>
@@ -103,6 +107,8 @@ class IrvRap : public QDialog {
   std::unique_ptr<Printer> printer_;
   std::unique_ptr<RapService> service_;
 
+  QWidget* left_panel_ = nullptr;
+  QWidget* right_panel_ = nullptr;
   QLineEdit* month_[2] = {};
   QLineEdit* year_[2] = {};
   QCheckBox* filter_[4] = {};

@@ -23,7 +23,7 @@
 #include "users/ui/dr_kody.h"
 #include "users/ui/kody_model.h"
 #include "users/ui/krx_help.h"
-#include "ui/enter_moves_on.h"
+#include "ui/keyboard.h"
 #include "ui/fields.h"
 #include "ui/text.h"
 

@@ -24,7 +24,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
-#include "ui/enter_moves_on.h"
+#include "ui/keyboard.h"
 #include "ui/report_layouts.h"
 #include "valuation/period.h"
 #include "valuation/ui/dk_model.h"

@@ -1,6 +1,6 @@
 // Enter in a form: it moves on from field to field without pressing the window's default button,
 // presses the button that has the focus, and leaves alone a field that takes its own Enter.
-#include "ui/enter_moves_on.h"
+#include "ui/keyboard.h"
 
 #include <gtest/gtest.h>
 

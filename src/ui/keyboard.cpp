@@ -1,4 +1,4 @@
-#include "ui/enter_moves_on.h"
+#include "ui/keyboard.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -73,6 +73,14 @@ class EnterMovesOn : public QObject {
 
 void enter_moves_on(QWidget* window, std::initializer_list<QWidget*> except) {
   window->installEventFilter(new EnterMovesOn(window, except));
+}
+
+void set_tab_chain(std::initializer_list<QWidget*> widgets) {
+  QWidget* previous = nullptr;
+  for (QWidget* w : widgets) {
+    if (previous != nullptr) QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
 }
 
 }  // namespace irv::ui

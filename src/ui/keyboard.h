@@ -1,6 +1,6 @@
-// Enter in a form as the design's typed fields want it: Enter confirms the field and moves on, as
-// Tab does, and Enter on a button presses it. No default button answers Enter in a field, so a
-// window is never closed or saved by an Enter meant for one field.
+// The keyboard of a window: Enter in a form as the design's typed fields want it (Enter confirms
+// the field and moves on, as Tab does, and Enter on a button presses it, so that a window is never
+// closed or saved by an Enter meant for one field), and the Tab chain set in one list.
 #pragma once
 
 #include <initializer_list>
@@ -14,5 +14,8 @@ namespace irv::ui {
 // whose Enter does something of its own are left out by listing them in `except` (a command
 // field that runs its command on Enter). The filter belongs to the window.
 void enter_moves_on(QWidget* window, std::initializer_list<QWidget*> except = {});
+
+// Makes Tab walk `widgets` in the order given (the rest of the window's chain after them).
+void set_tab_chain(std::initializer_list<QWidget*> widgets);
 
 }  // namespace irv::ui
