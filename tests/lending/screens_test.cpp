@@ -21,6 +21,7 @@
 #include "lending/ui/irv_wyp.h"
 #include "lending/ui/lending_models.h"
 #include "lending_fixture.h"
+#include "support/qt/keyboard_checks.h"
 #include "support/qt/typing.h"
 #include "support/run_command.h"
 
@@ -280,6 +281,59 @@ TEST(IrvWypWindow, NewestFirstWithAssetsOutInYellow) {
   EXPECT_FALSE(w.isVisible());
 }
 
+
+// Tab follows each window; Enter in the date registers (the window's default button);
+// in the employee register Enter in the search or on the list chooses as "OK" does, and in a
+// field being edited moves on; Esc leaves every one.
+TEST(LendingWindows, Keyboard) {
+  RegisterWindow f;
+  f.add_card(15, "Laptop Dell");
+  ProgramState& st = f.station->st;
+  {
+    DokWyp w(f.ta(), st, f.prompts(), f.station->clock, 15, "W", nullptr, [&] { st.glob_ktr = 3; });
+    w.show();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+    w.choose_button()->click();
+    EXPECT_TRUE(test::enter_clicks(w.date_field(), w.register_button()));
+    EXPECT_TRUE(w.registered());
+  }
+  {
+    DokWyp w(f.ta(), st, f.prompts(), f.station->clock, 15, "Z", nullptr);
+    w.show();
+    EXPECT_TRUE(test::escape_closes(&w, w.date_field()));
+    EXPECT_FALSE(w.registered());
+  }
+  {
+    GetPrac w(1, f.ta(), st, f.prompts());
+    w.show();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+    test::type_text(w.search_field(), QStringLiteral("ża"));
+    st.glob_ktr = 0;
+    EXPECT_TRUE(test::enter_clicks(w.search_field(), w.button("OK")));
+    EXPECT_EQ(st.glob_ktr, 10);
+  }
+  {
+    GetPrac w(1, f.ta(), st, f.prompts());
+    w.show();
+    st.glob_ktr = 0;
+    EXPECT_TRUE(test::enter_clicks(w.view(), w.button("OK")));
+    EXPECT_NE(st.glob_ktr, 0);
+  }
+  {
+    GetPrac w(1, f.ta(), st, f.prompts());
+    w.show();
+    w.button("Edycja")->click();
+    EXPECT_EQ(test::press_key_in(w.field("imie"), Qt::Key_Return), w.field("nazwisko"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(test::escape_closes(&w, w.field("nazwisko")));
+  }
+  {
+    IrvWyp w(f.ta());
+    w.show();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+    EXPECT_TRUE(test::escape_closes(&w, w.view()));
+  }
+}
 
 // The three windows with a small register, grabbed into the build folder; with IRV_SHOW_SECONDS
 // set, each is also left on the screen that long (for a look under a window manager).

@@ -19,6 +19,7 @@
 #include "lending/ui/lending_fields.h"
 #include "lending/ui/lending_models.h"
 #include "lending/ui/prac_dr.h"
+#include "ui/keyboard.h"
 
 namespace irv {
 
@@ -162,6 +163,10 @@ GetPrac::GetPrac(int typ, data::TableAccess& ta, ProgramState& st, Prompts& prom
   moves->addWidget(make("drukuj listę", &GetPrac::print));
   moves->addWidget(make("OK", &GetPrac::choose));
   moves->addWidget(make("Koniec", &GetPrac::reject));
+  // Enter in the search or on the list chooses the employee shown, as "OK" does; in a field being
+  // edited it moves on.
+  buttons_["OK"]->setDefault(true);
+  ui::enter_moves_on(this, {search_});
   buttons_["<"]->setToolTip(QStringLiteral("Poprzedni pracownik"));
   buttons_[">"]->setToolTip(QStringLiteral("Następny pracownik"));
 
