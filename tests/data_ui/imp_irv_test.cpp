@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "common/paths.h"
+#include "support/qt/keyboard_checks.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -57,6 +58,27 @@ TEST(ImpIrv, ShowsItsLabelsAndOptions) {
   EXPECT_EQ(w.work_folder()->text().toStdString(), work.str());
   EXPECT_EQ(w.import_button()->text(), QStringLiteral("TAK - import"));
   EXPECT_EQ(w.cancel_button()->text(), QStringLiteral("REZYGNACJA"));
+}
+
+// Tab follows the window; Enter in the folder moves on, so a folder half typed is never imported
+// nor a file dialog opened by it; Enter on "TAK - import" imports; Esc leaves.
+TEST(ImpIrv, Keyboard) {
+  test::TempDir work;
+  Station s(work.str());
+  ImpIrv w(s.m);
+  w.show();
+  EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+  QTest::keyClicks(w.dos_folder(), "/mnt/st");
+  QWidget* next = test::press_key_in(w.dos_folder(), Qt::Key_Return);
+  EXPECT_NE(next, w.dos_folder());
+  EXPECT_NE(next, w.import_button());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(s.prompts.messages().empty());
+  EXPECT_TRUE(test::escape_closes(&w, w.latin2()));
+  w.show();
+  w.dos_folder()->clear();
+  EXPECT_TRUE(test::enter_clicks(w.import_button(), w.import_button()));
+  EXPECT_EQ(s.prompts.last_message().title, "CHYBA WPISAŁEŚ ZŁY KATALOG !");
 }
 
 TEST(ImpIrv, EmptyFolderIsRefusedAndTheWindowCloses) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "ui/keyboard.h"
 #include "ui/progress_dialog.h"
 #include "ui/text.h"
 
@@ -66,6 +67,9 @@ ImpIrv::ImpIrv(data::MaintEnv& m, QWidget* parent) : QDialog(parent), m_(m) {
   buttons->addWidget(cancel_);
   lay->addLayout(buttons);
 
+  // Enter in the folder moves on: neither the file dialog nor the import starts by an Enter
+  // meant for the folder.
+  ui::enter_moves_on(this);
   connect(browse_, &QPushButton::clicked, this, &ImpIrv::browse);
   connect(import_, &QPushButton::clicked, this, &ImpIrv::run_import);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
