@@ -825,50 +825,89 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_list(Span rest, bool display, std::v
   Scope sc;
   if (!parse_scope(rest, sc, out, !display)) return nullptr;
   if (display && !sc.given) sc.next = 1;  // DISPLAY alone: the current record
-  // The columns: the expressions given, or every field.
+  // The columns: the expressions given, or every field. Each column is as wide as its heading
+  // and its values, numbers to the right, so that the heading stands over its column; a field
+  // named alone is shown as its field.
   struct Column {
     std::shared_ptr<KeyExpr> e;
     std::size_t at = 0;
     int field = -1;
+    std::size_t width = 0;
+    bool right = false;
   };
   auto cols = std::make_shared<std::vector<Column>>();
-  std::string head = "Rekord";
-  const Span list = t.trimmed(sc.head);
   DbfTable* tb = table();
-  if (list.empty()) {
-    for (int i = 0; i < tb->layout().field_count(); ++i) {
-      cols->push_back({nullptr, 0, i});
-      const auto& f = tb->layout().field(i);
-      std::string name = upper_ascii(f.name);
-      const std::size_t w = f.type == data::FieldType::character ? static_cast<std::size_t>(f.width)
-                            : f.type == data::FieldType::numeric ? static_cast<std::size_t>(f.width)
-                            : f.type == data::FieldType::date    ? 10u : 19u;
-      if (f.type == data::FieldType::numeric) name = right(name, w);
-      else if (name.size() < w) name.resize(w, ' ');
-      head += " " + name;
+  const Span list = t.trimmed(sc.head);
+  std::vector<std::string> names;
+  auto natural = [](ExprValue::Kind k, std::size_t text_width) -> std::size_t {
+    switch (k) {
+      case Kind::text: return text_width;
+      case Kind::number: return 14;
+      case Kind::date: return 10;
+      case Kind::datetime: return 19;
+      case Kind::logical: return 3;
     }
+    return 0;
+  };
+  auto field_column = [&](int i) {
+    const auto& f = tb->layout().field(i);
+    Column c{nullptr, 0, i};
+    const bool number = f.type == data::FieldType::numeric;
+    c.right = number;
+    c.width = number || f.type == data::FieldType::character ? static_cast<std::size_t>(f.width)
+              : f.type == data::FieldType::date          ? 10u
+                                                         : 19u;
+    names.push_back(upper_ascii(f.name));
+    cols->push_back(std::move(c));
+  };
+  if (list.empty()) {
+    for (int i = 0; i < tb->layout().field_count(); ++i) field_column(i);
   } else {
+    const std::string blank(static_cast<std::size_t>(tb->layout().record_length()), ' ');
     for (Span part : t.commas(list)) {
       const Span p = t.trimmed(part);
+      if (const int i = tb->layout().find(t.of(p)); i >= 0) {
+        field_column(i);
+        continue;
+      }
       Column c{std::make_shared<KeyExpr>(), p.a, -1};
       if (!compile(p, *c.e, out)) return nullptr;
+      // The kind and width of the values, from a blank record.
+      ExprValue sample;
+      if (c.e->eval(blank, sample).ok()) {
+        c.right = sample.kind == Kind::number;
+        c.width = natural(sample.kind, utf8_length(cp1250_to_utf8(sample.text)));
+      }
+      names.push_back(upper_utf8(t.of(p)));
       cols->push_back(std::move(c));
-      head += " " + upper_utf8(t.of(p));
     }
   }
+  for (std::size_t i = 0; i < cols->size(); ++i) (*cols)[i].width = std::max((*cols)[i].width, utf8_length(names[i]));
+  // A cell padded to its column; the last one's text is not padded (nothing stands after it).
+  auto cell = [cols](std::string text, std::size_t i) {
+    const Column& c = (*cols)[i];
+    const std::size_t n = utf8_length(text);
+    if (n >= c.width) return text;
+    if (c.right) return std::string(c.width - n, ' ') + text;
+    if (i + 1 == cols->size()) return text;
+    return text + std::string(c.width - n, ' ');
+  };
+  std::string head = "Rekord";
+  for (std::size_t i = 0; i < cols->size(); ++i) head += " " + cell(names[i], i);
   out.push_back(head);
   auto shown = std::make_shared<std::uint64_t>(0);
-  Visit visit = [this, cols, shown, tb](std::uint32_t recno, std::vector<std::string>& o) {
+  Visit visit = [this, cols, shown, tb, cell](std::uint32_t recno, std::vector<std::string>& o) {
     const std::string& bytes = tb->current().bytes();
     std::string line = right(std::to_string(recno), 6);
-    for (const Column& c : *cols) {
+    for (std::size_t i = 0; i < cols->size(); ++i) {
+      const Column& c = (*cols)[i];
       ExprValue v;
       if (c.field >= 0) {
         v = data::field_value(bytes, tb->layout(), c.field);
-        line += " " + field_shown(v, tb->layout().field(c.field));
+        line += " " + cell(field_shown(v, tb->layout().field(c.field)), i);
       } else {
         if (!eval(*c.e, c.at, bytes, v, o)) return false;
-        line += " " + ConsoleScope::shown(v);
+        line += " " + cell(ConsoleScope::shown(v), i);
       }
     }
     o.push_back(std::move(line));

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "common/codepage.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "data/err_handle.h"
@@ -354,6 +355,44 @@ TEST_F(ConsoleTest, ALongListGoesInStepsAndCanBeStopped) {
   EXPECT_TRUE(contains(out.at(out.size() - 2), "pozostałych rekordów (1903) nie zmieniono")) << out.at(out.size() - 2);
   EXPECT_TRUE(contains(out.back(), "Zmienione rekordy DZ (100): 1, 2, 3")) << out.back();
   EXPECT_EQ(s.cli.run("COUNT FOR nazwa = \"X\"").back(), "Rekordów: 100.");
+}
+
+}  // namespace
+}  // namespace irv::console
+
+namespace irv::console {
+namespace {
+
+// Column positions in characters, not bytes: the names hold Polish letters.
+std::size_t col(const std::string& line, const std::string& part) {
+  const std::size_t at = line.find(part);
+  return at == std::string::npos ? at : utf8_length(line.substr(0, at));
+}
+
+// Every heading stands over its column: text starts where its heading starts, numbers end where
+// theirs ends, whether the column is a field named alone, an expression or every field.
+TEST_F(ConsoleTest, ListHeadingStandsOverItsColumns) {
+  Station s(dir.str());
+  s.run("USE BAZA");
+  const std::vector<std::string> out = s.cli.run("LIST pozycja, nazwa, wart_pocz * 2, z_dnia NEXT 3");
+  ASSERT_EQ(out.size(), 5u);
+  const std::string& head = out[0];
+  ASSERT_EQ(head.rfind("Rekord POZYCJA", 0), 0u) << head;
+  for (int r = 1; r <= 3; ++r) {
+    const std::string& line = out[static_cast<std::size_t>(r)];
+    const std::string poz = std::to_string(r);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(col(line, " " + poz + " Środek") + 1 + poz.size(), col(head, "POZYCJA") + 7);
+    EXPECT_EQ(col(line, "Środek " + poz), col(head, "NAZWA"));
+    const std::string doubled = std::to_string(2000 * r) + ".00";
+    EXPECT_EQ(col(line, doubled) + doubled.size(), col(head, "WART_POCZ * 2") + 13);
+    EXPECT_EQ(col(line, "2023.01.10"), col(head, "Z_DNIA"));
+  }
+  s.run("GO TOP");
+  const std::vector<std::string> all = s.cli.run("LIST NEXT 1");
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(col(all[1], "Środek 1"), col(all[0], "NAZWA"));
+  EXPECT_EQ(col(all[1], "2023.01.10"), col(all[0], "Z_DNIA"));
 }
 
 }  // namespace

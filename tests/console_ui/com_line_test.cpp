@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/installation.h"
+#include "support/qt/keyboard_checks.h"
 #include "console/ui/tak_nie.h"
 #include "data/database.h"
 #include "data/err_handle.h"
@@ -70,6 +71,23 @@ TEST_F(TakNieTest, AWrongTextKeepsThePromptOpenAndRezygnacjaClosesUnconfirmed) {
   EXPECT_EQ(p.result(), QDialog::Rejected);
 }
 
+TEST_F(TakNieTest, EnterConfirmsEscLeavesUnconfirmed) {
+  {
+    TakNie p(QStringLiteral("Obsługa wiersza polecenia"), st);
+    p.show();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(&p));
+    p.entry()->setText(QStringLiteral("tajne"));
+    EXPECT_TRUE(test::escape_closes(&p, p.entry()));
+    EXPECT_FALSE(p.confirmed());
+  }
+  TakNie p(QStringLiteral("Obsługa wiersza polecenia"), st);
+  p.show();
+  p.entry()->setText(QStringLiteral("tajne"));
+  EXPECT_TRUE(test::enter_clicks(p.entry(), p.done_button()));
+  EXPECT_TRUE(p.confirmed());
+  EXPECT_FALSE(p.isVisible());
+}
+
 TEST_F(TakNieTest, WithoutASpecialPasswordTheWindowIsRefused) {
   ProgramState none;
   EXPECT_FALSE(tak_nie(QStringLiteral("Obsługa wiersza polecenia"), none, prompts));
@@ -113,6 +131,7 @@ TEST_F(ComLineTest, CommandsGoToTheLogAndTheFieldsList) {
   w.show();
   QTRY_VERIFY(w.confirmed());
   EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
   type_and_run(w, QStringLiteral("USE DZ"));
   type_and_run(w, QStringLiteral("LIST kod"));
   QTRY_VERIFY(!w.running());

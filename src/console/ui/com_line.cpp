@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "console/ui/tak_nie.h"
+#include "ui/keyboard.h"
 
 namespace irv {
 namespace {
@@ -73,6 +74,7 @@ ComLine::ComLine(data::TableAccess& access, ProgramState& st, const Clock& clock
   layout->addLayout(line);
   layout->addWidget(log_, 1);
   layout->addLayout(buttons);
+  ui::set_tab_chain({field_, run_, log_, end_});
   resize(960, 600);
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

@@ -26,10 +26,10 @@ TakNie::TakNie(const QString& caption, const ProgramState& st, QWidget* parent)
   label->setBuddy(entry_);
   done_ = new QPushButton(QStringLiteral("Gotowe"), this);
   cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
+  // Enter in the entry presses "Gotowe", once.
   done_->setDefault(true);
   cancel_->setAutoDefault(false);
   connect(done_, &QPushButton::clicked, this, &TakNie::try_confirm);
-  connect(entry_, &QLineEdit::returnPressed, this, &TakNie::try_confirm);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;
