@@ -4,10 +4,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "diversions/ui/game1.h"
 #include "diversions/ui/game2.h"
+#include "support/qt/keyboard_checks.h"
 
 namespace irv {
 namespace {
@@ -66,6 +68,41 @@ TEST_F(GamesTest, AffinitiesShowLabelsBarsAndKeepTheResultForABirthAfterToday) {
   w.first_field()->setDate(QDate(2024, 3, 20));
   EXPECT_EQ(w.label(0)->text(), before);
   EXPECT_EQ(w.label(1)->text(), QStringLiteral("Cykl psychiczny -   0 %"));
+}
+
+}  // namespace
+}  // namespace irv
+
+namespace irv {
+namespace {
+
+// Enter in a date field accepts the typed date (the chart follows it) and moves on, in both
+// windows; only Enter on "Powrót do pracy" closes; Esc leaves.
+TEST(GamesKeyboard, EnterAcceptsTheDateAndMovesOn) {
+  ManualClock clock{*DateTime::from_parts(2024, 3, 14, 9, 0, 0)};
+  {
+    Game1 w(clock);
+    w.show();
+    EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+    w.birth_field()->setFocus();
+    w.birth_field()->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(w.birth_field(), "1985");
+    EXPECT_EQ(test::press_key_in(w.birth_field(), Qt::Key_Return), w.day_field());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.birth_field()->date(), QDate(1985, 3, 14));
+    EXPECT_EQ(w.chart()->elements(),
+              diversions::biorhythm_chart(Date::ymd(1985, 3, 14), Date::ymd(2024, 3, 14), w.chart()->width()));
+    EXPECT_EQ(test::press_key_in(w.day_field(), Qt::Key_Return), w.back_button());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(test::enter_clicks(w.back_button(), w.back_button()));
+    EXPECT_FALSE(w.isVisible());
+  }
+  Game2 w(clock);
+  w.show();
+  EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
+  EXPECT_EQ(test::press_key_in(w.first_field(), Qt::Key_Return), w.second_field());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(test::escape_closes(&w, w.second_field()));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/keyboard.h"
+
 namespace irv {
 
 QDate to_qdate(Date d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), d.day()); }
@@ -27,11 +29,11 @@ QDateEdit* make_date_field(const QDate& value, QWidget* parent) {
   return f;
 }
 
-
-
 QPushButton* finish_pastime_window(QDialog* w, QVBoxLayout* layout) {
   auto* back = new QPushButton(QStringLiteral("&Powrót do pracy"), w);
-  back->setDefault(true);
+  // Enter in a date accepts it and moves on; only Enter on the button itself closes the window.
+  back->setAutoDefault(false);
+  ui::enter_moves_on(w);
   QObject::connect(back, &QPushButton::clicked, w, &QDialog::accept);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
