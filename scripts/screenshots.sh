@@ -35,6 +35,10 @@ trap cleanup EXIT
 die() { echo "screenshots.sh: $*" >&2; exit 1; }
 
 "$irvtool" demo "$work/demo" --cards 120 --months 14 --user ANNA --password demo >"$work/demo.log"
+# An employee register for the lending windows, set in "Opcje" below.
+printf 'kod;imie;nazwisko;data_ur\n1;Jan;Kowalski;1980.02.03\n2;Ewa;Nowak;1985.06.01\n3;Piotr;Zieliński;1979.11.20\n' \
+  >"$work/prac.csv"
+"$irvtool" prac "$work/kadry" --type KRX --import "$work/prac.csv" >"$work/prac.log"
 start_dir=$(sed -n 's/^Folder startowy: //p' "$work/demo.log")
 general=$(sed -n 's/^Hasło ogólne (Kody dostępu): \([^,]*\),.*/\1/p' "$work/demo.log")
 special=$(sed -n 's/.*hasło specjalne (Wiersz poleceń): //p' "$work/demo.log")
@@ -152,10 +156,9 @@ wait_gone "$com" '^Wiersz poleceń$'
 
 menu n w r b
 bio=$(wait_window '^Biorytmy$')
-# The birth year (its section is selected when the window opens); Tab leaves the field, as Enter
-# would close the window.
+# The birth year (its section is selected when the window opens); Enter takes it and moves on.
 typed 1985
-x xdotool key Tab
+x xdotool key Return
 sleep 1
 shot "$bio" game1
 keys "$bio" Escape
@@ -167,7 +170,6 @@ login=$(wait_window '^Logowanie użytkownika')
 typed ANNA
 keys "$login" Return
 typed demo
-keys "$login" Return
 keys "$login" Return
 main=$(wait_window '^Ewidencja środków trwałych - ')
 sleep 2
@@ -205,7 +207,11 @@ wait_gone "$id" '^Działy / Komórki$'
 
 id=$(open_from_main o '^Parametry pracy systemu IRV$')
 shot "$id" irv_opc
-keys "$id" Escape
+# The employee register made above, of the kind KRX: the year has the focus, the folder is two
+# fields on, the kind three more; Enter saves.
+x xdotool key Tab Tab ctrl+a
+typed "$work/kadry"
+x xdotool key Tab Tab Tab space Return
 wait_gone "$id" '^Parametry pracy systemu IRV$'
 
 id=$(open_from_main r '^Raporty$')
@@ -227,6 +233,26 @@ id=$(wait_window '^Karta środka trwałego nr ')
 shot "$id" old_srt
 keys "$id" Escape
 wait_gone "$id" '^Karta środka trwałego nr '
+
+# Lending: a right-click on the first card opens its issue, "?" the employee register, where
+# the search finds the employee and Enter chooses; Enter in the date registers the issue.
+x xdotool windowmove "$main" 4 30
+sleep 1
+x xdotool mousemove --window "$main" 200 66 click 3
+id=$(wait_window '^Wydanie środka$')
+x xdotool key Tab space
+prac=$(wait_window '^Kartoteka pracowników$')
+typed "Nowak"
+shot "$prac" get_prac
+keys "$prac" Return
+wait_gone "$prac" '^Kartoteka pracowników$'
+shot "$id" dok_wyp
+x xdotool key shift+Tab Return
+wait_gone "$id" '^Wydanie środka$'
+id=$(open_from_main c '^Wypożyczalnia$')
+shot "$id" irv_wyp
+keys "$id" Escape
+wait_gone "$id" '^Wypożyczalnia$'
 
 # "Koniec pracy" of the register window ends the program.
 keys "$main" alt+i

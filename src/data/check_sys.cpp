@@ -1,7 +1,10 @@
 #include "data/check_sys.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+
+#include "data/schema.h"
 
 namespace irv::data {
 
@@ -32,6 +35,7 @@ MaintOutcome CHECK_SYS(MaintMode mode, MaintEnv& m, const MaintHooks& hooks) {
       p.reset();
     }
   } restore{m, outer, progress};
+  bool new_register = false;  // the verification made the register anew
   switch (mode) {
     case MaintMode::reindex:
       if (!reindex(m)) {
@@ -42,9 +46,12 @@ MaintOutcome CHECK_SYS(MaintMode mode, MaintEnv& m, const MaintHooks& hooks) {
     case MaintMode::after_failure:
       m.close_everything();
       [[fallthrough]];
-    case MaintMode::verify:
-      wer_struc(m);
+    case MaintMode::verify: {
+      const VerifyResult r = wer_struc(m);
+      new_register = r.version_written &&
+                     std::find(r.created.begin(), r.created.end(), baza::kName) != r.created.end();
       break;
+    }
     case MaintMode::import_dos:
       if (hooks.import_window) hooks.import_window();
       break;
@@ -57,6 +64,7 @@ MaintOutcome CHECK_SYS(MaintMode mode, MaintEnv& m, const MaintHooks& hooks) {
   }
   m.close_everything();
   st.glob_open = open_mode;
+  if (new_register) m.prompts.message(kMsgNewDatabase, kTitleNewDatabase, 0, Icon::information);
   m.prompts.message(kMsgMaintDone, kTitleDone, kMaintDoneMs, Icon::information);
   m.close_everything();
   m.end.end_program(0);

@@ -22,6 +22,13 @@ inline constexpr const char* kMsgCloseWindows =
 inline constexpr const char* kTitleNotAvailable = "Operacja niedostępna";
 inline constexpr const char* kMsgMaintDone = "Operacja zakończona, uruchom program ponownie...";
 inline constexpr int kMaintDoneMs = 10000;
+// Told once, when the verification made the register anew: what to do before the first card.
+inline constexpr const char* kTitleNewDatabase = "Nowa baza danych";
+inline constexpr const char* kMsgNewDatabase =
+    "Utworzono nową, pustą bazę danych.\n"
+    "Zanim wprowadzisz pierwszą kartę, ustaw okres pracy (aktywny miesiąc i rok) przyciskiem "
+    "„Opcje” okna ewidencji.\n"
+    "Użytkowników programu zdefiniuj w „Narzędzia pomocnicze” → „Kody dostępu”.";
 
 struct MaintHooks {
   // The administrator prompt: true when the administrator identifier was confirmed.

@@ -486,6 +486,25 @@ TEST(CheckSys, RefusesWithTheWindowOpenAndDoesNothingWithoutTheAdministrator) {
   EXPECT_TRUE(fs::is_empty(d.path()));
 }
 
+// The verification that makes the register anew says what to do before the first card, before
+// its closing message; a verification of a register that is there does not.
+TEST(CheckSys, ANewRegisterIsToldToSetTheWorkingPeriodFirst) {
+  test::TempDir d;
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first);
+    Station s(d.str());
+    EXPECT_EQ(CHECK_SYS(MaintMode::verify, s.m, {[] { return true; }, {}}), MaintOutcome::ended);
+    const auto& shown = s.prompts.messages();
+    ASSERT_EQ(shown.size(), first ? 2u : 1u);
+    if (first) {
+      EXPECT_EQ(shown[0].title, kTitleNewDatabase);
+      EXPECT_NE(shown[0].text.find("„Opcje”"), std::string::npos);
+      EXPECT_EQ(shown[0].timeout_ms, 0);
+    }
+    EXPECT_EQ(shown.back().text, kMsgMaintDone);
+  }
+}
+
 TEST(CheckSys, ModesRunAndEndTheProgramWithTheClosingMessage) {
   for (MaintMode mode : {MaintMode::verify, MaintMode::after_failure, MaintMode::reindex, MaintMode::import_dos}) {
     SCOPED_TRACE(static_cast<int>(mode));

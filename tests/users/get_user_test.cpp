@@ -158,6 +158,24 @@ TEST_F(GetUserTest, EscClosesFromEveryEntry) {
   EXPECT_FALSE(window->accepted_user());
 }
 
+// A register without users: the window says where they are defined and stays; Esc leaves it
+// with nobody logged in (the program then ends, as after any login without a user).
+TEST(GetUserWithoutUsers, SaysWhereUsersAreDefinedAndEscLeaves) {
+  test::TempDir dir;
+  ASSERT_TRUE(data::create_database(dir.str()).ok());
+  test::KodyStation s(dir.str());
+  GetUser w(LoginEnv{s.st, s.access, s.prompts, s.clock, {(dir / "logs").string(), (dir / "key" / "day.key").string()}});
+  ASSERT_EQ(s.prompts.messages().size(), 1u);
+  EXPECT_EQ(s.prompts.last_message().title, kNoUsersTitle);
+  EXPECT_NE(s.prompts.last_message().text.find("Kody dostępu"), std::string::npos);
+  EXPECT_FALSE(w.closed_at_opening());
+  w.show();
+  EXPECT_TRUE(test::escape_closes(&w, w.login_entry()));
+  EXPECT_FALSE(w.accepted_user());
+  EXPECT_TRUE(s.st.has_imie.empty());
+  EXPECT_EQ(s.prompts.messages().size(), 1u);
+}
+
 TEST(GetUserFunction, WithoutAUserTableReturnsAtOnceWithNoUser) {
   test::TempDir empty;
   test::KodyStation s(empty.str());

@@ -22,7 +22,7 @@ Game2::Game2(const Clock& clock, QWidget* parent)
   first_->setObjectName(QStringLiteral("first"));
   second_ = make_date_field(today.addDays(-20), this);
   second_->setObjectName(QStringLiteral("second"));
-  auto* first_label = new QLabel(QStringLiteral("Osoba &pierwsza:"), this);
+  auto* first_label = new QLabel(QStringLiteral("&Osoba pierwsza:"), this);
   first_label->setBuddy(first_);
   auto* second_label = new QLabel(QStringLiteral("Osoba &druga:"), this);
   second_label->setBuddy(second_);

@@ -123,6 +123,7 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
   main->addLayout(buttons);
 
   folder_changed();
+  year_->setFocus();  // the working period is what this window is opened for
 }
 
 void IrvOpc::folder_changed() {
