@@ -32,7 +32,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-die() { echo "screenshots.sh: $*" >&2; exit 1; }
+# The screen as it was when something went wrong, for a look: /tmp/irv-screens-failure.png.
+die() {
+  echo "screenshots.sh: $*" >&2
+  [ -n "${DISPLAY:-}" ] && timeout 10 import -window root /tmp/irv-screens-failure.png 2>/dev/null &&
+    echo "screenshots.sh: the screen then: /tmp/irv-screens-failure.png" >&2
+  exit 1
+}
 
 "$irvtool" demo "$work/demo" --cards 120 --months 14 --user ANNA --password demo >"$work/demo.log"
 # An employee register for the lending windows, set in "Opcje" below.
@@ -208,10 +214,10 @@ wait_gone "$id" '^Działy / Komórki$'
 id=$(open_from_main o '^Parametry pracy systemu IRV$')
 shot "$id" irv_opc
 # The employee register made above, of the kind KRX: the year has the focus, the folder is two
-# fields on, the kind three more; Enter saves.
+# fields on, then the kinds (an arrow moves among them); Enter saves.
 x xdotool key Tab Tab ctrl+a
 typed "$work/kadry"
-x xdotool key Tab Tab Tab space Return
+x xdotool key Tab space Right Right Return
 wait_gone "$id" '^Parametry pracy systemu IRV$'
 
 id=$(open_from_main r '^Raporty$')
