@@ -144,6 +144,36 @@ std::optional<Decimal> decode_numeric(std::string_view bytes, int decimals) {
   return d.scale() == decimals ? d : d.rescaled(decimals);
 }
 
+bool decode_numeric_fixed(std::string_view b, int decimals, std::int64_t& units) {
+  const std::size_t n = b.size();
+  std::size_t i = 0;
+  while (i < n && b[i] == ' ') ++i;
+  if (i == n) {
+    units = 0;
+    return true;
+  }
+  const bool neg = b[i] == '-';
+  if (neg) ++i;
+  const std::size_t d = static_cast<std::size_t>(decimals);
+  if (d + 1 > n) return false;
+  const std::size_t point = d > 0 ? n - d - 1 : n;
+  if (i >= point || (d > 0 && b[point] != '.')) return false;
+  if (point - i + d > 18) return false;
+  std::int64_t v = 0;
+  for (; i < point; ++i) {
+    const unsigned c = static_cast<unsigned char>(b[i]) - unsigned{'0'};
+    if (c > 9) return false;
+    v = v * 10 + static_cast<std::int64_t>(c);
+  }
+  for (i = point + 1; i < n; ++i) {
+    const unsigned c = static_cast<unsigned char>(b[i]) - unsigned{'0'};
+    if (c > 9) return false;
+    v = v * 10 + static_cast<std::int64_t>(c);
+  }
+  units = neg ? -v : v;
+  return true;
+}
+
 void encode_datetime(const DateTime& dt, char out[8]) {
   if (dt.empty()) {
     std::memset(out, 0, 8);
@@ -215,14 +245,17 @@ std::string Record::text(int field) const {
 
 std::string Record::text_padded(int field) const { return cp1250_to_utf8(raw(field)); }
 
-Decimal Record::decimal(int field) const {
-  const FieldDef& f = layout_->field(field);
-  auto d = decode_numeric(raw(field), f.decimals);
-  return d ? *d : Decimal(0, f.decimals);
+Decimal decimal_of_bytes(std::string_view bytes, int decimals) {
+  std::int64_t units = 0;
+  if (decode_numeric_fixed(bytes, decimals, units)) return Decimal(units, decimals);
+  auto d = decode_numeric(bytes, decimals);
+  return d ? *d : Decimal(0, decimals);
 }
 
-Money Record::money(int field) const {
-  const Decimal d = decimal(field);
+Money money_of_bytes(std::string_view bytes, int decimals) {
+  std::int64_t units = 0;
+  if (decimals == 2 && decode_numeric_fixed(bytes, 2, units)) return Money::from_grosze(units);
+  const Decimal d = decimal_of_bytes(bytes, decimals);
   // A whole number of 18 digits has no room for its grosze: unreadable as money, so 0.
   std::int64_t limit = std::numeric_limits<std::int64_t>::max();
   for (int k = d.scale(); k < 2; ++k) limit /= 10;
@@ -230,10 +263,17 @@ Money Record::money(int field) const {
   return Money::from_decimal(d);
 }
 
-std::int64_t Record::integer(int field) const {
-  Decimal d = decimal(field);
-  return d.rescaled(0).units();
+std::int64_t integer_of_bytes(std::string_view bytes, int decimals) {
+  std::int64_t units = 0;
+  if (decimals == 0 && decode_numeric_fixed(bytes, 0, units)) return units;
+  return decimal_of_bytes(bytes, decimals).rescaled(0).units();
 }
+
+Decimal Record::decimal(int field) const { return decimal_of_bytes(raw(field), layout_->field(field).decimals); }
+
+Money Record::money(int field) const { return money_of_bytes(raw(field), layout_->field(field).decimals); }
+
+std::int64_t Record::integer(int field) const { return integer_of_bytes(raw(field), layout_->field(field).decimals); }
 
 Date Record::date(int field) const {
   const FieldDef& f = layout_->field(field);

@@ -106,6 +106,17 @@ class Record {
 Status encode_numeric(const Decimal& v, int width, int decimals, std::string& out);
 // Blanks: 0 with the given scale. Nothing for text that is not a number.
 std::optional<Decimal> decode_numeric(std::string_view bytes, int decimals);
+// The layout this engine writes, read in one pass: blanks, an optional '-', at least one whole
+// digit and, with decimals, the point and exactly `decimals` digits filling the field to its end
+// (or the field all blanks: 0). `units` at the scale `decimals`; false for anything else (other
+// blanks or NULs, '+', a lone point, '*' fills, too many digits), which decode_numeric() reads.
+// Where it answers, it agrees with decode_numeric().
+bool decode_numeric_fixed(std::string_view bytes, int decimals, std::int64_t& units);
+// What the typed getters read from a numeric field's bytes: the fixed layout first, the general
+// decoder for anything else; an unreadable number is 0 (money: also one with no room for grosze).
+Decimal decimal_of_bytes(std::string_view bytes, int decimals);
+Money money_of_bytes(std::string_view bytes, int decimals);
+std::int64_t integer_of_bytes(std::string_view bytes, int decimals);
 void encode_datetime(const DateTime& dt, char out[8]);
 DateTime decode_datetime(std::string_view bytes8);
 Date decode_date(std::string_view bytes8);

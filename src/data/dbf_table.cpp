@@ -683,6 +683,14 @@ Status DbfTable::read_slot(std::uint32_t recno, std::string& out) {
 }
 
 Status DbfTable::scan(const std::function<Status(std::uint32_t, const Record&)>& fn) {
+  Record rec(layout_);
+  return scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
+    rec.mutable_bytes().assign(bytes.data(), bytes.size());
+    return fn(recno, rec);
+  });
+}
+
+Status DbfTable::scan_bytes(const std::function<Status(std::uint32_t, std::string_view)>& fn) {
   Status s = refresh_count();
   if (!s.ok()) return s;
   const std::uint32_t total = count_;
@@ -691,8 +699,7 @@ Status DbfTable::scan(const std::function<Status(std::uint32_t, const Record&)>&
   // Another station's write leaves its trace in the index's change counter only; without an
   // index (or open exclusively) a chunk is as good as the records read one by one.
   const bool guarded = !exclusive_ && index_ != nullptr;
-  std::string buf;
-  Record rec(layout_);
+  std::string buf, one;
   for (std::uint32_t r = 1; r <= total; r += per) {
     const std::uint32_t k = std::min(per, total - r + 1);
     buf.resize(static_cast<std::size_t>(k) * rl);
@@ -708,15 +715,17 @@ Status DbfTable::scan(const std::function<Status(std::uint32_t, const Record&)>&
       whole = !guarded || (index_->peek_counter(c1, m1).ok() && !m1 && c1 == c0);
     }
     for (std::uint32_t i = 0; i < k; ++i) {
-      std::string& bytes = rec.mutable_bytes();
+      std::string_view bytes;
       if (whole) {
-        bytes.assign(buf.data() + static_cast<std::size_t>(i) * rl, rl);
-      } else if (!(s = read_record_bytes(r + i, bytes)).ok()) {
+        bytes = std::string_view(buf.data() + static_cast<std::size_t>(i) * rl, rl);
+      } else if (!(s = read_record_bytes(r + i, one)).ok()) {
         // Another station kept changing the table: each record as a single read gives it.
         return s;
+      } else {
+        bytes = one;
       }
       if (bytes[0] == kDeletedMark) continue;
-      if (!(s = fn(r + i, rec)).ok()) return s;
+      if (!(s = fn(r + i, bytes)).ok()) return s;
     }
   }
   return Status::Ok();

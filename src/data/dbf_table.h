@@ -253,6 +253,9 @@ class DbfTable {
   // `fn` may write to this table (its own writes do not disturb the scan; the record handed on is
   // then the bytes read before the write). Stops at, and returns, the first failure of `fn`.
   Status scan(const std::function<Status(std::uint32_t recno, const Record& rec)>& fn);
+  // The same with each live record's bytes as the file holds them (deletion mark first), for a
+  // pass that decodes only a few fields in place: `bytes` is valid during the call only.
+  Status scan_bytes(const std::function<Status(std::uint32_t recno, std::string_view bytes)>& fn);
 
   // ---- bulk reading in a tag's order, without moving the cursor
   // Hands every live record whose key in tag `n` begins with `prefix` (Windows-1250 bytes) to

@@ -86,9 +86,17 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   io.out << "Naliczenia miesięczne: " << st.mm_rok << "." << (st.mm_miesiac < 10 ? "0" : "")
          << st.mm_miesiac << " (bez rejestracji)\n";
   io.out << "Pozycja;Nazwa;Proc.;Umorz.;Umorz.nk.\n";
-  for (const DkRow& r : list.rows())
-    io.out << r.pozycja << ";" << r.nazwa << ";" << r.stawka.to_string() << ";"
-           << r.umorzenie.to_string() << ";" << r.umorzenie2.to_string() << "\n";
+  // The rows' texts are read from the cards as they are printed: nothing of the list but its
+  // compact rows is kept.
+  s = for_each_dk_row(t, list, [&](std::size_t, const DkRow& r) {
+    io.out << r.pozycja << ";" << r.nazwa << ";" << r.stawka.to_string() << ";" << r.umorzenie.to_string() << ";"
+           << r.umorzenie2.to_string() << "\n";
+    return Status::Ok();
+  });
+  if (!s.ok()) {
+    io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
+    return 1;
+  }
   const DepreciationTotals& z = list.totals;
   io.out << "Pozycji na liście: " << list.size() << "\n"
          << "Stan począt.roku: " << z.stan_pocz_roku.to_text_zl() << "\n"
@@ -100,9 +108,15 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   if (!csv_path.empty()) {
     std::ofstream f(fs_path(csv_path), std::ios::binary | std::ios::trunc);
     f << "pozycja,nazwa,krst,dzial,stawka,umorzenie,umorzenie2\n";
-    for (const DkRow& r : list.rows())
+    s = for_each_dk_row(t, list, [&](std::size_t, const DkRow& r) {
       f << r.pozycja << "," << csv(r.nazwa) << "," << csv(r.krst) << "," << csv(r.dzial) << ","
         << r.stawka.to_string() << "," << r.umorzenie.to_string() << "," << r.umorzenie2.to_string() << "\n";
+      return Status::Ok();
+    });
+    if (!s.ok()) {
+      io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
+      return 1;
+    }
     f.close();
     if (!f) {
       io.err << "irvtool compute: nie można zapisać pliku " << csv_path << "\n";
@@ -111,7 +125,9 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   }
   if (!xls_path.empty()) {
     // The same workbook as the export of the monthly run's screen.
-    s = write_month_xls(xls_path, list.rows());
+    std::vector<DkRow> rows;
+    s = read_dk_rows(t, list, rows);
+    if (s.ok()) s = write_month_xls(xls_path, rows);
     if (!s.ok()) {
       io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
       return 1;

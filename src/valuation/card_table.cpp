@@ -95,6 +95,70 @@ CardBinding::CardBinding(const data::RecordLayout& layout) {
     status_ = Status::Error(Cond::invalid_argument, "powiązanie karty z tabelą", "brak pola " + missing);
 }
 
+namespace {
+
+// The money fields the value formulas read (formulas.h); umorz_bopo and umorz_bkpo are not among them.
+constexpr std::array<CardMoneyField, 27> kFormulaMoney = {{
+    {"wart_pocz", &Card::wart_pocz},   {"wart_pdum", &Card::wart_pdum},   {"wart_pdnk", &Card::wart_pdnk},
+    {"wart_umpo", &Card::wart_umpo},   {"wart_umpnk", &Card::wart_umpnk}, {"wartosc_bo", &Card::wartosc_bo},
+    {"wart_pd_bo", &Card::wart_pd_bo}, {"wart_nk_bo", &Card::wart_nk_bo}, {"umorz_bo", &Card::umorz_bo},
+    {"umorz_bonk", &Card::umorz_bonk}, {"z_wartosc", &Card::z_wartosc},   {"z_wart_pd", &Card::z_wart_pd},
+    {"z_wart_pnk", &Card::z_wart_pnk}, {"z_umorz", &Card::z_umorz},       {"z_umorz_nk", &Card::z_umorz_nk},
+    {"z_w", &Card::z_w},               {"z_w_pd", &Card::z_w_pd},         {"z_w_pnk", &Card::z_w_pnk},
+    {"z_u", &Card::z_u},               {"z_u_nk", &Card::z_u_nk},         {"umorz", &Card::umorz},
+    {"umorz_nk", &Card::umorz_nk},     {"wartosc_bk", &Card::wartosc_bk}, {"wart_pd_bk", &Card::wart_pd_bk},
+    {"wart_nk_bk", &Card::wart_nk_bk}, {"umorz_bk", &Card::umorz_bk},     {"umorz_bknk", &Card::umorz_bknk},
+}};
+constexpr std::array<DateField, 4> kComputeDates = {{
+    {"z_dnia", &Card::z_dnia}, {"start_ew", &Card::start_ew}, {"start_um", &Card::start_um}, {"do_dnia", &Card::do_dnia},
+}};
+
+std::string_view slice(std::string_view bytes, std::size_t offset, std::size_t width) {
+  return bytes.substr(offset, width);
+}
+
+}  // namespace
+
+CardValueDecoder::CardValueDecoder(const data::RecordLayout& layout) {
+  std::string missing;
+  const auto slot = [&](const char* name, Slot& out) {
+    const int i = layout.find(name);
+    if (i < 0) {
+      if (missing.empty()) missing = name;
+      return;
+    }
+    const data::FieldDef& f = layout.field(i);
+    out = {static_cast<std::size_t>(layout.offset(i)), static_cast<std::size_t>(f.width), f.decimals, f.type};
+  };
+  slot("pozycja", pozycja_);
+  slot("stawka", stawka_);
+  slot("krst", krst_);
+  for (const CardMoneyField& m : kFormulaMoney) {
+    Slot s;
+    slot(m.name, s);
+    money_.emplace_back(s, m.member);
+  }
+  for (const DateField& d : kComputeDates) {
+    Slot s;
+    slot(d.name, s);
+    dates_.emplace_back(s, d.m);
+  }
+  if (!missing.empty())
+    status_ = Status::Error(Cond::invalid_argument, "powiązanie karty z tabelą", "brak pola " + missing);
+}
+
+void CardValueDecoder::load(std::string_view bytes, Card& c, std::string_view& krst) const {
+  c.pozycja = as_int(data::integer_of_bytes(slice(bytes, pozycja_.offset, pozycja_.width), pozycja_.decimals));
+  c.stawka = data::decimal_of_bytes(slice(bytes, stawka_.offset, stawka_.width), stawka_.decimals);
+  for (const auto& [s, m] : money_) c.*m = data::money_of_bytes(slice(bytes, s.offset, s.width), s.decimals);
+  for (const auto& [s, m] : dates_) {
+    const std::string_view raw = slice(bytes, s.offset, s.width);
+    c.*m = s.type == data::FieldType::datetime ? data::decode_datetime(raw).date() : data::decode_date(raw);
+  }
+  krst = slice(bytes, krst_.offset, krst_.width);
+  while (!krst.empty() && krst.back() == ' ') krst.remove_suffix(1);
+}
+
 void CardBinding::load_values(const Record& r, Card& c) const {
   for (std::size_t i = 0; i < money_.size(); ++i) c.*kCardMoneyFields[i].member = r.money(money_[i]);
   for (std::size_t i = 0; i < date_.size(); ++i) c.*kDates[i].m = r.date(date_[i]);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/status.h"
@@ -52,6 +53,31 @@ class CardBinding {
  private:
   Status status_;
   std::vector<int> text_, money_, date_, datetime_, int_, decimal_;
+};
+
+// What the monthly computation reads of a card, decoded in place from a BAZA record's bytes: the
+// position, the card's own rate, z_dnia, start_ew, start_um, do_dnia and the money fields the
+// value formulas read (formulas.h). Numbers go through the fixed-width decoder, with the general
+// one for anything unusual, exactly as the record's typed getters read them.
+class CardValueDecoder {
+ public:
+  // REQUIRES: `layout` has those fields and the class code krst (Cond::invalid_argument from ok()).
+  explicit CardValueDecoder(const data::RecordLayout& layout);
+  const Status& ok() const { return status_; }
+  // Fills those fields of `c` from `bytes` (a whole record); the others stay as they are. `krst`:
+  // the class code's table bytes without trailing blanks, pointing into `bytes`.
+  void load(std::string_view bytes, Card& c, std::string_view& krst) const;
+
+ private:
+  struct Slot {
+    std::size_t offset = 0, width = 0;
+    int decimals = 0;
+    data::FieldType type = data::FieldType::character;
+  };
+  Status status_;
+  Slot pozycja_, stawka_, krst_;
+  std::vector<std::pair<Slot, Money Card::*>> money_;
+  std::vector<std::pair<Slot, Date Card::*>> dates_;
 };
 
 // The one way a screen's service reads BAZA records as cards: a CardBinding made once for the

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/settings_files.h"
 #include "data/schema.h"
@@ -178,27 +179,75 @@ Status RunClaim::acquire(const std::string& folder) {
 void DkList::clear() {
   rows_.clear();
   by_pozycja_.clear();
-  records_.clear();
   totals = {};
 }
 
-void DkList::add(DkRow row) {
-  by_pozycja_[row.pozycja] = rows_.size();
-  rows_.push_back(std::move(row));
+void DkList::add(const DkEntry& row) {
+  // Rows come in the order of the records, which is usually that of the positions: the index
+  // then only grows at its end.
+  const std::pair<int, std::uint32_t> key{row.pozycja, static_cast<std::uint32_t>(rows_.size())};
+  if (by_pozycja_.empty() || by_pozycja_.back().first < row.pozycja) {
+    by_pozycja_.push_back(key);
+  } else {
+    auto at = std::lower_bound(by_pozycja_.begin(), by_pozycja_.end(), key,
+                               [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (at != by_pozycja_.end() && at->first == row.pozycja) {
+      at->second = key.second;  // the latest row of a position is the one found, as before
+    } else {
+      by_pozycja_.insert(at, key);
+    }
+  }
+  rows_.push_back(row);
 }
 
-const DkRow* DkList::find(int pozycja) const {
-  auto it = by_pozycja_.find(pozycja);
-  return it == by_pozycja_.end() ? nullptr : &rows_[it->second];
+const DkEntry* DkList::find(int pozycja) const {
+  auto it = std::lower_bound(by_pozycja_.begin(), by_pozycja_.end(), pozycja,
+                             [](const auto& a, int p) { return a.first < p; });
+  return it == by_pozycja_.end() || it->first != pozycja ? nullptr : &rows_[it->second];
+}
+
+std::uint32_t DkList::record_of(int pozycja) const {
+  const DkEntry* e = find(pozycja);
+  return e == nullptr ? 0 : e->recno;
 }
 
 void DkList::reindex() {
   by_pozycja_.clear();
-  for (std::size_t i = 0; i < rows_.size(); ++i) by_pozycja_[rows_[i].pozycja] = i;
+  by_pozycja_.reserve(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) by_pozycja_.emplace_back(rows_[i].pozycja, static_cast<std::uint32_t>(i));
+  // Equal positions keep their order, so the last of them is found, as add() leaves it.
+  std::stable_sort(by_pozycja_.begin(), by_pozycja_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<int, std::uint32_t>> unique;
+  unique.reserve(by_pozycja_.size());
+  for (const auto& k : by_pozycja_) {
+    if (!unique.empty() && unique.back().first == k.first) unique.back() = k;
+    else unique.push_back(k);
+  }
+  by_pozycja_.swap(unique);
 }
 
-void DkList::order_for_print(bool by_departments) {
-  std::stable_sort(rows_.begin(), rows_.end(), [by_departments](const DkRow& a, const DkRow& b) {
+void DkList::reorder(const std::vector<std::size_t>& order) {
+  std::vector<DkEntry> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t i : order) sorted.push_back(rows_[i]);
+  rows_.swap(sorted);
+  reindex();
+}
+
+void DkList::order_by_position() {
+  auto before = [](const DkEntry& a, const DkEntry& b) { return a.pozycja < b.pozycja; };
+  // Cards are usually kept in the order of their positions: nothing to move then.
+  if (std::is_sorted(rows_.begin(), rows_.end(), before)) return;
+  std::stable_sort(rows_.begin(), rows_.end(), before);
+  reindex();
+}
+
+void order_for_print(DkList& list, bool by_departments, std::vector<DkRow>& rows) {
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+    const DkRow& a = rows[i];
+    const DkRow& b = rows[j];
     if (by_departments) {
       if (a.dzial != b.dzial) return a.dzial < b.dzial;
       if (a.krst != b.krst) return a.krst < b.krst;
@@ -208,31 +257,114 @@ void DkList::order_for_print(bool by_departments) {
     }
     return a.numer < b.numer;
   });
-  reindex();
-}
-
-std::uint32_t DkList::record_of(int pozycja) const {
-  auto it = records_.find(pozycja);
-  return it == records_.end() ? 0 : it->second;
-}
-
-void DkList::order_by_position() {
-  auto before = [](const DkRow& a, const DkRow& b) { return a.pozycja < b.pozycja; };
-  // Cards are usually kept in the order of their positions: nothing to move then.
-  if (std::is_sorted(rows_.begin(), rows_.end(), before)) return;
-  // The rows are large: sort their numbers, then move each row once.
-  std::vector<std::size_t> order(rows_.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [this](std::size_t a, std::size_t b) { return rows_[a].pozycja < rows_[b].pozycja; });
   std::vector<DkRow> sorted;
-  sorted.reserve(rows_.size());
-  for (std::size_t i : order) sorted.push_back(std::move(rows_[i]));
-  rows_.swap(sorted);
-  reindex();
+  sorted.reserve(rows.size());
+  for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+  rows.swap(sorted);
+  list.reorder(order);
+}
+
+Status order_for_print(RunTables& t, DkList& list, bool by_departments, std::vector<DkRow>& rows) {
+  Status s = read_dk_rows(t, list, rows);
+  if (!s.ok()) return s;
+  order_for_print(list, by_departments, rows);
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------- rows read again
+
+namespace {
+
+// Reads the listed cards again for their rows, the binding made once.
+class DkRowReader {
+ public:
+  explicit DkRowReader(RunTables& t) : t_(t), g_(t.conditions, "read_dk_row") {}
+
+  Status read(const DkEntry& e, DkRow& out) {
+    Status s = need_tables(t_);
+    if (!s.ok()) return s;
+    if (!binding_) {
+      binding_.emplace(t_.baza->layout());
+      f_poz_ = t_.baza->field_index("pozycja");
+    }
+    if (!binding_->ok().ok()) return binding_->ok();
+    std::uint32_t recno = 0;
+    s = g_(OpKind::read, *t_.baza, "seek card", [&] { return locate_card(*t_.baza, e.recno, e.pozycja, f_poz_, recno); });
+    if (!s.ok()) return s;
+    if (recno == 0) {
+      Card gone;
+      gone.pozycja = e.pozycja;
+      gone.nazwa = kDkCardGone;
+      out = make_dk_row(gone, e);
+      return Status::Ok();
+    }
+    if (!(s = g_(OpKind::read, *t_.baza, "read card", [&] { return t_.baza->read(recno, rec_); })).ok()) return s;
+    out = make_dk_row(binding_->load(rec_), e);
+    return Status::Ok();
+  }
+
+ private:
+  RunTables& t_;
+  TableGuard g_;
+  std::optional<CardBinding> binding_;
+  int f_poz_ = -1;
+  Record rec_;
+};
+
+}  // namespace
+
+Status read_dk_row(RunTables& t, const DkEntry& e, DkRow& out) { return DkRowReader(t).read(e, out); }
+
+Status for_each_dk_row(RunTables& t, const DkList& list, const std::function<Status(std::size_t, const DkRow&)>& fn) {
+  DkRowReader reader(t);
+  DkRow row;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Status s = reader.read(list.rows()[i], row);
+    if (!s.ok()) return s;
+    if (!(s = fn(i, row)).ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status read_dk_rows(RunTables& t, const DkList& list, std::vector<DkRow>& out) {
+  out.clear();
+  out.reserve(list.size());
+  return for_each_dk_row(t, list, [&out](std::size_t, const DkRow& r) {
+    out.push_back(r);
+    return Status::Ok();
+  });
 }
 
 // ---------------------------------------------------------------------------- compute
+
+namespace {
+
+// The class rates by the class code's table bytes, each new code converted and looked up once.
+class ClassRates {
+ public:
+  explicit ClassRates(std::map<std::string, Decimal> by_text) : by_text_(std::move(by_text)) {}
+  std::optional<Decimal> of(std::string_view krst_bytes) {
+    if (!last_key_.empty() && krst_bytes == last_key_) return last_;
+    auto it = by_bytes_.find(krst_bytes);
+    if (it == by_bytes_.end()) {
+      auto t = by_text_.find(cp1250_to_utf8(krst_bytes));
+      std::optional<Decimal> r;
+      if (t != by_text_.end()) r = t->second;
+      it = by_bytes_.emplace(std::string(krst_bytes), r).first;
+    }
+    last_key_ = it->first;
+    last_ = it->second;
+    return last_;
+  }
+
+ private:
+  std::map<std::string, Decimal> by_text_;
+  std::map<std::string, std::optional<Decimal>, std::less<>> by_bytes_;
+  std::string last_key_;
+  std::optional<Decimal> last_;
+};
+
+}  // namespace
 
 Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
                          const std::function<void(const DepreciationTotals&)>& progress) {
@@ -245,41 +377,23 @@ Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
   std::map<std::string, Decimal> rates;
   if (!(s = g(OpKind::read, *t.krst, "read KRST", [&] { return load_class_rates(*t.krst, rates); })).ok())
     return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
-  MonthlyComputation run(st, [&rates](const std::string& krst) -> std::optional<Decimal> {
-    auto it = rates.find(krst);
-    if (it == rates.end()) return std::nullopt;
-    return it->second;
-  });
-  const data::RecordLayout& l = t.baza->layout();
-  const int f_nazwa = l.find("nazwa"), f_producent = l.find("producent"), f_opis1 = l.find("opis_1"),
-            f_opis2 = l.find("opis_2"), f_numer = l.find("numer"), f_konto = l.find("konto");
-  // Room for every card at once: the rows are large, and moving them as the list grows costs
-  // more than the memory that may stay unused.
-  std::uint32_t cards = 0;
-  if (!(s = g(OpKind::read, *t.baza, "count BAZA", [&] { return t.baza->raw_count(cards); })).ok()) return s;
-  out.reserve(cards);
+  ClassRates class_rates(std::move(rates));
+  CardValueDecoder decoder(t.baza->layout());
+  if (!decoder.ok().ok()) return decoder.ok();
+  MonthlyComputation run(st, {});
   Card c;
+  std::string_view krst;
   s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
     out.clear();
     run.reset();
-    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-    b.load_values(r, c);
-    if (std::optional<DkRow> row = run.add(c)) {
-      out.note_record(row->pozycja, recno);
-      // Only the listed cards need their texts.
-      row->nazwa = r.text(f_nazwa);
-      row->producent = r.text(f_producent);
-      row->opis_1 = r.text(f_opis1);
-      row->opis_2 = r.text(f_opis2);
-      row->numer = r.text(f_numer);
-      row->konto = r.text(f_konto);
-      out.add(std::move(*row));
-    }
-    if (progress) progress(run.totals());
-    return Status::Ok();
-  });
+    return t.baza->scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
+      decoder.load(bytes, c, krst);
+      Decimal rate = c.stawka;
+      if (rate.is_zero()) rate = class_rates.of(krst).value_or(Decimal(0, 2));
+      if (std::optional<WriteOff> wo = run.consider(c, rate)) out.add({recno, c.pozycja, wo->rate, wo->w, wo->n});
+      if (progress) progress(run.totals());
+      return Status::Ok();
+    });
   });
   out.totals = run.totals();
   if (!s.ok()) return s;
@@ -600,7 +714,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     preparing.push_back({recno, b.changes(card, prepared)});
   };
   RunJournal booked{RunJournalKind::booking, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
-  const auto book = [&](std::uint32_t recno, const DkRow& row, Card& card) {
+  const auto book = [&](std::uint32_t recno, const DkEntry& row, Card& card) {
     const Card before = card;
     booked.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, recno, before));
     odpis_of.emplace(row.pozycja, book_row(card, row, st));
@@ -618,7 +732,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
         b.load_values(r, c);
         c.pozycja = static_cast<int>(r.integer(f_poz));
-        const DkRow* row = list.find(c.pozycja);
+        const DkEntry* row = list.find(c.pozycja);
         if (row != nullptr && !booked_before.count(c.pozycja) && !odpis_of.count(c.pozycja) &&
             list.record_of(c.pozycja) == recno)
           book(recno, *row, c);
@@ -630,7 +744,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   }
   // Rows whose card moved to another record since the computation (a pack in between), or is
   // gone: found by their position.
-  for (const DkRow& row : list.rows()) {
+  for (const DkEntry& row : list.rows()) {
     if (booked_before.count(row.pozycja)) {
       ++report.already_booked;
       continue;
@@ -663,7 +777,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   std::vector<Record> appended;
   appended.reserve(odpis_of.size());
   std::vector<int> odpis_field;  // the table's field of each of odpis_fields(), found once
-  for (const DkRow& row : list.rows()) {
+  for (const DkEntry& row : list.rows()) {
     auto it = odpis_of.find(row.pozycja);
     if (it == odpis_of.end()) continue;
     const std::vector<data::FieldChange> fields = odpis_fields(it->second);

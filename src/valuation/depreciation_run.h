@@ -23,8 +23,9 @@
 // called where the run is entered, undoes or finishes what a dead station left; see
 // docs/reliability.md for what each step promises.
 //
-// The working list DK is kept in memory (DkList): the rows with the DOKUMENT fields the run
-// fills, indexed by position. Nothing else of the DOKUMENT layout is needed by its readers.
+// The working list DK is kept in memory (DkList): for each listed card its position, record,
+// rate and write-offs; the other DOKUMENT fields the run fills are read from the card when a row
+// is shown, printed or exported. Nothing else of the DOKUMENT layout is needed by its readers.
 #pragma once
 
 #include <cstdint>
@@ -82,33 +83,53 @@ struct RunTables {
 // The run's tables as the station has them open, their conditions going to its access layer.
 RunTables run_tables(data::TableAccess& ta);
 
-// The working list DK with its index on the position.
+// The working list DK with its index on the position: the compact rows of the computation
+// (DkEntry); the rows with their texts are read from BAZA when shown, printed or exported
+// (read_dk_row, for_each_dk_row).
 class DkList {
  public:
   void clear();
-  void add(DkRow row);
+  void add(const DkEntry& row);
   void reserve(std::size_t rows) { rows_.reserve(rows); }
-  const std::vector<DkRow>& rows() const { return rows_; }
+  const std::vector<DkEntry>& rows() const { return rows_; }
   std::size_t size() const { return rows_.size(); }
   // The row of a card; nullptr when the card has none.
-  const DkRow* find(int pozycja) const;
-  // Print order: dzial + krst + numer (by departments) or krst + dzial + numer; the list keeps it.
-  void order_for_print(bool by_departments);
+  const DkEntry* find(int pozycja) const;
+  // Puts the rows in the order of `order` (each index of rows() once).
+  void reorder(const std::vector<std::size_t>& order);
   // Back to the order of the position.
   void order_by_position();
   // The BAZA record a card was read from by the computation: a hint for the registration, which
   // checks that the record still holds the card (0: not known).
-  void note_record(int pozycja, std::uint32_t recno) { records_[pozycja] = recno; }
   std::uint32_t record_of(int pozycja) const;
 
   DepreciationTotals totals;
 
  private:
   void reindex();
-  std::vector<DkRow> rows_;
-  std::unordered_map<int, std::size_t> by_pozycja_;
-  std::unordered_map<int, std::uint32_t> records_;
+  std::vector<DkEntry> rows_;
+  std::vector<std::pair<int, std::uint32_t>> by_pozycja_;  // position and row, sorted
 };
+
+// The text that stands for the name of a row whose card was deleted after the computation.
+inline constexpr const char* kDkCardGone = "(karta usunięta po naliczeniu)";
+
+// The whole row of the list for `e`, from its card as BAZA holds it now: the record the
+// computation read, or the card found by its position when that record holds another card now
+// (a pack in between). The rate and the write-offs are always the entry's (what registering
+// books). A card deleted since: the entry's figures, no texts, and kDkCardGone as the name.
+Status read_dk_row(RunTables& t, const DkEntry& e, DkRow& out);
+// Every row of the list in its current order, each read as read_dk_row does, handed to `fn`
+// one at a time (nothing kept). Stops at the first failure.
+Status for_each_dk_row(RunTables& t, const DkList& list,
+                       const std::function<Status(std::size_t i, const DkRow& row)>& fn);
+// Every row of the list in its current order.
+Status read_dk_rows(RunTables& t, const DkList& list, std::vector<DkRow>& out);
+// Print order: dzial + krst + numer (by departments) or krst + dzial + numer of the rows read
+// now; the list keeps the order and `rows` holds them in it.
+Status order_for_print(RunTables& t, DkList& list, bool by_departments, std::vector<DkRow>& rows);
+// The same order over rows already read (one for each row of the list, in its order).
+void order_for_print(DkList& list, bool by_departments, std::vector<DkRow>& rows);
 
 // Compute ("Wykonaj naliczenia") without the year-closing question: every card of BAZA in one
 // pass, the class rate from KRST. `progress` (may be empty) sees the totals after each card.

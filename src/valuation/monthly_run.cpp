@@ -124,12 +124,20 @@ DkRow make_dk_row(const Card& c, const WriteOff& wo) {
   return r;
 }
 
+DkRow make_dk_row(const Card& c, const DkEntry& e) {
+  WriteOff wo;
+  wo.rate = e.rate;
+  wo.w = e.umorzenie;
+  wo.n = e.umorzenie2;
+  return make_dk_row(c, wo);
+}
+
 MonthlyComputation::MonthlyComputation(const ProgramState& st, ClassRateLookup class_rate)
     : dat_akt1_(dat_akt1(st)), period_(period_of(st)), class_rate_(std::move(class_rate)) {}
 
-std::optional<DkRow> MonthlyComputation::add(const Card& c) {
+std::optional<WriteOff> MonthlyComputation::consider(const Card& c, const Decimal& rate) {
   if (skipped_by_run(c, dat_akt1_)) return std::nullopt;
-  const WriteOff wo = compute_write_off(c, rate_applied(c, class_rate_), period_);
+  const WriteOff wo = compute_write_off(c, rate, period_);
   totals_.stan_pocz_roku += wrt_bo(c);
   totals_.umorz_przed += wo.a;
   totals_.umorz_po += wo.a + wo.w - c.z_u;
@@ -137,8 +145,14 @@ std::optional<DkRow> MonthlyComputation::add(const Card& c) {
   totals_.wartosc_po += wo.r - wo.w;
   if (wo.w > Money()) {
     totals_.naliczenia += wo.w;
-    return make_dk_row(c, wo);
+    return wo;
   }
+  return std::nullopt;
+}
+
+std::optional<DkRow> MonthlyComputation::add(const Card& c) {
+  if (skipped_by_run(c, dat_akt1_)) return std::nullopt;
+  if (std::optional<WriteOff> wo = consider(c, rate_applied(c, class_rate_))) return make_dk_row(c, *wo);
   return std::nullopt;
 }
 
@@ -148,21 +162,34 @@ bool registering_allowed(const ProgramState& st, Date today) {
   return !not_ended;
 }
 
-OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& st) {
-  card.umorz += row.umorzenie;
-  card.umorz_nk += row.umorzenie2;
+namespace {
+
+OdpisRecord book(Card& card, const Money& w, const Money& n, const Decimal& stawka, const ProgramState& st) {
+  card.umorz += w;
+  card.umorz_nk += n;
   OdpisRecord o;
   o.pozycja = card.pozycja;
   o.krst = card.krst;
   o.dzial = card.dzial;
-  o.kwota = row.umorzenie;
-  o.kwota_nk = row.umorzenie2;
+  o.kwota = w;
+  o.kwota_nk = n;
   o.miesiac = st.mm_miesiac;
   o.rok = st.mm_rok;
-  o.stawka = row.stawka;
+  o.stawka = stawka;
   o.kat_1 = card.kat_1;
   o.kat_2 = card.kat_2;
   return o;
+}
+
+}  // namespace
+
+OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& st) {
+  return book(card, row.umorzenie, row.umorzenie2, row.stawka, st);
+}
+
+OdpisRecord book_row(Card& card, const DkEntry& row, const ProgramState& st) {
+  // The rate as the list row holds it (DkRow::stawka).
+  return book(card, row.umorzenie, row.umorzenie2, row.rate.rescaled(2), st);
 }
 
 void fold_pending_changes(Card& c) {

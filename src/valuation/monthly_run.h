@@ -10,6 +10,7 @@
 // (prepare_card_for_month).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -83,6 +84,19 @@ struct DkRow {
   friend bool operator==(const DkRow&, const DkRow&) = default;
 };
 
+// One row of the working list as the computation keeps it: which card (its position and the
+// BAZA record it was read from), the rate applied and the two write-offs. Everything else a row
+// shows, prints or exports is read from the card when it is needed (DkRow).
+struct DkEntry {
+  std::uint32_t recno = 0;  // 0: not read from a table
+  int pozycja = 0;
+  Decimal rate{0, 2};       // the annual rate applied, as found (the card's or its class's)
+  Money umorzenie;          // W
+  Money umorzenie2;         // N
+
+  friend bool operator==(const DkEntry&, const DkEntry&) = default;
+};
+
 // The totals of the run's screen, over the cards the computation did not skip.
 struct DepreciationTotals {
   Money stan_pocz_roku;    // "Stan począt.roku": sum of wrt_bo
@@ -115,6 +129,9 @@ Decimal rate_applied(const Card& c, const ClassRateLookup& class_rate);
 WriteOff compute_write_off(const Card& c, const Decimal& rate, const Period& p);
 // The list row of a card and its write-off.
 DkRow make_dk_row(const Card& c, const WriteOff& wo);
+// The list row of a card read again for a row of the list: its rate and write-offs are the
+// entry's, everything else the card's.
+DkRow make_dk_row(const Card& c, const DkEntry& e);
 
 // The computation, card by card, so that a register of any size streams through it.
 // REQUIRES: !year_not_opened(s) (the year closing comes first).
@@ -123,6 +140,9 @@ class MonthlyComputation {
   MonthlyComputation(const ProgramState& st, ClassRateLookup class_rate);
   // Considers one card and adds it to the totals; the row of the list when W > 0.
   std::optional<DkRow> add(const Card& c);
+  // The same for a card whose rate is already known (rate_applied): its figures when the card
+  // gets a row (W > 0). Reads only what the formulas and the skip read (no texts).
+  std::optional<WriteOff> consider(const Card& c, const Decimal& rate);
   const DepreciationTotals& totals() const { return totals_; }
   // Back to no card considered (a pass begun again).
   void reset() { totals_ = {}; }
@@ -154,6 +174,7 @@ bool registering_allowed(const ProgramState& st, Date today);
 // record for the working month (before it moves on).
 // REQUIRES: card.pozycja == row.pozycja. Writes: umorz, umorz_nk.
 OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& st);
+OdpisRecord book_row(Card& card, const DkEntry& row, const ProgramState& st);
 
 // Registration, step "prepare", for one card and the new working month: folds the pending
 // changes into the changes of the year, zeroes the corrections and rebuilds pending changes

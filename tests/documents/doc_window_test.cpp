@@ -85,7 +85,7 @@ struct Docs : test::RegisterFixture {
     RunTables t = tables();
     DkList list;
     EXPECT_TRUE(compute_on_tables(t, st, list).ok());
-    const DkRow* row = list.find(pozycja);
+    const DkEntry* row = list.find(pozycja);
     return row ? row->umorzenie : Money();
   }
   void register_month() {

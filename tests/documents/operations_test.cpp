@@ -57,7 +57,7 @@ struct Documents : RegisterFixture {
     RunTables t = tables();
     DkList list;
     EXPECT_TRUE(compute_on_tables(t, state, list).ok());
-    const DkRow* row = list.find(pozycja);
+    const DkEntry* row = list.find(pozycja);
     return row ? row->umorzenie : Money();
   }
   // Registers the working month as computed now, on a day after its end.

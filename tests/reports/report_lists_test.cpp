@@ -302,7 +302,7 @@ TEST_F(ListsTest, PlanOfTheYear) {
   RunTables rt_run = tables();
   ASSERT_TRUE(compute_on_tables(rt_run, s, list).ok());
   for (const PlanRow& p : plan) {
-    const DkRow* dk = list.find(p.pozycja);
+    const DkEntry* dk = list.find(p.pozycja);
     EXPECT_EQ(p.kwota[2], dk ? dk->umorzenie : Money()) << p.pozycja;
   }
   EXPECT_GT(list.size(), 1u);

@@ -33,7 +33,7 @@ Status register_card_by_card(RunTables& t, const std::string& folder, ProgramSta
     }
     return find_card(*t.baza, pozycja, recno);
   };
-  for (const DkRow& row : list.rows()) {
+  for (const DkEntry& row : list.rows()) {
     if (booked_before.count(row.pozycja)) {
       ++report.already_booked;
       continue;

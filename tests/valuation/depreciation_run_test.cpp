@@ -67,22 +67,32 @@ struct TwoCards : RegisterFixture {
 };
 
 // The list goes back to position order after a print order, ties in the order they came, and
-// every card still finds its own row.
+// every card still finds its own row. Each row is told apart by its W.
 TEST(DkListOrder, BackToPositionOrderKeepsTiesAndLookups) {
   DkList list;
+  std::vector<DkRow> full;
+  std::map<std::int64_t, std::string> numer_of;  // by W in grosze
   const std::pair<int, const char*> rows[] = {{7, "b"}, {3, "z"}, {12, "a"}, {3, "y"}, {1, "c"}};
   for (const auto& [poz, dzial] : rows) {
+    DkEntry e;
+    e.pozycja = poz;
+    e.umorzenie = Money::from_grosze(static_cast<std::int64_t>(list.size()) + 1);
     DkRow r;
     r.pozycja = poz;
     r.dzial = dzial;
     r.numer = std::to_string(poz) + dzial;
-    list.add(std::move(r));
+    r.umorzenie = e.umorzenie;
+    numer_of[e.umorzenie.grosze()] = r.numer;
+    list.add(e);
+    full.push_back(r);
   }
-  list.order_for_print(true);
-  EXPECT_EQ(list.rows().front().dzial, "a");
+  order_for_print(list, true, full);
+  EXPECT_EQ(full.front().dzial, "a");
+  // The list takes the order of the rows it was sorted by.
+  for (std::size_t i = 0; i < full.size(); ++i) EXPECT_EQ(list.rows()[i].umorzenie, full[i].umorzenie);
   list.order_by_position();
   std::vector<std::string> got;
-  for (const DkRow& r : list.rows()) got.push_back(r.numer);
+  for (const DkEntry& r : list.rows()) got.push_back(numer_of[r.umorzenie.grosze()]);
   // The two rows of position 3 keep the order of the department sort before it.
   EXPECT_EQ(got, (std::vector<std::string>{"1c", "3y", "3z", "7b", "12a"}));
   for (int poz : {1, 7, 12}) {
@@ -91,7 +101,7 @@ TEST(DkListOrder, BackToPositionOrderKeepsTiesAndLookups) {
   }
   EXPECT_EQ(list.find(5), nullptr);
   list.order_by_position();  // already in order: unchanged
-  EXPECT_EQ(list.rows().back().numer, "12a");
+  EXPECT_EQ(numer_of[list.rows().back().umorzenie.grosze()], "12a");
 }
 
 TEST(DepreciationRun, ComputesTheWorkingMonthFromTheTables) {
@@ -103,10 +113,15 @@ TEST(DepreciationRun, ComputesTheWorkingMonthFromTheTables) {
   ASSERT_TRUE(compute_on_tables(t, s, list, [&](const DepreciationTotals&) { ++progress_calls; }).ok());
   EXPECT_EQ(progress_calls, 2);
   ASSERT_EQ(list.size(), 1u);
-  const DkRow* row = list.find(1);
-  ASSERT_NE(row, nullptr);
+  const DkEntry* entry = list.find(1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->umorzenie, zl("10.00"));
+  // The texts of a listed card come with its row when it is read.
+  DkRow full;
+  ASSERT_TRUE(read_dk_row(t, *entry, full).ok());
+  const DkRow* row = &full;
   EXPECT_EQ(row->umorzenie, zl("10.00"));
-  EXPECT_EQ(row->nazwa, "Środek nr 1");  // texts of listed cards come with the row
+  EXPECT_EQ(row->nazwa, "Środek nr 1");
   EXPECT_EQ(row->numer, "INW/1");
   EXPECT_EQ(row->stawka, rate("10.00"));
   EXPECT_EQ(list.find(2), nullptr);

@@ -212,7 +212,9 @@ TEST(IrvLicz, PrintsByDepartmentsOrByClassesWithSubtotalsEqualToTheList) {
     QTest::mouseClick(w->print_button(), Qt::LeftButton);
     EXPECT_TRUE(reg.prompts.messages().empty()) << reg.prompts.last_message().text;
     // The list keeps the print order.
-    const auto& rows = w->list().rows();
+    RunTables t = run_tables(*reg.ta);
+    std::vector<DkRow> rows;
+    ASSERT_TRUE(read_dk_rows(t, w->list(), rows).ok());
     std::map<std::string, std::pair<Money, Money>> groups;
     Money total, total_nk;
     for (std::size_t i = 0; i < rows.size(); ++i) {

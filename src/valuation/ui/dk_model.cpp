@@ -45,8 +45,25 @@ DkModel::DkModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DkModel::set_rows(std::vector<DkRow> rows) {
   beginResetModel();
-  rows_ = std::move(rows);
+  source_ = {};
+  rows_.clear();
+  rows_.reserve(rows.size());
+  for (DkRow& r : rows) rows_.push_back(std::make_unique<DkRow>(std::move(r)));
   endResetModel();
+}
+
+void DkModel::set_rows(std::size_t count, RowSource source) {
+  beginResetModel();
+  source_ = std::move(source);
+  rows_.clear();
+  rows_.resize(source_ ? count : 0);
+  endResetModel();
+}
+
+const DkRow& DkModel::row(int i) const {
+  std::unique_ptr<DkRow>& r = rows_[static_cast<std::size_t>(i)];
+  if (!r) r = std::make_unique<DkRow>(source_(static_cast<std::size_t>(i)));
+  return *r;
 }
 
 int DkModel::rowCount(const QModelIndex& parent) const {

@@ -1,10 +1,13 @@
 // The rows of the monthly run's working list DK for its grid: 14 read-only columns, amounts
-// and the rate right-aligned. The model keeps its own copy of the rows, so the list may be
-// recomputed or reordered and shown again with set_rows.
+// and the rate right-aligned. The rows are given whole, or counted and read one by one when the
+// grid first shows them (the list keeps only its compact rows); a row read is kept, so the grid
+// shows what it read even when the card changes afterwards.
 #pragma once
 
 #include <QAbstractTableModel>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "valuation/monthly_run.h"
@@ -21,8 +24,13 @@ class DkModel : public QAbstractTableModel {
 
   explicit DkModel(QObject* parent = nullptr);
 
+  // Reads row `i` of the list (its texts from the card).
+  using RowSource = std::function<DkRow(std::size_t i)>;
+
   void set_rows(std::vector<DkRow> rows);
-  const DkRow& row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
+  void set_rows(std::size_t count, RowSource source);
+  // REQUIRES: 0 <= i < rowCount().
+  const DkRow& row(int i) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,7 +38,8 @@ class DkModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
  private:
-  std::vector<DkRow> rows_;
+  mutable std::vector<std::unique_ptr<DkRow>> rows_;  // null: not read yet
+  RowSource source_;
 };
 
 }  // namespace irv

@@ -178,7 +178,28 @@ void IrvLicz::show_totals(const DepreciationTotals& t) {
 }
 
 void IrvLicz::show_list() {
-  model_->set_rows(list_.rows());
+  // Each row's texts are read from its card when the grid first shows it.
+  model_->set_rows(list_.size(), [this](std::size_t i) {
+    const DkEntry& e = list_.rows()[i];
+    RunTables t = tables();
+    DkRow r;
+    // A read that failed has gone to the error handler: the row shows the list's own figures.
+    if (!read_dk_row(t, e, r).ok()) {
+      Card bare;
+      bare.pozycja = e.pozycja;
+      r = make_dk_row(bare, e);
+    }
+    return r;
+  });
+  show_rows_from_top();
+}
+
+void IrvLicz::show_rows(std::vector<DkRow> rows) {
+  model_->set_rows(std::move(rows));
+  show_rows_from_top();
+}
+
+void IrvLicz::show_rows_from_top() {
   if (model_->rowCount() > 0) {
     grid_->selectRow(0);
     grid_->scrollToTop();
@@ -239,8 +260,15 @@ void IrvLicz::compute() {
 
 void IrvLicz::print() {
   const bool by_departments = by_dzial_->isChecked();
-  list_.order_for_print(by_departments);
-  show_list();
+  RunTables t = tables();
+  std::vector<DkRow> rows;
+  Status read = order_for_print(t, list_, by_departments, rows);
+  if (!read.ok()) {
+    show_failure(prompts_, read);
+    return;
+  }
+  // The grid shows the rows as printed.
+  show_rows(rows);
   const char* name = by_departments ? "nal_mies1" : "nal_mies2";
   std::optional<report::Layout> layout = report::find_layout(name);
   if (!layout) {
@@ -252,7 +280,7 @@ void IrvLicz::print() {
   values.company = st_.main_adr;
   values.period = "za miesiąc: " + mies(st_.mm_miesiac) + "  " + std::to_string(st_.mm_rok);
   values.printed_on = clock_.today();
-  Status s = report::print_report(*layout, dk_row_list(list_), values, this, print_options_);
+  Status s = report::print_report(*layout, dk_row_list(rows), values, this, print_options_);
   if (!s.ok() && s.cond() != Cond::cancelled) show_failure(prompts_, s);
 }
 
@@ -271,14 +299,22 @@ void IrvLicz::register_list() {
 }
 
 void IrvLicz::export_list() {
+  RunTables t = tables();
+  std::vector<DkRow> rows;
+  Status s = read_dk_rows(t, list_, rows);
+  if (!s.ok()) {
+    show_failure(prompts_, s);
+    return;
+  }
   std::string message;
-  Status s = export_month_xls(export_path(), list_.rows(), message);
+  s = export_month_xls(export_path(), rows, message);
   if (!s.ok()) {
     prompts_.message(message, kTitleRefusal, kAutoCloseMs, Icon::stop);
     return;
   }
   prompts_.message(message, kTitleDone, kAutoCloseMs);
-  show_list();
+  // The grid shows the rows as exported.
+  show_rows(std::move(rows));
 }
 
 void IrvLicz::reject() {

@@ -74,6 +74,8 @@ class IrvLicz : public QDialog {
  private:
   void show_totals(const DepreciationTotals& t);
   void show_list();
+  void show_rows(std::vector<DkRow> rows);
+  void show_rows_from_top();
   void set_computed(bool computed);
   void folder_changed();
   RunTables tables();
