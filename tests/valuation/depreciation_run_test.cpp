@@ -131,6 +131,44 @@ TEST(DepreciationRun, ComputesTheWorkingMonthFromTheTables) {
   EXPECT_EQ(count(*reg.odpisy), 0u);
 }
 
+// A row's texts are read from its card when the row is shown, printed or exported: a card renamed
+// since the computation shows its new name, one moved to another record is found by its
+// position, and one deleted keeps only the figures of the list; the rate and W stay the list's.
+TEST(DepreciationRun, RowsReadAfterTheComputationFollowTheirCards) {
+  RegisterFixture reg;
+  reg.add_class("491-0000-00", "10.00");
+  for (int poz = 1; poz <= 3; ++poz) reg.add_card(accepted_card(poz, "2024.01.15", "1200.00"));
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  ASSERT_EQ(list.size(), 3u);
+
+  CardBinding b(reg.baza->layout());
+  ASSERT_TRUE(update_card(*reg.baza, b, list.record_of(1), [](Card& c) {
+                c.nazwa = "Koparka";
+                c.stawka = Decimal::parse("50.00").value();  // a new rate counts from the next computation
+              }).ok());
+  const Card second = reg.card(2);
+  ASSERT_TRUE(reg.baza->delete_record(list.record_of(2)).ok());
+  EXPECT_GT(reg.add_card(second), 3u);
+  ASSERT_TRUE(reg.baza->delete_record(list.record_of(3)).ok());
+
+  std::vector<DkRow> rows;
+  ASSERT_TRUE(read_dk_rows(t, list, rows).ok());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].nazwa, "Koparka");
+  EXPECT_EQ(rows[1].nazwa, "Środek nr 2");
+  EXPECT_EQ(rows[1].numer, "INW/2");
+  EXPECT_EQ(rows[2].pozycja, 3);
+  EXPECT_EQ(rows[2].nazwa, kDkCardGone);
+  EXPECT_EQ(rows[2].numer, "");
+  for (const DkRow& r : rows) {
+    EXPECT_EQ(r.umorzenie, zl("10.00")) << r.pozycja;
+    EXPECT_EQ(r.stawka, rate("10.00")) << r.pozycja;
+  }
+}
+
 TEST(DepreciationRun, RegisteringBooksMovesTheMonthAndRebuildsPendingChanges) {
   TwoCards reg;
   // A value change of March already pending, one of April and a correction of April waiting in

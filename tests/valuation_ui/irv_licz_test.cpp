@@ -190,6 +190,31 @@ TEST(DkModel, ShowsTheFourteenColumnsOfTheList) {
   EXPECT_EQ(model.rowCount(), 0);
 }
 
+// Rows given by count are read one by one when first shown and kept: the grid shows what it
+// read, and rows never shown are never read.
+TEST(DkModel, ReadsEachRowOnceWhenItIsFirstShown) {
+  DkModel model;
+  std::vector<std::size_t> reads;
+  std::string name = "Dźwig";
+  model.set_rows(1000, [&](std::size_t i) {
+    reads.push_back(i);
+    DkRow r;
+    r.pozycja = static_cast<int>(i) + 1;
+    r.nazwa = name;
+    return r;
+  });
+  EXPECT_EQ(model.rowCount(), 1000);
+  EXPECT_TRUE(reads.empty());
+  EXPECT_EQ(model.index(500, DkModel::kNazwa).data().toString(), QString::fromUtf8("Dźwig"));
+  name = "Suwnica";  // the card changed after its row was shown
+  EXPECT_EQ(model.index(500, DkModel::kNazwa).data().toString(), QString::fromUtf8("Dźwig"));
+  EXPECT_EQ(model.index(500, DkModel::kPozycja).data().toString(), "501");
+  EXPECT_EQ(model.index(7, DkModel::kNazwa).data().toString(), "Suwnica");
+  EXPECT_EQ(reads, (std::vector<std::size_t>{500, 7}));
+  model.set_rows({});
+  EXPECT_EQ(model.rowCount(), 0);
+}
+
 // The amounts printed on a line of pdftotext's layout output that starts with `caption`.
 std::string line_with(const std::string& text, const std::string& caption) {
   std::size_t at = text.find(caption);
