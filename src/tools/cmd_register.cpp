@@ -25,6 +25,7 @@
 #include "valuation/preparation_journal.h"
 #include "valuation/year_closing.h"
 #include "tools/registry.h"
+#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {
@@ -153,7 +154,9 @@ int run_register(const std::vector<std::string>& args, Io& io) {
   Status s;
   if (year_not_opened(st)) {
     if (!consent(io, p, "register", year_closing_question_title(st), kQuestionYearClosing)) return 1;
-    s = close_year_on_tables(t, claim, p.dir, st, report);
+    TerminalProgress progress(io.err);
+    s = close_year_on_tables(t, claim, p.dir, st, report, {}, progress);
+    progress.finish();
     if (int rc = reported(io, "register", s, report); rc != 0) return rc;
   }
 
@@ -168,7 +171,10 @@ int run_register(const std::vector<std::string>& args, Io& io) {
   print_totals(io, list);
   if (!consent(io, p, "register", register_question_title(st.mm_rok, mies(st.mm_miesiac)), kQuestionRegister))
     return 1;
-  s = register_on_tables(t, claim, p.dir, st, list, today, report);
+  {
+    TerminalProgress progress(io.err);
+    s = register_on_tables(t, claim, p.dir, st, list, today, report, {}, progress);
+  }
   if (int rc = reported(io, "register", s, report); rc != 0) return rc;
   io.out << "Zaksięgowano odpisów: " << report.booked << "; miesiąc roboczy: " << mies(st.mm_miesiac) << "  "
          << st.mm_rok << "\n";
@@ -189,7 +195,11 @@ int run_reset_year(const std::vector<std::string>& args, Io& io) {
   RunTables t = tables.run();
   RunReport report;
   if (int rc = settled(io, "reset-year", t, claim, p.dir, st, report); rc != 0) return rc;
-  Status s = reset_year_on_tables(t, claim, p.dir, st, report);
+  Status s;
+  {
+    TerminalProgress progress(io.err);
+    s = reset_year_on_tables(t, claim, p.dir, st, report, {}, progress);
+  }
   if (int rc = reported(io, "reset-year", s, report); rc != 0) return rc;
   io.out << "Wyzerowano kart: " << report.cards_written << "; usunięto odpisów: " << report.odpisy_deleted
          << "; miesiąc roboczy: " << mies(st.mm_miesiac) << "  " << st.mm_rok << "\n";

@@ -158,6 +158,30 @@ Status load_class_rates(DbfTable& krst, std::map<std::string, Decimal>& rates) {
   });
 }
 
+// The progress of one operation over the cards: a unit for each card of the pass over BAZA, one
+// more for each later step (a batch of writes, a forced write), so that the line keeps moving to
+// the end.
+class RunProgress {
+ public:
+  RunProgress(Progress& p, const char* text, std::uint64_t cards, std::uint64_t steps)
+      : p_(p), text_(text), cards_(cards), total_(cards + steps) {
+    p_.update(0, total_, text_);
+  }
+  void card(std::uint32_t recno) { p_.update(std::min<std::uint64_t>(recno, cards_), total_, text_); }
+  void step() { p_.update(std::min(total_, cards_ + ++steps_), total_, text_); }
+  void done() { p_.update(total_, total_, text_); }
+
+ private:
+  Progress& p_;
+  const char* text_;
+  std::uint64_t cards_, total_, steps_ = 0;
+};
+
+std::uint64_t card_count(DbfTable& baza) {
+  std::uint32_t n = 0;
+  return baza.raw_count(n).ok() ? n : 0;
+}
+
 }  // namespace
 
 RunTables run_tables(data::TableAccess& ta) {
@@ -598,7 +622,8 @@ Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, con
 // and given January's value changes, the year's write-off records deleted, all forced to disk.
 // Running it again changes nothing more. REQUIRES: BAZA and ODPISY locked whole.
 Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, const ProgramState& st,
-                   RunReport& report) {
+                   RunReport& report, Progress& progress = no_progress()) {
+  RunProgress shown(progress, "Zerowanie roku", card_count(*t.baza), 2);
   std::map<int, std::vector<ObrotRecord>> docs;
   Status s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
     docs.clear();
@@ -614,6 +639,7 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
     reset = 0;
     Card c;
     return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      shown.card(recno);
       b.load_values(r, c);
       c.pozycja = static_cast<int>(r.integer(f_poz));
       Card after = c;
@@ -626,6 +652,7 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
   if (!s.ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "reset cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
   report.cards_written = reset;
+  shown.step();
 
   // The year's write-off records, found through the tag on rok+miesiac.
   std::vector<std::uint32_t> doomed;
@@ -643,19 +670,22 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
   });
   if (!s.ok()) return s;
   for (std::uint32_t recno : doomed) {
+    progress.update(static_cast<std::uint64_t>(report.odpisy_deleted), doomed.size(), "Zerowanie roku: usuwanie odpisów");
     if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
                 [&] { return t.odpisy->delete_record(recno); })).ok())
       return s;
     ++report.odpisy_deleted;
   }
-  return flush_timed(g, {t.baza, t.odpisy}, report);
+  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
+  shown.done();
+  return Status::Ok();
 }
 
 }  // namespace
 
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                           ProgramState& st, const DkList& list, Date today, RunReport& report,
-                          const LockRetry& retry) {
+                          const LockRetry& retry, Progress& progress) {
   report = {};
   Status s = need_tables(t);
   if (!s.ok()) return s;
@@ -699,6 +729,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
        })).ok())
     return s;
 
+  RunProgress shown(progress, "Rejestracja naliczeń", card_count(*t.baza), 4);
   // One pass over BAZA: each listed card booked (on the record the computation read it from), and
   // each card the new month's preparation will change noted with the values it starts from.
   const int f_poz = t.baza->field_index("pozycja");
@@ -730,6 +761,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       journal.cards.clear();
       preparing.clear();
       return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+        shown.card(recno);
         b.load_values(r, c);
         c.pozycja = static_cast<int>(r.integer(f_poz));
         const DkEntry* row = list.find(c.pozycja);
@@ -810,10 +842,13 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   };
   if (!(s = g(OpKind::write, *t.baza, "book cards", [&] { return t.baza->replace_many(booking); })).ok())
     return s;
+  shown.step();
   if (!(s = g(OpKind::append, *t.odpisy, "append ODPISY", [&] { return t.odpisy->append_many(appended); })).ok())
     return s;
+  shown.step();
   report.booked = static_cast<int>(appended.size());
   if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
+  shown.step();
 
   // The cards the new month's preparation changes, with the values it starts from, go to the
   // journal before the month moves: a station that dies during the preparation leaves what the
@@ -839,6 +874,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   report.cards_written = static_cast<int>(preparing.size());
   if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
   if (!journal.cards.empty() && !(s = remove_preparation(folder)).ok()) return s;
+  shown.done();
   report.message = registered_message(report.missing_cards);
   return Status::Ok();
 }
@@ -883,7 +919,7 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
 // ---------------------------------------------------------------------------- year closing
 
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry) {
+                            ProgramState& st, RunReport& report, const LockRetry& retry, Progress& progress) {
   report = {};
   Status s = need_tables(t);
   if (!s.ok()) return s;
@@ -909,12 +945,14 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   RunJournal j{RunJournalKind::closing, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
   std::vector<data::RecordChanges> changes;
   int closed = 0;
+  RunProgress shown(progress, "Zamknięcie roku", card_count(*t.baza), 2);
   s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
     j.cards.clear();
     changes.clear();
     closed = 0;
     Card c;
     return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      shown.card(recno);
       b.load_values(r, c);
       c.pozycja = static_cast<int>(r.integer(f_poz));
       Card after = c;
@@ -930,7 +968,9 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   if (!s.ok()) return s;
   if (!j.cards.empty() && !(s = write_run_journal(folder, j, t.env)).ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "close cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
+  shown.step();
   if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
+  shown.done();
   report.cards_written = closed;
   ProgramState next = st;
   next.mm_rok_rej = true;
@@ -946,7 +986,7 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
 // ---------------------------------------------------------------------------- year reset
 
 Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry) {
+                            ProgramState& st, RunReport& report, const LockRetry& retry, Progress& progress) {
   report = {};
   Status s = need_tables(t);
   if (!s.ok()) return s;
@@ -972,7 +1012,7 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   st.mm_miesiac = cur.mm_miesiac;
   st.mm_rok = cur.mm_rok;
   st.mm_rok_rej = cur.mm_rok_rej;
-  if (!(s = apply_reset(t, g, b, st, report)).ok()) return s;
+  if (!(s = apply_reset(t, g, b, st, report, progress)).ok()) return s;
   return remove_run_journal(folder, t.env);
 }
 

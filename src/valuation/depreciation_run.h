@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "common/file_lock.h"
+#include "common/progress.h"
 #include "common/program_state.h"
 #include "common/status.h"
 #include "data/dbf_table.h"
@@ -162,9 +163,10 @@ struct RunReport {
 // write-off records, moves the working month (MIESIAC.MEM), prepares every card for the new
 // month from OBROTY and forces everything to disk.
 // REQUIRES: `claim` held; `list` computed for the state's working month.
+// `progress` sees every card of the pass over BAZA and each write; the work cannot be stopped.
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                           ProgramState& st, const DkList& list, Date today, RunReport& report,
-                          const LockRetry& retry = {});
+                          const LockRetry& retry = {}, Progress& progress = no_progress());
 
 // Finishes the preparation of the cards for the working month that a registration left
 // unfinished (its station died, or another station held some cards): each card still in the
@@ -197,7 +199,8 @@ inline constexpr const char* kMsgPreparationPending =
 // locked whole for it; cards held by another station refuse it, naming them, with nothing changed.
 // REQUIRES: `claim` held.
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry = {});
+                            ProgramState& st, RunReport& report, const LockRetry& retry = {},
+                            Progress& progress = no_progress());
 
 // The year reset of the working-parameters screen, after the user's consent: re-reads
 // MIESIAC.MEM, moves to January of the year the cards' opening balances belong to, clears the
@@ -205,6 +208,7 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
 // year's write-off records. BAZA and ODPISY are locked whole for it; cards held by another station
 // refuse it, naming them, with nothing changed. REQUIRES: `claim` held.
 Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry = {});
+                            ProgramState& st, RunReport& report, const LockRetry& retry = {},
+                            Progress& progress = no_progress());
 
 }  // namespace irv

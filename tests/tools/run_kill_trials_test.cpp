@@ -19,6 +19,7 @@
 #include "common/money.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
+#include "support/register_snapshot.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "valuation/card_table.h"
@@ -33,44 +34,10 @@ std::string q(const fs::path& p) { return irv::test::shell_quoted(p.string()); }
 std::string tool() { return irv::test::shell_quoted(IRVTOOL_PATH); }
 CommandRun run(const std::string& cmd) { return irv::test::run_command(cmd, true); }
 
-// What the register holds, as the program reads it: the month, the live cards and write-offs.
-struct Snapshot {
-  std::string miesiac;
-  std::vector<std::string> baza, odpisy;
-  std::vector<std::string> journals;  // files of an operation cut short
-  friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
+using Snapshot = irv::test::RegisterSnapshot;
+using irv::test::copy_folder;
 
-std::vector<std::string> live_records(const fs::path& table) {
-  std::unique_ptr<irv::data::DbfTable> t;
-  irv::data::OpenOptions o;
-  o.read_only = true;
-  std::vector<std::string> out;
-  if (!irv::data::DbfTable::open(table.string(), o, t).ok() || !t->validate().ok()) return {"<nie otwiera się>"};
-  irv::Status s = t->scan([&](std::uint32_t, const irv::data::Record& r) {
-    out.push_back(r.bytes());
-    return irv::Status::Ok();
-  });
-  if (!s.ok()) return {"<błąd odczytu>"};
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-Snapshot snapshot(const fs::path& dir) {
-  Snapshot s;
-  std::ifstream f(dir / "MIESIAC.MEM", std::ios::binary);
-  s.miesiac.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  s.baza = live_records(dir / "BAZA.DBF");
-  s.odpisy = live_records(dir / "ODPISY.DBF");
-  for (const char* j : {"NALICZ.JRN", "NALICZ.PRZ"})
-    if (fs::exists(dir / j)) s.journals.push_back(j);
-  return s;
-}
-
-void copy_folder(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
-}
+Snapshot snapshot(const fs::path& dir) { return irv::test::register_snapshot(dir); }
 
 // A demo register kept for `months` months, with changes pending in the working month on some
 // cards and value changes and corrections dated in the next month on others, so that the

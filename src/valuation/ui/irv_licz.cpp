@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "ui/keyboard.h"
+#include "ui/progress_dialog.h"
 #include "ui/report_layouts.h"
 #include "valuation/period.h"
 #include "valuation/ui/dk_model.h"
@@ -213,7 +215,12 @@ void IrvLicz::compute() {
     // What "Tak" starts cannot be taken back from the window: Enter answers "Nie".
     if (!prompts_.question(kQuestionYearClosing, year_closing_question_title(st_), false)) return;
     RunReport report;
-    Status s = close_year_on_tables(t, claim_, ta_.folder(), st_, report);
+    Status s;
+    {
+      // No way out half way: the dialog has no cancel.
+      ui::DialogProgress progress(this, QStringLiteral("Zamknięcie roku"), false);
+      s = close_year_on_tables(t, claim_, ta_.folder(), st_, report, {}, progress);
+    }
     show_run_report(prompts_, s, report);
     // The list stays empty: the next press computes January.
     return;
@@ -232,6 +239,8 @@ void IrvLicz::compute() {
   progress_->setRange(0, maximum);
   progress_->setValue(0);
 
+  // The user cannot act until the list is there.
+  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   int seen = 0;
   QElapsedTimer since_repaint;
   since_repaint.start();
@@ -244,6 +253,7 @@ void IrvLicz::compute() {
     }
   });
   progress_->setValue(maximum);
+  QGuiApplication::restoreOverrideCursor();
   computing_ = false;
   compute_->setEnabled(true);
   cancel_->setEnabled(true);
@@ -294,7 +304,12 @@ void IrvLicz::register_list() {
     return;
   RunTables t = tables();
   RunReport report;
-  Status s = register_on_tables(t, claim_, ta_.folder(), st_, list_, today, report);
+  Status s;
+  {
+    // A registration is never stopped half way: the dialog has no cancel.
+    ui::DialogProgress progress(this, QStringLiteral("Rejestracja naliczeń"), false);
+    s = register_on_tables(t, claim_, ta_.folder(), st_, list_, today, report, {}, progress);
+  }
   if (show_run_report(prompts_, s, report)) accept();
 }
 

@@ -22,6 +22,7 @@
 #include "valuation/period_files.h"
 #include "valuation/period_settings.h"
 #include "valuation/ui/run_messages.h"
+#include "ui/progress_dialog.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -197,7 +198,11 @@ void IrvOpc::reset_year() {
     return;
   }
   if (!report.message.empty()) prompts_.message(report.message, kTitleDone, kAutoCloseMs);
-  s = reset_year_on_tables(t, claim, ta_.folder(), st_, report);
+  {
+    // The reset is never stopped half way: the dialog has no cancel.
+    ui::DialogProgress progress(this, QStringLiteral("Zerowanie roku"), false);
+    s = reset_year_on_tables(t, claim, ta_.folder(), st_, report, {}, progress);
+  }
   claim.release();
   if (!show_run_report(prompts_, s, report)) return;
   reset_done_ = true;
