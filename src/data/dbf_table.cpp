@@ -1035,19 +1035,30 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
     for (std::size_t i = w; s.ok() && i < e; ++i) {
       const Prepared& p = work[i];
       const std::size_t base = (i - w) * rl;
-      old_bytes.assign(buf, base, rl);
-      new_bytes = old_bytes;
+      // Only the fields written can differ: the changed range is found from them alone, and the
+      // record is copied aside only when a tag reads that range.
+      std::size_t a = rl, b = 0;
       for (std::size_t k = 0, from = 0; k < p.fields.size(); ++k) {
         const std::size_t off = static_cast<std::size_t>(layout_->offset(p.fields[k]));
         const std::size_t width = static_cast<std::size_t>(layout_->field(p.fields[k]).width);
-        new_bytes.replace(off, width, p.bytes, from, width);
+        if (std::memcmp(buf.data() + base + off, p.bytes.data() + from, width) != 0) {
+          a = std::min(a, off);
+          b = std::max(b, off + width);
+        }
         from += width;
       }
-      std::size_t a = 0, b = rl;
-      while (a < b && old_bytes[a] == new_bytes[a]) ++a;
-      while (b > a && old_bytes[b - 1] == new_bytes[b - 1]) --b;
-      if (a == b) continue;
-      if (index_) {
+      if (a >= b) continue;
+      bool keys = false;
+      for (int tag = 0; index_ && !keys && tag < index_->tag_count(); ++tag) keys = index_->tag_reads(tag, a, b);
+      if (keys) old_bytes.assign(buf, base, rl);
+      for (std::size_t k = 0, from = 0; k < p.fields.size(); ++k) {
+        const std::size_t off = static_cast<std::size_t>(layout_->offset(p.fields[k]));
+        const std::size_t width = static_cast<std::size_t>(layout_->field(p.fields[k]).width);
+        std::memcpy(buf.data() + base + off, p.bytes.data() + from, width);
+        from += width;
+      }
+      if (keys) {
+        new_bytes.assign(buf, base, rl);
         if (!(s = key_changes(*index_, &old_bytes, &new_bytes, changes, a, b)).ok()) break;
         if (!changes.empty() && !marked) {
           if (!(s = index_->begin_change()).ok()) break;
@@ -1055,7 +1066,6 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
         }
         if (!(s = apply_key_changes(*index_, p.recno, changes)).ok()) break;
       }
-      buf.replace(base + a, b - a, new_bytes, a, b - a);
       lo = std::min(lo, base + a);
       hi = std::max(hi, base + b);
       current_changed = current_changed || p.recno == recno_;

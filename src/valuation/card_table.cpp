@@ -167,6 +167,18 @@ void CardBinding::load_values(const Record& r, Card& c) const {
   for (std::size_t t : kValueTexts) c.*kText[t].m = r.text(text_[t]);
 }
 
+int CardBinding::money_field(Money Card::*m) const {
+  for (std::size_t i = 0; i < kCardMoneyFields.size() && i < money_.size(); ++i)
+    if (kCardMoneyFields[i].member == m) return money_[i];
+  return -1;
+}
+
+const char* CardBinding::money_name(Money Card::*m) {
+  for (const CardMoneyField& f : kCardMoneyFields)
+    if (f.member == m) return f.name;
+  return nullptr;
+}
+
 Card CardBinding::load(const Record& r) const {
   Card c;
   load_values(r, c);

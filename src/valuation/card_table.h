@@ -49,6 +49,10 @@ class CardBinding {
   std::vector<data::FieldChange> changes(const Card& before, const Card& after) const;
   // Every field of the card, for a new record.
   std::vector<data::FieldChange> all_fields(const Card& c) const;
+  // The record's field of a money field of the card, and its name; -1 and nullptr when `m` is
+  // none of the card's money fields. For passes that read and write a few fields by place.
+  int money_field(Money Card::*m) const;
+  static const char* money_name(Money Card::*m);
 
  private:
   Status status_;

@@ -731,43 +731,112 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
 
   RunProgress shown(progress, "Rejestracja naliczeń", card_count(*t.baza), 4);
   // One pass over BAZA: each listed card booked (on the record the computation read it from), and
-  // each card the new month's preparation will change noted with the values it starts from.
+  // each card the new month's preparation will change noted with the values it starts from. Only
+  // what the two steps read and write is decoded, by place: the position, the two write-off
+  // fields, the sixteen fields of the preparation and, for a listed card, the texts its write-off
+  // record copies.
   const int f_poz = t.baza->field_index("pozycja");
-  std::unordered_map<int, OdpisRecord> odpis_of;  // by position
+  struct Place {
+    Money Card::*m;
+    int field;
+    const char* name;
+  };
+  std::vector<Place> booked_places, prepared_places;
+  for (Money Card::*m : {&Card::umorz, &Card::umorz_nk}) booked_places.push_back({m, b.money_field(m), CardBinding::money_name(m)});
+  for (Money Card::*m : kPreparedFields) prepared_places.push_back({m, b.money_field(m), CardBinding::money_name(m)});
+  const int f_krst = t.baza->field_index("krst"), f_dzial = t.baza->field_index("dzial"),
+            f_kat1 = t.baza->field_index("kat_1"), f_kat2 = t.baza->field_index("kat_2");
+  for (const auto* places : {&booked_places, &prepared_places})
+    for (const Place& pl : *places)
+      if (pl.field < 0) return Status::Error(Cond::invalid_argument, "rejestracja", "brak pola karty w tabeli BAZA");
+  // The write-off record's fields; the texts it copies from the card are taken as the card's bytes
+  // when both tables hold them at one width (they always do in this program's tables).
+  const data::RecordLayout& ol = t.odpisy->layout();
+  const int o_poz = ol.find("pozycja"), o_krst = ol.find("krst"), o_dzial = ol.find("dzial"),
+            o_kwota = ol.find("kwota"), o_kwota_nk = ol.find("kwota_nk"), o_mies = ol.find("miesiac"),
+            o_rok = ol.find("rok"), o_stawka = ol.find("stawka"), o_kat1 = ol.find("kat_1"), o_kat2 = ol.find("kat_2");
+  for (int f : {o_poz, o_krst, o_dzial, o_kwota, o_kwota_nk, o_mies, o_rok, o_stawka, o_kat1, o_kat2})
+    if (f < 0) return Status::Error(Cond::not_found, "zapis w tabeli " + t.odpisy->file_name(), "brak pola");
+  const std::array<std::pair<int, int>, 4> texts = {
+      {{f_krst, o_krst}, {f_dzial, o_dzial}, {f_kat1, o_kat1}, {f_kat2, o_kat2}}};
+  bool raw_texts = true;
+  for (const auto& [from, to] : texts)
+    raw_texts = raw_texts && from >= 0 && t.baza->layout().field(from).type == data::FieldType::character &&
+                ol.field(to).type == data::FieldType::character &&
+                t.baza->layout().field(from).width == ol.field(to).width;
+  const auto load = [&](const Record& r, Card& c, bool listed) {
+    c.pozycja = static_cast<int>(r.integer(f_poz));
+    for (const Place& pl : booked_places) c.*pl.m = r.money(pl.field);
+    for (const Place& pl : prepared_places) c.*pl.m = r.money(pl.field);
+    if (listed && !raw_texts) {
+      c.krst = r.text(f_krst);
+      c.dzial = r.text(f_dzial);
+      c.kat_1 = r.text(f_kat1);
+      c.kat_2 = r.text(f_kat2);
+    }
+  };
+  // The write-off record of each row of the list booked now, by the row's place in the list.
+  std::vector<std::optional<Record>> odpis_of(list.size());
+  const auto row_place = [&](const auto* row) { return static_cast<std::size_t>(row - list.rows().data()); };
   std::vector<data::RecordChanges> booking;
   PreparationJournal journal{next.mm_rok, next.mm_miesiac, {}};
   std::vector<data::RecordChanges> preparing;
-  const auto prepare = [&](std::uint32_t recno, const Card& card) {
-    Card prepared = card;
-    prepare_card_for_month(prepared, docs_of(docs, card.pozycja), next.mm_rok, next.mm_miesiac);
-    if (prepared == card) return;
-    journal.cards.push_back(PreparationEntry::of(recno, card));
-    preparing.push_back({recno, b.changes(card, prepared)});
+  const auto prepare = [&](std::uint32_t recno, Card& card) {
+    const PreparationEntry before = PreparationEntry::of(recno, card);
+    prepare_card_for_month(card, docs_of(docs, card.pozycja), next.mm_rok, next.mm_miesiac);
+    std::vector<data::FieldChange> ch;
+    for (std::size_t i = 0; i < prepared_places.size(); ++i)
+      if (card.*prepared_places[i].m != before.before[i]) ch.push_back({prepared_places[i].name, card.*prepared_places[i].m});
+    if (ch.empty()) return;
+    journal.cards.push_back(before);
+    preparing.push_back({recno, std::move(ch)});
   };
   RunJournal booked{RunJournalKind::booking, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
-  const auto book = [&](std::uint32_t recno, const DkEntry& row, Card& card) {
-    const Card before = card;
-    booked.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, recno, before));
-    odpis_of.emplace(row.pozycja, book_row(card, row, st));
-    std::vector<data::FieldChange> ch = b.changes(before, card);
+  const auto book = [&](std::uint32_t recno, const auto& row, Card& card, const Record& r) -> Status {
+    const Money umorz = card.umorz, umorz_nk = card.umorz_nk;
+    booked.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, recno, card));
+    const OdpisRecord o = book_row(card, row, st);
+    Record rec(t.odpisy->layout_ptr());
+    Status w;
+    for (const auto& [f, v] : {std::pair<int, data::FieldValue>{o_poz, o.pozycja}, {o_kwota, o.kwota},
+                               {o_kwota_nk, o.kwota_nk}, {o_mies, o.miesiac}, {o_rok, o.rok}, {o_stawka, o.stawka}})
+      if (!(w = rec.set(f, v)).ok()) return w;
+    if (raw_texts) {
+      for (const auto& [from, to] : texts) {
+        const std::string_view bytes = r.raw(from);
+        rec.mutable_bytes().replace(static_cast<std::size_t>(ol.offset(to)), bytes.size(), bytes);
+      }
+    } else {
+      for (const auto& [f, v] : {std::pair<int, data::FieldValue>{o_krst, o.krst}, {o_dzial, o.dzial},
+                                 {o_kat1, o.kat_1}, {o_kat2, o.kat_2}})
+        if (!(w = rec.set(f, v)).ok()) return w;
+    }
+    odpis_of[row_place(&row)] = std::move(rec);
+    std::vector<data::FieldChange> ch;
+    if (card.umorz != umorz) ch.push_back({booked_places[0].name, card.umorz});
+    if (card.umorz_nk != umorz_nk) ch.push_back({booked_places[1].name, card.umorz_nk});
     if (!ch.empty()) booking.push_back({recno, std::move(ch)});
+    return Status::Ok();
   };
   {
     Card c;
     s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
-      odpis_of.clear();
+      std::fill(odpis_of.begin(), odpis_of.end(), std::nullopt);
       booking.clear();
       booked.cards.clear();
       journal.cards.clear();
       preparing.clear();
       return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
         shown.card(recno);
-        b.load_values(r, c);
-        c.pozycja = static_cast<int>(r.integer(f_poz));
-        const DkEntry* row = list.find(c.pozycja);
-        if (row != nullptr && !booked_before.count(c.pozycja) && !odpis_of.count(c.pozycja) &&
-            list.record_of(c.pozycja) == recno)
-          book(recno, *row, c);
+        const int pozycja = static_cast<int>(r.integer(f_poz));
+        const auto* row = list.find(pozycja);
+        const bool listed = row != nullptr && !booked_before.count(pozycja) && !odpis_of[row_place(row)] &&
+                            list.record_of(pozycja) == recno;
+        load(r, c, listed);
+        if (listed) {
+          Status w = book(recno, *row, c, r);
+          if (!w.ok()) return w;
+        }
         prepare(recno, c);
         return Status::Ok();
       });
@@ -776,12 +845,12 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   }
   // Rows whose card moved to another record since the computation (a pack in between), or is
   // gone: found by their position.
-  for (const DkEntry& row : list.rows()) {
+  for (const auto& row : list.rows()) {
     if (booked_before.count(row.pozycja)) {
       ++report.already_booked;
       continue;
     }
-    if (odpis_of.count(row.pozycja)) continue;
+    if (odpis_of[row_place(&row)]) continue;
     std::uint32_t recno = 0;
     if (!(s = g(OpKind::read, *t.baza, "seek card", [&] { return find_card(*t.baza, row.pozycja, recno); })).ok())
       return s;
@@ -792,9 +861,9 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     Record r;
     if (!(s = g(OpKind::read, *t.baza, "read card", [&] { return t.baza->read(recno, r); })).ok()) return s;
     Card c;
-    b.load_values(r, c);
+    load(r, c, true);
     c.pozycja = row.pozycja;
-    book(recno, row, c);
+    if (!(s = book(recno, row, c, r)).ok()) return s;
     // The preparation noted this record with the values before the booking: note it again.
     for (std::size_t i = 0; i < journal.cards.size(); ++i)
       if (journal.cards[i].recno == recno) {
@@ -808,23 +877,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // The write-offs in the order of the list, as the cards were booked one by one before.
   std::vector<Record> appended;
   appended.reserve(odpis_of.size());
-  std::vector<int> odpis_field;  // the table's field of each of odpis_fields(), found once
-  for (const DkEntry& row : list.rows()) {
-    auto it = odpis_of.find(row.pozycja);
-    if (it == odpis_of.end()) continue;
-    const std::vector<data::FieldChange> fields = odpis_fields(it->second);
-    if (odpis_field.empty()) {
-      for (const data::FieldChange& f : fields) {
-        odpis_field.push_back(t.odpisy->field_index(f.field));
-        if (odpis_field.back() < 0)
-          return Status::Error(Cond::not_found, "zapis w tabeli " + t.odpisy->file_name(), "brak pola " + f.field);
-      }
-    }
-    Record rec(t.odpisy->layout_ptr());
-    for (std::size_t k = 0; k < fields.size(); ++k)
-      if (!(s = rec.set(odpis_field[k], fields[k].value)).ok()) return s;
-    appended.push_back(std::move(rec));
-  }
+  for (std::optional<Record>& rec : odpis_of)
+    if (rec) appended.push_back(std::move(*rec));
   // What the booking changes goes to the journal first: a station that dies before the month moves
   // leaves what the next opening of the run needs to take the booking back whole.
   const bool journaled = !booking.empty() || !appended.empty();
