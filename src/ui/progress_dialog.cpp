@@ -16,6 +16,9 @@ constexpr std::chrono::milliseconds kPaintInterval(50);
 DialogProgress::DialogProgress(QWidget* parent, const QString& title, bool cancellable)
     : dialog_(std::make_unique<QProgressDialog>(parent)), cancellable_(cancellable) {
   dialog_->setWindowTitle(title);
+  // Wide enough for its title and for the longer texts of the maintenance ("BAZA baza3 - budowa
+  // indeksu", "    1.  BAZA - reindeksacja pliku") without the window changing size as they come.
+  dialog_->setMinimumWidth(440);
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setMinimumDuration(500);
   dialog_->setAutoClose(false);
