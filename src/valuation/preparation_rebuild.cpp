@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "common/helpers.h"
 #include "common/settings_files.h"
@@ -79,6 +80,9 @@ PreparationCheck check_preparation(const std::string& folder) {
   } else if (s.cond() != Cond::not_found) {
     c.state = PreparationCheck::State::damaged;
     c.why = s.detail().empty() ? s.context() : s.detail();
+    // The question says already that the file is damaged; what the reader found is enough.
+    constexpr std::string_view said = "plik jest uszkodzony: ";
+    if (c.why.rfind(said, 0) == 0) c.why.erase(0, said.size());
   }
   return c;
 }

@@ -106,7 +106,7 @@ TEST(MaintTools, VerifyReportsADamagedPreparationJournalAndRebuildsOnRequest) {
                                     "99999999999999999 0 0 0 0 0 0 0 0 0 0\nkoniec 1\n");
   const ToolRun told = run_in(start.str(), "verify '" + work.str() + "'", "ABCD");
   EXPECT_EQ(told.status, 1) << told.out;
-  EXPECT_NE(told.out.find("NALICZ.PRZ: USZKODZONY (plik jest uszkodzony: kwota poza zakresem"), std::string::npos)
+  EXPECT_NE(told.out.find("NALICZ.PRZ: USZKODZONY (kwota poza zakresem pól karty)"), std::string::npos)
       << told.out;
   EXPECT_NE(told.out.find("--rebuild-preparation"), std::string::npos) << told.out;
   EXPECT_TRUE(fs::exists(work / "NALICZ.PRZ"));

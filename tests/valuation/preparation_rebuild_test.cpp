@@ -125,6 +125,7 @@ TEST(PreparationRebuild, DamagedJournalIsFoundAndRebuiltIntoTheCardsOfAnUninterr
       const PreparationCheck check = check_preparation(reg.dir.str());
       ASSERT_EQ(check.state, PreparationCheck::State::damaged);
       EXPECT_FALSE(check.why.empty());
+      EXPECT_EQ(check.why.find("uszkodzony"), std::string::npos) << check.why;  // said once, by the question
       // Blocked until the way out: the journal cannot be finished.
       RunTables t = reg.tables();
       RunClaim claim;
