@@ -101,6 +101,9 @@ shot() {
   local id=$1 name=$2
   x xdotool windowmove "$id" 4 30
   sleep 1.5
+  # Raised again, so that a part the move left unpainted (on a busy machine) is drawn anew.
+  x xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  sleep 1.5
   x import -frame -window "$id" "$work/$name.png" || die "could not take the window for $name.png"
   convert "$work/$name.png" -colors 128 "PNG8:$img/$name.png"
   echo "$img/$name.png: $(identify -format '%wx%h' "$img/$name.png"), $(($(stat -c %s "$img/$name.png") / 1024)) KB"
