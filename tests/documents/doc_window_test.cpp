@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/codepage.h"
 #include "common/settings_files.h"
 #include "documents/numbering.h"
@@ -286,8 +288,9 @@ TEST(DocWindow, BadInputIsRefusedWithNothingWritten) {
 }
 
 // In each of the three documents Tab reads the amounts row by row ("Było", then "Ma być"), then
-// the basis, the date, the print box and the buttons; Esc closes with nothing written.
-TEST(DocWindow, TabFollowsTheReadingOrderAndEscWritesNothing) {
+// the basis, the date, the print box and the buttons; Enter in a field moves on and registers
+// nothing, Enter on "Zarejestruj" registers; Esc closes with nothing written.
+TEST(DocWindow, TabFollowsTheReadingOrderEnterMovesOnAndEscWritesNothing) {
   for (DocScreen d : {DocScreen::zw, DocScreen::wz, DocScreen::bo}) {
     SCOPED_TRACE(static_cast<int>(d));
     Docs f;
@@ -296,10 +299,24 @@ TEST(DocWindow, TabFollowsTheReadingOrderAndEscWritesNothing) {
     w->show();
     EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
     type(w->basis(), "Decyzja");
+    const std::vector<QWidget*> tab = test::tab_order(w.get());
+    for (QWidget* e : {static_cast<QWidget*>(w->basis()), static_cast<QWidget*>(w->date())}) {
+      const auto at = std::find(tab.begin(), tab.end(), e);
+      ASSERT_NE(at, tab.end());
+      EXPECT_EQ(test::press_key_in(e, Qt::Key_Return), *(at + 1)) << test::widget_name(e).toStdString();
+    }
+    EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(test::escape_closes(w.get(), w->basis()));
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(f.stored(f.card1), before);
     EXPECT_EQ(f.history(1), 0u);
+
+    auto again = f.open(d, f.card1);
+    again->print_box()->setChecked(false);
+    again->show();
+    EXPECT_TRUE(test::enter_clicks(again->register_button(), again->register_button()));
+    EXPECT_EQ(again->result(), QDialog::Accepted);
+    EXPECT_EQ(f.history(1), 1u);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "register/code_dict.h"
 #include "register/ui/get_dict.h"
 #include "register/ui/rows_model.h"
@@ -211,8 +213,9 @@ TEST(GetDict, CardListOfTheCodeAndTheCardToReturnTo) {
 }
 
 // Tab reads the grid, the fields above the pages, the page's fields and its buttons, then
-// "Koniec pracy", in display and in edit mode; Esc closes from a field as from the grid.
-TEST(GetDict, TabFollowsTheReadingOrderAndEscCloses) {
+// "Koniec pracy", in display and in edit mode; in edit mode Enter in a field moves on and saves
+// nothing, Enter on "Zapisz" saves; Esc closes from a field as from the grid.
+TEST(GetDict, TabFollowsTheReadingOrderEnterMovesOnAndEscCloses) {
   for (const DictCase& c : kCases) {
     SCOPED_TRACE(c.title);
     DictFixture f(c);
@@ -222,6 +225,19 @@ TEST(GetDict, TabFollowsTheReadingOrderAndEscCloses) {
     w.new_button()->click();
     EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
     EXPECT_EQ(w.focusWidget(), w.code_field());
+    const std::uint32_t entries = f.access.reccount(f.alias());
+    type_text(w.code_field(), c.desc == &kKrstWindow ? QStringLiteral("555000001") : QStringLiteral("nowy"));
+    const std::vector<QWidget*> tab = test::tab_order(&w);
+    const auto at = std::find(tab.begin(), tab.end(), w.code_field());
+    ASSERT_NE(at, tab.end());
+    EXPECT_EQ(test::press_key_in(w.code_field(), Qt::Key_Return), *(at + 1));
+    EXPECT_EQ(w.mode(), 'N');
+    EXPECT_EQ(f.access.reccount(f.alias()), entries);
+    EXPECT_TRUE(test::enter_clicks(w.save_button(), w.save_button()));
+    EXPECT_EQ(w.mode(), 'S');
+    EXPECT_EQ(f.access.reccount(f.alias()), entries + 1);
+    EXPECT_TRUE(w.isVisible());
+    w.new_button()->click();
     EXPECT_TRUE(test::escape_closes(&w, w.code_field()));
     EXPECT_EQ(w.QDialog::result(), QDialog::Rejected);
     EXPECT_EQ(f.st.glob_dz, "");

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -162,17 +164,34 @@ TEST(NewSrt, ClosesAfterItsLifetimeWithoutSaving) {
   EXPECT_EQ(f.access.reccount("BAZA"), 0u);
 }
 
-// Tab reads the form as it stands, the "?" buttons beside their codes; Esc closes it with nothing
+// Tab reads the form as it stands, the "?" buttons beside their codes; Enter in a field moves on
+// to what Tab reaches next and saves nothing, Enter on "Zapisz" saves; Esc closes it with nothing
 // written, whatever was typed.
-TEST(NewSrt, TabFollowsTheReadingOrderAndEscClosesWithoutSaving) {
+TEST(NewSrt, TabFollowsTheReadingOrderEnterMovesOnAndEscClosesWithoutSaving) {
   NewSrtFixture f;
+  {
+    auto w = f.open();
+    NewSrtFixture::fill(*w);
+    w->show();
+    const std::vector<QWidget*> tab = test::tab_order(w.get());
+    for (NewSrt::Field field : {NewSrt::Field::nazwa, NewSrt::Field::wart_pocz, NewSrt::Field::start_rok}) {
+      QWidget* e = w->field(field);
+      const auto at = std::find(tab.begin(), tab.end(), e);
+      ASSERT_NE(at, tab.end());
+      EXPECT_EQ(test::press_key_in(e, Qt::Key_Return), *(at + 1)) << test::widget_name(e).toStdString();
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+    EXPECT_TRUE(test::enter_clicks(w->save_button(), w->save_button()));
+    EXPECT_EQ(f.access.reccount("BAZA"), 1u);
+  }
   auto w = f.open();
   NewSrtFixture::fill(*w);
   w->show();
   EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
   EXPECT_TRUE(test::escape_closes(w.get(), w->field(NewSrt::Field::nazwa)));
   EXPECT_EQ(w->result(), QDialog::Rejected);
-  EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+  EXPECT_EQ(f.access.reccount("BAZA"), 1u);
 }
 
 TEST(NewCardService, TwoProcessesSavingAtOnceGetDistinctPositionsAndNumbers) {

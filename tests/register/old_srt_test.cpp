@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "card_window_fixture.h"
 #include "data/schema.h"
 #include "documents/operations.h"
@@ -203,13 +205,23 @@ TEST(OldSrt, LendingButtonOpensIssueOrReturn) {
 }
 
 // Tab reads the card as it stands: the description, the source document, the withdrawal and
-// lending boxes, the values, then the buttons; Esc closes it from a button as from a field.
-TEST(OldSrt, TabFollowsTheReadingOrder) {
+// lending boxes, the values, then the buttons; Enter moves on through the fields and presses
+// "Rezygnacja" when it has the focus; Esc closes the window from a field.
+TEST(OldSrt, TabFollowsTheReadingOrderEnterMovesOnAndPressesTheButton) {
   OldSrtFixture f;
   auto w = f.open(f.card(7));
   w->show();
   EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
-  EXPECT_TRUE(test::escape_closes(w.get(), w->close_button()));
+  const std::vector<QWidget*> tab = test::tab_order(w.get());
+  QWidget* name = w->field(OldSrt::Field::nazwa);
+  const auto at = std::find(tab.begin(), tab.end(), name);
+  ASSERT_NE(at, tab.end());
+  EXPECT_EQ(test::press_key_in(name, Qt::Key_Return), *(at + 1));
+  EXPECT_TRUE(test::enter_clicks(w->close_button(), w->close_button()));
+  EXPECT_FALSE(w->isVisible());
+  auto again = f.open(f.card(8));
+  again->show();
+  EXPECT_TRUE(test::escape_closes(again.get(), again->field(OldSrt::Field::nazwa)));
 }
 
 TEST(OldSrt, EscapeAndTheTimerCloseTheWindow) {

@@ -10,6 +10,7 @@
 
 #include "documents/ui/dr_docs.h"
 #include "ui/fields.h"
+#include "ui/keyboard.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -79,6 +80,9 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   all->addLayout(build_fields(t.print_box));
   all->addLayout(build_buttons());
   register_->setEnabled(opened_);
+  // Enter moves on from field to field and presses the focused button: a document is registered
+  // by Enter only on "Zarejestruj".
+  ui::enter_moves_on(this);
   // The user starts on what there is to type, not on the card's read-only name.
   if (after_[0] != nullptr) after_[0]->setFocus();
   else basis_->setFocus();

@@ -17,6 +17,7 @@
 #include "ui/fields.h"
 #include "ui/grids.h"
 #include "ui/help_key.h"
+#include "ui/keyboard.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -134,6 +135,8 @@ GetDict::GetDict(const DictWindowDesc& desc, data::TableAccess& ta, ProgramState
   lay->addWidget(build_pages(), 2);
   lay->addLayout(build_buttons());
   connect_signals();
+  // Enter in a field moves on and presses the focused button; on the grids it keeps its own work.
+  ui::enter_moves_on(this, {grid_, cards_});
 
   // Opening.
   ok_->setVisible(selection_);

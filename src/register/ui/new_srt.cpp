@@ -17,6 +17,7 @@
 #include "register/main_register.h"
 #include "register/ui/get_dict.h"
 #include "ui/fields.h"
+#include "ui/keyboard.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -45,6 +46,9 @@ NewSrt::NewSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   lay->addLayout(build_bottom());
   set_defaults();
   connect_signals(lifetime_ms);
+  // Enter moves on from field to field and presses the focused button: a card is never saved
+  // half typed by an Enter meant for one field.
+  ui::enter_moves_on(this);
   field(Field::nazwa)->setFocus();
 }
 

@@ -14,6 +14,7 @@
 #include "data/schema.h"
 #include "documents/operations.h"
 #include "ui/fields.h"
+#include "ui/keyboard.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -60,6 +61,9 @@ OldSrt::OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
                      .arg(utf8_to_qstring(svc_.texts().pozycja), utf8_to_qstring(svc_.texts().nazwa)));
   show_texts();
   activated();
+  // Enter moves on through the fields (an unlocked value is written as it is left) and presses
+  // the focused button.
+  ui::enter_moves_on(this);
 
   // The window closes by itself after its time, whatever the user does meanwhile.
   timer_ = new QTimer(this);
