@@ -109,6 +109,8 @@ if [ ! -e "$stamp_qt" ]; then
   if [ ! -e "$qt_src/.unpacked" ]; then
     rm -rf "$qt_src"
     dpkg-source -x --no-check "$dsc" "$qt_src" >/dev/null
+    # dpkg-source leaves a copy of the tarball beside the tree; the one in src/ is kept.
+    rm -f "$cache"/qt6-base_*.orig.tar.* "$cache"/qt6-base_*.debian.tar.*
     touch "$qt_src/.unpacked"
   fi
   # One build folder per version: a change of the options reconfigures it and builds what changed.

@@ -8,7 +8,8 @@
 ; started from, which is the program's folder: so it goes to C:\Kelmor-IRV, where the users of the
 ; computer may write, not to "Program Files", and the uninstaller leaves those settings behind.
 
-Unicode true
+; A 64-bit installer for the 64-bit program (it runs where a wine without its 32-bit half runs).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 

@@ -53,11 +53,22 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   LocalFree(wide);
   return out;
 }
+
+std::string environment_text(const char* name) {
+  const std::wstring wname = fs_path(name).native();
+  const wchar_t* v = _wgetenv(wname.c_str());
+  return v ? utf8_path(fs::path(std::wstring(v))) : std::string();
+}
 #else
 fs::path fs_path(std::string_view utf8) { return fs::path(std::string(utf8)); }
 std::string utf8_path(const fs::path& p) { return p.native(); }
 std::vector<std::string> program_arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+std::string environment_text(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
 }
 #endif
 
@@ -144,7 +155,7 @@ std::string find_file_nocase(const std::string& path) {
 
 std::string home_folder() {
 #ifdef _WIN32
-  if (const char* h = std::getenv("USERPROFILE"); h && *h) return h;
+  if (std::string h = environment_text("USERPROFILE"); !h.empty()) return h;
   return "c:\\";
 #else
   if (const char* h = std::getenv("HOME"); h && *h) return h;

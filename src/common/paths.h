@@ -26,6 +26,9 @@ std::string utf8_path(const std::filesystem::path& p);
 // so that a folder named with Polish letters would arrive mangled; they are taken from the wide
 // command line instead.
 std::vector<std::string> program_arguments(int argc, char** argv);
+// An environment variable's value as UTF-8 (getenv gives the ANSI code page on Windows); empty
+// when it is not set.
+std::string environment_text(const char* name);
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';

@@ -15,6 +15,7 @@
 
 #include "common/clock.h"
 #include "common/installation.h"
+#include "common/paths.h"
 #include "common/program_end.h"
 #include "common/program_state.h"
 #include "common/prompts.h"
@@ -90,8 +91,7 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
     return 2;
   }
   const std::string& dir = pos[0];
-  const char* env_pdf = std::getenv(report::kPrintToPdfVariable);
-  const bool to_files = !pdf.empty() || (env_pdf != nullptr && *env_pdf != '\0');
+  const bool to_files = !pdf.empty() || !environment_text(report::kPrintToPdfVariable).empty();
   if (!to_files && !has_display()) {
     io.err << "irvtool print-doc: bez --pdf dokument idzie do okna wyboru drukarki, a nie ma tu ekranu;"
               " podaj --pdf PLIK.\n";

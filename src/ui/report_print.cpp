@@ -47,8 +47,7 @@ WorkingFolderGuard::~WorkingFolderGuard() {
 
 std::string pdf_folder_for(const PrintOptions& options) {
   if (!options.pdf_folder.empty()) return options.pdf_folder;
-  const char* env = std::getenv(kPrintToPdfVariable);
-  return env ? std::string(env) : std::string();
+  return environment_text(kPrintToPdfVariable);
 }
 
 Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values,

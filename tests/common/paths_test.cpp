@@ -65,5 +65,16 @@ TEST(Paths, DriveRootIsTheTopOfTheFileSystem) {
 }
 #endif
 
+// A folder named in an environment variable (the print-to-PDF folder) keeps its Polish letters.
+TEST(Paths, EnvironmentTextIsUtf8) {
+#ifdef _WIN32
+  ASSERT_EQ(_wputenv_s(L"IRV_TEST_FOLDER", L"C:\\Wydruki \u017C\u00F3\u0142te"), 0);
+#else
+  ASSERT_EQ(setenv("IRV_TEST_FOLDER", "C:\\Wydruki żółte", 1), 0);
+#endif
+  EXPECT_EQ(environment_text("IRV_TEST_FOLDER"), "C:\\Wydruki żółte");
+  EXPECT_EQ(environment_text("IRV_TEST_NOT_SET_ANYWHERE"), "");
+}
+
 }  // namespace
 }  // namespace irv
