@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,13 @@ Status print_report(const Layout& layout, const RowList& rows, const ReportValue
     if (pdf_path) *pdf_path = file;
     return print_to_pdf(layout, rows, values, file);
   }
+#ifdef _WIN32
+  // Without a printer Windows opens neither its print dialog nor a preview that could print; the
+  // user is told why instead of nothing happening.
+  if (QPrinterInfo::availablePrinterNames().isEmpty())
+    return Status::Error(Cond::not_found, "Wydruk " + layout_name(layout),
+                         "w systemie nie zainstalowano żadnej drukarki (może to być drukarka PDF)");
+#endif
   QPrinter printer(QPrinter::HighResolution);
   if (!options.preview) {
     prepare_printer(layout, printer);
