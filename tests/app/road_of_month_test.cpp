@@ -53,12 +53,12 @@ class ProcessScope {
   ProcessScope(const fs::path& work, const fs::path& pdf) : old_cwd_(fs::current_path()) {
     if (const char* v = std::getenv(kPdfVar)) old_pdf_ = v, had_pdf_ = true;
     fs::current_path(work);
-    ::setenv(kPdfVar, pdf.c_str(), 1);
+    qputenv(kPdfVar, QByteArray::fromStdString(pdf.string()));
   }
   ~ProcessScope() {
     fs::current_path(old_cwd_);
-    if (had_pdf_) ::setenv(kPdfVar, old_pdf_.c_str(), 1);
-    else ::unsetenv(kPdfVar);
+    if (had_pdf_) qputenv(kPdfVar, QByteArray::fromStdString(old_pdf_));
+    else qunsetenv(kPdfVar);
   }
 
  private:
