@@ -757,6 +757,32 @@ ExprValue field_value(std::string_view record, const RecordLayout& layout, int f
   return decode_field(record.substr(off, width), layout.field(field).type, layout.field(field).decimals);
 }
 
+namespace {
+
+// The parts of a key of the plain form (see KeyExpr::KeyPart); false for any other expression.
+bool key_parts(const ExprNode& n, std::vector<KeyExpr::KeyPart>& out) {
+  if (n.type == ExprNode::Type::binary && n.op == "+" && n.args.size() == 2)
+    return key_parts(*n.args[0], out) && key_parts(*n.args[1], out);
+  if (n.type == ExprNode::Type::field && n.ftype == FieldType::character) {
+    out.push_back({n.offset, n.width, false, 0, 0, 0});
+    return true;
+  }
+  if (n.type != ExprNode::Type::call || n.op != "str" || n.args.empty() || n.args.size() > 3) return false;
+  const ExprNode& f = *n.args[0];
+  if (f.type != ExprNode::Type::field || f.ftype != FieldType::numeric) return false;
+  int wd[2] = {10, 0};  // STR()'s defaults
+  for (std::size_t i = 1; i < n.args.size(); ++i) {
+    const ExprNode& a = *n.args[i];
+    if (a.type != ExprNode::Type::literal || a.value.kind != Kind::number) return false;
+    wd[i - 1] = static_cast<int>(as_int(a.value));
+  }
+  if (wd[0] < 1 || wd[0] > 255 || wd[1] < 0 || wd[1] > 15) return false;
+  out.push_back({f.offset, f.width, true, f.decimals, wd[0], wd[1]});
+  return true;
+}
+
+}  // namespace
+
 KeyExpr::KeyExpr() = default;
 KeyExpr::~KeyExpr() = default;
 KeyExpr::KeyExpr(KeyExpr&&) noexcept = default;
@@ -779,6 +805,8 @@ Status KeyExpr::parse(std::string_view text, const RecordLayout& layout, KeyExpr
   }
   out.text_ = std::string(text);
   out.root_ = std::move(root);
+  out.parts_.clear();
+  if (!key_parts(*out.root_, out.parts_)) out.parts_.clear();
   return Status::Ok();
 }
 
@@ -797,6 +825,25 @@ Status KeyExpr::eval(std::string_view record, ExprValue& out, std::size_t* error
 }
 
 Status KeyExpr::eval_key(std::string_view record, std::string& out) const {
+  if (!parts_.empty()) {
+    bool fits = true;
+    for (const KeyPart& p : parts_) fits = fits && record.size() >= static_cast<std::size_t>(p.offset + p.width);
+    if (fits) {
+      // The same bytes as the whole expression gives: a field as its bytes, STR() of the field's
+      // number (blank or unreadable: 0) as str_of() writes it.
+      out.clear();
+      for (const KeyPart& p : parts_) {
+        const std::string_view b = record.substr(static_cast<std::size_t>(p.offset), static_cast<std::size_t>(p.width));
+        if (!p.number) {
+          out.append(b);
+          continue;
+        }
+        const auto d = decode_numeric(b, p.field_decimals);
+        out += str_of(d ? *d : Decimal(0, p.field_decimals), p.str_width, p.str_decimals);
+      }
+      return Status::Ok();
+    }
+  }
   ExprValue v;
   Status s = eval(record, v);
   if (!s.ok()) return s;

@@ -112,9 +112,18 @@ class KeyExpr {
   // deleted() reads). An empty expression reads nothing.
   bool reads_bytes(std::size_t from, std::size_t to) const;
 
+  // A key made only of character fields and STR() of numeric fields with a given width, joined
+  // by '+' (the form of nearly every tag): each part read straight from the record's bytes.
+  struct KeyPart {
+    int offset = 0, width = 0;
+    bool number = false;
+    int field_decimals = 0, str_width = 0, str_decimals = 0;
+  };
+
  private:
   std::string text_;
   std::unique_ptr<ExprNode> root_;
+  std::vector<KeyPart> parts_;  // empty: the expression is evaluated as a whole
 };
 
 // The value of field `field` of a record of `layout` (its bytes, deletion flag first): text as

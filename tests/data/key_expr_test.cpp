@@ -66,5 +66,39 @@ TEST(KeyExprExtensions, FunctionsDatesAndPositions) {
   EXPECT_TRUE(field_value("", layout, 1).date.empty());
 }
 
+// A key of fields and STR() of numbers joined by '+' is read straight from the bytes: the same
+// key as the expression evaluated as a whole (here made to be by a '' joined on), for blank,
+// negative, too wide and unreadable numbers, decimals added or cut, and every tag of the schema's form.
+TEST(KeyExprPlainKeys, ReadStraightFromTheBytesGiveTheSameKeys) {
+  const std::vector<FieldDef> f = {{"poz", FieldType::numeric, 6, 0}, {"kod", FieldType::character, 5, 0},
+                                   {"rok", FieldType::numeric, 4, 0}, {"kw", FieldType::numeric, 10, 2}};
+  const RecordLayout layout(f);
+  const char* const exprs[] = {"str(poz,6)+str(rok,4)", "str(rok,4)+kod", "kod+str(kw,12,2)", "str(kw,6)",
+                               "str(poz)", "str(kw,8,3)+kod+str(poz,2)", "kod", "STR(poz, 6) + Kod"};
+  // Field bytes as a file may hold them: written by the program, blank, signed, cut, damaged.
+  const char* const poz[] = {"     1", "999999", "      ", "    -5", "  12ab", "000042", " 1 2 3"};
+  const char* const kw[] = {"      0.00", "  -1234.56", "          ", "9999999.99", "     12.5 ", "xx"};
+  int compared = 0;
+  for (const char* text : exprs) {
+    KeyExpr plain, whole;
+    ASSERT_TRUE(KeyExpr::parse(text, layout, plain).ok()) << text;
+    ASSERT_TRUE(KeyExpr::parse(std::string(text) + "+''", layout, whole).ok()) << text;
+    for (const char* p : poz)
+      for (const char* k : kw) {
+        std::string rec = std::string(" ") + p + "AB" + "\xB9" + "  " + "2024" + (std::string(k) + "          ").substr(0, 10);
+        ASSERT_EQ(rec.size(), 26u);
+        std::string a, b;
+        const Status sa = plain.eval_key(rec, a), sb = whole.eval_key(rec, b);
+        ASSERT_EQ(sa.ok(), sb.ok()) << text << " [" << rec << "]";
+        EXPECT_EQ(a, b) << text << " [" << rec << "]";
+        ++compared;
+      }
+    // A record shorter than the fields is refused either way.
+    std::string a, b;
+    EXPECT_EQ(plain.eval_key(" 1", a).ok(), whole.eval_key(" 1", b).ok()) << text;
+  }
+  EXPECT_EQ(compared, 8 * 7 * 6);
+}
+
 }  // namespace
 }  // namespace irv::data
