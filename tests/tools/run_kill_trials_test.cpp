@@ -191,8 +191,9 @@ TEST(RunKillTrials, YearClosingKilledAtAnyChangeIsFinishedAtTheNextStart) {
 
 TEST(RunKillTrials, YearResetKilledAtAnyChangeIsFinishedAtTheNextStart) {
   IRV_LINUX_ONLY("irvtool zabijany w procesach potomnych");
-  // Kept for seven months of 2023: the reset goes back to January 2023.
-  const int trials = every_then_random("reset-year", 7, 2023, 1, 1, 30);
+  // Kept for three months of 2023: the reset goes back to January 2023 (every write-off of the
+  // year deleted one by one, so a few months give plenty of changes).
+  const int trials = every_then_random("reset-year", 3, 2023, 1, 1, 30);
   std::cout << "irvtool reset-year kill trials: " << trials << "\n";
 }
 
