@@ -250,8 +250,10 @@ int main(int argc, char** argv) {
   sqlite3* db = nullptr;
   const std::string sqpath = (dir / "peer.sqlite").string();
   if (sqlite3_open(sqpath.c_str(), &db) != SQLITE_OK) return 1;
-  sq(db, "PRAGMA page_size=65536; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-1048576;"
-         " PRAGMA temp_store=MEMORY;");
+  // As an expert sets it up for a shared network folder (no WAL there): 64 KiB pages, a 1 GiB
+  // cache, memory-mapped reads.
+  sq(db, "PRAGMA page_size=65536; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-1048576;"
+         " PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;");
   {
     const data::TableDef* def = data::find_table_def(data::baza::kName);
     std::string create = "CREATE TABLE baza(", names, marks;

@@ -3,6 +3,7 @@
 // Durability: neither side forces data to disk during the run (ours: no flush; SQLite:
 // synchronous=OFF, journal in memory); both leave it to the operating system.
 // Usage: bench_table_store_bench [N] (or IRV_BENCH_N); N = 100000 is the goal run.
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/dbf_table.h"
@@ -156,7 +158,10 @@ int main(int argc, char** argv) {
   sqlite3* db = nullptr;
   const std::string sqpath = (dir / "baza.sqlite").string();
   sqlite3_open(sqpath.c_str(), &db);
-  sq(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
+  // Set up as an expert would (64 KiB pages, a 1 GiB cache, memory-mapped reads), and as
+  // undurable as our side here.
+  sq(db, "PRAGMA page_size=65536; PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;"
+         " PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
   std::string ddl = "CREATE TABLE baza(";
   for (std::size_t i = 0; i < baza->fields.size(); ++i) {
     const FieldDef& f = baza->fields[i];
@@ -289,12 +294,35 @@ int main(int argc, char** argv) {
   OpenOptions xo;
   xo.exclusive = true;
   check(DbfTable::open(path, xo, t), "open exclusive");
+  // Threaded (ours: a thread per tag; SQLite: its sorter's worker threads), then pinned to one
+  // core on both sides.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  sq(db, ("PRAGMA threads=" + std::to_string(std::min(cores, 8u))).c_str());
   auto r0 = Clock::now();
   check(t->rebuild_tags(), "rebuild");
   auto r1 = Clock::now();
   sq(db, "REINDEX baza");
   auto r2 = Clock::now();
   line("rebuild_6_tags", secs(r0, r1), secs(r1, r2));
+  {
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    sched_setaffinity(0, sizeof one, &one);
+    sq(db, "PRAGMA threads=0");
+    auto p0 = Clock::now();
+    check(t->rebuild_tags(), "rebuild");
+    auto p1 = Clock::now();
+    sq(db, "REINDEX baza");
+    auto p2 = Clock::now();
+    sched_setaffinity(0, sizeof all, &all);
+    line("rebuild_6_tags_one_core", secs(p0, p1), secs(p1, p2));
+  }
   t.reset();
 
   // ---- replace two money fields in every record (shared): one record at a time, each write
