@@ -405,6 +405,11 @@ Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
   CardValueDecoder decoder(t.baza->layout());
   if (!decoder.ok().ok()) return decoder.ok();
   MonthlyComputation run(st, {});
+  // Room for every card at once: a list grown by doubling would for a moment hold its rows twice.
+  // Room never filled is never touched, so it costs no memory.
+  std::uint32_t cards = 0;
+  if (!(s = g(OpKind::read, *t.baza, "count BAZA", [&] { return t.baza->raw_count(cards); })).ok()) return s;
+  out.reserve(cards);
   Card c;
   std::string_view krst;
   s = g(OpKind::read, *t.baza, "scan BAZA", [&] {

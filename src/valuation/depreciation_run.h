@@ -91,7 +91,10 @@ class DkList {
  public:
   void clear();
   void add(const DkEntry& row);
-  void reserve(std::size_t rows) { rows_.reserve(rows); }
+  void reserve(std::size_t rows) {
+    rows_.reserve(rows);
+    by_pozycja_.reserve(rows);
+  }
   const std::vector<DkEntry>& rows() const { return rows_; }
   std::size_t size() const { return rows_.size(); }
   // The row of a card; nullptr when the card has none.
