@@ -452,6 +452,15 @@ TEST(MainIrv, Screenshot) {
   f.add("OBR", {{"pozycja", 1}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
                 {"data", Date::ymd(2024, 1, 5)}, {"wart_pocz", Money::from_zl(1000)}, {"wart_pdum", Money::from_zl(1000)}});
   f.add("ODP", {{"pozycja", 1}, {"rok", 2024}, {"miesiac", 2}, {"kwota", Money::from_zl(25)}, {"stawka", Decimal(3000, 2)}});
+  // Years of history and write-offs, so that both lists scroll down and lose the width of their
+  // scroll bar.
+  for (int i = 0; i < 30; ++i) {
+    f.add("OBR", {{"pozycja", 1}, {"rodzaj", std::string("ZW")}, {"rok", 2000 + i}, {"miesiac", 1},
+                  {"data", Date::ymd(2000 + i, 1, 5)}, {"z_w", Money::from_zl(1000000)}});
+    f.add("ODP", {{"pozycja", 1}, {"rok", 2000 + i}, {"miesiac", 2}, {"kwota", Money::from_zl(1000000)},
+                  {"kwota_nk", Money::from_zl(1000000)}, {"stawka", Decimal(3000, 2)},
+                  {"krst", std::string("491-0000-00")}, {"dzial", std::string("ADM")}});
+  }
   auto w = f.open();
   w->show();
   QApplication::processEvents();

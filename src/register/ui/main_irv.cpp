@@ -282,6 +282,7 @@ QLayout* MainIrv::build_lists() {
                                    {0, 1, 2, 3, 4}, this);
   write_offs_ = make_grid(this, write_off_model_);
   for (QTableView* g : {history_, write_offs_}) {
+    // Dates and amounts 78 pixels; the last column takes what room is left.
     g->horizontalHeader()->setDefaultSectionSize(78);
     g->horizontalHeader()->setStretchLastSection(true);
   }
@@ -290,6 +291,8 @@ QLayout* MainIrv::build_lists() {
   history_->setColumnWidth(3, 40);
   write_offs_->setColumnWidth(0, 44);
   write_offs_->setColumnWidth(1, 40);
+  write_offs_->setColumnWidth(4, 64);
+  write_offs_->setColumnWidth(6, 50);
   write_offs_->setColumnWidth(5, 86);  // a whole KRST code
   fit_headers(history_);
   fit_headers(write_offs_);

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace irv::test {
@@ -18,12 +20,13 @@ inline void expect_headers_fit(const QTableView* grid) {
   }
 }
 
-// Checks that every header of the grid stands whole inside its view as the window has laid it out
-// (no header pushed past the right edge at the window's size).
+// Checks that every column of the grid, header and all, stands whole inside its view as the window
+// has laid it out (nothing pushed past the right edge at the window's size).
 inline void expect_headers_visible(const QTableView* grid) {
   const QHeaderView* h = grid->horizontalHeader();
   for (int i = 0; i < h->count(); ++i) {
-    EXPECT_LE(grid->columnViewportPosition(i) + h->sectionSizeHint(i), grid->viewport()->width())
+    EXPECT_LE(grid->columnViewportPosition(i) + std::max(grid->columnWidth(i), h->sectionSizeHint(i)),
+              grid->viewport()->width())
         << "column " << i << " \"" << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString() << "\"";
   }
 }
