@@ -317,10 +317,10 @@ TEST(ReportPrintTest, PdfFolderFromOptionOrEnvironmentNeverOverwrites) {
   ASSERT_TRUE(print_report(lista_wzor(), cards(2), values(), nullptr, opt, &first).ok());
   EXPECT_EQ(first, (dir / "wydruki" / "lista_wzor.pdf").string());
 
-  setenv(kPrintToPdfVariable, (dir / "wydruki").c_str(), 1);
+  qputenv(kPrintToPdfVariable, QByteArray::fromStdString((dir / "wydruki").string()));
   ASSERT_TRUE(print_report(sample_document(), document_row(), values(), nullptr, {}, &second).ok());
   ASSERT_TRUE(print_report(lista_wzor(), cards(2), values(), nullptr, {}, &second).ok());
-  unsetenv(kPrintToPdfVariable);
+  qunsetenv(kPrintToPdfVariable);
   EXPECT_EQ(second, (dir / "wydruki" / "lista_wzor_2.pdf").string());
   EXPECT_TRUE(fs::exists(dir / "wydruki" / "drk_proba.pdf"));
   EXPECT_NE(line_with(pdf_pages(first), "strona 1 z 1"), "");
@@ -410,7 +410,7 @@ TEST(ReportPrintTest, ClosingTheDialogPrintsNothing) {
   for (bool preview : {true, false}) {
     SCOPED_TRACE(preview ? "preview" : "printer dialog");
     test::TempDir dir;
-    unsetenv(kPrintToPdfVariable);
+    qunsetenv(kPrintToPdfVariable);
     fs::path before = fs::current_path();
     fs::current_path(dir.path());
     QString seen;
