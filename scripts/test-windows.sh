@@ -19,8 +19,9 @@ cmake -S . -B "$build_dir" "${gen[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw
   -DCMAKE_PREFIX_PATH="$prefix" -DIRV_LOGIC_ONLY=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
-# A wine prefix of our own, made once; wine's dialogs and debug chatter stay off.
-export WINEPREFIX="${IRV_WINEPREFIX:-$HOME/.cache/kelmor-wine}"
+# A wine prefix of our own for this checkout, made once, so that two runs on one machine never
+# share a wine server (the run ends by stopping its server); wine's dialogs and debug chatter stay off.
+export WINEPREFIX="${IRV_WINEPREFIX:-$HOME/.cache/kelmor-wine-$(printf '%s' "$root" | md5sum | cut -c1-8)}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
@@ -53,6 +54,11 @@ for exe in "${suites[@]}"; do
   p=${p:-0}; s=${s:-0}; ran=${ran:-0}
   f=$((ran - p - s))
   if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then f=1; fi
+  # A suite that ends without GoogleTest's closing lines did not finish, whatever its exit code.
+  if [ -z "$(grep -aE '^\[==========\] [0-9]+ tests? from .* ran' "$log" || true)" ]; then
+    if [ "$f" -eq 0 ]; then f=1; fi
+    if [ "$rc" -eq 0 ]; then rc=1; fi
+  fi
   passed=$((passed + p)); failed=$((failed + f)); skipped=$((skipped + s))
   echo "Windows (wine): $name: $p passed, $f failed, $s skipped ($(( $(date +%s) - start )) s)"
   if [ "$rc" -ne 0 ]; then
