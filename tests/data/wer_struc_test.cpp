@@ -302,6 +302,8 @@ TEST(WerStruc, TableWithoutDefinitionEndsTheProgram) {
 
 // ------------------------------------------------------------------ killed in the middle
 
+#ifndef _WIN32
+// How many records of the table at `path` are not deleted.
 std::uint32_t live_records(const std::string& path) {
   std::unique_ptr<DbfTable> t;
   OpenOptions o;
@@ -314,7 +316,6 @@ std::uint32_t live_records(const std::string& path) {
   return n;
 }
 
-#ifndef _WIN32
 // Starts a verification in a child process and kills it once `ready` holds.
 void kill_verification_when(const test::TempDir& d, const std::function<bool()>& ready) {
   const pid_t pid = fork();

@@ -56,14 +56,18 @@ TEST(CardGrid, RowsAndRanksFollowEveryOrderOfBaza) {
     f.cards(c.cards, c.deleted);
     (void)f.access.set_order(3, "BAZA");
     const std::uint32_t here = c.cards > 3 ? 3 : 0;
-    if (here) ASSERT_TRUE(f.access.go(here, "BAZA"));
+    if (here) {
+      ASSERT_TRUE(f.access.go(here, "BAZA"));
+    }
     reg::CardGrid g(f.access, f.st);
     for (int tag : {1, 2, 3, 4, 6}) {
       g.set_order(tag);
       const int reads_before = g.window_reads();
       const std::vector<std::uint32_t> want = walk(f.access, tag);
       (void)f.access.set_order(3, "BAZA");
-      if (here) ASSERT_TRUE(f.access.go(here, "BAZA"));
+      if (here) {
+        ASSERT_TRUE(f.access.go(here, "BAZA"));
+      }
       ASSERT_EQ(g.count(), static_cast<int>(want.size())) << c.cards << " tag " << tag;
       for (int row = 0; row < g.count(); ++row) {
         ASSERT_EQ(g.recno_at(row), want[static_cast<std::size_t>(row)]) << c.cards << " tag " << tag << " row " << row;
@@ -76,7 +80,9 @@ TEST(CardGrid, RowsAndRanksFollowEveryOrderOfBaza) {
       EXPECT_LE(g.window_reads() - reads_before, g.count() / (reg::CardGrid::kWindow / 2) + 2) << c.cards << " tag " << tag;
       // BAZA stands where it stood, in its own order.
       EXPECT_EQ(f.access.order("BAZA"), 3);
-      if (here) EXPECT_EQ(f.access.recno("BAZA"), here);
+      if (here) {
+        EXPECT_EQ(f.access.recno("BAZA"), here);
+      }
     }
     // Outside the grid: no row, no record number, no rank.
     EXPECT_EQ(g.row(-1), nullptr);

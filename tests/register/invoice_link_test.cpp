@@ -53,8 +53,11 @@ TEST(InvoiceLink, OpensDocumentsAsksForOtherTypesRefusesWhatIsNoFile) {
                    prompts.questions().front().text.find(c.told) != std::string::npos));
     }
     // A question shows the full path (quoted when it holds a blank).
-    for (const auto& q : prompts.questions())
-      if (q.text.find("programem") != std::string::npos) EXPECT_NE(q.text.find(c.file), std::string::npos) << q.text;
+    for (const auto& q : prompts.questions()) {
+      if (q.text.find("programem") != std::string::npos) {
+        EXPECT_NE(q.text.find(c.file), std::string::npos) << q.text;
+      }
+    }
   }
   EXPECT_TRUE(is_unc_path("\\\\a\\b"));
   EXPECT_FALSE(is_unc_path("c:\\a\\b"));

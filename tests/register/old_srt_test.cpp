@@ -34,7 +34,7 @@ namespace b = data::baza;
 std::string text(const QLineEdit* e) { return e->text().replace(QChar(0xA0), ' ').toStdString(); }
 
 void right_click(QLineEdit* e) {
-  QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5));
+  QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(e, &ev);
 }
 void leave(QLineEdit* e) {
