@@ -14,11 +14,14 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 
 #include "documents/numbering.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period_settings.h"
+#include "valuation/preparation_journal.h"
+#include "valuation/preparation_rebuild.h"
 #include "valuation/ui/opc_num.h"
 #include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
@@ -245,6 +248,53 @@ TEST(IrvOpc, YearResetGoesBackToJanuaryAndClosesWithoutAMessage) {
   EXPECT_EQ(c.z_wartosc, Money());
   EXPECT_EQ(c.z_w, zl("300.00"));  // January's value change pending again
   EXPECT_EQ(reg.count("ODP"), 1u);  // only December 2023's record stays
+}
+
+// A preparation journal that cannot be read: after the reset's question the damage is named and
+// the way out asked (No by default). No leaves the register and the journal as they were; Yes
+// rebuilds the cards from June's documents and the reset then runs as on a sound register.
+TEST(IrvOpc, YearResetOffersTheWayOutOfADamagedJournal) {
+  for (const bool rebuild : {false, true}) {
+    SCOPED_TRACE(rebuild ? "Tak" : "Nie");
+    JuneRegister reg;
+    {
+      std::ofstream f(preparation_path(reg.dir.str()), std::ios::binary);
+      f << "KELMOR-PRZ 1\nmiesiac 2024 6\nkarta 1 1 0 0";  // cut short
+    }
+    IrvOpc w(*reg.ta, reg.st, reg.prompts);
+    w.show();
+    reg.prompts.answer({true, rebuild});
+    QTest::mouseClick(w.reset_button(), Qt::LeftButton);
+    ASSERT_EQ(reg.prompts.questions().size(), 2u);
+    EXPECT_EQ(reg.prompts.questions()[1].title, kTitlePreparationDamaged);
+    EXPECT_FALSE(reg.prompts.questions()[1].default_yes);
+    EXPECT_NE(reg.prompts.questions()[1].text.find("NALICZ.PRZ"), std::string::npos)
+        << reg.prompts.questions()[1].text;
+    if (!rebuild) {
+      EXPECT_EQ(reg.prompts.last_message().text, kMsgPreparationLeftDamaged);
+      EXPECT_TRUE(w.isVisible());
+      EXPECT_FALSE(w.year_was_reset());
+      EXPECT_TRUE(preparation_pending(reg.dir.str()));
+      EXPECT_EQ(reg.month_file().mm_miesiac, 6);
+      const Card c = reg.card(1);
+      EXPECT_EQ(c.umorz, zl("50.00"));
+      EXPECT_EQ(c.z_wartosc, zl("300.00"));
+      EXPECT_EQ(c.z_w, zl("20.00"));
+      EXPECT_EQ(reg.count("ODP"), 3u);
+    } else {
+      EXPECT_FALSE(preparation_pending(reg.dir.str()));
+      EXPECT_FALSE(w.isVisible());
+      EXPECT_TRUE(w.year_was_reset());
+      const ProgramState f = reg.month_file();
+      EXPECT_EQ(f.mm_miesiac, 1);
+      EXPECT_EQ(f.mm_rok, 2024);
+      const Card c = reg.card(1);
+      EXPECT_EQ(c.umorz, Money());
+      EXPECT_EQ(c.z_wartosc, Money());
+      EXPECT_EQ(c.z_w, zl("300.00"));
+      EXPECT_EQ(reg.count("ODP"), 1u);
+    }
+  }
 }
 
 TEST(IrvOpc, YearResetIsRefusedWhileAnotherStationRuns) {

@@ -368,26 +368,8 @@ bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const C
     RunTables t = run_tables(ta);
     RunReport report;
     s = settle_run(t, claim, ta.folder(), st, report);
-    const PreparationCheck check =
-        s.cond() == Cond::bad_format && !run_journal_pending(ta.folder()) ? check_preparation(ta.folder())
-                                                                          : PreparationCheck{};
-    if (check.state == PreparationCheck::State::damaged) {
-      // A preparation journal that cannot be read: its way out, after the user's consent.
-      if (!prompts.question(preparation_damaged_question(check.why, st.mm_rok, st.mm_miesiac),
-                            kTitlePreparationDamaged, false, Icon::exclamation)) {
-        prompts.message(kMsgPreparationLeftDamaged, kTitleRefusal, 0, Icon::exclamation);
-        return false;
-      }
-      s = rebuild_preparation(t, claim, ta.folder(), report);
-      if (s.ok()) {
-        const bool busy = report.outcome == RunReport::Outcome::cards_busy;
-        prompts.message(report.message, busy ? kTitleRefusal : kTitleDone,
-                        busy || !report.busy.empty() ? 0 : kAutoCloseMs,
-                        busy ? Icon::exclamation : Icon::information);
-        if (busy) return false;
-        s = settle_run(t, claim, ta.folder(), st, report);
-      }
-    }
+    // A preparation journal that cannot be read: its way out, after the user's consent.
+    if (!offer_preparation_way_out(t, claim, ta.folder(), st, prompts, s, report)) return false;
     if (!s.ok()) {
       show_failure(prompts, s);
       return false;

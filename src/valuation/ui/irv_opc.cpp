@@ -192,6 +192,11 @@ void IrvOpc::reset_year() {
   RunReport report;
   // What an operation of the run cut short left is settled before the reset.
   s = settle_run(t, claim, ta_.folder(), st_, report);
+  // A preparation journal that cannot be read: its way out, after the user's consent.
+  if (!offer_preparation_way_out(t, claim, ta_.folder(), st_, prompts_, s, report)) {
+    claim.release();
+    return;
+  }
   if (!s.ok() || report.outcome != RunReport::Outcome::done) {
     claim.release();
     show_run_report(prompts_, s, report);

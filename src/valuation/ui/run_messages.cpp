@@ -1,5 +1,8 @@
 #include "valuation/ui/run_messages.h"
 
+#include "valuation/preparation_rebuild.h"
+#include "valuation/run_journal.h"
+
 namespace irv {
 
 void show_failure(Prompts& prompts, const Status& s) {
@@ -19,6 +22,26 @@ bool show_run_report(Prompts& prompts, const Status& s, const RunReport& report)
     prompts.message(report.message, done ? kTitleDone : kTitleRefusal, kAutoCloseMs,
                     done ? Icon::information : Icon::exclamation);
   return done;
+}
+
+bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::string& folder,
+                               ProgramState& st, Prompts& prompts, Status& s, RunReport& report) {
+  if (s.cond() != Cond::bad_format || run_journal_pending(folder)) return true;
+  const PreparationCheck check = check_preparation(folder);
+  if (check.state != PreparationCheck::State::damaged) return true;
+  if (!prompts.question(preparation_damaged_question(check.why, st.mm_rok, st.mm_miesiac),
+                        kTitlePreparationDamaged, false, Icon::exclamation)) {
+    prompts.message(kMsgPreparationLeftDamaged, kTitleRefusal, 0, Icon::exclamation);
+    return false;
+  }
+  s = rebuild_preparation(t, claim, folder, report);
+  if (!s.ok()) return true;
+  const bool busy = report.outcome == RunReport::Outcome::cards_busy;
+  prompts.message(report.message, busy ? kTitleRefusal : kTitleDone, busy || !report.busy.empty() ? 0 : kAutoCloseMs,
+                  busy ? Icon::exclamation : Icon::information);
+  if (busy) return false;
+  s = settle_run(t, claim, folder, st, report);
+  return true;
 }
 
 }  // namespace irv

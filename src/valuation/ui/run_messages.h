@@ -17,4 +17,11 @@ void show_failure(Prompts& prompts, const Status& s);
 // after 4 s; nothing when the message is empty. Answers whether the work was done.
 bool show_run_report(Prompts& prompts, const Status& s, const RunReport& report);
 
+// After settle_run answered `s`: when that is a preparation journal (NALICZ.PRZ) that cannot be
+// read, the user is told what is wrong and asked (Enter answers "Nie"); "Tak" rebuilds the cards
+// from the working month's documents and settles again, leaving the outcome in `s` and `report`.
+// Answers false when the work stops here and the user has been told (declined, cards busy).
+bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::string& folder,
+                               ProgramState& st, Prompts& prompts, Status& s, RunReport& report);
+
 }  // namespace irv
