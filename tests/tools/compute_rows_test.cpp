@@ -59,7 +59,7 @@ WholeList compute_whole(RunTables& t, const ProgramState& st) {
                      if (std::optional<DkRow> row = run.add(b.load(r))) out.rows.push_back(std::move(*row));
                      return Status::Ok();
                    }).ok());
-  std::stable_sort(out.rows.begin(), out.rows.end(), [](const DkRow& a, const DkRow& b) { return a.pozycja < b.pozycja; });
+  std::stable_sort(out.rows.begin(), out.rows.end(), [](const DkRow& x, const DkRow& y) { return x.pozycja < y.pozycja; });
   out.totals = run.totals();
   return out;
 }
