@@ -265,6 +265,30 @@ void store_filter(const KsiegaFilter& f, ProgramState& s) {
   s.flt_dz = f.dz;
 }
 
+KiRow ksiega_row(const Card& c, Money left, const Period& p) {
+  KiRow k;
+  k.pozycja = c.pozycja;
+  k.numer = c.numer;
+  k.nazwa = c.nazwa;
+  k.rok_prod = c.rok_prod;
+  k.producent = c.producent;
+  k.z_dnia = c.z_dnia;
+  k.podstawa1 = c.podstawa1;
+  k.start_ew = c.start_ew;
+  k.stawka = c.stawka.rescaled(1);
+  k.opis_1 = c.opis_1;
+  k.opis_2 = c.opis_2;
+  k.do_dnia = c.do_dnia;
+  k.podstawa3 = c.podstawa3;
+  k.wart_pocz = c.wart_pocz;
+  k.wart_pdum = c.wart_pdum;
+  k.wart_poz = left;
+  k.wart_ewid = wart_ew2(c, p);
+  k.krst = c.krst;
+  k.dzial = c.dzial;
+  return k;
+}
+
 Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f,
                     std::vector<KiRow>& out, Progress& progress) {
   out.clear();
@@ -292,26 +316,7 @@ Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFi
       if (!f.um && left.is_zero()) return;
       const bool withdrawn = !c.do_dnia.empty();
       if (!((f.wc && withdrawn) || (f.nw && !withdrawn))) return;
-      KiRow k;
-      k.pozycja = c.pozycja;
-      k.numer = c.numer;
-      k.nazwa = c.nazwa;
-      k.rok_prod = c.rok_prod;
-      k.producent = c.producent;
-      k.z_dnia = c.z_dnia;
-      k.podstawa1 = c.podstawa1;
-      k.start_ew = c.start_ew;
-      k.stawka = c.stawka.rescaled(1);
-      k.opis_1 = c.opis_1;
-      k.opis_2 = c.opis_2;
-      k.do_dnia = c.do_dnia;
-      k.podstawa3 = c.podstawa3;
-      k.wart_pocz = c.wart_pocz;
-      k.wart_pdum = c.wart_pdum;
-      k.wart_poz = left;
-      k.wart_ewid = wart_ew2(c, p);
-      k.krst = c.krst;
-      k.dzial = c.dzial;
+      KiRow k = ksiega_row(c, left, p);
       k.krst_opis = klasa_opis(d, c.krst);
       k.dzial_opis = dzial_opis(d, c.dzial);
       out.push_back(std::move(k));

@@ -27,6 +27,7 @@
 #include "data/dbf_table.h"
 #include "valuation/card.h"
 #include "valuation/monthly_run.h"
+#include "valuation/period.h"
 
 namespace irv {
 
@@ -102,6 +103,8 @@ struct KiRow {
   std::string krst, dzial, krst_opis, dzial_opis;
 };
 
+// The book's row of card `c` whose depreciable rest is `left`; the two descriptions are left empty.
+KiRow ksiega_row(const Card& c, Money left, const Period& p);
 // Cards in inventory-number order (the order of tag baza4) that pass the filter.
 Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f,
                     std::vector<KiRow>& out, Progress& progress = no_progress());
