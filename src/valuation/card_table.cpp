@@ -383,23 +383,27 @@ Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRe
 Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac,
                          std::map<int, std::vector<ObrotRecord>>& out) {
   out.clear();
-  std::uint32_t n = 0;
-  Status s = obroty.raw_count(n);
-  if (!s.ok()) return s;
   const data::RecordLayout& l = obroty.layout();
   const int f_rok = l.find("rok"), f_mies = l.find("miesiac"), f_rodzaj = l.find("rodzaj");
-  Record r;
-  for (std::uint32_t i = 1; i <= n; ++i) {
-    s = obroty.read(i, r);
-    if (s.cond() == Cond::not_found) continue;  // deleted
-    if (!s.ok()) return s;
-    if (r.integer(f_rok) != rok || r.integer(f_mies) != miesiac) continue;
-    const std::string rodzaj = r.text(f_rodzaj);
-    if (rodzaj != kRodzajZW && rodzaj != kRodzajBO) continue;
+  for (int f : {f_rok, f_mies, f_rodzaj})
+    if (f < 0) return Status::Error(Cond::invalid_argument, "odczyt tabeli " + obroty.file_name(), "brak pola");
+  const auto field = [&l](std::string_view bytes, int f) {
+    return bytes.substr(static_cast<std::size_t>(l.offset(f)), static_cast<std::size_t>(l.field(f).width));
+  };
+  // Only the month and the kind are read from every record; a record of the month is decoded whole.
+  Record r(obroty.layout_ptr());
+  return obroty.scan_bytes([&](std::uint32_t, std::string_view bytes) {
+    if (data::integer_of_bytes(field(bytes, f_rok), l.field(f_rok).decimals) != rok ||
+        data::integer_of_bytes(field(bytes, f_mies), l.field(f_mies).decimals) != miesiac)
+      return Status::Ok();
+    std::string_view rodzaj = field(bytes, f_rodzaj);
+    while (!rodzaj.empty() && rodzaj.back() == ' ') rodzaj.remove_suffix(1);
+    if (rodzaj != kRodzajZW && rodzaj != kRodzajBO) return Status::Ok();
+    r.mutable_bytes().assign(bytes);
     ObrotRecord o = obrot_from_record(r);
     out[o.pozycja].push_back(std::move(o));
-  }
-  return Status::Ok();
+    return Status::Ok();
+  });
 }
 
 }  // namespace irv
