@@ -979,22 +979,29 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
   if (list.empty()) return Status::Ok();
   // Every value converted first, so that one that does not fit changes nothing and takes no lock.
   // Each record keeps only the converted bytes of its changed fields, not a whole record: a
-  // month's registration lists every card of the register.
+  // month's registration lists every card of the register. All records' fields and bytes are kept
+  // in two shared arrays, each record holding its place in them.
   struct Prepared {
     std::uint32_t recno;
-    std::vector<int> fields;
-    std::string bytes;  // the fields' bytes one after another, in the order of `fields`
+    std::size_t first_field, fields_end;  // in `all_fields`
+    std::size_t first_byte;               // in `all_bytes`, the fields' bytes one after another
   };
   std::vector<Prepared> work;
   work.reserve(list.size());
+  std::vector<int> all_fields, one;
+  std::string all_bytes;
   Record probe(layout_);
   for (const RecordChanges& rc : list) {
-    Prepared p{rc.recno, {}, {}};
-    if (!(s = convert_changes(rc.changes, probe, p.fields)).ok()) return s;
-    for (int i : p.fields)
-      p.bytes.append(probe.bytes(), static_cast<std::size_t>(layout_->offset(i)),
-                     static_cast<std::size_t>(layout_->field(i).width));
-    work.push_back(std::move(p));
+    Prepared p{rc.recno, all_fields.size(), 0, all_bytes.size()};
+    one.clear();
+    if (!(s = convert_changes(rc.changes, probe, one)).ok()) return s;
+    for (int i : one) {
+      all_fields.push_back(i);
+      all_bytes.append(probe.bytes(), static_cast<std::size_t>(layout_->offset(i)),
+                       static_cast<std::size_t>(layout_->field(i).width));
+    }
+    p.fields_end = all_fields.size();
+    work.push_back(p);
   }
   std::vector<std::uint32_t> numbers;
   numbers.reserve(work.size());
@@ -1038,10 +1045,10 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
       // Only the fields written can differ: the changed range is found from them alone, and the
       // record is copied aside only when a tag reads that range.
       std::size_t a = rl, b = 0;
-      for (std::size_t k = 0, from = 0; k < p.fields.size(); ++k) {
-        const std::size_t off = static_cast<std::size_t>(layout_->offset(p.fields[k]));
-        const std::size_t width = static_cast<std::size_t>(layout_->field(p.fields[k]).width);
-        if (std::memcmp(buf.data() + base + off, p.bytes.data() + from, width) != 0) {
+      for (std::size_t k = p.first_field, from = p.first_byte; k < p.fields_end; ++k) {
+        const std::size_t off = static_cast<std::size_t>(layout_->offset(all_fields[k]));
+        const std::size_t width = static_cast<std::size_t>(layout_->field(all_fields[k]).width);
+        if (std::memcmp(buf.data() + base + off, all_bytes.data() + from, width) != 0) {
           a = std::min(a, off);
           b = std::max(b, off + width);
         }
@@ -1051,10 +1058,10 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
       bool keys = false;
       for (int tag = 0; index_ && !keys && tag < index_->tag_count(); ++tag) keys = index_->tag_reads(tag, a, b);
       if (keys) old_bytes.assign(buf, base, rl);
-      for (std::size_t k = 0, from = 0; k < p.fields.size(); ++k) {
-        const std::size_t off = static_cast<std::size_t>(layout_->offset(p.fields[k]));
-        const std::size_t width = static_cast<std::size_t>(layout_->field(p.fields[k]).width);
-        std::memcpy(buf.data() + base + off, p.bytes.data() + from, width);
+      for (std::size_t k = p.first_field, from = p.first_byte; k < p.fields_end; ++k) {
+        const std::size_t off = static_cast<std::size_t>(layout_->offset(all_fields[k]));
+        const std::size_t width = static_cast<std::size_t>(layout_->field(all_fields[k]).width);
+        std::memcpy(buf.data() + base + off, all_bytes.data() + from, width);
         from += width;
       }
       if (keys) {
