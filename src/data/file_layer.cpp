@@ -1,5 +1,6 @@
 #include "data/file_layer.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include <cerrno>
@@ -229,9 +230,22 @@ Env* Env::posix() {
 }
 #endif
 
+namespace {
+// Whether the last component of `path` is `name`, in any letter case (ASCII).
+bool same_file_name(const std::string& path, const std::string& name) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string_view last = cut == std::string::npos ? std::string_view(path) : std::string_view(path).substr(cut + 1);
+  if (last.size() != name.size()) return false;
+  for (std::size_t i = 0; i < last.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(last[i])) != std::tolower(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+}  // namespace
+
 Status FaultEnv::tick(const char* what, const std::string& path, bool change) {
   ++count_;
-  if (change && ++changes_ == kill_at_) std::_Exit(kKilledExit);
+  if (change && (kill_file_.empty() || same_file_name(path, kill_file_)) && ++changes_ == kill_at_)
+    std::_Exit(kKilledExit);
   if (fail_at_ != 0 && (count_ == fail_at_ || (sticky_ && count_ > fail_at_)))
     return Status::Error(Cond::io_error, std::string(what) + " " + path,
                          "błąd wprowadzony w teście (operacja " + std::to_string(count_) + ")");
@@ -273,6 +287,22 @@ Status FaultEnv::rename(const std::string& from, const std::string& to) {
   if (s.ok()) s = refuse_if_open("zmiana nazwy pliku", to);
   if (!s.ok()) return s;
   return base_->rename(from, to);
+}
+
+Status write_whole_file(Env* env, const std::string& path, std::string_view bytes) {
+  if (env == nullptr) env = Env::posix();
+  const std::string tmp = path + ".$NW";
+  std::unique_ptr<File> f;
+  Status s = env->open(tmp, OpenMode::create_trunc, f);
+  if (s.ok()) s = f->write_at(0, bytes.data(), bytes.size());
+  if (s.ok()) s = f->sync();
+  f.reset();
+  if (s.ok()) s = env->rename(tmp, path);
+  if (!s.ok()) {
+    env->remove(tmp).ignore();
+    return Status::Error(s.cond(), "zapis pliku " + path, s.detail());
+  }
+  return Status::Ok();
 }
 
 Status replace_open_file(Env* env, const std::string& from, const std::string& to, std::unique_ptr<File>* held,

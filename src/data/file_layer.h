@@ -83,9 +83,11 @@ class FaultEnv : public Env {
   }
   // Ends the process at once, as a kill -9 or a crash would, right before the n-th operation that
   // changes a file (write, size change, forced write, creation, removal, rename); 0: never. For
-  // crash trials in a child process.
-  void kill_at(std::uint64_t n) {
+  // crash trials in a child process. With `file_name` (as "BAZA.DBF", in any letter case) only
+  // the changes of files of that name are counted.
+  void kill_at(std::uint64_t n, std::string file_name = {}) {
     kill_at_ = n;
+    kill_file_ = std::move(file_name);
     changes_ = 0;
   }
   static constexpr int kKilledExit = 137;
@@ -120,6 +122,7 @@ class FaultEnv : public Env {
   std::uint64_t count_ = 0;
   bool sticky_ = true;
   std::uint64_t kill_at_ = 0;
+  std::string kill_file_;
   std::uint64_t changes_ = 0;
 };
 
@@ -131,6 +134,11 @@ class FaultEnv : public Env {
 // program reading the file) is tried a few times.
 Status replace_open_file(Env* env, const std::string& from, const std::string& to, std::unique_ptr<File>* held,
                          const std::function<Status(File&)>& relock = {});
+
+// Writes `bytes` through `env` (nullptr: the real files) as the whole of `path`: to a file beside
+// it (`path` + ".$NW"), forced to disk and renamed into place, so that a reader finds the old file
+// or the new one, whole. Nothing is left beside on a failure.
+Status write_whole_file(Env* env, const std::string& path, std::string_view bytes);
 
 // Reads exactly n bytes at `offset`; Cond::corrupted ("file too short") on a short read.
 Status read_exact(File& f, std::uint64_t offset, std::size_t n, char* buf);

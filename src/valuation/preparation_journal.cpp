@@ -1,5 +1,4 @@
 #include "valuation/preparation_journal.h"
-#include "common/paths.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -41,7 +40,7 @@ bool preparation_pending(const std::string& folder) {
   return std::filesystem::exists(fs_path(preparation_path(folder)), ec);
 }
 
-Status write_preparation(const std::string& folder, const PreparationJournal& j) {
+Status write_preparation(const std::string& folder, const PreparationJournal& j, data::Env* env) {
   std::ostringstream out;
   out << kHead << "\nmiesiac " << j.rok << ' ' << j.miesiac << '\n';
   for (const PreparationEntry& e : j.cards) {
@@ -50,7 +49,7 @@ Status write_preparation(const std::string& folder, const PreparationJournal& j)
     out << '\n';
   }
   out << "koniec " << j.cards.size() << '\n';
-  return write_file_atomically(preparation_path(folder), out.str());
+  return data::write_whole_file(env, preparation_path(folder), out.str());
 }
 
 Status read_preparation(const std::string& folder, PreparationJournal& out) {
@@ -104,10 +103,11 @@ Status read_preparation(const std::string& folder, PreparationJournal& out) {
   return Status::Ok();
 }
 
-Status remove_preparation(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::remove(fs_path(preparation_path(folder)), ec);
-  if (ec) return errno_status(ec.value(), "usunięcie pliku " + preparation_path(folder));
+Status remove_preparation(const std::string& folder, data::Env* env) {
+  if (env == nullptr) env = data::Env::posix();
+  if (!preparation_pending(folder)) return Status::Ok();
+  Status s = env->remove(preparation_path(folder));
+  if (!s.ok() && s.cond() != Cond::not_found) return Status::Error(s.cond(), "usunięcie pliku " + preparation_path(folder), s.detail());
   return Status::Ok();
 }
 

@@ -21,6 +21,7 @@
 
 #include "common/money.h"
 #include "common/status.h"
+#include "data/file_layer.h"
 #include "valuation/card.h"
 
 namespace irv {
@@ -56,10 +57,11 @@ struct PreparationJournal {
 std::string preparation_path(const std::string& folder);
 bool preparation_pending(const std::string& folder);
 
-// Writes the journal, flushed to disk, replacing an earlier one.
-Status write_preparation(const std::string& folder, const PreparationJournal& j);
+// Writes the journal through `env` (nullptr: the real files), forced to disk and renamed into
+// place over an earlier one.
+Status write_preparation(const std::string& folder, const PreparationJournal& j, data::Env* env = nullptr);
 // Cond::not_found without a journal; Cond::bad_format for a file that is not a whole journal.
 Status read_preparation(const std::string& folder, PreparationJournal& out);
-Status remove_preparation(const std::string& folder);
+Status remove_preparation(const std::string& folder, data::Env* env = nullptr);
 
 }  // namespace irv

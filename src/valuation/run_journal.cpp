@@ -75,7 +75,6 @@ bool run_journal_pending(const std::string& folder) {
 }
 
 Status write_run_journal(const std::string& folder, const RunJournal& j, data::Env* env) {
-  if (env == nullptr) env = data::Env::posix();
   std::string out;
   out.reserve(64 + j.cards.size() * (24 + 14 * journal_fields(j.kind).size()));
   out += kHead;
@@ -104,19 +103,7 @@ Status write_run_journal(const std::string& folder, const RunJournal& j, data::E
   put(out, static_cast<long long>(j.cards.size()));
   out += '\n';
 
-  const std::string path = run_journal_path(folder);
-  const std::string tmp = path + ".$NW";
-  std::unique_ptr<data::File> f;
-  Status s = env->open(tmp, data::OpenMode::create_trunc, f);
-  if (s.ok()) s = f->write_at(0, out.data(), out.size());
-  if (s.ok()) s = f->sync();
-  f.reset();
-  if (s.ok()) s = env->rename(tmp, path);
-  if (!s.ok()) {
-    env->remove(tmp).ignore();
-    return Status::Error(s.cond(), "zapis pliku " + path, s.detail());
-  }
-  return Status::Ok();
+  return data::write_whole_file(env, run_journal_path(folder), out);
 }
 
 Status read_run_journal(const std::string& folder, RunJournal& out) {
