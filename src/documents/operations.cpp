@@ -4,6 +4,7 @@
 
 #include "common/codepage.h"
 #include "documents/numbering.h"
+#include "valuation/run_journal.h"
 #include "valuation/formulas.h"
 
 namespace irv {
@@ -92,6 +93,10 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     return handed;
   };
 
+  // A registration, closing or reset cut short gives its cards their journalled values back when it
+  // is settled: a document written on them before that would be lost. Under the card's lock no
+  // run can begin to write meanwhile (it locks the table whole first).
+  if (run_journal_pending(p.folder)) return release(refusal(Cond::invalid_argument, what, kMsgRunCutShort));
   Card now;
   s = note(load_card(*p.baza, binding, recno, now), OpKind::read, *p.baza, "read card");
   if (s.ok() && refuse_withdrawn && !now.do_dnia.empty())

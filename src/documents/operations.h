@@ -36,6 +36,10 @@ inline constexpr const char* kMsgCardGone =
 inline constexpr const char* kMsgCardBusy =
     "Karta jest w tej chwili zmieniana na innym stanowisku - dokument nie został zarejestrowany. "
     "Spróbuj ponownie za chwilę.";
+inline constexpr const char* kMsgRunCutShort =
+    "Przerwana operacja naliczeń (rejestracja miesiąca, zamknięcie lub zerowanie roku) nie została "
+    "jeszcze dokończona - dokument nie został zarejestrowany. Otwórz \"Naliczenia miesięczne\", "
+    "aby ją dokończyć, i zarejestruj dokument ponownie.";
 inline constexpr const char* kMsgCardChangedMeanwhile =
     "Karta została w międzyczasie zmieniona na innym stanowisku - dokument nie został "
     "zarejestrowany. Otwórz go ponownie, żeby zobaczyć aktualne wartości.";

@@ -496,9 +496,9 @@ Status prepare_listed(RunTables& t, const TableGuard& g, const CardBinding& b, c
   }
   Status s = flush_timed(g, {t.baza, t.odpisy}, report);
   if (!s.ok()) return s;
-  if (left.cards.empty()) return remove_preparation(folder);
+  if (left.cards.empty()) return remove_preparation(folder, t.env);
   report.busy = not_prepared;
-  return write_preparation(folder, left);
+  return write_preparation(folder, left, t.env);
 }
 
 }  // namespace
@@ -557,12 +557,13 @@ Status lock_whole(const TableGuard& g, RunTables& t, std::initializer_list<DbfTa
 }
 
 // Each journal card's record (found by its number when that still holds it, else by position) and
-// the changes that give it `redo`'s values; cards gone meanwhile are passed over.
-Status journal_changes(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j,
-                       const std::function<void(const RunJournalEntry&, Card&)>& redo,
-                       std::vector<data::RecordChanges>& out) {
+// the changes that give it `redo`'s values; cards gone meanwhile are passed over. `Entry` has the
+// card's recno and pozycja (a run journal's or a preparation journal's entry).
+template <class Entry, class Redo>
+Status journal_changes(RunTables& t, const TableGuard& g, const CardBinding& b, const std::vector<Entry>& entries,
+                       Redo&& redo, std::vector<data::RecordChanges>& out) {
   const int f_poz = t.baza->field_index("pozycja");
-  for (const RunJournalEntry& e : j.cards) {
+  for (const Entry& e : entries) {
     std::uint32_t recno = 0;
     Status s = g(OpKind::read, *t.baza, "seek card",
                  [&] { return locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno); });
@@ -581,18 +582,27 @@ Status journal_changes(RunTables& t, const TableGuard& g, const CardBinding& b, 
   return Status::Ok();
 }
 
-// Takes back a booking whose month did not move: the journal's cards get their umorz and
-// umorz_nk back, and the write-off records it appended are deleted: every record beyond the count
-// the journal kept, and any record of the month of a journal card (a card booked now had none
-// before; a repair in between may have renumbered the table). REQUIRES: BAZA and ODPISY locked whole.
-Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j, RunReport& report) {
-  std::vector<data::RecordChanges> back;
-  Status s = journal_changes(t, g, b, j, [&](const RunJournalEntry& e, Card& c) { e.restore(j.kind, c); }, back);
+// Takes back a registration whose month did not move: the journal's cards get their umorz and
+// umorz_nk back, the cards of `prepared` (the new month's preparation written with the booking)
+// the sixteen fields it kept, and the write-off records it appended are deleted: every record
+// beyond the count the journal kept, and any record of the month of a journal card (a card booked
+// now had none before; a repair in between may have renumbered the table). Running it again
+// changes nothing more. REQUIRES: BAZA and ODPISY locked whole.
+Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j,
+                    const PreparationJournal* prepared, RunReport& report) {
+  std::vector<data::RecordChanges> back, unprepared;
+  Status s = journal_changes(t, g, b, j.cards, [&](const RunJournalEntry& e, Card& c) { e.restore(j.kind, c); }, back);
+  if (s.ok() && prepared)
+    s = journal_changes(t, g, b, prepared->cards, [](const PreparationEntry& e, Card& c) { e.restore(c); }, unprepared);
   if (!s.ok()) return s;
-  if (!back.empty() &&
-      !(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(back); })).ok())
-    return s;
-  report.cards_written = static_cast<int>(back.size());
+  // The two journals keep different fields of a card: each list writes only its own.
+  std::set<std::uint32_t> restored;
+  for (const auto* list : {&back, &unprepared}) {
+    if (list->empty()) continue;
+    if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(*list); })).ok()) return s;
+    for (const data::RecordChanges& rc : *list) restored.insert(rc.recno);
+  }
+  report.cards_written = static_cast<int>(restored.size());
 
   std::set<int> positions;
   for (const RunJournalEntry& e : j.cards) positions.insert(e.pozycja);
@@ -688,6 +698,31 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
 
 }  // namespace
 
+namespace {
+
+// Two lists of changes, each in increasing record order but for a few records at its end, as one
+// list in record order with one entry per record (a record's changes from `a` first).
+std::vector<data::RecordChanges> merge_changes(std::vector<data::RecordChanges> a, std::vector<data::RecordChanges> b) {
+  const auto by_record = [](const data::RecordChanges& x, const data::RecordChanges& y) { return x.recno < y.recno; };
+  std::stable_sort(a.begin(), a.end(), by_record);
+  std::stable_sort(b.begin(), b.end(), by_record);
+  std::vector<data::RecordChanges> out;
+  out.reserve(a.size() + b.size());
+  std::size_t i = 0, k = 0;
+  while (i < a.size() || k < b.size()) {
+    const bool from_a = k == b.size() || (i < a.size() && a[i].recno <= b[k].recno);
+    data::RecordChanges& next = from_a ? a[i++] : b[k++];
+    if (!out.empty() && out.back().recno == next.recno) {
+      for (data::FieldChange& c : next.changes) out.back().changes.push_back(std::move(c));
+    } else {
+      out.push_back(std::move(next));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                           ProgramState& st, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry, Progress& progress) {
@@ -769,11 +804,18 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     raw_texts = raw_texts && from >= 0 && t.baza->layout().field(from).type == data::FieldType::character &&
                 ol.field(to).type == data::FieldType::character &&
                 t.baza->layout().field(from).width == ol.field(to).width;
-  const auto load = [&](const Record& r, Card& c, bool listed) {
-    c.pozycja = static_cast<int>(r.integer(f_poz));
-    for (const Place& pl : booked_places) c.*pl.m = r.money(pl.field);
-    for (const Place& pl : prepared_places) c.*pl.m = r.money(pl.field);
+  const data::RecordLayout& bl = t.baza->layout();
+  const auto field = [&bl](std::string_view bytes, int f) {
+    return bytes.substr(static_cast<std::size_t>(bl.offset(f)), static_cast<std::size_t>(bl.field(f).width));
+  };
+  const auto money = [&](std::string_view bytes, int f) { return data::money_of_bytes(field(bytes, f), bl.field(f).decimals); };
+  const auto load = [&](std::string_view bytes, Card& c, bool listed) {
+    c.pozycja = static_cast<int>(data::integer_of_bytes(field(bytes, f_poz), bl.field(f_poz).decimals));
+    for (const Place& pl : booked_places) c.*pl.m = money(bytes, pl.field);
+    for (const Place& pl : prepared_places) c.*pl.m = money(bytes, pl.field);
     if (listed && !raw_texts) {
+      Record r(t.baza->layout_ptr());
+      r.mutable_bytes().assign(bytes);
       c.krst = r.text(f_krst);
       c.dzial = r.text(f_dzial);
       c.kat_1 = r.text(f_kat1);
@@ -797,7 +839,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     preparing.push_back({recno, std::move(ch)});
   };
   RunJournal booked{RunJournalKind::booking, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
-  const auto book = [&](std::uint32_t recno, const auto& row, Card& card, const Record& r) -> Status {
+  const auto book = [&](std::uint32_t recno, const auto& row, Card& card, std::string_view bytes) -> Status {
     const Money umorz = card.umorz, umorz_nk = card.umorz_nk;
     booked.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, recno, card));
     const OdpisRecord o = book_row(card, row, st);
@@ -808,8 +850,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       if (!(w = rec.set(f, v)).ok()) return w;
     if (raw_texts) {
       for (const auto& [from, to] : texts) {
-        const std::string_view bytes = r.raw(from);
-        rec.mutable_bytes().replace(static_cast<std::size_t>(ol.offset(to)), bytes.size(), bytes);
+        const std::string_view text = field(bytes, from);
+        rec.mutable_bytes().replace(static_cast<std::size_t>(ol.offset(to)), text.size(), text);
       }
     } else {
       for (const auto& [f, v] : {std::pair<int, data::FieldValue>{o_krst, o.krst}, {o_dzial, o.dzial},
@@ -831,15 +873,15 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       booked.cards.clear();
       journal.cards.clear();
       preparing.clear();
-      return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      return t.baza->scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
         shown.card(recno);
-        const int pozycja = static_cast<int>(r.integer(f_poz));
+        const int pozycja = static_cast<int>(data::integer_of_bytes(field(bytes, f_poz), bl.field(f_poz).decimals));
         const auto* row = list.find(pozycja);
         const bool listed = row != nullptr && !booked_before.count(pozycja) && !odpis_of[row_place(row)] &&
                             list.record_of(pozycja) == recno;
-        load(r, c, listed);
+        load(bytes, c, listed);
         if (listed) {
-          Status w = book(recno, *row, c, r);
+          Status w = book(recno, *row, c, bytes);
           if (!w.ok()) return w;
         }
         prepare(recno, c);
@@ -866,9 +908,9 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     Record r;
     if (!(s = g(OpKind::read, *t.baza, "read card", [&] { return t.baza->read(recno, r); })).ok()) return s;
     Card c;
-    load(r, c, true);
+    load(r.bytes(), c, true);
     c.pozycja = row.pozycja;
-    if (!(s = book(recno, row, c, r)).ok()) return s;
+    if (!(s = book(recno, row, c, r.bytes())).ok()) return s;
     // The preparation noted this record with the values before the booking: note it again.
     for (std::size_t i = 0; i < journal.cards.size(); ++i)
       if (journal.cards[i].recno == recno) {
@@ -884,55 +926,51 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   appended.reserve(odpis_of.size());
   for (std::optional<Record>& rec : odpis_of)
     if (rec) appended.push_back(std::move(*rec));
-  // What the booking changes goes to the journal first: a station that dies before the month moves
-  // leaves what the next opening of the run needs to take the booking back whole.
-  const bool journaled = !booking.empty() || !appended.empty();
+  // Both journals go to disk before the first table write: what the booking and the preparation of
+  // the new month change, with the values they start from. A station that dies before the month
+  // moves leaves what the next opening of the run needs to take the registration back whole; one
+  // that dies after it leaves the preparation to be finished without preparing any card twice.
+  const bool journaled = !booking.empty() || !appended.empty() || !preparing.empty();
   if (journaled) {
     if (!(s = g(OpKind::read, *t.odpisy, "count ODPISY", [&] { return t.odpisy->raw_count(booked.odpisy_records); }))
              .ok())
       return s;
     if (!(s = write_run_journal(folder, booked, t.env)).ok()) return s;
   }
-  // Takes the booking back when the month cannot be moved; the journal stays when that fails too.
+  if (!journal.cards.empty() && !(s = write_preparation(folder, journal, t.env)).ok()) {
+    remove_run_journal(folder, t.env).ignore();  // nothing was written yet
+    return s;
+  }
+  // Takes the registration back when the month cannot be moved; the journals stay when that fails too.
   const auto take_back = [&] {
     RunReport ignored;
-    if (undo_booking(t, g, b, booked, ignored).ok() && flush_timed(g, {t.baza, t.odpisy}, ignored).ok())
+    if (undo_booking(t, g, b, booked, journal.cards.empty() ? nullptr : &journal, ignored).ok() &&
+        flush_timed(g, {t.baza, t.odpisy}, ignored).ok() && (journal.cards.empty() || remove_preparation(folder, t.env).ok()))
       remove_run_journal(folder, t.env).ignore();
   };
-  if (!(s = g(OpKind::write, *t.baza, "book cards", [&] { return t.baza->replace_many(booking); })).ok())
+  // The booking and the preparation in one write of each card (they change different fields).
+  std::vector<data::RecordChanges> writes = merge_changes(std::move(booking), std::move(preparing));
+  if (!(s = g(OpKind::write, *t.baza, "book and prepare cards", [&] { return t.baza->replace_many(writes); })).ok())
     return s;
   shown.step();
   if (!(s = g(OpKind::append, *t.odpisy, "append ODPISY", [&] { return t.odpisy->append_many(appended); })).ok())
     return s;
   shown.step();
   report.booked = static_cast<int>(appended.size());
+  report.cards_written = static_cast<int>(journal.cards.size());
   if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
   shown.step();
-
-  // The cards the new month's preparation changes, with the values it starts from, go to the
-  // journal before the month moves: a station that dies during the preparation leaves what the
-  // next opening of the monthly run needs to finish it without preparing any card twice.
-  if (!journal.cards.empty() && !(s = write_preparation(folder, journal)).ok()) {
-    if (journaled) take_back();
-    return s;
-  }
   if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
-    if (!journal.cards.empty()) remove_preparation(folder).ignore();  // the month did not move
     if (journaled) take_back();
     return s;
   }
-  // The month has moved: the booking stands.
-  if (journaled) remove_run_journal(folder, t.env).ignore();
+  // The month has moved: the registration stands. The preparation's journal goes first, so that
+  // a station dying in between leaves nothing more to do than to drop the booking's.
   st.mm_miesiac = next.mm_miesiac;
   st.mm_rok = next.mm_rok;
   st.mm_rok_rej = next.mm_rok_rej;
-
-  // Prepare the listed cards for the new month from the documents dated in it.
-  if (!(s = g(OpKind::write, *t.baza, "prepare cards", [&] { return t.baza->replace_many(preparing); })).ok())
-    return s;
-  report.cards_written = static_cast<int>(preparing.size());
-  if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
-  if (!journal.cards.empty() && !(s = remove_preparation(folder)).ok()) return s;
+  if (!journal.cards.empty() && !(s = remove_preparation(folder, t.env)).ok()) return s;
+  if (journaled) remove_run_journal(folder, t.env).ignore();  // a journal left is dropped at the next start
   shown.done();
   report.message = registered_message(report.missing_cards);
   return Status::Ok();
@@ -952,7 +990,7 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
   if (!(s = restore_mem(MemFile::miesiac, folder, month)).ok()) return s;
   if (month.mm_rok != journal.rok || month.mm_miesiac != journal.miesiac) {
     // Written by a registration that never moved the month: nothing of it was applied.
-    return remove_preparation(folder);
+    return remove_preparation(folder, t.env);
   }
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
@@ -1094,8 +1132,20 @@ Status settle_booking(RunTables& t, const TableGuard& g, const std::string& fold
   if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
-  if (!(s = undo_booking(t, g, b, j, report)).ok()) return s;
+  // The new month's preparation is written with the booking, its journal beside this one.
+  ProgramState next;
+  next.mm_rok = j.rok;
+  next.mm_miesiac = j.miesiac;
+  advance_working_month(next);
+  PreparationJournal prepared;
+  bool with_preparation = false;
+  if (preparation_pending(folder)) {
+    if (!(s = read_preparation(folder, prepared)).ok()) return s;
+    with_preparation = prepared.rok == next.mm_rok && prepared.miesiac == next.mm_miesiac;
+  }
+  if (!(s = undo_booking(t, g, b, j, with_preparation ? &prepared : nullptr, report)).ok()) return s;
   if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
+  if (with_preparation && !(s = remove_preparation(folder, t.env)).ok()) return s;
   if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
   report.message = "Rejestracja naliczeń za " + month_and_year(j.rok, j.miesiac) +
                    " nie została dokończona i została wycofana (przywrócono kart: " +
@@ -1124,7 +1174,7 @@ Status settle_closing(RunTables& t, const TableGuard& g, const std::string& fold
   // Each card from the values it had before the closing: closed once, whether the dead station
   // had written it or not.
   std::vector<data::RecordChanges> changes;
-  s = journal_changes(t, g, b, j,
+  s = journal_changes(t, g, b, j.cards,
                       [&](const RunJournalEntry& e, Card& c) {
                         e.restore(j.kind, c);
                         close_year_card(c, j.rok, p);

@@ -13,8 +13,9 @@
 // waiting as LockRetry says); when another station holds cards, they are found (each card's
 // record lock tried once) and the registration is refused naming them, with nothing changed. Under
 // the table locks one pass over BAZA books every listed card and notes the cards the new month's
-// preparation changes; the cards are written in one replace_many, the write-offs in one
-// append_many, the preparation in one more replace_many. The year closing and the year reset lock
+// preparation changes; each card's booking and preparation are written together in one
+// replace_many, the write-offs in one append_many, both tables forced once before the month
+// moves. The year closing and the year reset lock
 // BAZA (and ODPISY) whole in the same way. A card that already has its write-off record of the
 // month is not booked again.
 //
@@ -162,9 +163,9 @@ struct RunReport {
   std::string message;     // what to tell the user (title: "Gotowe..." when done, else "Nic z tego...")
 };
 
-// Register ("Zarejestruj naliczenia") after the user's consent: books the list, writes the
-// write-off records, moves the working month (MIESIAC.MEM), prepares every card for the new
-// month from OBROTY and forces everything to disk.
+// Register ("Zarejestruj naliczenia") after the user's consent: books the list, prepares every
+// card for the new month from OBROTY, writes the write-off records, forces everything to disk and
+// then moves the working month (MIESIAC.MEM).
 // REQUIRES: `claim` held; `list` computed for the state's working month.
 // `progress` sees every card of the pass over BAZA and each write; the work cannot be stopped.
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,

@@ -7,6 +7,7 @@
 
 #include "documents/numbering.h"
 #include "valuation/formulas.h"
+#include "valuation/run_journal.h"
 #include "valuation/register_fixture.h"
 #include "valuation/valuation_scenario.h"
 
@@ -335,6 +336,7 @@ TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
     bool lock_elsewhere;
     Cond cond;
     const char* message;
+    bool run_cut_short = false;  // a registration's journal waits to be settled
   };
   const Case cases[] = {
       {"ZW of a deleted card", Doc::zw, 9, "2024.05.10", false, false, Cond::not_found, kMsgCardGone},
@@ -348,6 +350,10 @@ TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
        kMsgCardWithdrawnMeanwhile},
       {"ZW without a date", Doc::zw, 1, "", false, false, Cond::invalid_argument, kMsgNoOperationDate},
       {"BO without a date", Doc::bo, 2, "", false, false, Cond::invalid_argument, kMsgNoOperationDate},
+      {"ZW while a registration cut short waits", Doc::zw, 1, "2024.05.10", false, false, Cond::invalid_argument,
+       kMsgRunCutShort, true},
+      {"BO while a registration cut short waits", Doc::bo, 2, "2024.05.10", false, false, Cond::invalid_argument,
+       kMsgRunCutShort, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -368,6 +374,10 @@ TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
       std::uint32_t recno = 0;
       ASSERT_TRUE(find_card(*other, k.pozycja, recno).ok());
       ASSERT_TRUE(other->lock_record(recno).ok());
+    }
+    if (k.run_cut_short) {
+      RunJournal j{RunJournalKind::booking, 2024, 5, true, 0, {}};
+      ASSERT_TRUE(write_run_journal(reg.dir.str(), j).ok());
     }
     std::vector<Card> cards;
     for (int n = 1; n <= 3; ++n) cards.push_back(reg.card(n));

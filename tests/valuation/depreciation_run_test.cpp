@@ -13,6 +13,7 @@
 #include <map>
 
 #include "valuation/preparation_journal.h"
+#include "valuation/run_journal.h"
 #include "valuation/register_fixture.h"
 #include "valuation/year_closing.h"
 #include "valuation/valuation_scenario.h"
@@ -39,8 +40,9 @@ void append_obrot(data::DbfTable& t, int poz, const char* rodzaj, int rok, int m
 
 // The four tables of the run as another station (a child process) opens them.
 struct StationTables {
-  bool open(const std::string& d) {
+  bool open(const std::string& d, data::Env* env = nullptr) {
     data::OpenOptions oo;
+    oo.env = env;
     return data::DbfTable::open(data::table_path(d, "BAZA"), oo, baza).ok() &&
            data::DbfTable::open(data::table_path(d, "KRST"), oo, krst).ok() &&
            data::DbfTable::open(data::table_path(d, "OBROTY"), oo, obroty).ok() &&
@@ -605,73 +607,108 @@ TEST(DepreciationRun, TwoProcessesRegisteringAtOnceExactlyOneSucceeds) {
 #endif
 }
 
-// A station killed while it prepares the cards for the new month: the next opening of the run
-// finishes the preparation from the journal, and every card comes out as a whole registration
-// leaves it, whether the dead station had prepared it or not.
+// A station killed while it writes the booked and prepared cards, or once its month moved but
+// before its journals are gone: the next opening of the run takes the registration back and the
+// month is registered again, or finishes the preparation from its journal. Either way every card
+// comes out as a whole registration leaves it, whether the dead station had written it or not:
+// March's pending change folded once, April's documents pending, the write-off booked once.
 TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinished) {
 #ifdef _WIN32
   GTEST_SKIP() << "tylko Linux: stanowiska w procesach z fork()";
 #else
-  TwoCards reg;
-  constexpr int kCards = 3000;
-  for (int poz = 3; poz < 3 + kCards; ++poz) {
-    Card c = accepted_card(poz, "2023.06.15", "1200.00");
-    c.z_w = zl("1.00");  // March's pending change
-    reg.add_card(c);
-    if (poz % 3 == 0) append_obrot(*reg.obroty, poz, "ZW", 2024, 4, "2.00");
-  }
-  const ProgramState s0 = reg.started_at(2024, 3, true);
-  const std::string d = reg.dir.str();
-  const pid_t kid = fork();
-  ASSERT_GE(kid, 0);
-  if (kid == 0) {
-    StationTables tables;
-    if (!tables.open(d)) _exit(11);
-    RunTables t = tables.run();
-    ProgramState s = s0;
-    DkList list;
-    RunClaim claim;
-    RunReport rep;
-    if (!compute_on_tables(t, s, list).ok() || !claim.acquire(d).ok() ||
-        !register_on_tables(t, claim, d, s, list, Date::ymd(2024, 4, 2), rep).ok())
-      _exit(12);
-    _exit(0);
-  }
-  // The month moves once the write-offs are booked and the journal written; the preparation of
-  // the cards follows it. The station dies in the middle of that.
-  bool moved = false;
-  for (int i = 0; i < 60000 && !moved; ++i) {
-    ProgramState f;
-    moved = restore_mem(MemFile::miesiac, d, f).ok() && f.mm_miesiac == 4;
-    if (!moved) usleep(500);
-  }
-  usleep(5000);
-  kill(kid, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(kid, &status, 0), kid);
-  ASSERT_TRUE(moved);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the station finished before it was stopped";
-  ASSERT_TRUE(preparation_pending(d));
-  int prepared_before = 0;  // March's change folded already
-  for (int poz = 3; poz < 3 + kCards; ++poz) prepared_before += reg.card(poz).z_wartosc == zl("1.00");
-  RecordProperty("cards_prepared_before_the_kill", prepared_before);
+  struct KillPoint {
+    const char* file;  // the kill comes right before this file's n-th change
+    std::uint64_t n;
+    bool month_moved;
+  };
+  // BAZA.DBF's first write is card 1's record alone, the next ones runs of the new cards: the
+  // third falls inside them. NALICZ.PRZ's first change after it is written is its removal, once
+  // the month moved.
+  for (const KillPoint& kp : {KillPoint{"BAZA.DBF", 3, false}, KillPoint{"NALICZ.PRZ", 1, true}}) {
+    SCOPED_TRACE(std::string(kp.file) + " " + std::to_string(kp.n));
+    TwoCards reg;
+    constexpr int kCards = 3000;
+    for (int poz = 3; poz < 3 + kCards; ++poz) {
+      Card c = accepted_card(poz, "2023.06.15", "1200.00");
+      c.z_w = zl("1.00");  // March's pending change
+      reg.add_card(c);
+      if (poz % 3 == 0) append_obrot(*reg.obroty, poz, "ZW", 2024, 4, "2.00");
+    }
+    const ProgramState s0 = reg.started_at(2024, 3, true);
+    const std::string d = reg.dir.str();
+    const pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+      data::FaultEnv env;
+      env.kill_at(kp.n, kp.file);
+      StationTables tables;
+      if (!tables.open(d, &env)) _exit(11);
+      RunTables t = tables.run();
+      t.env = &env;
+      ProgramState s = s0;
+      DkList list;
+      RunClaim claim;
+      RunReport rep;
+      if (!compute_on_tables(t, s, list).ok() || !claim.acquire(d).ok() ||
+          !register_on_tables(t, claim, d, s, list, Date::ymd(2024, 4, 2), rep).ok())
+        _exit(12);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == data::FaultEnv::kKilledExit)
+        << "the station was not stopped where it should have been";
+    ASSERT_TRUE(preparation_pending(d));
+    EXPECT_EQ(reg.month_file().mm_miesiac, kp.month_moved ? 4 : 3);
+    int written_before = 0;  // cards the dead station had booked, read afresh from the file
+    {
+      StationTables fresh;
+      ASSERT_TRUE(fresh.open(d));
+      const int f_umorz = fresh.baza->field_index("umorz");
+      ASSERT_TRUE(fresh.baza->scan([&](std::uint32_t, const data::Record& r) {
+        written_before += r.money(f_umorz) > Money();
+        return Status::Ok();
+      }).ok());
+      written_before -= 1;  // card 1, booked in February
+    }
+    RecordProperty("cards_written_before_the_kill", written_before);
+    if (!kp.month_moved) {
+      EXPECT_GT(written_before, 0);
+      EXPECT_LT(written_before, kCards);
+    }
 
-  RunTables t = reg.tables();
-  RunClaim claim;
-  ASSERT_TRUE(claim.acquire(d).ok());  // the dead station's claim went with it
-  RunReport rep;
-  ASSERT_TRUE(finish_preparation(t, claim, d, rep, kQuick).ok());
-  EXPECT_EQ(rep.outcome, Outcome::done);
-  EXPECT_FALSE(preparation_pending(d));
-  std::vector<int> wrong;
-  for (int poz = 3; poz < 3 + kCards; ++poz) {
-    const Card c = reg.card(poz);
-    const bool ok = c.z_wartosc == zl("1.00") && c.z_w == (poz % 3 == 0 ? zl("2.00") : Money()) &&
-                    c.umorz > Money();
-    if (!ok) wrong.push_back(poz);
+    RunTables t = reg.tables();
+    RunClaim claim;
+    ASSERT_TRUE(claim.acquire(d).ok());  // the dead station's claim went with it
+    ProgramState st = s0;
+    RunReport rep;
+    ASSERT_TRUE(settle_run(t, claim, d, st, rep, kQuick).ok());
+    EXPECT_EQ(rep.outcome, Outcome::done) << rep.message;
+    EXPECT_FALSE(preparation_pending(d));
+    EXPECT_FALSE(run_journal_pending(d));
+    if (!kp.month_moved) {
+      // Taken back whole: the month is registered again.
+      EXPECT_EQ(st.mm_miesiac, 3);
+      for (int poz : {3, 4, 3 + kCards - 1}) {
+        EXPECT_EQ(reg.card(poz).umorz, Money()) << poz;
+        EXPECT_EQ(reg.card(poz).z_w, zl("1.00")) << poz;
+      }
+      DkList list;
+      ASSERT_TRUE(compute_on_tables(t, st, list).ok());
+      ASSERT_TRUE(register_on_tables(t, claim, d, st, list, Date::ymd(2024, 4, 2), rep, kQuick).ok());
+      EXPECT_EQ(rep.outcome, Outcome::done) << rep.message;
+    }
+    EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+    std::vector<int> wrong;
+    for (int poz = 3; poz < 3 + kCards; ++poz) {
+      const Card c = reg.card(poz);
+      const bool ok = c.z_wartosc == zl("1.00") && c.z_w == (poz % 3 == 0 ? zl("2.00") : Money()) &&
+                      c.umorz > Money();
+      if (!ok) wrong.push_back(poz);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " cards wrong, the first " << wrong.front();
+    EXPECT_EQ(count(*reg.odpisy), static_cast<std::uint32_t>(kCards + 1));  // card 1 and the new ones
   }
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " cards wrong, the first " << wrong.front();
-  EXPECT_EQ(count(*reg.odpisy), static_cast<std::uint32_t>(kCards + 1));  // card 1 and the new ones
 #endif
 }
 
