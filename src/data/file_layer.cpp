@@ -243,6 +243,7 @@ bool same_file_name(const std::string& path, const std::string& name) {
 }  // namespace
 
 Status FaultEnv::tick(const char* what, const std::string& path, bool change) {
+  const std::lock_guard<std::mutex> hold(tick_mutex_);
   ++count_;
   if (change && (kill_file_.empty() || same_file_name(path, kill_file_)) && ++changes_ == kill_at_)
     std::_Exit(kKilledExit);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/status.h"
@@ -124,6 +125,7 @@ class FaultEnv : public Env {
   std::uint64_t kill_at_ = 0;
   std::string kill_file_;
   std::uint64_t changes_ = 0;
+  std::mutex tick_mutex_;  // the counts, for tables written side by side
 };
 
 // Puts `from` in place of `to`, which this process may hold open through `held` (or not:

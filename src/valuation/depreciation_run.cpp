@@ -1,12 +1,14 @@
 #include "valuation/depreciation_run.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "common/codepage.h"
 #include "common/helpers.h"
@@ -137,6 +139,59 @@ Status flush_timed(const TableGuard& g, std::initializer_list<DbfTable*> tables,
   }
   report.flush_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return Status::Ok();
+}
+
+// One table's write for write_side_by_side: `write` is run again when the user asks for a retry.
+struct TableStep {
+  DbfTable* table;
+  OpKind kind;
+  const char* statement;
+  std::function<Status()> write;
+};
+
+// Runs the two tables' writes side by side, each table forced once written (two files: nothing
+// orders one before the other, and the disk takes both at once), then hands each failure to the
+// handler as g() does, in the order given, a retry running that step again. `report.flush_seconds`
+// gets the longer of the two forced writes.
+Status write_side_by_side(const TableGuard& g, const std::array<TableStep, 2>& steps, RunReport& report) {
+  struct Done {
+    Status write, flush;
+    bool flushed = false;
+    double seconds = 0;
+  };
+  std::array<Done, 2> done;
+  const auto run = [&steps, &done](std::size_t i) {
+    Done& d = done[i];
+    d.write = steps[i].write();
+    if (!d.write.ok()) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    d.flush = steps[i].table->flush();
+    d.flushed = true;
+    d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  {
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+  }
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const TableStep& step = steps[i];
+    Done& d = done[i];
+    bool first = true;
+    Status s = g(step.kind, *step.table, step.statement, [&] {
+      if (!std::exchange(first, false)) return step.write();
+      return d.write;
+    });
+    if (!s.ok()) return s;
+    first = d.flushed;  // a write repeated here is forced here
+    if (!(s = g(OpKind::write, *step.table, "flush", [&] {
+           if (!std::exchange(first, false)) return step.table->flush();
+           return d.flush;
+         })).ok())
+      return s;
+  }
+  report.flush_seconds += std::max(done[0].seconds, done[1].seconds);
   return Status::Ok();
 }
 
@@ -949,16 +1004,17 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       remove_run_journal(folder, t.env).ignore();
   };
   // The booking and the preparation in one write of each card (they change different fields).
-  std::vector<data::RecordChanges> writes = merge_changes(std::move(booking), std::move(preparing));
-  if (!(s = g(OpKind::write, *t.baza, "book and prepare cards", [&] { return t.baza->replace_many(writes); })).ok())
-    return s;
+  // The cards and the write-offs are written and forced side by side.
+  const std::vector<data::RecordChanges> writes = merge_changes(std::move(booking), std::move(preparing));
+  s = write_side_by_side(g,
+                         {TableStep{t.baza, OpKind::write, "book and prepare cards", [&] { return t.baza->replace_many(writes); }},
+                          TableStep{t.odpisy, OpKind::append, "append ODPISY", [&] { return t.odpisy->append_many(appended); }}},
+                         report);
+  if (!s.ok()) return s;
   shown.step();
-  if (!(s = g(OpKind::append, *t.odpisy, "append ODPISY", [&] { return t.odpisy->append_many(appended); })).ok())
-    return s;
   shown.step();
   report.booked = static_cast<int>(appended.size());
   report.cards_written = static_cast<int>(journal.cards.size());
-  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
   shown.step();
   if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
     if (journaled) take_back();

@@ -30,15 +30,18 @@ class PowerFile final : public data::File {
     return base_->read_at(offset, n, buf, got);
   }
   Status write_at(std::uint64_t offset, const char* buf, std::size_t n) override {
+    const auto held = env_->hold();
     env_->change();
     return base_->write_at(offset, buf, n);
   }
   Status size(std::uint64_t& out) override { return base_->size(out); }
   Status truncate(std::uint64_t size) override {
+    const auto held = env_->hold();
     env_->change();
     return base_->truncate(size);
   }
   Status sync() override {
+    const auto held = env_->hold();
     env_->change();
     Status s = base_->sync();
     if (s.ok()) env_->forced(name_->path);
@@ -80,6 +83,7 @@ void PowerLossEnv::forced(const std::string& path) {
 }
 
 Status PowerLossEnv::open(const std::string& path, data::OpenMode mode, std::unique_ptr<data::File>& out) {
+  const auto held = hold();
   const bool creates = mode == data::OpenMode::create_new || mode == data::OpenMode::create_trunc;
   if (creates) change();
   if (mode != data::OpenMode::read_only) track(path);
@@ -95,6 +99,7 @@ Status PowerLossEnv::open(const std::string& path, data::OpenMode mode, std::uni
 }
 
 Status PowerLossEnv::remove(const std::string& path) {
+  const auto held = hold();
   change();
   track(path);
   Status s = base_->remove(path);
@@ -103,6 +108,7 @@ Status PowerLossEnv::remove(const std::string& path) {
 }
 
 Status PowerLossEnv::rename(const std::string& from, const std::string& to) {
+  const auto held = hold();
   change();
   track(from);
   track(to);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <string>
 
@@ -33,6 +34,9 @@ class PowerLossEnv : public data::Env {
   Status rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override { return base_->exists(path); }
 
+  // Held by the files around each change and the write that follows it, so that a cut in one
+  // thread meets no half-made write of another (tables written side by side).
+  std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::recursive_mutex>(mutex_); }
   // Called by the files before each change.
   void change();
   // What the disk holds of `path` once forced (the file as it is now).
@@ -57,6 +61,7 @@ class PowerLossEnv : public data::Env {
   std::uint64_t changes_ = 0;
   bool torn_ = false;
   unsigned seed_ = 0;
+  std::recursive_mutex mutex_;
 };
 
 }  // namespace irv::test

@@ -636,6 +636,7 @@ TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinishe
     }
     const ProgramState s0 = reg.started_at(2024, 3, true);
     const std::string d = reg.dir.str();
+    reg.close();
     const pid_t kid = fork();
     ASSERT_GE(kid, 0);
     if (kid == 0) {
@@ -660,17 +661,12 @@ TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinishe
         << "the station was not stopped where it should have been";
     ASSERT_TRUE(preparation_pending(d));
     EXPECT_EQ(reg.month_file().mm_miesiac, kp.month_moved ? 4 : 3);
-    int written_before = 0;  // cards the dead station had booked, read afresh from the file
-    {
-      StationTables fresh;
-      ASSERT_TRUE(fresh.open(d));
-      const int f_umorz = fresh.baza->field_index("umorz");
-      ASSERT_TRUE(fresh.baza->scan([&](std::uint32_t, const data::Record& r) {
-        written_before += r.money(f_umorz) > Money();
-        return Status::Ok();
-      }).ok());
-      written_before -= 1;  // card 1, booked in February
-    }
+    // The write-offs are appended beside the cards: a kill in the middle leaves ODPISY to repair,
+    // as the next station's error handler offers it.
+    repair_damaged(d);
+    reg.reopen();
+    int written_before = -1;  // cards the dead station had booked (card 1 was booked in February)
+    for (int poz = 1; poz < 3 + kCards; ++poz) written_before += poz != 2 && reg.card(poz).umorz > Money();
     RecordProperty("cards_written_before_the_kill", written_before);
     if (!kp.month_moved) {
       EXPECT_GT(written_before, 0);

@@ -12,6 +12,7 @@
 #include "common/settings_files.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
+#include "data/repair.h"
 #include "support/temp_dir.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
@@ -36,6 +37,20 @@ class RegisterFixture {
   }
 
   RunTables tables() { return {baza.get(), krst.get(), obroty.get(), odpisy.get()}; }
+
+  // The four tables closed (a repair takes a table alone) and opened again.
+  void close() {
+    baza.reset();
+    krst.reset();
+    obroty.reset();
+    odpisy.reset();
+  }
+  void reopen() {
+    open(baza, "BAZA");
+    open(krst, "KRST");
+    open(obroty, "OBROTY");
+    open(odpisy, "ODPISY");
+  }
 
   void add_class(const std::string& code, const char* rate) {
     data::Record r(krst->layout_ptr());
@@ -101,6 +116,22 @@ inline Card accepted_card(int pozycja, const char* accepted, const char* value,
   c.wart_pdum = c.wart_pocz;
   c.status = "A";
   return c;
+}
+
+// The repair of every table of the run in folder `d` that does not open soundly, as the program
+// offers it (`all`: every table, as after damage met in the middle of the work). REQUIRES: no table
+// of the folder open.
+inline void repair_damaged(const std::string& d, bool all = false) {
+  for (const char* name : {"BAZA", "KRST", "OBROTY", "ODPISY"}) {
+    std::unique_ptr<data::DbfTable> t;
+    const std::string path = data::table_path(d, name);
+    Status s = data::DbfTable::open(path, {}, t);
+    if (s.ok()) s = t->validate();
+    t.reset();
+    if (all || s.cond() == Cond::corrupted) {
+      EXPECT_TRUE(data::repair_table_file(path, 4321).ok) << name;
+    }
+  }
 }
 
 }  // namespace irv::testing

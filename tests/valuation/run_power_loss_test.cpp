@@ -60,21 +60,6 @@ Status register_month(const std::string& d, data::Env* env) {
   return Status::Ok();
 }
 
-// The repair of every table of the run that does not open soundly, as the program offers it
-// (`all`: every table, as after damage met in the middle of the work).
-void repair_damaged(const std::string& d, bool all = false) {
-  for (const char* name : {"BAZA", "KRST", "OBROTY", "ODPISY"}) {
-    std::unique_ptr<data::DbfTable> t;
-    const std::string path = data::table_path(d, name);
-    Status s = data::DbfTable::open(path, {}, t);
-    if (s.ok()) s = t->validate();
-    t.reset();
-    if (all || s.cond() == Cond::corrupted) {
-      EXPECT_TRUE(data::repair_table_file(path, 4321).ok) << name;
-    }
-  }
-}
-
 // The next start after the cut: the damage found on opening repaired, then the run; damage the
 // run meets only as it reads (a torn index page that agrees with itself but points beyond the
 // table) gets the error handler's reaction, the repair and a new start.
