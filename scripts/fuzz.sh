@@ -31,6 +31,12 @@ for t in $targets; do
     printf 'KELMOR-MEM 1 MIESIAC\nmm_miesiac = 3\nmm_rok = 2024\nmm_rok_rej = .F.\n' > "$corpus/seed0"
     printf 'KELMOR-MEM 1 FOA\nfoa_adr1 = "Firma \\"A\\""\nfoa_dat = {2024.03.14}\n' > "$corpus/seed1"
   fi
+  # Inputs that once broke a target are replayed by every run.
+  for r in fuzz/regressions/"${t#fuzz_}"-*; do
+    if [ -f "$r" ]; then cp "$r" "$corpus/"; fi
+  done
   echo "== $t ($seconds s)"
-  "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+  mkdir -p build-fuzz/artifacts
+  "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/artifacts/$t-" "$corpus"
 done
