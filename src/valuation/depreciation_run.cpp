@@ -928,6 +928,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       booked.cards.clear();
       journal.cards.clear();
       preparing.clear();
+      booking.reserve(list.size());
+      booked.cards.reserve(list.size());
       return t.baza->scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
         shown.card(recno);
         const int pozycja = static_cast<int>(data::integer_of_bytes(field(bytes, f_poz), bl.field(f_poz).decimals));
