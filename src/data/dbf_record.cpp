@@ -96,13 +96,72 @@ int RecordLayout::find(std::string_view name) const {
 
 // ---- codecs
 
-Status encode_numeric(const Decimal& v, int width, int decimals, std::string& out) {
-  std::string t = v.rescaled(decimals).to_string();
-  if (static_cast<int>(t.size()) > width)
-    return Status::Error(Cond::too_wide, "zapis liczby " + t,
+char* numeric_text(std::int64_t units, int decimals, char* end) {
+  std::uint64_t mag = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  char* p = end;
+  for (int k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  if (units < 0) *--p = '-';
+  return p;
+}
+
+namespace {
+
+// The text of `v` with `decimals` decimals for a field of `width` (rounded and held at the ends
+// of the range as rescaled() does it), formatted in `buf`; Cond::too_wide when it does not fit.
+Status fitted_text(const Decimal& v, int width, int decimals, char (&buf)[kNumericTextRoom], std::string_view& text) {
+  char* const end = buf + kNumericTextRoom;
+  const char* p = numeric_text(v.scale() == decimals ? v.units() : v.rescaled(decimals).units(), decimals, end);
+  text = std::string_view(p, static_cast<std::size_t>(end - p));
+  if (static_cast<int>(text.size()) > width)
+    return Status::Error(Cond::too_wide, "zapis liczby " + std::string(text),
                          "wartość nie mieści się w polu o szerokości " + std::to_string(width));
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status encode_numeric(const Decimal& v, int width, int decimals, std::string& out) {
+  if (decimals < 0 || decimals > kMaxNumericTextDecimals) {
+    // Beyond what any field declares: the general text (which refuses negative decimals).
+    std::string t = v.rescaled(decimals).to_string();
+    if (static_cast<int>(t.size()) > width)
+      return Status::Error(Cond::too_wide, "zapis liczby " + t,
+                           "wartość nie mieści się w polu o szerokości " + std::to_string(width));
+    out.assign(static_cast<std::size_t>(width) - t.size(), ' ');
+    out += t;
+    return Status::Ok();
+  }
+  char buf[kNumericTextRoom];
+  std::string_view t;
+  Status s = fitted_text(v, width, decimals, buf, t);
+  if (!s.ok()) return s;
   out.assign(static_cast<std::size_t>(width) - t.size(), ' ');
-  out += t;
+  out.append(t);
+  return Status::Ok();
+}
+
+Status encode_numeric(const Decimal& v, int width, int decimals, char* out) {
+  if (decimals < 0 || decimals > kMaxNumericTextDecimals) {
+    std::string t;
+    Status s = encode_numeric(v, width, decimals, t);
+    if (s.ok()) std::memcpy(out, t.data(), t.size());
+    return s;
+  }
+  char buf[kNumericTextRoom];
+  std::string_view t;
+  Status s = fitted_text(v, width, decimals, buf, t);
+  if (!s.ok()) return s;
+  const std::size_t pad = static_cast<std::size_t>(width) - t.size();
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, t.data(), t.size());
   return Status::Ok();
 }
 
@@ -294,9 +353,10 @@ Status Record::set_raw(int field, std::string_view b) {
   if (field < 0 || field >= layout_->field_count())
     return Status::Error(Cond::not_found, "zapis pola", "brak pola nr " + std::to_string(field + 1));
   const auto w = static_cast<std::size_t>(layout_->field(field).width);
-  std::string v(b.substr(0, w));
-  v.resize(w, ' ');
-  bytes_.replace(static_cast<std::size_t>(layout_->offset(field)), w, v);
+  const std::size_t n = std::min(b.size(), w);
+  char* p = bytes_.data() + layout_->offset(field);
+  std::memmove(p, b.data(), n);  // the bytes may come from this record itself
+  std::memset(p + n, ' ', w - n);
   return Status::Ok();
 }
 
@@ -337,9 +397,10 @@ Status Record::set(int field, const FieldValue& v) {
       else if (auto* i = std::get_if<std::int64_t>(&v)) d = Decimal::whole(*i);
       else if (auto* n = std::get_if<int>(&v)) d = Decimal::whole(*n);
       else return wrong_kind(f);
-      Status s = encode_numeric(d, f.width, f.decimals, out);
+      // Straight into the record: on failure nothing has been written.
+      Status s = encode_numeric(d, f.width, f.decimals, bytes_.data() + layout_->offset(field));
       if (!s.ok()) return Status::Error(s.cond(), "zapis pola " + f.name, s.detail());
-      return set_raw(field, out);
+      return Status::Ok();
     }
     case FieldType::date: {
       Date d;

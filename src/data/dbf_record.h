@@ -104,6 +104,14 @@ class Record {
 // N: the decimal right-aligned in `width` characters with exactly `decimals` decimals;
 // Cond::too_wide when it does not fit.
 Status encode_numeric(const Decimal& v, int width, int decimals, std::string& out);
+// The same into exactly `width` bytes at `out`, which are left as they were when it fails.
+Status encode_numeric(const Decimal& v, int width, int decimals, char* out);
+// The plain text of units / 10^decimals as Decimal::to_string() writes it ("-3.50", "0.05"),
+// written so that it ends just before `end`; returns where it begins. REQUIRES: 0 <= decimals <=
+// kMaxNumericTextDecimals and kNumericTextRoom characters before `end`.
+inline constexpr int kMaxNumericTextDecimals = 40;
+inline constexpr int kNumericTextRoom = kMaxNumericTextDecimals + 24;
+char* numeric_text(std::int64_t units, int decimals, char* end);
 // Blanks: 0 with the given scale. Nothing for text that is not a number.
 std::optional<Decimal> decode_numeric(std::string_view bytes, int decimals);
 // The layout this engine writes, read in one pass: blanks, an optional '-', at least one whole
