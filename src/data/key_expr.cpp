@@ -427,14 +427,32 @@ Status type_error(const std::string& expr, const std::string& what) {
   return bad(expr, "niewłaściwy rodzaj wartości: " + what);
 }
 
-std::string str_of(const Decimal& d, int width, int decimals) {
+// STR()'s text of a number, appended to `out`.
+void append_str(std::string& out, const Decimal& d, int width, int decimals) {
   const auto r = d.checked_rescaled(decimals);
   // A number that cannot have so many decimals is too wide for any field.
-  if (!r) return std::string(static_cast<std::size_t>(width > 0 ? width : 20), '*');
-  std::string t = r->to_string();
-  if (width <= 0) return t;
-  if (static_cast<int>(t.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
+  if (!r) {
+    out.append(static_cast<std::size_t>(width > 0 ? width : 20), '*');
+    return;
+  }
+  char buf[kNumericTextRoom];
+  char* const end = buf + kNumericTextRoom;
+  const char* t = numeric_text(r->units(), decimals, end);  // checked_rescaled keeps decimals <= 18
+  const auto n = static_cast<std::size_t>(end - t);
+  if (width <= 0) {
+    out.append(t, n);
+  } else if (n > static_cast<std::size_t>(width)) {
+    out.append(static_cast<std::size_t>(width), '*');
+  } else {
+    out.append(static_cast<std::size_t>(width) - n, ' ');
+    out.append(t, n);
+  }
+}
+
+std::string str_of(const Decimal& d, int width, int decimals) {
+  std::string s;
+  append_str(s, d, width, decimals);
+  return s;
 }
 
 std::int64_t as_int(const ExprValue& v) { return v.number.rescaled(0).units(); }
@@ -838,8 +856,14 @@ Status KeyExpr::eval_key(std::string_view record, std::string& out) const {
           out.append(b);
           continue;
         }
-        const auto d = decode_numeric(b, p.field_decimals);
-        out += str_of(d ? *d : Decimal(0, p.field_decimals), p.str_width, p.str_decimals);
+        // The engine's own layout is read in one pass; anything else by the general decoder.
+        std::int64_t units = 0;
+        if (decode_numeric_fixed(b, p.field_decimals, units)) {
+          append_str(out, Decimal(units, p.field_decimals), p.str_width, p.str_decimals);
+        } else {
+          const auto d = decode_numeric(b, p.field_decimals);
+          append_str(out, d ? *d : Decimal(0, p.field_decimals), p.str_width, p.str_decimals);
+        }
       }
       return Status::Ok();
     }

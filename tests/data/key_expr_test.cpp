@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "data/dbf_record.h"
 
 namespace irv::data {
@@ -71,22 +74,36 @@ TEST(KeyExprExtensions, FunctionsDatesAndPositions) {
 // negative, too wide and unreadable numbers, decimals added or cut, and every tag of the schema's form.
 TEST(KeyExprPlainKeys, ReadStraightFromTheBytesGiveTheSameKeys) {
   const std::vector<FieldDef> f = {{"poz", FieldType::numeric, 6, 0}, {"kod", FieldType::character, 5, 0},
-                                   {"rok", FieldType::numeric, 4, 0}, {"kw", FieldType::numeric, 10, 2}};
+                                   {"rok", FieldType::numeric, 4, 0}, {"kw", FieldType::numeric, 10, 2},
+                                   {"wie", FieldType::numeric, 20, 4}};
   const RecordLayout layout(f);
   const char* const exprs[] = {"str(poz,6)+str(rok,4)", "str(rok,4)+kod", "kod+str(kw,12,2)", "str(kw,6)",
-                               "str(poz)", "str(kw,8,3)+kod+str(poz,2)", "kod", "STR(poz, 6) + Kod"};
-  // Field bytes as a file may hold them: written by the program, blank, signed, cut, damaged.
-  const char* const poz[] = {"     1", "999999", "      ", "    -5", "  12ab", "000042", " 1 2 3"};
-  const char* const kw[] = {"      0.00", "  -1234.56", "          ", "9999999.99", "     12.5 ", "xx"};
+                               "str(poz)", "str(kw,8,3)+kod+str(poz,2)", "kod", "STR(poz, 6) + Kod",
+                               // STR() of the field's own width and decimals, and of a number that big
+                               "str(kw,10,2)+str(poz,6,0)", "str(wie,20,4)", "str(wie,20,2)+str(kw,4,1)",
+                               "str(wie,19,4)"};
+  // Field bytes as a file may hold them: written by the program, blank, signed, cut, damaged,
+  // with leading zeros, a negative zero, a '+', NULs.
+  const std::string poz[] = {"     1", "999999", "      ", "    -5", "  12ab", "000042", " 1 2 3",
+                             "    -0", "    +5", "-00007", std::string(6, '\0'), std::string(4, '\0') + "12",
+                             "12" + std::string(4, '\0'), "     0"};
+  const std::string kw[] = {"      0.00", "  -1234.56", "          ", "9999999.99", "     12.5 ", "xx        ",
+                            "     -0.00", "    +12.50", "0000012.50", "-000012.50", std::string(5, '\0') + "12.50",
+                            "     -0.04", "      0.05", "    -.50  ", "  1234.567"};
+  const std::string wie[] = {" 12345678901234.5678", "-12345678901234.5678", "123456789012345.6789",
+                             std::string(20, ' '),   "             -0.0000", "000000000000001.2345",
+                             "             12.3456", "             -0.0001"};
   int compared = 0;
   for (const char* text : exprs) {
     KeyExpr plain, whole;
     ASSERT_TRUE(KeyExpr::parse(text, layout, plain).ok()) << text;
     ASSERT_TRUE(KeyExpr::parse(std::string(text) + "+''", layout, whole).ok()) << text;
-    for (const char* p : poz)
-      for (const char* k : kw) {
-        std::string rec = std::string(" ") + p + "AB" + "\xB9" + "  " + "2024" + (std::string(k) + "          ").substr(0, 10);
-        ASSERT_EQ(rec.size(), 26u);
+    int j = 0;
+    for (const std::string& p : poz)
+      for (const std::string& k : kw) {
+        const std::string& w = wie[static_cast<std::size_t>(j++) % std::size(wie)];
+        std::string rec = " " + p + "AB" + "\xB9" + "  " + "2024" + k + w;
+        ASSERT_EQ(rec.size(), 46u);
         std::string a, b;
         const Status sa = plain.eval_key(rec, a), sb = whole.eval_key(rec, b);
         ASSERT_EQ(sa.ok(), sb.ok()) << text << " [" << rec << "]";
@@ -97,7 +114,30 @@ TEST(KeyExprPlainKeys, ReadStraightFromTheBytesGiveTheSameKeys) {
     std::string a, b;
     EXPECT_EQ(plain.eval_key(" 1", a).ok(), whole.eval_key(" 1", b).ok()) << text;
   }
-  EXPECT_EQ(compared, 8 * 7 * 6);
+  EXPECT_EQ(compared, static_cast<int>(std::size(exprs) * std::size(poz) * std::size(kw)));
+  // The keys themselves, as STR() writes them (rounded half away, '*' when too wide, no "-0").
+  const std::pair<const char*, const char*> keys[] = {
+      {"str(kw,12,2)", "    -1234.56"}, {"str(kw,6)", " -1235"},  {"str(kw,8,3)", "********"},
+      {"str(kw,4,1)", "****"},          {"str(poz,6)", "    42"}, {"str(wie,20,2)", "      -1234567890.13"},
+  };
+  const std::string rec = " 000042AB\xB9  2024  -1234.56    -1234567890.1250";
+  ASSERT_EQ(rec.size(), 46u);
+  for (const auto& [text, key] : keys) {
+    KeyExpr e;
+    ASSERT_TRUE(KeyExpr::parse(text, layout, e).ok()) << text;
+    std::string got;
+    ASSERT_TRUE(e.eval_key(rec, got).ok()) << text;
+    EXPECT_EQ(got, key) << text;
+  }
+  const std::string zero = " 000042AB\xB9  2024     -0.04             -0.0001";
+  ASSERT_EQ(zero.size(), 46u);
+  for (const auto& [text, key] : {std::pair<const char*, const char*>{"str(kw,4,1)", " 0.0"}, {"str(wie,6,2)", "  0.00"}}) {
+    KeyExpr e;
+    ASSERT_TRUE(KeyExpr::parse(text, layout, e).ok()) << text;
+    std::string got;
+    ASSERT_TRUE(e.eval_key(zero, got).ok()) << text;
+    EXPECT_EQ(got, key) << text;
+  }
 }
 
 }  // namespace
