@@ -1286,9 +1286,7 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
     if (s.ok()) {
       count_ = last;
       if (index_) {
-        for (int t = 0; s.ok() && t < index_->tag_count(); ++t)
-          for (const IndexEntry& e : entries[static_cast<std::size_t>(t)])
-            if (!(s = index_->insert(t, e)).ok()) break;
+        for (int t = 0; s.ok() && t < index_->tag_count(); ++t) s = index_->insert_many(t, entries[static_cast<std::size_t>(t)]);
         if (s.ok()) s = index_->end_change(last);
       }
     }

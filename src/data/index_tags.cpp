@@ -686,6 +686,68 @@ Status IndexFile::insert(int i, const IndexEntry& e) {
   return Status::Ok();
 }
 
+// A descent from the root per entry is most of the cost of a batch. The leaf the last entry went
+// to is kept with the bounds of its part of the tree, the nearest separators on the way down;
+// an entry within them that the leaf has room for goes there directly, exactly as insert() would
+// place it. A full leaf takes the whole insertion (it splits), and the next entry descends anew.
+Status IndexFile::insert_many(int i, const std::vector<IndexEntry>& entries) {
+  const Tag& t = tags_[static_cast<std::size_t>(i)];
+  const int kl = t.key_len;
+  std::shared_ptr<Page> leaf;
+  std::string lo_key, hi_key;
+  std::uint32_t lo_rec = 0, hi_rec = 0;
+  bool has_lo = false, has_hi = false;
+  char ent[kMaxKeyLength + 8];
+  Status s;
+  for (const IndexEntry& e : entries) {
+    if (leaf && ((has_lo && cmp_entry(e.key, e.recno, lo_key, lo_rec) < 0) ||
+                 (has_hi && cmp_entry(e.key, e.recno, hi_key, hi_rec) >= 0)))
+      leaf.reset();
+    if (!leaf) {
+      has_lo = has_hi = false;
+      std::uint32_t page = t.root;
+      for (int depth = 0; !leaf; ++depth) {
+        if (depth == 64) return corrupt(path_, "zbyt głębokie drzewo indeksu");
+        std::shared_ptr<Page> p;
+        if (!(s = load(page, p)).ok()) return s;
+        if (p->tag() != i) return corrupt(path_, "strona " + std::to_string(page) + " należy do innego znacznika");
+        if (p->kind() == kLeaf) {
+          leaf = std::move(p);
+          break;
+        }
+        View v{p.get(), kl, kl + 8};
+        const int idx = v.upper(e.key, e.recno);
+        if (idx > 0) {
+          lo_key.assign(v.key(idx - 1));
+          lo_rec = v.recno(idx - 1);
+          has_lo = true;
+        }
+        if (idx < p->count()) {
+          hi_key.assign(v.key(idx));
+          hi_rec = v.recno(idx);
+          has_hi = true;
+        }
+        page = v.child_for(idx);
+      }
+    }
+    View v{leaf.get(), kl, kl + 4};
+    if (leaf->count() >= v.capacity()) {
+      leaf.reset();
+      if (!(s = insert(i, e)).ok()) return s;
+      continue;
+    }
+    std::memcpy(ent, e.key.data(), static_cast<std::size_t>(kl));
+    put32(ent + kl, e.recno);
+    v.insert_raw(v.lower(e.key, e.recno), ent);
+    // Marked dirty once; again only after the dirty pages were written out meanwhile.
+    auto d = dirty_.find(leaf->no);
+    if (d == dirty_.end() || d->second != leaf) {
+      if (!(s = store(leaf)).ok()) return s;
+    }
+  }
+  return Status::Ok();
+}
+
 Status IndexFile::erase(int i, const IndexEntry& e) {
   const Tag& t = tags_[static_cast<std::size_t>(i)];
   std::uint32_t page = t.root;

@@ -83,6 +83,9 @@ class IndexFile {
   Status begin_change();
   Status end_change(std::uint32_t table_count);
   Status insert(int i, const IndexEntry& e);
+  // insert() of each entry in turn, giving the same pages; quick for entries in (key, recno)
+  // order, which mostly stay on the leaf the entry before them went to.
+  Status insert_many(int i, const std::vector<IndexEntry>& entries);
   // Removing an entry that is not there is Cond::corrupted (the index does not match).
   Status erase(int i, const IndexEntry& e);
 
