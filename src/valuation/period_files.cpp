@@ -1,9 +1,20 @@
 #include "valuation/period_files.h"
 
+#include "common/helpers.h"
 #include "common/settings_files.h"
+#include "valuation/depreciation_run.h"
 #include "valuation/period_settings.h"
+#include "valuation/preparation_journal.h"
+#include "valuation/run_journal.h"
 
 namespace irv {
+
+std::string month_moved_message(const ProgramState& file) {
+  return "Miesiąc roboczy został w międzyczasie zmieniony na innym stanowisku na " + mies(file.mm_miesiac) +
+         " " + std::to_string(file.mm_rok) +
+         " - parametry pracy nie zostały zapisane. Zamknij okno i otwórz je ponownie, żeby pracować na "
+         "aktualnym miesiącu.";
+}
 
 Status load_irv_opc(const std::string& folder, ProgramState& st) {
   for (MemFile f : {MemFile::miesiac, MemFile::wyp}) {
@@ -21,7 +32,33 @@ std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState&
     io = Status::Error(Cond::invalid_argument, "parametry pracy", "nieznany typ kartoteki " + wyp_typ);
     return std::nullopt;
   }
-  if (std::optional<std::string> refusal = save_working_month(st, month, year)) return refusal;
+  ProgramState next = st;
+  if (std::optional<std::string> refusal = save_working_month(next, month, year)) return refusal;
+
+  // A registration moves MIESIAC.MEM under the claim: holding it, the month read below stays
+  // what the file holds until this save has written it.
+  RunClaim claim;
+  if (Status s = claim.acquire(folder); !s.ok()) {
+    if (s.cond() == Cond::locked) return std::string(kMsgRunBusy);
+    io = s;
+    return std::nullopt;
+  }
+  // Settling compares MIESIAC.MEM with the journal's month: a month written by hand in between
+  // would make it undo a registration that stands, or keep one that does not.
+  if (run_journal_pending(folder) || preparation_pending(folder)) return std::string(kMsgSaveWaitsForRun);
+
+  ProgramState file = st;
+  Status s = restore_mem(MemFile::miesiac, folder, file);
+  if (s.ok()) {
+    if (file.mm_miesiac != st.mm_miesiac || file.mm_rok != st.mm_rok || file.mm_rok_rej != st.mm_rok_rej)
+      return month_moved_message(file);
+  } else if (s.cond() != Cond::not_found && s.cond() != Cond::bad_format) {
+    io = s;
+    return std::nullopt;
+  }
+
+  st.mm_miesiac = next.mm_miesiac;
+  st.mm_rok = next.mm_rok;
   st.wyp_pth = wyp_pth;
   st.wyp_typ = wyp_typ;
   io = save_mem(MemFile::miesiac, folder, st);

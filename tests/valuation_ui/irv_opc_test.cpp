@@ -19,6 +19,7 @@
 #include "documents/numbering.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
+#include "valuation/period_files.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/preparation_rebuild.h"
@@ -309,6 +310,39 @@ TEST(IrvOpc, YearResetIsRefusedWhileAnotherStationRuns) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(reg.month_file().mm_miesiac, 6);
   EXPECT_EQ(reg.count("ODP"), 3u);
+}
+
+// "Zapisz" beside another station: refused under "Nic z tego..." with the window left open and
+// neither settings file written, while that station runs the month and after it moved the month.
+TEST(IrvOpc, SaveIsRefusedWhileAnotherStationRunsOrAfterItMovedTheMonth) {
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved" : "running");
+    RunFixture reg;
+    reg.start_at(2024, 3, true);
+    IrvOpc w(*reg.ta, reg.st, reg.prompts);
+    w.show();
+    RunClaim other;
+    if (moved) {
+      ProgramState b = reg.st;
+      b.mm_miesiac = 4;
+      ASSERT_TRUE(save_mem(MemFile::miesiac, reg.dir.str(), b).ok());
+    } else {
+      ASSERT_TRUE(other.acquire(reg.dir.str()).ok());
+    }
+    const std::string miesiac = reg.dir.read_file(mem_file_name(MemFile::miesiac));
+    ASSERT_FALSE(mem_exists(MemFile::wyp, reg.dir.str()));
+    w.folder_field()->setText("/srv/nowe");
+    QTest::mouseClick(w.kind_option(1), Qt::LeftButton);
+    QTest::mouseClick(w.save_button(), Qt::LeftButton);
+    ASSERT_EQ(reg.prompts.messages().size(), 1u);
+    EXPECT_EQ(reg.prompts.last_message().text,
+              moved ? month_moved_message(reg.month_file()) : std::string(kMsgRunBusy));
+    EXPECT_EQ(reg.prompts.last_message().title, kTitleRefusal);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(reg.dir.read_file(mem_file_name(MemFile::miesiac)), miesiac);
+    EXPECT_FALSE(mem_exists(MemFile::wyp, reg.dir.str()));
+    EXPECT_EQ(reg.st.mm_miesiac, 3);
+  }
 }
 
 TEST(IrvOpc, EntryCallsBackWhenClosed) {
