@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     s.withdrawn = rng() % 20 == 0;
   }
   auto date_text = [](int y, int m, int dd) {
-    char b[16];
+    char b[40];  // room for any int, as the compiler checks
     std::snprintf(b, sizeof b, "%04d%02d%02d", y, m, dd);
     return std::string(b);
   };

@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     c.pozycja = poz[static_cast<std::size_t>(i)];
     c.nazwa = std::string(words[rng() % 8]) + " " + std::to_string(rng() % 100000);
     c.krst = std::to_string(100 + rng() % 900) + "-0000-00";
-    c.dzial = "D" + std::to_string(rng() % 50);
+    c.dzial = "D";
+    c.dzial += std::to_string(rng() % 50);
     c.numer = "INW/" + std::to_string(rng() % 1000000);
     for (auto& m : c.money) m = static_cast<std::int64_t>(rng() % 100000000);
   }

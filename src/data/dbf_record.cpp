@@ -382,7 +382,7 @@ Status Record::set(int field, const FieldValue& v) {
       else if (auto* n = std::get_if<int>(&v)) out = std::to_string(*n);
       else if (auto* dt = std::get_if<Date>(&v)) out = dt->to_text();
       else if (auto* t = std::get_if<DateTime>(&v)) out = t->to_text();
-      else if (auto* b = std::get_if<bool>(&v)) out = *b ? "T" : "F";
+      else if (auto* b = std::get_if<bool>(&v)) out.assign(1, *b ? 'T' : 'F');
       return set_raw(field, out);
     }
     case FieldType::numeric: {
