@@ -114,55 +114,42 @@ char* numeric_text(std::int64_t units, int decimals, char* end) {
 
 namespace {
 
-// The text of `v` with `decimals` decimals for a field of `width` (rounded and held at the ends
-// of the range as rescaled() does it), formatted in `buf`; Cond::too_wide when it does not fit.
-Status fitted_text(const Decimal& v, int width, int decimals, char (&buf)[kNumericTextRoom], std::string_view& text) {
-  char* const end = buf + kNumericTextRoom;
-  const char* p = numeric_text(v.scale() == decimals ? v.units() : v.rescaled(decimals).units(), decimals, end);
-  text = std::string_view(p, static_cast<std::size_t>(end - p));
+// Hands `place` the text of `v` with `decimals` decimals (rounded and held at the ends of the
+// range as rescaled() does it) when it fits in `width`; Cond::too_wide when it does not.
+template <class Place>
+Status with_numeric_text(const Decimal& v, int width, int decimals, Place place) {
+  char buf[kNumericTextRoom];
+  std::string general;
+  std::string_view text;
+  if (decimals >= 0 && decimals <= kMaxNumericTextDecimals) {
+    char* const end = buf + kNumericTextRoom;
+    const char* p = numeric_text(v.scale() == decimals ? v.units() : v.rescaled(decimals).units(), decimals, end);
+    text = std::string_view(p, static_cast<std::size_t>(end - p));
+  } else {
+    general = v.rescaled(decimals).to_string();  // beyond what any field declares
+    text = general;
+  }
   if (static_cast<int>(text.size()) > width)
     return Status::Error(Cond::too_wide, "zapis liczby " + std::string(text),
                          "wartość nie mieści się w polu o szerokości " + std::to_string(width));
+  place(static_cast<std::size_t>(width) - text.size(), text);
   return Status::Ok();
 }
 
 }  // namespace
 
 Status encode_numeric(const Decimal& v, int width, int decimals, std::string& out) {
-  if (decimals < 0 || decimals > kMaxNumericTextDecimals) {
-    // Beyond what any field declares: the general text (which refuses negative decimals).
-    std::string t = v.rescaled(decimals).to_string();
-    if (static_cast<int>(t.size()) > width)
-      return Status::Error(Cond::too_wide, "zapis liczby " + t,
-                           "wartość nie mieści się w polu o szerokości " + std::to_string(width));
-    out.assign(static_cast<std::size_t>(width) - t.size(), ' ');
-    out += t;
-    return Status::Ok();
-  }
-  char buf[kNumericTextRoom];
-  std::string_view t;
-  Status s = fitted_text(v, width, decimals, buf, t);
-  if (!s.ok()) return s;
-  out.assign(static_cast<std::size_t>(width) - t.size(), ' ');
-  out.append(t);
-  return Status::Ok();
+  return with_numeric_text(v, width, decimals, [&](std::size_t pad, std::string_view text) {
+    out.assign(pad, ' ');
+    out.append(text);
+  });
 }
 
 Status encode_numeric(const Decimal& v, int width, int decimals, char* out) {
-  if (decimals < 0 || decimals > kMaxNumericTextDecimals) {
-    std::string t;
-    Status s = encode_numeric(v, width, decimals, t);
-    if (s.ok()) std::memcpy(out, t.data(), t.size());
-    return s;
-  }
-  char buf[kNumericTextRoom];
-  std::string_view t;
-  Status s = fitted_text(v, width, decimals, buf, t);
-  if (!s.ok()) return s;
-  const std::size_t pad = static_cast<std::size_t>(width) - t.size();
-  std::memset(out, ' ', pad);
-  std::memcpy(out + pad, t.data(), t.size());
-  return Status::Ok();
+  return with_numeric_text(v, width, decimals, [&](std::size_t pad, std::string_view text) {
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, text.data(), text.size());
+  });
 }
 
 std::optional<Decimal> decode_numeric(std::string_view bytes, int decimals) {
