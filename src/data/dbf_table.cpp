@@ -1251,22 +1251,29 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
   if (s.ok() && index_) {
     entries.resize(static_cast<std::size_t>(index_->tag_count()));
     std::string bytes;
+    const auto before = [](const IndexEntry& a, const IndexEntry& b) {
+      const int c = a.key.compare(b.key);  // as unsigned bytes
+      return c != 0 ? c < 0 : a.recno < b.recno;
+    };
     for (int t = 0; s.ok() && t < index_->tag_count(); ++t) {
       auto& list = entries[static_cast<std::size_t>(t)];
       list.reserve(recs.size());
       for (std::uint32_t i = 0; s.ok() && i < k; ++i) {
-        bytes = recs[i].bytes();
-        bytes[0] = kLiveMark;
+        // Keys of the record as it will be written: live.
+        std::string_view live = recs[i].bytes();
+        if (live[0] != kLiveMark) {
+          bytes = live;
+          bytes[0] = kLiveMark;
+          live = bytes;
+        }
         IndexEntry e;
         bool included = false;
-        s = index_->key_of(t, bytes, e.key, included);
+        s = index_->key_of(t, live, e.key, included);
         e.recno = first + i;
         if (s.ok() && included) list.push_back(std::move(e));
       }
-      std::sort(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) {
-        const int c = a.key.compare(b.key);  // as unsigned bytes
-        return c != 0 ? c < 0 : a.recno < b.recno;
-      });
+      // Batches often come in key order already (write-offs by position, one month).
+      if (!std::is_sorted(list.begin(), list.end(), before)) std::sort(list.begin(), list.end(), before);
     }
   }
   if (s.ok() && index_) s = index_->begin_change();
