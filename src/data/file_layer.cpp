@@ -1,6 +1,5 @@
 #include "data/file_layer.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include <cerrno>
@@ -230,22 +229,10 @@ Env* Env::posix() {
 }
 #endif
 
-namespace {
-// Whether the last component of `path` is `name`, in any letter case (ASCII).
-bool same_file_name(const std::string& path, const std::string& name) {
-  const std::size_t cut = path.find_last_of("/\\");
-  const std::string_view last = cut == std::string::npos ? std::string_view(path) : std::string_view(path).substr(cut + 1);
-  if (last.size() != name.size()) return false;
-  for (std::size_t i = 0; i < last.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(last[i])) != std::tolower(static_cast<unsigned char>(name[i]))) return false;
-  return true;
-}
-}  // namespace
-
 Status FaultEnv::tick(const char* what, const std::string& path, bool change) {
   const std::lock_guard<std::mutex> hold(tick_mutex_);
   ++count_;
-  if (change && (kill_file_.empty() || same_file_name(path, kill_file_)) && ++changes_ == kill_at_)
+  if (change && (kill_file_.empty() || upper_ascii(path_file_name(path)) == kill_file_) && ++changes_ == kill_at_)
     std::_Exit(kKilledExit);
   if (fail_at_ != 0 && (count_ == fail_at_ || (sticky_ && count_ > fail_at_)))
     return Status::Error(Cond::io_error, std::string(what) + " " + path,

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/codepage.h"
 #include "common/status.h"
 
 namespace irv::data {
@@ -88,7 +89,7 @@ class FaultEnv : public Env {
   // the changes of files of that name are counted.
   void kill_at(std::uint64_t n, std::string file_name = {}) {
     kill_at_ = n;
-    kill_file_ = std::move(file_name);
+    kill_file_ = upper_ascii(file_name);
     changes_ = 0;
   }
   static constexpr int kKilledExit = 137;

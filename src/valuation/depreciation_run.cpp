@@ -1013,11 +1013,9 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
                           TableStep{t.odpisy, OpKind::append, "append ODPISY", [&] { return t.odpisy->append_many(appended); }}},
                          report);
   if (!s.ok()) return s;
-  shown.step();
-  shown.step();
   report.booked = static_cast<int>(appended.size());
   report.cards_written = static_cast<int>(journal.cards.size());
-  shown.step();
+  for (int step = 0; step < 3; ++step) shown.step();  // the cards, the write-offs, both forced
   if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
     if (journaled) take_back();
     return s;
