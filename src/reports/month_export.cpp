@@ -9,7 +9,7 @@ namespace irv {
 const std::vector<std::string>& month_export_columns() {
   static const std::vector<std::string> columns = {
       "pozycja", "nazwa", "krst",  "producent", "rok_prod", "opis_1",  "opis_2",
-      "numer",   "konto", "dzial", "stawka",    "umorz",    "umorz_nk"};
+      "numer",   "konto", "dzial", "stawka",    "umorz",    "umorz_nk", "umorzenie", "umorzenie2"};
   return columns;
 }
 
@@ -26,7 +26,8 @@ RowList month_export_rows(std::span<const DkRow> rows) {
   for (const DkRow& r : rows) {
     list.add_row({cell_int(r.pozycja), cell_text(r.nazwa), cell_text(r.krst), cell_text(r.producent),
                   cell_int(r.rok_prod), cell_text(r.opis_1), cell_text(r.opis_2), cell_text(r.numer),
-                  cell_text(r.konto), cell_text(r.dzial), r.stawka, r.umorz, r.umorz_nk});
+                  cell_text(r.konto), cell_text(r.dzial), r.stawka, r.umorz, r.umorz_nk, r.umorzenie,
+                  r.umorzenie2});
   }
   return list;
 }

@@ -14,7 +14,8 @@
 
 namespace irv {
 
-// The columns of the copy, in this order.
+// The columns of the copy, in this order: one layout for every copy of a month's write-offs,
+// whether the monthly run writes it before registering or the reports window after.
 const std::vector<std::string>& month_export_columns();
 
 // "Lista umorzeń bieżącego miesiąca została wyeksportowana do pliku: " followed by the trimmed
@@ -27,7 +28,8 @@ std::string month_export_path(const std::string& folder, const ProgramState& st)
 
 // The list rows as the copy holds them: pozycja, nazwa, krst, producent, rok_prod, opis_1,
 // opis_2, numer, konto, dzial, stawka (the rate applied), umorz and umorz_nk (the write-offs of
-// the working year registered before this month).
+// the working year registered before this month), umorzenie and umorzenie2 (the month's write-off
+// and its non-cost part).
 RowList month_export_rows(std::span<const DkRow> rows);
 
 // Writes the rows to the workbook `file` (the full name, ".xls" included), replacing it.

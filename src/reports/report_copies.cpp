@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "output/xls_writer.h"
+#include "reports/month_export.h"
 
 namespace irv {
 namespace {
@@ -41,12 +42,9 @@ CopySpec stan_copy(const ProgramState& s) {
 }
 
 CopySpec nal_copy(int miesiac, int rok) {
-  // The month's own write-offs follow the columns of the run's copy: without them the copy of a
-  // month would not carry that month.
-  return {"nal_" + four(rok) + "_" + two(miesiac),
-          {"pozycja", "nazwa", "krst", "producent", "rok_prod", "opis_1", "opis_2", "numer", "konto", "dzial",
-           "stawka", "umorz", "umorz_nk", "umorzenie", "umorzenie2"},
-          "Lista umorzeń bieżącego miesiąca została wyeksportowana do pliku: "};
+  // The same file name and columns as the monthly run's copy of that month: whichever window
+  // writes it, the file reads the same.
+  return {"nal_" + four(rok) + "_" + two(miesiac), month_export_columns(), month_exported_message("")};
 }
 
 namespace {

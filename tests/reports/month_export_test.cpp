@@ -10,6 +10,7 @@
 
 #include "common/program_state.h"
 #include "reports/month_export.h"
+#include "reports/report_copies.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -59,7 +60,8 @@ DkRow row(int pozycja, std::string nazwa, std::int64_t umorz) {
   r.stawka = Decimal(2000, 2);
   r.umorz = Money::from_grosze(umorz);
   r.umorz_nk = Money::from_grosze(125);
-  r.umorzenie = Money::from_grosze(99999);  // the month's write-off is not part of the copy
+  r.umorzenie = Money::from_grosze(99999);
+  r.umorzenie2 = Money::from_grosze(4321);
   return r;
 }
 
@@ -95,18 +97,48 @@ TEST(MonthExport, WorkbookReadByXlrd) {
   const std::string cells = xlrd_cells((dir / "nal_2024_03.xls").string());
   EXPECT_NE(cells.find("biff 50 sheets 1"), std::string::npos) << cells;
   const std::vector<std::string> header = {"pozycja", "nazwa", "krst", "producent", "rok_prod", "opis_1", "opis_2",
-                                           "numer", "konto", "dzial", "stawka", "umorz", "umorz_nk"};
+                                           "numer", "konto", "dzial", "stawka", "umorz", "umorz_nk",
+                                           "umorzenie", "umorzenie2"};
   for (std::size_t c = 0; c < header.size(); ++c)
     EXPECT_NE(cells.find("0|" + std::to_string(c) + "|1|" + header[c] + "\n"), std::string::npos) << header[c];
-  EXPECT_EQ(cells.find("0|13|"), std::string::npos) << "no column beyond umorz_nk";
+  EXPECT_EQ(cells.find("0|15|"), std::string::npos) << "no column beyond umorzenie2";
   // Rows in the list's order (not the position's), values of their kinds.
   for (const char* want : {"1|0|2|12.00", "1|1|1|Wózek widłowy żółty", "1|2|1|491-0012-30", "1|3|1|Zakłady Łódzkie",
                            "1|4|2|2021.00", "1|5|1|opis pierwszy", "1|7|1|INW/7", "1|8|1|070-0001-000001",
                            "1|9|1|ADM", "1|10|2|20.00", "1|11|2|1234.56", "1|12|2|1.25", "2|0|2|3.00",
-                           "2|1|1|Biurko", "2|11|2|0.00"})
+                           "2|1|1|Biurko", "2|11|2|0.00", "1|13|2|999.99", "1|14|2|43.21", "2|13|2|999.99"})
     EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
-  EXPECT_EQ(cells.find("999.99"), std::string::npos) << "the month's write-off is not exported";
   EXPECT_EQ(cells.find("3|0|"), std::string::npos);
+}
+
+// The monthly run (before registering) and the reports window (after it) write the same file
+// name for a month in the same folder: both copies have one layout, the month's write-offs in it.
+TEST(MonthExport, TheRunsCopyAndTheReportsCopyOfAMonthAreOneLayout) {
+  IRV_LINUX_ONLY("odczyt przez python3-xlrd");
+  test::TempDir run_dir, rap_dir;
+  ProgramState s;
+  s.mm_rok = 2024;
+  s.mm_miesiac = 3;
+  const std::vector<DkRow> rows = {row(12, "Wózek widłowy", 123456), row(3, "Biurko", 0)};
+  std::string message;
+  ASSERT_TRUE(export_month_xls(month_export_path(run_dir.str(), s), rows, message).ok()) << message;
+
+  std::vector<NalRow> booked;
+  for (const DkRow& r : rows) {
+    NalRow n;
+    static_cast<DkRow&>(n) = r;
+    n.card_found = true;
+    booked.push_back(n);
+  }
+  std::string path;
+  ASSERT_TRUE(write_copy(reports_folder(rap_dir.str(), ""), nal_copy(3, 2024), nal_rows(booked, Dictionaries{}),
+                         path, message)
+                  .ok())
+      << message;
+  EXPECT_EQ(path, (rap_dir / "nal_2024_03.xls").string());
+  const std::string from_run = xlrd_cells((run_dir / "nal_2024_03.xls").string());
+  EXPECT_NE(from_run.find("1|13|2|999.99\n"), std::string::npos) << from_run;
+  EXPECT_EQ(from_run, xlrd_cells(path));
 }
 
 TEST(MonthExport, EmptyListAndRefusals) {

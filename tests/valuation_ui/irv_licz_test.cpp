@@ -301,9 +301,11 @@ TEST(IrvLicz, ExportsTheListReadBackByXlrd) {
   for (std::size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
     lines.push_back(out.substr(at, nl - at));
   ASSERT_EQ(lines.size(), 4u) << out;
-  EXPECT_EQ(lines[0], "pozycja|nazwa|krst|producent|rok_prod|opis_1|opis_2|numer|konto|dzial|stawka|umorz|umorz_nk");
+  // The layout of the reports' copy of a month: the month's write-off in the last two columns.
+  EXPECT_EQ(lines[0], "pozycja|nazwa|krst|producent|rok_prod|opis_1|opis_2|numer|konto|dzial|stawka|umorz|umorz_nk|"
+                      "umorzenie|umorzenie2");
   // By classes: 491-0001-00 (cards 1 and 2, by department ADM then PRD), then 803-0002-00.
-  EXPECT_EQ(lines[1], "1.0|Środek nr 1|491-0001-00||0.0|opis 1|dalej|INW/1|011-0001-000001|ADM|12.0|0.0|0.0");
+  EXPECT_EQ(lines[1], "1.0|Środek nr 1|491-0001-00||0.0|opis 1|dalej|INW/1|011-0001-000001|ADM|12.0|0.0|0.0|12.0|0.0");
   EXPECT_EQ(lines[2].substr(0, 4), "2.0|");
   EXPECT_NE(lines[2].find("|PRD|24.0|"), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3].substr(0, 4), "3.0|");
