@@ -14,9 +14,10 @@ namespace irv {
 namespace {
 
 // Widths of the print record's text fields, in characters (table bytes of Windows-1250).
-constexpr std::size_t kWNumOt = 30, kWRodzaj = 2, kWRodzOpis = 40, kWNazwa = 50, kWProducent = 30,
-                      kWOpis = 60, kWKrst = 11, kWOpisKrst = 60, kWDzial = 4, kWOpisDzial = 60,
-                      kWPodstawa = 30, kWNumer = 30, kWKto = 60;
+// The producer and the basis are not among them: a document the user signs shows them whole, as
+// the card and the history hold them.
+constexpr std::size_t kWNumOt = 30, kWRodzaj = 2, kWRodzOpis = 40, kWNazwa = 50, kWOpis = 60, kWKrst = 11,
+                      kWOpisKrst = 60, kWDzial = 4, kWOpisDzial = 60, kWNumer = 30, kWKto = 60;
 
 Cell cut(std::string_view text, std::size_t width) { return cell_text(utf8_left(text, width)); }
 
@@ -153,7 +154,7 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
   put("rodz_opis", cut(rodz_opis(job.doc, h.rodzaj), kWRodzOpis));
   put("data", h.data);
   put("nazwa", cut(h.nazwa, kWNazwa));
-  put("producent", cut(h.producent, kWProducent));
+  put("producent", cell_text(h.producent));
   put("rok_prod", cell_int(h.rok_prod));
   put("opis_1", cut(h.opis_1, kWOpis));
   put("opis_2", cut(h.opis_2, kWOpis));
@@ -161,8 +162,10 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
   put("opis_krst", cut(texts.opis_krst, kWOpisKrst));
   put("num_dzial", cut(h.dzial, kWDzial));
   put("opis_dzial", cut(texts.opis_dzial, kWOpisDzial));
-  put("stawka", h.stawka.rescaled(2));
-  put("podstawa", cut(h.podstawa, kWPodstawa));
+  // The rate the card is depreciated at: its own, or its class's when its own is 0.
+  const Decimal rate = !h.stawka.is_zero() ? h.stawka : texts.class_stawka.value_or(Decimal(0, 2));
+  put("stawka", rate.rescaled(2));
+  put("podstawa", cell_text(h.podstawa));
   put("z_dnia", h.z_dnia);
   put("numer", cut(h.numer, kWNumer));
   put("rok", cell_int(job.stamp.rok));
@@ -225,7 +228,10 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
 DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial,
                        std::string_view user) {
   DocTexts t;
-  find_by_code(ta, data::krst::kAlias, krst, 11, [&](const data::Record& r) { t.opis_krst = text_of(r, "nazwa"); });
+  find_by_code(ta, data::krst::kAlias, krst, 11, [&](const data::Record& r) {
+    t.opis_krst = text_of(r, "nazwa");
+    if (const int i = r.layout().find("stawka"); i >= 0) t.class_stawka = r.decimal(i);
+  });
   find_by_code(ta, data::dzialy::kAlias, dzial, 4, [&](const data::Record& r) {
     t.opis_dzial = text_of(r, "nazwa_1") + " " + text_of(r, "nazwa_2");
   });

@@ -92,6 +92,7 @@ struct DocTexts {
   std::string opis_krst;   // KRST `nazwa` of the class; empty when not found
   std::string opis_dzial;  // trimmed nazwa_1, a blank, trimmed nazwa_2; empty when not found
   std::string kto;         // "(KOD) - Imię Nazwisko"; "(KOD) - " when the user is not found
+  std::optional<Decimal> class_stawka;  // KRST `stawka` of the class; nothing when not found
 };
 
 // "(" + code + ") - " + first name + " " + surname, each trimmed; without the name when the user
@@ -100,10 +101,11 @@ std::string kto_text(std::string_view code, bool found, std::string_view imie,
                      std::string_view nazwisko);
 
 // The print record: one row with the common fields and those of the document, texts cut to
-// their field widths (the producer and the basis to 30 characters). On BO the record computes
-// umorz_bopo = umorz_bo - umorz_bonk and umorz_bkpo = umorz_bk - umorz_bknk, and carries after
-// the correction fields the balance after the correction (wartosc_nw, wart_pd_nw, wart_nk_nw,
-// umorz_nw, umorz_nwpo, umorz_nwnk) for the layout's before/after table.
+// their field widths except the producer and the basis, which are printed whole as stored. The
+// rate is the one applied: the document's, or the class's (class_stawka) when that is 0. On BO
+// the record computes umorz_bopo = umorz_bo - umorz_bonk and umorz_bkpo = umorz_bk - umorz_bknk,
+// and carries after the correction fields the balance after the correction (wartosc_nw,
+// wart_pd_nw, wart_nk_nw, umorz_nw, umorz_nwpo, umorz_nwnk) for the layout's before/after table.
 RowList print_record(const DocPrintJob& job, const DocTexts& texts);
 
 // ---- look-ups over the open tables. Each leaves the current slot and every table's order and

@@ -74,7 +74,7 @@ struct Printouts : ::testing::Test {
     h.rodzaj = std::move(rodzaj);
     h.data = Date::ymd(2024, 3, 14);
     h.nazwa = "Komputer stacjonarny Optima";
-    h.producent = "Zakłady Elektroniczne Północ Spółka Akcyjna";  // 43 characters
+    h.producent = "Zakłady Elektroniczne Północ S.A. Gdańsk";  // 40 characters, as wide as the card's field
     h.rok_prod = 2023;
     h.opis_1 = "procesor 8 rdzeni";
     h.opis_2 = "monitor 24 cale";
@@ -82,7 +82,7 @@ struct Printouts : ::testing::Test {
     h.dzial = "ADM";
     h.stawka = Decimal(3000, 2);
     h.numer = "KOMP/2024/017";
-    h.podstawa = "Faktura VAT FV/2024/03/000123 z dnia 2024.03.10";  // longer than 30
+    h.podstawa = "Faktura VAT FV/2024/03/000123 z 10.03.24";  // 40 characters, as the card holds
     h.z_dnia = Date::ymd(2024, 3, 10);
     return h;
   }
@@ -157,7 +157,7 @@ TEST(PrintoutKinds, EveryDocumentHasItsLayout) {
   EXPECT_FALSE(docs::find_document_layout("drk_XX").has_value());
 }
 
-TEST_F(Printouts, RecordFieldsInOrderWithCutTexts) {
+TEST_F(Printouts, RecordFieldsInOrderProducerAndBasisWhole) {
   DocPrintJob job;
   job.doc = PrintDoc::ot;
   job.head = head("7 / 2024", "PZ");
@@ -169,8 +169,8 @@ TEST_F(Printouts, RecordFieldsInOrderWithCutTexts) {
       "wart_pocz", "wart_pdum", "wart_pdnk", "wart_umpo", "wart_umpnk", "rok", "miesiac", "kto"};
   EXPECT_EQ(rec.fields(), expected);
   ASSERT_EQ(rec.size(), 1u);
-  EXPECT_EQ(cell_display(rec.at(0, "producent")), "Zakłady Elektroniczne Północ S");
-  EXPECT_EQ(cell_display(rec.at(0, "podstawa")), "Faktura VAT FV/2024/03/000123 ");
+  EXPECT_EQ(cell_display(rec.at(0, "producent")), "Zakłady Elektroniczne Północ S.A. Gdańsk");
+  EXPECT_EQ(cell_display(rec.at(0, "podstawa")), "Faktura VAT FV/2024/03/000123 z 10.03.24");
   EXPECT_EQ(cell_display(rec.at(0, "opis_krst")), "Zespoły komputerowe");
   EXPECT_EQ(cell_display(rec.at(0, "opis_dzial")), "Administracja biurowa");
   EXPECT_EQ(cell_display(rec.at(0, "kto")), "(JK) - Jolanta Kowalczyk-Żak");
@@ -235,10 +235,35 @@ TEST_F(Printouts, AcceptanceDocument) {
        {"OT - Przyjęcie środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "PW - przyjęcie wewnętrzne",
         "12 345,67 zł", "12 000,00 zł", "500,00 zł", "100,00 zł", "25,00 zł", "(JK) - Jolanta Kowalczyk-Żak",
         "491-0012-30 - Zespoły komputerowe", "ADM - Administracja biurowa", "KOMP/2024/017",
-        "Zakłady Elektroniczne Północ S", "2024.04 (kwiecień)", "30,00 %", "Sporządził", "Zatwierdził",
-        "2024.03.10"})
+        "Zakłady Elektroniczne Północ S.A. Gdańsk", "Faktura VAT FV/2024/03/000123 z 10.03.24",
+        "2024.04 (kwiecień)", "30,00 %", "Sporządził", "Zatwierdził", "2024.03.10"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-  EXPECT_EQ(text.find("Północ Spółka"), std::string::npos) << "producer cut to 30 characters";
+}
+
+// A card depreciated at its class's rate has 0 as its own: the document shows the rate applied,
+// the class's; a card's own rate wins over its class's; no rate anywhere is 0.
+TEST_F(Printouts, TheRateAppliedIsPrinted) {
+  struct Case {
+    Decimal own;
+    const char* krst;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {Decimal(0, 2), "491-0012-30", "30,00 %"},     // the class's (30.00)
+      {Decimal(1450, 2), "491-0012-30", "14,50 %"},  // the card's own
+      {Decimal(0, 2), "999-9999-99", "0,00 %"},      // no such class
+  };
+  for (const Case& c : cases) {
+    DocHead h = head("5 / 2024", "WZ");
+    h.stawka = c.own;
+    h.krst = c.krst;
+    const RowList rec = print_record(DocPrintJob{PrintDoc::wz, h, {}, {}, {}, {}, {2024, 3, "JK"}},
+                                     look_up_texts(*ta, h.krst, h.dzial, "JK"));
+    EXPECT_EQ(cell_display(rec.at(0, "stawka")) + " %", c.printed) << c.krst;
+    EXPECT_TRUE(docs::dr_WZ(*ctx, h, WzAmounts{zl(500000), zl(480000), zl(300000)}, 2024, 3, "JK"));
+    ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
+    EXPECT_NE(printed_text().find(c.printed), std::string::npos) << c.krst;
+  }
 }
 
 TEST_F(Printouts, ValueChangeShowsBeforeNewAndChange) {
@@ -292,7 +317,7 @@ TEST_F(Printouts, ReprintFromHistory) {
   Card card;
   card.pozycja = 17;
   card.nazwa = "Samochód dostawczy";
-  card.producent = "Fabryka Samochodów Osobowych i Dostawczych";
+  card.producent = "Fabryka Samochodów Osobowych Dostawczych";  // the card's 40 characters
   card.rok_prod = 2022;
   card.numer = "POJ/05";
   card.krst = "491-0012-30";
@@ -334,7 +359,7 @@ TEST_F(Printouts, ReprintFromHistory) {
                            "2024.02 (luty)", "(JK) - Jolanta Kowalczyk-Żak", "Fabryka Samochodów Osobowych",
                            "FV 1/2024"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-  EXPECT_EQ(text.find("Dostawczych"), std::string::npos) << "producer cut to 30 characters";
+  EXPECT_NE(text.find("Fabryka Samochodów Osobowych Dostawczych"), std::string::npos) << "the producer whole";
 
   ASSERT_TRUE(docs::reprint(*ctx, card, history[1]).ok()) << ctx->last.detail();
   text = printed_text();
