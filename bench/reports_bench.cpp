@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
                if (dat_ewi(c) > dat_akt2(st)) return;
                Money left = remaining_depreciable(c, p);
                if (left < Money()) left = Money();
-               KiRow k = ksiega_row(c, left, p);
+               KiRow k = ksiega_row(c, left, p, rate_applied(c, dict.class_rate()));
                const Dictionaries::Klasa* kl = dict.klasa(c.krst);
                const Dictionaries::Dzial* dz = dict.dzial(c.dzial);
                k.krst_opis = kl ? kl->nazwa : std::string();

@@ -106,14 +106,15 @@ RowList stan_rows(const std::vector<Card>& rows, const Dictionaries& d) {
               "umorz_bo",   "umorz_bopo", "umorz_bonk", "z_wartosc",  "z_wart_pd",  "z_wart_pnk", "z_umorz",
               "umorz",      "umorz_nk",   "z_w",        "z_w_pd",     "z_w_pnk",    "z_u",       "z_u_nk",
               "krst_opis",  "dzial_opis", "umorz_razem"};
+  const ClassRateLookup class_rate = d.class_rate();
   for (const Card& c : rows) {
     const Dictionaries::Klasa* k = d.klasa(c.krst);
     const Dictionaries::Dzial* z = d.dzial(c.dzial);
     out.add_row({cell_int(c.pozycja), c.nazwa, c.krst, c.producent, cell_int(c.rok_prod), c.opis_1, c.opis_2,
-                 c.numer, c.z_dnia, c.dzial, c.konto, c.stawka, c.do_dnia, c.wart_pocz, c.wart_pdum, c.wart_pdnk,
-                 c.wart_umpo, c.wart_umpnk, c.wartosc_bo, c.wart_pd_bo, c.wart_nk_bo, c.umorz_bo, c.umorz_bopo,
-                 c.umorz_bonk, c.z_wartosc, c.z_wart_pd, c.z_wart_pnk, c.z_umorz, c.umorz, c.umorz_nk, c.z_w,
-                 c.z_w_pd, c.z_w_pnk, c.z_u, c.z_u_nk, k ? k->nazwa : std::string(),
+                 c.numer, c.z_dnia, c.dzial, c.konto, rate_applied(c, class_rate), c.do_dnia, c.wart_pocz,
+                 c.wart_pdum, c.wart_pdnk, c.wart_umpo, c.wart_umpnk, c.wartosc_bo, c.wart_pd_bo, c.wart_nk_bo,
+                 c.umorz_bo, c.umorz_bopo, c.umorz_bonk, c.z_wartosc, c.z_wart_pd, c.z_wart_pnk, c.z_umorz, c.umorz,
+                 c.umorz_nk, c.z_w, c.z_w_pd, c.z_w_pnk, c.z_u, c.z_u_nk, k ? k->nazwa : std::string(),
                  z ? z->opis : std::string(), c.umorz_bo + c.umorz});
   }
   return out;

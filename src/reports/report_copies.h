@@ -35,7 +35,8 @@ CopySpec plan_copy(int rok);                // "plan_" + year
 Status write_copy(const std::string& folder, const CopySpec& spec, const RowList& rows,
                   std::string& path, std::string& message);
 
-// Lists as rows, in the list's current order.
+// Lists as rows, in the list's current order. A card's rate is the one applied (its own, or its
+// class's when its own is 0).
 RowList ksiega_rows(const std::vector<KiRow>& rows);
 RowList stan_rows(const std::vector<Card>& rows, const Dictionaries& d);
 RowList nal_rows(const std::vector<NalRow>& rows, const Dictionaries& d);

@@ -214,6 +214,13 @@ const Dictionaries::Dzial* Dictionaries::dzial(const std::string& code) const {
   auto it = dzialy.find(rtrim(code));
   return it == dzialy.end() ? nullptr : &it->second;
 }
+ClassRateLookup Dictionaries::class_rate() const {
+  return [this](const std::string& code) -> std::optional<Decimal> {
+    const Klasa* k = klasa(code);
+    if (k == nullptr) return std::nullopt;
+    return k->stawka;
+  };
+}
 
 Status load_dictionaries(const ReportTables& t, Dictionaries& out) {
   out = {};
@@ -222,11 +229,11 @@ Status load_dictionaries(const ReportTables& t, Dictionaries& out) {
   {
     const data::RecordLayout& l = t.krst->layout();
     const int f_krst = l.find("krst"), f_nazwa = l.find("nazwa"), f_konto = l.find("konto"),
-              f_k = l.find("konto_k"), f_nk = l.find("konto_nk");
+              f_k = l.find("konto_k"), f_nk = l.find("konto_nk"), f_stawka = l.find("stawka");
     s = t.krst->scan([&](std::uint32_t, const Record& r) {
       // The first record of a code wins, as a seek finds it.
-      out.krst.try_emplace(r.text(f_krst), Dictionaries::Klasa{r.text(f_nazwa), r.text(f_konto),
-                                                                r.text(f_k), r.text(f_nk)});
+      out.krst.try_emplace(r.text(f_krst), Dictionaries::Klasa{r.text(f_nazwa), r.text(f_konto), r.text(f_k),
+                                                                r.text(f_nk), r.decimal(f_stawka)});
       return Status::Ok();
     });
     if (!s.ok()) return s;
@@ -265,7 +272,7 @@ void store_filter(const KsiegaFilter& f, ProgramState& s) {
   s.flt_dz = f.dz;
 }
 
-KiRow ksiega_row(const Card& c, Money left, const Period& p) {
+KiRow ksiega_row(const Card& c, Money left, const Period& p, const Decimal& rate) {
   KiRow k;
   k.pozycja = c.pozycja;
   k.numer = c.numer;
@@ -275,7 +282,7 @@ KiRow ksiega_row(const Card& c, Money left, const Period& p) {
   k.z_dnia = c.z_dnia;
   k.podstawa1 = c.podstawa1;
   k.start_ew = c.start_ew;
-  k.stawka = c.stawka.rescaled(1);
+  k.stawka = rate.rescaled(1);
   k.opis_1 = c.opis_1;
   k.opis_2 = c.opis_2;
   k.do_dnia = c.do_dnia;
@@ -303,6 +310,7 @@ Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFi
   const Date last = dat_akt2(s);
   // The code and the patterns compare as table bytes, padded as the fields hold them.
   const std::string kr = utf8_to_cp1250(f.kr), dz = utf8_to_cp1250(f.dz);
+  const ClassRateLookup class_rate = d.class_rate();
   std::vector<std::string> numer_keys;
   return consistent(t, out, [&] {
     Card c;
@@ -316,7 +324,7 @@ Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFi
       if (!f.um && left.is_zero()) return;
       const bool withdrawn = !c.do_dnia.empty();
       if (!((f.wc && withdrawn) || (f.nw && !withdrawn))) return;
-      KiRow k = ksiega_row(c, left, p);
+      KiRow k = ksiega_row(c, left, p, rate_applied(c, class_rate));
       k.krst_opis = klasa_opis(d, c.krst);
       k.dzial_opis = dzial_opis(d, c.dzial);
       out.push_back(std::move(k));
@@ -545,21 +553,7 @@ Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<Plan
   if (s.mm_miesiac < 1 || s.mm_miesiac > 12) return Status::Error(Cond::invalid_argument, kMsgBadMonth);
   Dictionaries d;
   if (!(st = load_dictionaries(t, d)).ok()) return st;
-  std::map<std::string, Decimal> rates;
-  {
-    const data::RecordLayout& l = t.krst->layout();
-    const int f_krst = l.find("krst"), f_stawka = l.find("stawka");
-    st = t.krst->scan([&](std::uint32_t, const Record& r) {
-      rates.try_emplace(r.text(f_krst), r.decimal(f_stawka));
-      return Status::Ok();
-    });
-    if (!st.ok()) return st;
-  }
-  const ClassRateLookup class_rate = [&rates](const std::string& krst) -> std::optional<Decimal> {
-    auto it = rates.find(krst);
-    if (it == rates.end()) return std::nullopt;
-    return it->second;
-  };
+  const ClassRateLookup class_rate = d.class_rate();
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
   const CardTexts tx(t.baza->layout());

@@ -61,6 +61,7 @@ bool test_ukl(std::string_view code, std::string_view pattern);
 struct Dictionaries {
   struct Klasa {
     std::string nazwa, konto, konto_k, konto_nk;
+    Decimal stawka{0, 2};  // the class's annual rate
   };
   struct Dzial {
     std::string opis;  // nazwa_1 and nazwa_2 trimmed, joined by a blank
@@ -70,6 +71,8 @@ struct Dictionaries {
   std::map<std::string, Dzial> dzialy;
   const Klasa* klasa(const std::string& code) const;
   const Dzial* dzial(const std::string& code) const;
+  // The classes' rates, for rate_applied; valid while this dictionary lives.
+  ClassRateLookup class_rate() const;
 };
 Status load_dictionaries(const ReportTables& t, Dictionaries& out);
 
@@ -103,8 +106,9 @@ struct KiRow {
   std::string krst, dzial, krst_opis, dzial_opis;
 };
 
-// The book's row of card `c` whose depreciable rest is `left`; the two descriptions are left empty.
-KiRow ksiega_row(const Card& c, Money left, const Period& p);
+// The book's row of card `c` whose depreciable rest is `left` and whose rate applied is `rate`
+// (rate_applied: its own, or its class's when its own is 0); the two descriptions are left empty.
+KiRow ksiega_row(const Card& c, Money left, const Period& p, const Decimal& rate);
 // Cards in inventory-number order (the order of tag baza4) that pass the filter.
 Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f,
                     std::vector<KiRow>& out, Progress& progress = no_progress());

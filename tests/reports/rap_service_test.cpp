@@ -263,6 +263,19 @@ TEST_F(RapServiceTest, PrintoutsReadFromPdf) {
   EXPECT_NE(text.find("Produkcja"), std::string::npos);
   EXPECT_NE(text.find("240,00"), std::string::npos) << "the year's total: 4 x 60,00\n" << text;
 
+  // The cards are depreciated at their class's rate (their own is 0): the book and the state of
+  // the register print the rate applied, 30.
+  f.copy_ksiega = false;
+  ASSERT_EQ(r.print_ksiega(f), RunOutcome::done);
+  text = test::run_command("pdftotext -layout " + test::shell_quoted(pdf.path) + " -").out;
+  EXPECT_NE(text.find("Księga inwentarzowa"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 30,0 "), std::string::npos) << text;
+  EXPECT_EQ(text.find(" 0,0 "), std::string::npos) << text;
+  f.copy_stan = false;
+  ASSERT_EQ(r.print_stan(f), RunOutcome::done);
+  text = test::run_command("pdftotext -layout " + test::shell_quoted(pdf.path) + " -").out;
+  EXPECT_NE(text.find(" 30,00 "), std::string::npos) << text;
+
   f.synthetic = true;
   ASSERT_EQ(r.print_stan(f), RunOutcome::done);
   text = test::run_command("pdftotext -layout " + test::shell_quoted(pdf.path) + " -").out;

@@ -148,6 +148,9 @@ TEST_F(ListsTest, InventoryBookRowAndGrouping) {
   EXPECT_EQ(k.wart_ewid, zl("1200.00"));
   EXPECT_EQ(k.stawka, Decimal(300, 1));
   EXPECT_EQ(k.stawka.scale(), 1);
+  // Card 2 has no rate of its own: the book shows its class's, the rate it is depreciated at.
+  const KiRow& k2 = *std::find_if(rows.begin(), rows.end(), [](const KiRow& r) { return r.pozycja == 2; });
+  EXPECT_EQ(k2.stawka, Decimal(200, 1));
   EXPECT_EQ(k.krst_opis, "ZESPOLY KOMPUTEROWE");
   EXPECT_EQ(k.dzial_opis, "Administracja biuro zarządu");
   EXPECT_EQ(k.podstawa1, "FV 12/2023");
