@@ -17,12 +17,12 @@ std::string masked_text(const QLineEdit* e) {
 }
 
 namespace {
-// Turns a typed comma into a point before the validator sees it.
+// Turns a typed point into the decimal comma before the validator sees it.
 class DecimalValidator : public QRegularExpressionValidator {
  public:
   DecimalValidator(const QRegularExpression& re, QObject* parent) : QRegularExpressionValidator(re, parent) {}
   State validate(QString& input, int& pos) const override {
-    input.replace(',', '.');
+    input.replace('.', ',');
     return QRegularExpressionValidator::validate(input, pos);
   }
 };
@@ -43,9 +43,15 @@ void make_upper_field(QLineEdit* e, int max_len) {
 }
 
 void make_decimal_field(QLineEdit* e, int int_digits, int decimals) {
-  const QString re = QStringLiteral("^-?\\d{0,%1}(\\.\\d{0,%2})?$").arg(int_digits).arg(decimals);
+  const QString re = QStringLiteral("^-?\\d{0,%1}(,\\d{0,%2})?$").arg(int_digits).arg(decimals);
   e->setValidator(new DecimalValidator(QRegularExpression(re), e));
   e->setAlignment(Qt::AlignRight);
+}
+
+QString decimal_field_text(const Decimal& d) {
+  QString t = utf8_to_qstring(d.to_string());
+  t.replace('.', ',');
+  return t;
 }
 
 Decimal decimal_of(const QLineEdit* e, int scale) {

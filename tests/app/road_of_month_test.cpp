@@ -124,7 +124,8 @@ void accept_card(MainIrv& main, const NewCardInput& in) {
     // The operation date in February starts depreciation in March.
     EXPECT_EQ(w.field(NewSrt::Field::start_miesiac)->text(), QStringLiteral("03"));
     EXPECT_EQ(w.field(NewSrt::Field::start_rok)->text(), QStringLiteral("2024"));
-    EXPECT_EQ(w.field(NewSrt::Field::wart_pdum)->text(), in.wart_pocz);
+    // As typed, the point entered as the Polish decimal comma.
+    EXPECT_EQ(w.field(NewSrt::Field::wart_pdum)->text(), QString(in.wart_pocz).replace('.', ','));
     EXPECT_EQ(w.field(NewSrt::Field::krst)->text(), in.krst);
     EXPECT_EQ(w.field(NewSrt::Field::dzial)->text(), QStringLiteral("ADM"));
     w.print_box()->setChecked(in.print_ot);

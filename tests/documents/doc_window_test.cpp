@@ -139,7 +139,7 @@ TEST(DokZw, TheExampleInTheWorkingMonthShowsAtOnceAndCountsFromTheNextMonth) {
   EXPECT_EQ(w->print_box()->text().toStdString(), "wydrukuj ZW");
   EXPECT_EQ(w->before(3)->text(), shown("2 500,00 zł"));
   type(w->after(0), "12000,00");
-  EXPECT_EQ(w->after(0)->text().toStdString(), "12000.00");  // the comma entered the point
+  EXPECT_EQ(w->after(0)->text().toStdString(), "12000,00");  // the Polish decimal comma
   type(w->after(1), "12000");
   type(w->basis(), "Modernizacja");
   w->register_button()->click();

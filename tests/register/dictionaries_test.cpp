@@ -249,7 +249,7 @@ TEST(GetKrst, SeededClassesAndTheNameOrder) {
   GetDict w(kKrstWindow, f.access, f.st, f.prompts, f.clock, "");
   ASSERT_EQ(w.grid_model()->rowCount(), 4);
   EXPECT_EQ(w.grid_model()->row(1).cells.value(0), QStringLiteral("491-0000-00"));
-  EXPECT_EQ(w.grid_model()->row(1).cells.value(1), QStringLiteral("30.00"));
+  EXPECT_EQ(w.grid_model()->row(1).cells.value(1), QStringLiteral("30,00"));
   // The name header switches to the name order.
   w.sort_by_header(2);
   EXPECT_EQ(w.grid_model()->row(0).cells.value(2), QStringLiteral("Obiekty inżynierii lądowej"));
@@ -264,8 +264,8 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
   w.new_button()->click();
   EXPECT_EQ(w.mode(), 'N');
   EXPECT_TRUE(w.code_field()->text().remove('-').trimmed().isEmpty());
-  EXPECT_EQ(w.field(KrstField::stawka)->text(), QStringLiteral("0.00"));
-  EXPECT_EQ(w.field(KrstField::wskaznik)->text(), QStringLiteral("0.00"));
+  EXPECT_EQ(w.field(KrstField::stawka)->text(), QStringLiteral("0,00"));
+  EXPECT_EQ(w.field(KrstField::wskaznik)->text(), QStringLiteral("0,00"));
   type_text(w.code_field(), QStringLiteral("801000000"));
   type_text(w.field(KrstField::nazwa), QStringLiteral("Zespoły komputerowe"));
   type_text(w.field(KrstField::stawka), QStringLiteral("12,5"));
@@ -287,7 +287,7 @@ TEST(GetKrst, SavesStorePlainUpperNamesUpdateByCodeAndCorrectionWithNewCodeAdds)
   EXPECT_EQ(f.access.reccount("KRST"), 5u);
   // The page shows what was stored.
   EXPECT_EQ(w.field(KrstField::nazwa)->text(), QStringLiteral("ZESPOLY KOMPUTEROWE"));
-  EXPECT_EQ(w.field(KrstField::wskaznik)->text(), QStringLiteral("1.25"));
+  EXPECT_EQ(w.field(KrstField::wskaznik)->text(), QStringLiteral("1,25"));
 
   // "Nowy wpis" with an existing code overwrites that entry.
   w.new_button()->click();

@@ -324,6 +324,31 @@ TEST(MainIrv, CorrectionModeAndSave) {
   EXPECT_EQ(text(w->value_label(MainIrv::Value::krst_opis)), "błędny kod KRST");
 }
 
+// Rates show the Polish decimal comma, in the card's field and in its write-off list, and a
+// typed point enters the comma.
+TEST(MainIrv, RatesShowTheDecimalComma) {
+  MainIrvFixture f;
+  const auto c = f.card(1, "Biurko", {{"stawka", Decimal(1450, 2)}});
+  f.add("ODP",
+        {{"pozycja", 1}, {"rok", 2024}, {"miesiac", 2}, {"kwota", Money::from_zl(25)}, {"stawka", Decimal(3000, 2)}});
+  auto w = f.open({.krst_dict = [](const std::string&) { return std::string("491-0000-00"); }});
+  EXPECT_EQ(w->field(MainIrv::Field::stawka)->text(), QStringLiteral("14,50"));
+  ASSERT_EQ(w->write_off_model()->rowCount(), 1);
+  bool shown = false;
+  for (int col = 0; col < w->write_off_model()->columnCount(); ++col)
+    shown = shown || w->write_off_model()->index(0, col).data().toString() == QStringLiteral("30,00");
+  EXPECT_TRUE(shown) << "the write-off's rate as 30,00";
+  w->start_correction();
+  QLineEdit* rate = w->field(MainIrv::Field::stawka);
+  rate->setFocus();
+  rate->selectAll();
+  QTest::keyClicks(rate, "18.5");
+  EXPECT_EQ(rate->text(), QStringLiteral("18,5"));
+  w->save_correction();
+  EXPECT_EQ(f.text("BAZA", c, "stawka"), "18.50");
+  EXPECT_EQ(rate->text(), QStringLiteral("18,50"));
+}
+
 TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {
   MainIrvFixture f;
   f.card(1, "Alfa");

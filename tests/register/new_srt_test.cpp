@@ -102,9 +102,10 @@ TEST(NewSrt, CouplingsWhileTyping) {
   EXPECT_EQ(w->field(NewSrt::Field::start_miesiac)->text().toStdString(), "01");
   EXPECT_EQ(w->field(NewSrt::Field::start_rok)->text().toStdString(), "2025");
   w->field(NewSrt::Field::wart_pocz)->clear();
-  NewSrtFixture::type(w->field(NewSrt::Field::wart_pocz), "1234,56");
-  EXPECT_EQ(w->field(NewSrt::Field::wart_pocz)->text().toStdString(), "1234.56");
-  EXPECT_EQ(w->field(NewSrt::Field::wart_pdum)->text().toStdString(), "1234.56");
+  NewSrtFixture::type(w->field(NewSrt::Field::wart_pocz), "1234.56");
+  // A typed point enters the Polish decimal comma.
+  EXPECT_EQ(w->field(NewSrt::Field::wart_pocz)->text().toStdString(), "1234,56");
+  EXPECT_EQ(w->field(NewSrt::Field::wart_pdum)->text().toStdString(), "1234,56");
   w->kind_option("M+")->click();
   EXPECT_EQ(w->label(NewSrt::Label::rodzaj)->text().toStdString(), "MM+ przyjęcie z oddziału");
   NewSrtFixture::fill(*w);

@@ -128,7 +128,7 @@ QLayout* DocWindow::build_values(const std::array<const char*, 5>& rows, bool ed
     if (editable) {
       after_[row] = new QLineEdit(this);
       make_decimal_field(after_[row], kAmountDigits, 2);
-      after_[row]->setText(utf8_to_qstring(was.to_string()));
+      after_[row]->setText(decimal_field_text(was.to_decimal()));
       after_[row]->setMinimumWidth(150);
       values->addWidget(after_[row], line, 2);
       values->addWidget(new QLabel(QStringLiteral("zł"), this), line, 3);

@@ -84,7 +84,8 @@ std::vector<RowsModel::Row> card_rows(const std::vector<reg::DictCard>& cards) {
 // The grid's text of a field: numbers with their decimals, texts trimmed.
 std::string cell_text(const data::Record& r, const char* field) {
   const int i = r.layout().find(field);
-  if (i >= 0 && r.layout().field(i).type == data::FieldType::numeric) return reg::field_decimal(r, field).to_string();
+  if (i >= 0 && r.layout().field(i).type == data::FieldType::numeric)
+    return format_decimal(reg::field_decimal(r, field));
   return trim(reg::field_text(r, field));
 }
 
@@ -294,13 +295,13 @@ void GetDict::load_entry() {
   current_ = found ? model_->id(r) : 0;
   for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
     const DictField& f = desc_.fields[i];
-    std::string text;
+    QString text;
     if (f.kind == DictField::decimal) {
-      text = (found ? reg::field_decimal(rec, f.field) : Decimal()).rescaled(f.decimals).to_string();
+      text = decimal_field_text((found ? reg::field_decimal(rec, f.field) : Decimal()).rescaled(f.decimals));
     } else if (found) {
-      text = reg::field_text(rec, f.field);
+      text = utf8_to_qstring(reg::field_text(rec, f.field));
     }
-    fields_[i]->setText(utf8_to_qstring(text));
+    fields_[i]->setText(text);
   }
   const std::string code = found ? reg::field_text(rec, desc_.dict->code_field) : std::string();
   card_model_->set_rows(card_rows(found ? dict_.cards(code) : std::vector<reg::DictCard>{}));
@@ -317,7 +318,7 @@ void GetDict::set_mode(char m) {
   if (m == 'N') {
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
       const DictField& f = desc_.fields[i];
-      if (f.kind == DictField::decimal) fields_[i]->setText(utf8_to_qstring(Decimal(0, f.decimals).to_string()));
+      if (f.kind == DictField::decimal) fields_[i]->setText(decimal_field_text(Decimal(0, f.decimals)));
       else fields_[i]->clear();
     }
   }

@@ -486,7 +486,7 @@ void MainIrv::fill_panel() {
       {Field::kat_1, &c.kat_1},     {Field::kat_2, &c.kat_2},     {Field::uwagi_1, &c.uwagi_1},
       {Field::uwagi_2, &c.uwagi_2}};
   for (const auto& [f, text] : fields) field(f)->setText(utf8_to_qstring(*text));
-  field(Field::stawka)->setText(utf8_to_qstring(c.stawka.to_string()));
+  field(Field::stawka)->setText(decimal_field_text(c.stawka));
   field(Field::rok_prod)->setText(QString::number(c.rok_prod));
   const std::pair<Value, const std::string*> texts[] = {
       {Value::pozycja, &p.pozycja_text},     {Value::krst_opis, &p.krst_opis},   {Value::dzial_opis, &p.dzial_opis},
@@ -523,7 +523,7 @@ void MainIrv::fill_panel() {
   std::vector<RowsModel::Row> offs;
   for (const reg::WriteOffRow& w : p.write_offs) {
     offs.push_back({{QString::number(w.rok), QString::number(w.miesiac), amount_qstring(w.kwota, Unit::none),
-                     amount_qstring(w.kwota_nk, Unit::none), utf8_to_qstring(w.stawka.to_string()),
+                     amount_qstring(w.kwota_nk, Unit::none), utf8_to_qstring(format_decimal(w.stawka)),
                      utf8_to_qstring(w.krst), utf8_to_qstring(w.dzial)},
                     w.rekord,
                     {}});

@@ -270,7 +270,7 @@ void OldSrt::unlock(Unlockable u) {
   QLineEdit* e = unlockable(u);
   if (!e->isReadOnly()) return;
   make_decimal_field(e, 11, 2);
-  e->setText(utf8_to_qstring(reg::unlock_value(svc_.card(), u).to_string()));
+  e->setText(decimal_field_text(reg::unlock_value(svc_.card(), u).to_decimal()));
   e->setReadOnly(false);
   e->setFocus(Qt::OtherFocusReason);
   e->selectAll();
