@@ -23,6 +23,7 @@
 
 #include <chrono>
 
+#include "common/format.h"
 #include "common/date.h"
 #include "common/money.h"
 #include "common/paths.h"
@@ -470,7 +471,7 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
     progress.finish();
     io.out << "Miesiąc " << month << ": przyjęto " << n.accepted << ", ZW " << n.zw << ", WZ " << n.wz
            << ", BO " << n.bo << ", odpisów " << rep.booked << ", naliczenia "
-           << list.totals.naliczenia.to_string() << " zł (dokumenty " << documents_s
+           << format_amount(list.totals.naliczenia, Unit::zl) << " (dokumenty " << documents_s
            << " s, naliczenia i rejestracja " << seconds_since(t_run) << " s)\n";
   }
   for (auto* t : {krst.get(), dz.get(), baza.get(), obr.get(), odp.get()})

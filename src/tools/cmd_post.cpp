@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/format.h"
 #include "reports/posting.h"
 #include "tools/registry.h"
 #include "tools/report_tables.h"
@@ -52,8 +53,8 @@ int run_post(const std::vector<std::string>& args, Io& io) {
   }
   io.out << run.path << "\n"
          << "Rekordów: " << run.postings.size() << "\n"
-         << "Razem WN: " << run.wn.to_text_zl() << "\n"
-         << "Razem MA: " << run.ma.to_text_zl() << "\n";
+         << "Razem WN: " << format_amount(run.wn, Unit::zl) << "\n"
+         << "Razem MA: " << format_amount(run.ma, Unit::zl) << "\n";
   return 0;
 }
 

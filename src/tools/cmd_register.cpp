@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/format.h"
 #include "common/clock.h"
 #include "common/helpers.h"
 #include "common/settings_files.h"
@@ -105,12 +106,12 @@ int open_run(Io& io, const char* command, const Place& p, ProgramState& st, RunC
 void print_totals(Io& io, const DkList& list) {
   const DepreciationTotals& z = list.totals;
   io.out << "Pozycji na liście: " << list.size() << "\n"
-         << "Stan począt.roku: " << z.stan_pocz_roku.to_text_zl() << "\n"
-         << "Umorzenia od początku roku - przed naliczeniami: " << z.umorz_przed.to_text_zl() << "\n"
-         << "Umorzenia od początku roku - po naliczeniu: " << z.umorz_po.to_text_zl() << "\n"
-         << "Wartość ewidencyjna - przed naliczeniami: " << z.wartosc_przed.to_text_zl() << "\n"
-         << "Wartość ewidencyjna - po naliczeniu: " << z.wartosc_po.to_text_zl() << "\n"
-         << "Naliczenia bieżące: " << z.naliczenia.to_text_zl() << "\n";
+         << "Stan począt.roku: " << format_amount(z.stan_pocz_roku, Unit::zl) << "\n"
+         << "Umorzenia od początku roku - przed naliczeniami: " << format_amount(z.umorz_przed, Unit::zl) << "\n"
+         << "Umorzenia od początku roku - po naliczeniu: " << format_amount(z.umorz_po, Unit::zl) << "\n"
+         << "Wartość ewidencyjna - przed naliczeniami: " << format_amount(z.wartosc_przed, Unit::zl) << "\n"
+         << "Wartość ewidencyjna - po naliczeniu: " << format_amount(z.wartosc_po, Unit::zl) << "\n"
+         << "Naliczenia bieżące: " << format_amount(z.naliczenia, Unit::zl) << "\n";
 }
 
 // The report's message; 0 when the work was done.

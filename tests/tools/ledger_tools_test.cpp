@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -37,6 +38,22 @@ TEST(LedgerTools, ComputeListsTheMonthAndHistoryShowsACard) {
   ASSERT_EQ(c.status, 0) << c.out;
   EXPECT_NE(c.out.find("Naliczenia miesięczne: 2024.04"), std::string::npos);
   EXPECT_NE(c.out.find("Naliczenia bieżące: "), std::string::npos);
+  // Every total in the Polish form an accountant reads: groups of three digits apart (a
+  // non-breaking space), a decimal comma, then " zł".
+  const std::regex polish("^-?\\d{1,3}(\xC2\xA0\\d{3})*,\\d\\d\xC2\xA0zł$");
+  int totals = 0;
+  for (const char* caption :
+       {"Stan począt.roku: ", "Umorzenia od początku roku - przed naliczeniami: ",
+        "Umorzenia od początku roku - po naliczeniu: ", "Wartość ewidencyjna - przed naliczeniami: ",
+        "Wartość ewidencyjna - po naliczeniu: ", "Naliczenia bieżące: "}) {
+    const std::size_t at = c.out.find(caption);
+    ASSERT_NE(at, std::string::npos) << caption;
+    const std::size_t from = at + std::string(caption).size();
+    const std::string amount = c.out.substr(from, c.out.find('\n', from) - from);
+    EXPECT_TRUE(std::regex_match(amount, polish)) << caption << amount;
+    if (amount.find("\xC2\xA0") != amount.rfind("\xC2\xA0")) ++totals;  // a group apart besides the unit
+  }
+  EXPECT_GT(totals, 0) << "some total has thousands\n" << c.out;
   std::ifstream f(csv);
   std::stringstream body;
   body << f.rdbuf();
