@@ -12,12 +12,12 @@ TableLayout nal_mies(std::string name, std::string title, Group group) {
   l.orientation = Orientation::landscape;
   l.columns = {
       col::number("pozycja", "Pozycja", 14),
-      col::text("nazwa", "Nazwa", 55),
+      col::text("nazwa", "Nazwa", 51),
       col::text("krst", "Kod KRST", 22),
       col::joined({"opis_1", "opis_2"}, "Opis", 45),
       col::text("numer", "Numer", 24),
       col::text("dzial", "Dział", 12),
-      col::text("konto", "Konto ULM", 26),
+      col::text("konto", "Konto ULM", 30),  // "070-0000-000001" whole
       col::number("stawka", "Proc.", 12),
       col::money("umorzenie", "Umorz.", 26).sum(),
       col::money("umorzenie2", "Umorz.nk.", 26).sum(),

@@ -10,6 +10,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "common/codepage.h"
@@ -150,6 +151,28 @@ QFont make_font(double pt, bool bold) {
   return f;
 }
 
+}  // namespace
+
+QFont fitting_font(const QFont& f, const QString& text, qreal width, QPaintDevice* device) {
+  const qreal full = f.pointSizeF();
+  const qreal advance = QFontMetricsF(f, device).horizontalAdvance(text);
+  if (advance <= width || advance <= 0) return f;
+  QFont g = f;
+  auto fits = [&](qreal pt) {
+    g.setPointSizeF(pt);
+    return QFontMetricsF(g, device).horizontalAdvance(text) <= width;
+  };
+  // From the size in proportion (text widths do not scale with the size exactly, hinting
+  // rounds them), up while a quarter point more still fits, down until it fits; at least 1 point.
+  qreal pt = std::max(1.0, std::min(std::floor(full * width / advance * 4) / 4, full - 0.25));
+  while (pt + 0.25 < full && fits(pt + 0.25)) pt += 0.25;
+  while (pt > 1.0 && !fits(pt)) pt = std::max(1.0, pt - 0.25);
+  g.setPointSizeF(pt);
+  return g;
+}
+
+namespace {
+
 // What is common to both kinds of printout: the printer's geometry and fonts in its resolution.
 struct Surface {
   explicit Surface(QPrinter& p, double pt)
@@ -176,7 +199,19 @@ struct Surface {
   void text(QPainter& p, const QRectF& r, Qt::Alignment a, const QString& s, const QFontMetricsF& m) const {
     p.drawText(r, static_cast<int>(a | Qt::AlignVCenter | Qt::TextSingleLine), cut_to_width(s, m, r.width()));
   }
+
+  // An amount or a number is never cut: drawn whole in `f`, or in the largest smaller size of it
+  // that fits the width when the layout could not make room enough.
+  void whole(QPainter& p, const QRectF& r, Qt::Alignment a, const QString& s, const QFont& f) const {
+    p.save();
+    p.setFont(fitting_font(f, s, r.width(), &printer));
+    p.drawText(r, static_cast<int>(a | Qt::AlignVCenter | Qt::TextSingleLine), s);
+    p.restore();
+  }
 };
+
+// What a column of this kind shows must be printed whole.
+bool never_cut(Kind k) { return k == Kind::money || k == Kind::money_zl || k == Kind::number; }
 
 // ---------------------------------------------------------------- tabular reports
 
@@ -185,8 +220,8 @@ class TablePrint {
   TablePrint(const TableLayout& l, const RowList& rows, const ReportValues& v, QPrinter& printer)
       : l_(l), rows_(rows), v_(v), s_(printer, l.font_pt) {
     title_ = q(report_title(l, rows, v));
-    place_columns();
     build_lines();
+    place_columns();
     paginate();
   }
 
@@ -227,12 +262,68 @@ class TablePrint {
     }
     table_w_ = x;
     pad_ = 0.8 * s_.mm;
+    make_room_for_amounts();
     header_h_ = s_.line_h();
     for (std::size_t i = 0; i < l_.columns.size(); ++i) {
       QRectF r = s_.fmb.boundingRect(QRectF(0, 0, std::max(1.0, w_[i] - 2 * pad_), 1e6),
                                      Qt::TextWordWrap | Qt::AlignHCenter, q(l_.columns[i].caption));
       header_h_ = std::max(header_h_, std::min(r.height(), 3 * s_.fmb.height()) + 1.2 * s_.mm);
     }
+  }
+
+  // The widest text a column shows: on the detail lines (their longest text, digits being equally
+  // wide; near enough for texts) in the regular font, and on the subtotals and totals in bold.
+  double widest(std::size_t i) const {
+    const Column& c = l_.columns[i];
+    QString longest;
+    double w = 0;
+    for (const Line& ln : lines_) {
+      if (ln.type == Line::detail) {
+        QString t = q(cell_text_as(value(ln.row, c), c.kind));
+        if (t.size() > longest.size()) longest = std::move(t);
+      } else if ((ln.type == Line::subtotal || ln.type == Line::total) && c.total) {
+        w = std::max(w, s_.fmb.horizontalAdvance(q(cell_text_as(ln.sums[i], c.kind))));
+      }
+    }
+    return std::max(w, s_.fm.horizontalAdvance(longest)) + 2 * pad_ + 0.5 * s_.mm;
+  }
+
+  // Widens the columns of amounts too narrow for what they show. The room comes from the text
+  // columns: first what they have beyond their longest text, then, when that is not enough, from
+  // their text itself (cut, never below half their width); what cannot be made up here is printed
+  // in a smaller size (Surface::whole).
+  void make_room_for_amounts() {
+    const std::size_t n = l_.columns.size();
+    std::vector<double> need(n, 0), slack(n, 0), squeeze(n, 0);
+    double short_by = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!never_cut(l_.columns[i].kind)) continue;
+      need[i] = std::max(0.0, widest(i) - w_[i]);
+      short_by += need[i];
+    }
+    if (short_by <= 0) return;
+    double total_slack = 0, total_squeeze = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (l_.columns[i].kind != Kind::text) continue;
+      const double half = w_[i] / 2;
+      slack[i] = std::max(0.0, w_[i] - std::max(widest(i), half));
+      squeeze[i] = w_[i] - slack[i] - half;
+      total_slack += slack[i];
+      total_squeeze += squeeze[i];
+    }
+    const double from_slack = std::min(short_by, total_slack);
+    const double from_text = std::min(short_by - from_slack, total_squeeze);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (total_slack > 0) w_[i] -= from_slack * slack[i] / total_slack;
+      if (total_squeeze > 0) w_[i] -= from_text * squeeze[i] / total_squeeze;
+      w_[i] += (from_slack + from_text) * need[i] / short_by;
+    }
+    double x = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      x_[i] = x;
+      x += w_[i];
+    }
+    table_w_ = x;
   }
 
   Cell value(std::size_t row, const Column& c) const {
@@ -358,11 +449,15 @@ class TablePrint {
     return y + header_h_;
   }
 
-  void cells(QPainter& p, double y, double h, const std::vector<Cell>& vals, const QFontMetricsF& m) {
+  void cells(QPainter& p, double y, double h, const std::vector<Cell>& vals, const QFont& f,
+             const QFontMetricsF& m) {
     for (std::size_t i = 0; i < l_.columns.size(); ++i) {
       if (std::holds_alternative<std::monostate>(vals[i])) continue;
+      const Column& c = l_.columns[i];
       QRectF r(x_[i] + pad_, y, std::max(0.0, w_[i] - 2 * pad_), h);
-      s_.text(p, r, alignment(l_.columns[i]), q(cell_text_as(vals[i], l_.columns[i].kind)), m);
+      const QString t = q(cell_text_as(vals[i], c.kind));
+      if (never_cut(c.kind)) s_.whole(p, r, alignment(c), t, f);
+      else s_.text(p, r, alignment(c), t, m);
     }
   }
 
@@ -373,7 +468,7 @@ class TablePrint {
         p.setFont(s_.font);
         std::vector<Cell> vals;
         for (const auto& c : l_.columns) vals.push_back(value(ln.row, c));
-        cells(p, y, ln.h, vals, s_.fm);
+        cells(p, y, ln.h, vals, s_.font, s_.fm);
         break;
       }
       case Line::group_header:
@@ -393,7 +488,7 @@ class TablePrint {
           if (l_.columns[i].total) { span = x_[i]; break; }
         }
         s_.text(p, QRectF(pad_, y, std::max(0.0, span - 2 * pad_), ln.h), Qt::AlignLeft, ln.label + ":", s_.fmb);
-        cells(p, y, ln.h, ln.sums, s_.fmb);
+        cells(p, y, ln.h, ln.sums, s_.bold, s_.fmb);
         break;
       }
     }
@@ -518,7 +613,16 @@ class DocumentPrint {
     const double lh = s_.line_h();
     const double pad = 1.0 * s_.mm;
     int value_cols = c.difference ? 3 : 2;
+    // Value columns wide enough for the widest amount they show (within 70 % of the page between
+    // them; beyond that the amount is printed smaller, never cut).
+    double widest = 0;
+    for (const auto& ln : c.lines) {
+      if (rows_.empty()) break;
+      for (const std::string* f : {&ln.before_field, &ln.after_field})
+        widest = std::max(widest, s_.fm.horizontalAdvance(q(cell_text_as(rows_.at(0, *f), ln.kind))));
+    }
     double val_w = std::min(40 * s_.mm, s_.width() * 0.6 / value_cols);
+    val_w = std::min(std::max(val_w, widest + 3 * pad), s_.width() * 0.7 / value_cols);
     double cap_w = s_.width() - val_w * value_cols;
     std::vector<QString> heads = {q(c.caption_header), q(c.before_caption), q(c.after_caption)};
     if (c.difference) heads.push_back(q(c.difference_caption));
@@ -549,9 +653,10 @@ class DocumentPrint {
         }
         texts.push_back(q(cell_text_as(diff, ln.kind)));
       }
-      for (int i = 0; i <= value_cols; ++i) {
-        s_.text(p_, QRectF(col_x(i) + pad, y_, col_w(i) - 2 * pad, lh), i == 0 ? Qt::AlignLeft : Qt::AlignRight,
-                texts[static_cast<std::size_t>(i)], s_.fm);
+      s_.text(p_, QRectF(col_x(0) + pad, y_, col_w(0) - 2 * pad, lh), Qt::AlignLeft, texts[0], s_.fm);
+      for (int i = 1; i <= value_cols; ++i) {
+        s_.whole(p_, QRectF(col_x(i) + pad, y_, col_w(i) - 2 * pad, lh), Qt::AlignRight,
+                 texts[static_cast<std::size_t>(i)], s_.font);
       }
       p_.setPen(s_.pen(0.1));
       p_.drawLine(QPointF(0, y_ + lh), QPointF(s_.width(), y_ + lh));

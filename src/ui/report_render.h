@@ -3,6 +3,7 @@
 // "strona N z M" footer of tabular reports, and the one-page form of documents.
 #pragma once
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPrinter>
 #include <QString>
@@ -24,6 +25,10 @@ std::string report_title(const Layout& layout, const RowList& rows, const Report
 
 // Text of a cell as a column of the given kind shows it.
 std::string cell_text_as(const Cell& c, Kind kind);
+
+// `f`, or the largest smaller size of it (in quarter points, at least 1 point) in which `text` is
+// no wider than `width` on `device`: how an amount that must not be cut is fitted into its column.
+QFont fitting_font(const QFont& f, const QString& text, qreal width, QPaintDevice* device);
 
 // A text that fits in `width` with the font metrics given, whole; otherwise its longest beginning
 // that fits followed by "…", so that a reader sees it was cut (empty when not even "…" fits).

@@ -310,6 +310,78 @@ TEST(ReportPrintTest, DocumentShowsTitleFieldsBeforeAfterAndSignatures) {
   run("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + std::string(IRV_BINARY_DIR) + "/report_document'");
 }
 
+// A month's write-offs of a large register: the group subtotal and the total reach
+// 99 999 999 999,99, wider than their columns at the layout's widths. They are printed whole.
+TEST(ReportPrintTest, AmountsAreNeverCut) {
+  test::TempDir dir;
+  const std::optional<Layout> nal = find_layout("nal_mies1");
+  ASSERT_TRUE(nal.has_value());
+  RowList list{"pozycja", "nazwa", "krst", "opis_1", "opis_2", "numer", "dzial", "konto", "stawka", "umorzenie",
+               "umorzenie2"};
+  for (int i = 1; i <= 3; ++i)
+    list.add_row({cell_int(i), cell_text("Hala produkcyjna nr " + std::to_string(i)), cell_text("101-0000-00"),
+                  cell_text("opis"), cell_text(""), cell_text("H/" + std::to_string(i)), cell_text("PROD"),
+                  cell_text("070-0000-000001"), Decimal(250, 2), Money::from_grosze(3333333333333),
+                  Money::from_grosze(3333333333333)});
+  const std::string whole = pdf_amount(Money::from_grosze(9999999999999), Unit::none);
+  const std::string pdf = (dir / "nal.pdf").string();
+  ASSERT_TRUE(print_to_pdf(*nal, list, values(), pdf).ok());
+  auto text = pdf_pages(pdf);
+  for (const char* caption : {"Razem dział PROD:", "Razem naliczenia:"}) {
+    const std::string l = line_with(text, caption);
+    EXPECT_EQ(amounts(l), (std::vector<std::string>{whole, whole})) << l;
+    EXPECT_EQ(l.find("…"), std::string::npos) << l;
+  }
+  EXPECT_EQ(amounts(line_with(text, "H/2")),
+            (std::vector<std::string>{"2,50", "33 333 333 333,33", "33 333 333 333,33"}));
+  // The room came from the texts' spare width: the account beside the amounts stays whole.
+  EXPECT_NE(line_with(text, "H/2").find("070-0000-000001"), std::string::npos) << line_with(text, "H/2");
+  run("pdftoppm -r 80 -png -singlefile '" + pdf + "' '" + std::string(IRV_BINARY_DIR) + "/report_amounts'");
+
+  // No room to make: columns of amounts far too narrow even with the texts beside them halved.
+  // The amounts come out whole in a smaller size.
+  TableLayout tight;
+  tight.name = "ciasny";
+  tight.title = "Próba";
+  tight.columns = {col::text("nazwa", "Nazwa", 12), col::money("umorzenie", "Kwota", 6).sum()};
+  ASSERT_TRUE(print_to_pdf(tight, list, values(), pdf).ok());
+  text = pdf_pages(pdf);
+  std::string all;
+  for (const auto& p : text) all += p;
+  EXPECT_NE(all.find(whole), std::string::npos) << all;
+  EXPECT_NE(all.find("33 333 333 333,33"), std::string::npos) << all;
+
+  // A document's before and after of the largest opening balance a card holds (16,2).
+  RowList doc = document_row();
+  doc.set(0, "wart_ew", Money::from_grosze(999999999999999));
+  doc.set(0, "wart_new", Money::from_grosze(-999999999999999));
+  ASSERT_TRUE(print_to_pdf(sample_document(), doc, values(), pdf).ok());
+  const std::string l = line_with(pdf_pages(pdf), "Wartość brutto");
+  EXPECT_EQ(amounts(l), (std::vector<std::string>{"9 999 999 999 999,99", "-9 999 999 999 999,99",
+                                                 "-19 999 999 999 999,98"}))
+      << l;
+  EXPECT_EQ(l.find("…"), std::string::npos) << l;
+}
+
+// The font of an amount steps down only as far as it must, and never below a point.
+TEST(ReportPrintTest, FittingFontStepsDownToTheWidth) {
+  QFont f;
+  f.setPointSizeF(10);
+  QImage device(100, 100, QImage::Format_RGB32);
+  const QString amount = QStringLiteral("99 999 999 999,99 zł");
+  const qreal full = QFontMetricsF(f, &device).horizontalAdvance(amount);
+  EXPECT_EQ(fitting_font(f, amount, full + 1, &device).pointSizeF(), 10.0);
+  for (qreal width : {full * 0.8, full * 0.5, full * 0.2}) {
+    const QFont g = fitting_font(f, amount, width, &device);
+    EXPECT_LT(g.pointSizeF(), 10.0);
+    EXPECT_LE(QFontMetricsF(g, &device).horizontalAdvance(amount), width) << width;
+    QFont bigger = g;
+    bigger.setPointSizeF(g.pointSizeF() + 0.25);
+    EXPECT_GT(QFontMetricsF(bigger, &device).horizontalAdvance(amount), width) << width;
+  }
+  EXPECT_EQ(fitting_font(f, amount, 0.5, &device).pointSizeF(), 1.0);
+}
+
 TEST(ReportPrintTest, PdfFolderFromOptionOrEnvironmentNeverOverwrites) {
   test::TempDir dir;
   std::string first, second;
