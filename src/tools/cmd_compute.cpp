@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "common/format.h"
 #include "common/paths.h"
 #include "common/settings_files.h"
 #include "data/database.h"
@@ -18,6 +17,7 @@
 #include "valuation/period.h"
 #include "reports/month_export.h"
 #include "tools/registry.h"
+#include "tools/run_totals.h"
 
 namespace irv::tools {
 namespace {
@@ -98,14 +98,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
     return 1;
   }
-  const DepreciationTotals& z = list.totals;
-  io.out << "Pozycji na liście: " << list.size() << "\n"
-         << "Stan począt.roku: " << format_amount(z.stan_pocz_roku, Unit::zl) << "\n"
-         << "Umorzenia od początku roku - przed naliczeniami: " << format_amount(z.umorz_przed, Unit::zl) << "\n"
-         << "Umorzenia od początku roku - po naliczeniu: " << format_amount(z.umorz_po, Unit::zl) << "\n"
-         << "Wartość ewidencyjna - przed naliczeniami: " << format_amount(z.wartosc_przed, Unit::zl) << "\n"
-         << "Wartość ewidencyjna - po naliczeniu: " << format_amount(z.wartosc_po, Unit::zl) << "\n"
-         << "Naliczenia bieżące: " << format_amount(z.naliczenia, Unit::zl) << "\n";
+  print_run_totals(io, list);
   if (!csv_path.empty()) {
     std::ofstream f(fs_path(csv_path), std::ios::binary | std::ios::trunc);
     f << "pozycja,nazwa,krst,dzial,stawka,umorzenie,umorzenie2\n";

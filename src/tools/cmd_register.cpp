@@ -11,7 +11,6 @@
 #include <ostream>
 #include <string>
 
-#include "common/format.h"
 #include "common/clock.h"
 #include "common/helpers.h"
 #include "common/settings_files.h"
@@ -26,6 +25,7 @@
 #include "valuation/preparation_journal.h"
 #include "valuation/year_closing.h"
 #include "tools/registry.h"
+#include "tools/run_totals.h"
 #include "tools/terminal_progress.h"
 
 namespace irv::tools {
@@ -103,17 +103,6 @@ int open_run(Io& io, const char* command, const Place& p, ProgramState& st, RunC
   return 0;
 }
 
-void print_totals(Io& io, const DkList& list) {
-  const DepreciationTotals& z = list.totals;
-  io.out << "Pozycji na liście: " << list.size() << "\n"
-         << "Stan począt.roku: " << format_amount(z.stan_pocz_roku, Unit::zl) << "\n"
-         << "Umorzenia od początku roku - przed naliczeniami: " << format_amount(z.umorz_przed, Unit::zl) << "\n"
-         << "Umorzenia od początku roku - po naliczeniu: " << format_amount(z.umorz_po, Unit::zl) << "\n"
-         << "Wartość ewidencyjna - przed naliczeniami: " << format_amount(z.wartosc_przed, Unit::zl) << "\n"
-         << "Wartość ewidencyjna - po naliczeniu: " << format_amount(z.wartosc_po, Unit::zl) << "\n"
-         << "Naliczenia bieżące: " << format_amount(z.naliczenia, Unit::zl) << "\n";
-}
-
 // The report's message; 0 when the work was done.
 int reported(Io& io, const char* command, const Status& s, const RunReport& r) {
   if (!s.ok()) return failed(io, command, s);
@@ -169,7 +158,7 @@ int run_register(const std::vector<std::string>& args, Io& io) {
   DkList list;
   if (!(s = compute_on_tables(t, st, list)).ok()) return failed(io, "register", s);
   io.out << "Naliczenia miesięczne: " << mies(st.mm_miesiac) << "  " << st.mm_rok << "\n";
-  print_totals(io, list);
+  print_run_totals(io, list);
   if (!consent(io, p, "register", register_question_title(st.mm_rok, mies(st.mm_miesiac)), kQuestionRegister))
     return 1;
   {
