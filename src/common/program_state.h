@@ -2,7 +2,11 @@
 // passed to whoever needs them. No other mutable globals.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/date.h"
 #include "common/mem_file.h"
@@ -24,6 +28,38 @@ class MainWindowHandle {
   virtual ~MainWindowHandle() = default;
   // Moves the focus to the window's "Koniec pracy" button.
   virtual void focus_end_button() = 0;
+};
+
+// Whoever shows the working month (a window's header) listens here. A service that finds that
+// another station moved the month takes the month into the state and tells the listeners; the
+// screens only redraw what they show of it. Every copy of a state shares its listeners.
+class MonthListeners {
+ public:
+  // Stops listening when it is destroyed.
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(std::weak_ptr<MonthListeners> owner, int id) : owner_(std::move(owner)), id_(id) {}
+    Subscription(Subscription&& o) noexcept : owner_(std::move(o.owner_)), id_(std::exchange(o.id_, 0)) {}
+    Subscription& operator=(Subscription&& o) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { cancel(); }
+    void cancel();
+
+   private:
+    std::weak_ptr<MonthListeners> owner_;
+    int id_ = 0;
+  };
+
+  // `fn` is called after the state's working month was changed to another station's month.
+  static Subscription listen(const std::shared_ptr<MonthListeners>& owner, std::function<void()> fn);
+  void notify() const;
+
+ private:
+  void remove(int id);
+  std::vector<std::pair<int, std::function<void()>>> fns_;
+  int next_ = 0;
 };
 
 struct ProgramState {
@@ -76,6 +112,8 @@ struct ProgramState {
   // Period dates fixed at start-up from the working month.
   Date dat_1;
   Date dat_2;
+  // Told when the working month above was taken from MIESIAC.MEM because another station moved it.
+  std::shared_ptr<MonthListeners> month_listeners = std::make_shared<MonthListeners>();
 
   // Posting export, ULM.MEM.
   std::string ulm_pth = default_ulm_pth();  // "c:\\dekrety" on Windows

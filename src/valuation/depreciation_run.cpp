@@ -18,6 +18,7 @@
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/run_journal.h"
+#include "valuation/working_month.h"
 #include "valuation/year_closing.h"
 
 namespace irv {
@@ -72,11 +73,9 @@ Status locate_card(DbfTable& baza, std::uint32_t hint, int pozycja, int f_pozycj
 
 // False (with the report filled) when MIESIAC.MEM no longer holds this station's month.
 bool month_unchanged(const std::string& folder, const ProgramState& st, RunReport& report) {
-  ProgramState file = st;
-  Status s = restore_mem(MemFile::miesiac, folder, file);
-  if (!s.ok()) return true;  // a missing or unreadable file holds no other station's month
-  if (file.mm_miesiac == st.mm_miesiac && file.mm_rok == st.mm_rok && file.mm_rok_rej == st.mm_rok_rej)
-    return true;
+  std::optional<WorkingMonth> moved;
+  // A missing or unreadable file holds no other station's month.
+  if (!month_moved_since(folder, st, moved).ok() || !moved) return true;
   report.outcome = RunReport::Outcome::moved_elsewhere;
   report.message = kMsgMonthMovedElsewhere;
   return false;

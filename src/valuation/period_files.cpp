@@ -1,19 +1,17 @@
 #include "valuation/period_files.h"
 
-#include "common/helpers.h"
 #include "common/settings_files.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/run_journal.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 
 std::string month_moved_message(const ProgramState& file) {
-  return "Miesiąc roboczy został w międzyczasie zmieniony na innym stanowisku na " + mies(file.mm_miesiac) +
-         " " + std::to_string(file.mm_rok) +
-         " - parametry pracy nie zostały zapisane. Zamknij okno i otwórz je ponownie, żeby pracować na "
-         "aktualnym miesiącu.";
+  return month_moved_message(working_month(file), "parametry pracy nie zostały zapisane",
+                             "Zamknij okno i otwórz je ponownie, żeby pracować na aktualnym miesiącu.");
 }
 
 Status load_irv_opc(const std::string& folder, ProgramState& st) {
@@ -47,14 +45,16 @@ std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState&
   // would make it undo a registration that stands, or keep one that does not.
   if (run_journal_pending(folder) || preparation_pending(folder)) return std::string(kMsgSaveWaitsForRun);
 
-  ProgramState file = st;
-  Status s = restore_mem(MemFile::miesiac, folder, file);
-  if (s.ok()) {
-    if (file.mm_miesiac != st.mm_miesiac || file.mm_rok != st.mm_rok || file.mm_rok_rej != st.mm_rok_rej)
-      return month_moved_message(file);
-  } else if (s.cond() != Cond::not_found && s.cond() != Cond::bad_format) {
+  // A missing or damaged MIESIAC.MEM holds no other station's month: it is written anew.
+  std::optional<WorkingMonth> moved;
+  if (Status s = month_moved_since(folder, st, moved); !s.ok()) {
     io = s;
     return std::nullopt;
+  }
+  if (moved) {
+    ProgramState file = st;
+    set_working_month(file, *moved);
+    return month_moved_message(file);
   }
 
   st.mm_miesiac = next.mm_miesiac;
