@@ -1,16 +1,18 @@
 #include "documents/operations.h"
 
 #include <functional>
+#include <optional>
 
 #include "common/codepage.h"
 #include "documents/numbering.h"
 #include "valuation/run_journal.h"
+#include "valuation/working_month.h"
 #include "valuation/formulas.h"
 
 namespace irv {
 namespace {
 
-Status refusal(Cond c, const char* what, const char* message) {
+Status refusal(Cond c, const char* what, const std::string& message) {
   return Status::Error(c, what, message);
 }
 
@@ -97,6 +99,14 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   // is settled: a document written on them before that would be lost. Under the card's lock no
   // run can begin to write meanwhile (it locks the table whole first).
   if (run_journal_pending(p.folder)) return release(refusal(Cond::invalid_argument, what, kMsgRunCutShort));
+  // What the document does to the card was decided on the station's working month. Under the
+  // card's lock no registration, closing or reset can move the month (they lock the table whole
+  // before they write it), so the month the file holds now is the one the document lands in: one
+  // another station has moved refuses the document, naming it, and this station follows it.
+  std::optional<WorkingMonth> moved;
+  s = follow_working_month(p.folder, *p.state, moved);
+  if (s.ok() && moved) s = refusal(Cond::invalid_argument, what, document_month_moved_message(*moved));
+  if (!s.ok()) return release(s);
   Card now;
   s = note(load_card(*p.baza, binding, recno, now), OpKind::read, *p.baza, "read card");
   if (s.ok() && refuse_withdrawn && !now.do_dnia.empty())
@@ -127,6 +137,11 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
 std::string basis(const std::string& typed) { return rtrim(utf8_left(typed, kBasisLength)); }
 
 }  // namespace
+
+std::string document_month_moved_message(const WorkingMonth& file) {
+  return month_moved_message(file, "dokument nie został zarejestrowany",
+                             "Otwórz go ponownie, żeby pracować na aktualnym miesiącu.");
+}
 
 Status register_zw(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& after,
                    OperationRecord& out) {

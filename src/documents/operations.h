@@ -22,6 +22,7 @@
 #include "valuation/card.h"
 #include "valuation/card_table.h"
 #include "valuation/period.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 
@@ -50,6 +51,11 @@ inline constexpr const char* kMsgCardWriteFailedKept =
     "Nie udało się zapisać zmian na karcie ani cofnąć zapisu dokumentu w historii karty - "
     "sprawdź historię karty: zapis dokumentu nr ";
 inline constexpr const char* kMsgNoOperationDate = "Podaj datę operacji.";
+
+// Refusal of a document when MIESIAC.MEM no longer holds the station's working month (another
+// station registered a month, closed or reset the year, or set the month): names the month in the
+// file.
+std::string document_month_moved_message(const WorkingMonth& file);
 
 // How many characters of a document's basis the record and the card keep.
 inline constexpr std::size_t kBasisLength = 40;
@@ -83,7 +89,9 @@ struct DocumentInput {
 // operation date lies in the working month (mm_miesiac, mm_rok), adds them to the card's pending
 // fields and sets its podstawa2 and dnia. A document changing nothing is still registered.
 // Refused, with nothing drawn or written, when the card is gone (Cond::not_found, kMsgCardGone),
-// held elsewhere (Cond::locked, kMsgCardBusy), was withdrawn meanwhile (Cond::invalid_argument,
+// held elsewhere (Cond::locked, kMsgCardBusy), when MIESIAC.MEM holds another working month than
+// the state (Cond::invalid_argument, document_month_moved_message; the state then takes the file's
+// month and its listeners are told), was withdrawn meanwhile (Cond::invalid_argument,
 // kMsgCardWithdrawnMeanwhile), differs in any field from `in.shown` (changed by another station
 // since the screen opened: Cond::invalid_argument, kMsgCardChangedMeanwhile), or without an operation
 // date (Cond::invalid_argument, kMsgNoOperationDate); a failure of drawing the number
@@ -104,7 +112,7 @@ Status register_wz(DocumentPlace& place, const DocumentInput& in, OperationRecor
 // to `new_opening`, then, whatever the month of the operation date, adds the five changes to the
 // card's correction fields and sets umorz_bkpo = umorz_bk - umorz_bknk.
 // REQUIRES: check_bo_allowed passed for the card when the screen opened.
-// Refused when the card is gone or held elsewhere, as register_zw.
+// Refused when the card is gone or held elsewhere, or when the working month moved, as register_zw.
 Status register_bo(DocumentPlace& place, const DocumentInput& in, const FiveAmounts& new_opening,
                    OperationRecord& out);
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "documents/numbering.h"
 #include "valuation/formulas.h"
 #include "valuation/run_journal.h"
+#include "support/run_command.h"
 #include "valuation/register_fixture.h"
 #include "valuation/valuation_scenario.h"
 
@@ -486,6 +489,78 @@ TEST(DocumentRefusals, ACardChangedElsewhereSinceTheScreenOpenedIsRefused) {
   EXPECT_TRUE(reg.history(1).empty());
   EXPECT_EQ(reg.card(1), changed);
   EXPECT_EQ(reg.counters().enum_zw, 0);
+}
+
+// Another station, a process of its own, registers May after this station logged in with May as
+// its working month. A document registered here afterwards (its screen opened after the
+// registration, so the card shown is the card as it is) is decided on the month the file holds:
+// it is refused naming June, with nothing drawn or written, and the station follows June. A ZW
+// dated in May must never go into the card's pending change, which now belongs to June.
+TEST(DocumentsBesideAnotherStation, AMonthRegisteredElsewhereRefusesTheDocumentNamingIt) {
+  IRV_LINUX_ONLY("stanowisko w procesie potomnym z fork()");
+#ifndef _WIN32
+  struct Case {
+    const char* what;
+    int pozycja;
+    std::function<Status(DocumentPlace&, const DocumentInput&, OperationRecord&)> doc;
+  };
+  const Case cases[] = {
+      {"ZW", 1,
+       [](DocumentPlace& p, const DocumentInput& in, OperationRecord& op) {
+         return register_zw(p, in, five("12000.00", "12000.00", "0", "2500.00", "0"), op);
+       }},
+      {"WZ", 1, [](DocumentPlace& p, const DocumentInput& in, OperationRecord& op) { return register_wz(p, in, op); }},
+      {"BO", 2,
+       [](DocumentPlace& p, const DocumentInput& in, OperationRecord& op) {
+         return register_bo(p, in, five("5100.00", "5100.00", "0", "5100.00", "0"), op);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Documents reg;
+    int told = 0;
+    const MonthListeners::Subscription header =
+        MonthListeners::listen(reg.state.month_listeners, [&] { ++told; });
+    OtherStation other(reg.dir.str(), reg.today);
+    ASSERT_EQ(other.registers_month(), 0);
+    ASSERT_EQ(reg.month_file().mm_miesiac, 6);
+
+    const DocumentInput in = reg.input(c.pozycja, "2024.05.20");
+    DocumentPlace p = reg.place();
+    OperationRecord op;
+    const Status s = c.doc(p, in, op);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.detail(), document_month_moved_message(WorkingMonth{6, 2024, true}));
+    EXPECT_NE(s.detail().find("na CZERWIEC 2024 - dokument nie został zarejestrowany"), std::string::npos)
+        << s.detail();
+    EXPECT_TRUE(reg.history(c.pozycja).empty());
+    const ProgramState n = reg.counters();
+    EXPECT_EQ(n.enum_zw + n.enum_wz + n.enum_bo, 0);
+    EXPECT_EQ(reg.card(c.pozycja), in.shown);
+    // The station works on June from now on, and the windows showing the month were told.
+    EXPECT_EQ(reg.state.mm_miesiac, 6);
+    EXPECT_EQ(reg.state.mm_rok, 2024);
+    EXPECT_EQ(told, 1);
+  }
+
+  // Registered again, the May-dated ZW is recorded and left off the card, as a ZW dated before
+  // the working month is; one dated in June goes into June's pending change.
+  Documents reg;
+  OtherStation other(reg.dir.str(), reg.today);
+  ASSERT_EQ(other.registers_month(), 0);
+  DocumentPlace p = reg.place();
+  OperationRecord op;
+  const FiveAmounts up = five("12000.00", "12000.00", "0", "2500.00", "0");
+  ASSERT_FALSE(register_zw(p, reg.input(1, "2024.05.20"), up, op).ok());
+  const Card booked = reg.card(1);
+  Status s = register_zw(p, reg.input(1, "2024.05.20"), up, op);
+  ASSERT_TRUE(s.ok()) << s.to_string();
+  EXPECT_EQ(op.miesiac, 5);
+  EXPECT_EQ(reg.card(1).z_w, booked.z_w);
+  s = register_zw(p, reg.input(1, "2024.06.03"), five("11000.00", "11000.00", "0", "2500.00", "0"), op);
+  ASSERT_TRUE(s.ok()) << s.to_string();
+  EXPECT_EQ(reg.card(1).z_w, booked.z_w + zl("1000.00"));
+#endif
 }
 
 }  // namespace

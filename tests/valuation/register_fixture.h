@@ -3,6 +3,11 @@
 // the scenario ("a class at 10 %", "a card accepted on 15 January for 1 200 zł").
 #pragma once
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <memory>
 #include <string>
 
@@ -133,5 +138,74 @@ inline void repair_damaged(const std::string& d, bool all = false) {
     }
   }
 }
+
+#ifndef _WIN32
+// Another station in a process of its own on working folder `dir`: it opens the run's four tables
+// as a station does, reads the working month from MIESIAC.MEM, computes it and registers it on
+// `today`. start() forks it and it waits; go() lets it work and waits for its end.
+class OtherStation {
+ public:
+  OtherStation(std::string dir, Date today) : dir_(std::move(dir)), today_(today) {}
+  OtherStation(const OtherStation&) = delete;
+  OtherStation& operator=(const OtherStation&) = delete;
+  ~OtherStation() {
+    if (pid_ > 0) go();
+  }
+
+  void start() {
+    ASSERT_EQ(pipe(go_), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      close(go_[1]);
+      char c;
+      if (read(go_[0], &c, 1) != 1) _exit(10);
+      _exit(registers());
+    }
+    close(go_[0]);
+  }
+
+  // The station's exit code: 0 when it registered the month.
+  int go() {
+    if (pid_ <= 0) return -1;
+    const pid_t kid = pid_;
+    pid_ = 0;
+    if (write(go_[1], "g", 1) != 1) return -2;
+    close(go_[1]);
+    int status = 0;
+    if (waitpid(kid, &status, 0) != kid || !WIFEXITED(status)) return -3;
+    return WEXITSTATUS(status);
+  }
+
+  // start() and go(): the month registered by the other station before the caller goes on.
+  int registers_month() {
+    start();
+    return go();
+  }
+
+ private:
+  int registers() {
+    std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+    for (auto [t, name] : {std::pair{&baza, "BAZA"}, {&krst, "KRST"}, {&obroty, "OBROTY"}, {&odpisy, "ODPISY"}})
+      if (!data::DbfTable::open(data::table_path(dir_, name), {}, *t).ok()) return 11;
+    RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+    ProgramState st;
+    if (!restore_mem(MemFile::miesiac, dir_, st).ok()) return 12;
+    fix_period_dates(st);
+    DkList list;
+    if (!compute_on_tables(t, st, list).ok()) return 13;
+    RunClaim claim;
+    if (!claim.acquire(dir_).ok()) return 14;
+    RunReport rep;
+    if (!register_on_tables(t, claim, dir_, st, list, today_, rep).ok()) return 15;
+    return rep.outcome == RunReport::Outcome::done ? 0 : 16;
+  }
+
+  std::string dir_;
+  Date today_;
+  pid_t pid_ = 0;
+  int go_[2] = {-1, -1};
+};
+#endif
 
 }  // namespace irv::testing
