@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "output/xls_writer.h"
 #include "valuation/period.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 
@@ -56,8 +57,29 @@ RapFields RapService::opening_fields(Date today) {
   return f;
 }
 
+std::string report_month_moved_message(const WorkingMonth& file) {
+  return month_moved_message(file, "raport nie został wykonany",
+                             "Wykonaj go jeszcze raz, żeby objął aktualny miesiąc.");
+}
+
+std::optional<RunOutcome> RapService::month_moved() {
+  if (t_.folder.empty()) return std::nullopt;
+  std::optional<WorkingMonth> moved;
+  Status s = follow_working_month(t_.folder, st_, moved);
+  if (!s.ok()) return fail(s);
+  if (!moved) return std::nullopt;
+  prompts_.message(report_month_moved_message(*moved), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+  return RunOutcome::refused;
+}
+
 RunOutcome RapService::fail(const Status& s) {
   if (s.cond() == Cond::cancelled) return RunOutcome::refused;  // the user stopped it
+  // A registration elsewhere met while the list was built: the next report is built for the month
+  // it left.
+  if (s.context() == kMsgRepeatReport && !t_.folder.empty()) {
+    std::optional<WorkingMonth> moved;
+    follow_working_month(t_.folder, st_, moved).ignore();
+  }
   // The refusals the lists and the export answer with are their own messages.
   for (const char* refusal : {kMsgMonthNotComputed, kMsgBadMonth, kMsgRepeatReport, kMsgFolderProblem}) {
     if (s.context() == refusal) {
@@ -108,6 +130,7 @@ std::string RapService::month_period(int miesiac, int rok) const {
 }
 
 RunOutcome RapService::print_ksiega(const RapFields& f) {
+  if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   if (std::string problem = filter_problem(f.filter); !problem.empty()) {
     prompts_.message(problem, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return RunOutcome::refused;
@@ -129,6 +152,7 @@ RunOutcome RapService::print_ksiega(const RapFields& f) {
 }
 
 RunOutcome RapService::print_stan(const RapFields& f) {
+  if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   std::vector<Card> rows;
   Status s = build_stan(t_, st_, rows, progress());
   built();
@@ -145,6 +169,7 @@ RunOutcome RapService::print_stan(const RapFields& f) {
 }
 
 RunOutcome RapService::print_nal(const RapFields& f) {
+  if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   std::vector<NalRow> rows;
   Status s = build_month(t_, st_, f.miesiac, f.rok, rows, progress());
   built();
@@ -163,6 +188,7 @@ RunOutcome RapService::print_nal(const RapFields& f) {
 }
 
 RunOutcome RapService::print_realised(const RapFields& f) {
+  if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   std::vector<TmuRow> rows;
   if (busy_) busy_(true);
   Status s = build_realised(t_, f.um_rok, rows, progress());
@@ -182,6 +208,7 @@ RunOutcome RapService::print_realised(const RapFields& f) {
 }
 
 RunOutcome RapService::print_plan(const RapFields& f) {
+  if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   std::vector<PlanRow> rows;
   if (busy_) busy_(true);
   Status s = build_plan(t_, st_, rows, progress());
@@ -197,6 +224,7 @@ RunOutcome RapService::print_plan(const RapFields& f) {
 }
 
 RunOutcome RapService::generate(const RapFields& f) {
+  if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   posting_ = {};
   if (f.miesiac < 0 || f.miesiac > 12) return fail(Status::Error(Cond::invalid_argument, kMsgBadMonth));
   if (month_not_computed(st_, f.miesiac, f.rok)) return fail(Status::Error(Cond::invalid_argument, kMsgMonthNotComputed));

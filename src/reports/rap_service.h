@@ -18,6 +18,7 @@
 #include "reports/posting.h"
 #include "reports/report_copies.h"
 #include "reports/report_lists.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 
@@ -72,6 +73,10 @@ Status latest_write_off(const ReportTables& t, int& miesiac, int& rok);
 // else empty.
 std::string filter_problem(const KsiegaFilter& f);
 
+// Refusal of a report when MIESIAC.MEM no longer holds the station's working month: names the
+// month in the file.
+std::string report_month_moved_message(const WorkingMonth& file);
+
 class RapService {
  public:
   // `state`: the program state (working month, company line, FLT.MEM and ULM.MEM variables).
@@ -91,6 +96,10 @@ class RapService {
   // Told before and after a long walk (the wait message of the realised write-offs).
   void on_busy(std::function<void(bool)> fn) { busy_ = std::move(fn); }
 
+  // Each report and "Generuj" first read the working month from its file: when another station
+  // moved it, the state takes that month (its listeners, the windows' headers, are told) and the
+  // report is refused with report_month_moved_message. A list met by a registration while it is
+  // built is refused with kMsgRepeatReport, and the state follows the month it left.
   RunOutcome print_ksiega(const RapFields& f);
   RunOutcome print_stan(const RapFields& f);
   RunOutcome print_nal(const RapFields& f);
@@ -106,6 +115,8 @@ class RapService {
 
  private:
   RunOutcome fail(const Status& s);
+  // A refusal (or a failure reading the file) when the working month moved; see print_ksiega.
+  std::optional<RunOutcome> month_moved();
   // The list is built: whatever showed its progress goes away.
   void built() { progress().finish(); }
   // Writes the copy when asked; false when it was asked and could not be written.

@@ -17,6 +17,7 @@
 #include "valuation/formulas.h"
 #include "valuation/period.h"
 #include "valuation/preparation_journal.h"
+#include "valuation/working_month.h"
 #include "valuation/year_closing.h"
 
 namespace irv {
@@ -37,7 +38,7 @@ Status need(const ReportTables& t, bool krst, bool dzialy, bool odpisy) {
 // working month and the journal of the cards' preparation.
 struct RunState {
   std::uint32_t odpisy = 0;
-  std::string miesiac;
+  std::optional<WorkingMonth> month;  // empty: no MIESIAC.MEM (or a damaged one) in the folder
   bool pending = false;
   friend bool operator==(const RunState&, const RunState&) = default;
 };
@@ -49,29 +50,32 @@ Status run_state(const ReportTables& t, RunState& out) {
     if (!s.ok()) return s;
   }
   if (!t.folder.empty()) {
-    std::ifstream f(fs_path(mem_path(MemFile::miesiac, t.folder)), std::ios::binary);
-    std::ostringstream b;
-    b << f.rdbuf();
-    out.miesiac = b.str();
+    Status s = read_working_month(t.folder, out.month);
+    if (!s.ok()) return s;
     out.pending = preparation_pending(t.folder);
   }
   return Status::Ok();
 }
 
 // Runs `build` between two looks at the run's state; a list built while they differ is dropped.
+// `s` is the state whose working month the list is built for (nullptr: a list that does not
+// depend on it): a file holding another month, before or after, drops the list too, since the
+// cards are then booked and prepared for a month the list does not speak of.
 template <class List, class Build>
-Status consistent(const ReportTables& t, List& out, Build&& build) {
+Status consistent(const ReportTables& t, const ProgramState* s, List& out, Build&& build) {
   RunState before, after;
-  Status s = run_state(t, before);
-  if (!s.ok()) return s;
-  s = build();
-  if (s.ok()) s = run_state(t, after);
-  if (s.ok() && !(before == after)) {
+  Status st = run_state(t, before);
+  if (!st.ok()) return st;
+  const auto stale = [&](const RunState& r) { return s != nullptr && r.month && *r.month != working_month(*s); };
+  if (stale(before)) return Status::Error(Cond::in_use, kMsgRepeatReport);
+  st = build();
+  if (st.ok()) st = run_state(t, after);
+  if (st.ok() && (!(before == after) || stale(after))) {
     out.clear();
     return Status::Error(Cond::in_use, kMsgRepeatReport);
   }
-  if (!s.ok()) out.clear();
-  return s;
+  if (!st.ok()) out.clear();
+  return st;
 }
 
 // Every live record of the table, reporting progress now and then.
@@ -312,7 +316,7 @@ Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFi
   const std::string kr = utf8_to_cp1250(f.kr), dz = utf8_to_cp1250(f.dz);
   const ClassRateLookup class_rate = d.class_rate();
   std::vector<std::string> numer_keys;
-  return consistent(t, out, [&] {
+  return consistent(t, &s, out, [&] {
     Card c;
     Status w = walk(*t.baza, progress, "Księga inwentarzowa", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
@@ -353,7 +357,7 @@ Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card
   if (!b.ok().ok()) return b.ok();
   const CardTexts tx(t.baza->layout());
   const int limit = limit_year(s);
-  return consistent(t, out, [&] {
+  return consistent(t, &s, out, [&] {
     Card c;
     Status w = walk(*t.baza, progress, "Stan kartoteki umorzeń", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
@@ -405,7 +409,7 @@ Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, in
   Status st = need(t, false, false, true);
   if (!st.ok()) return st;
   const CardTexts tx(t.baza->layout());
-  return consistent(t, out, [&] {
+  return consistent(t, &s, out, [&] {
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
     Status w = month_odpisy(*t.odpisy, rok, miesiac, odp);
     if (!w.ok()) return w;
@@ -494,7 +498,7 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
   Dictionaries d;
   if (!(st = load_dictionaries(t, d)).ok()) return st;
   const CardTexts tx(t.baza->layout());
-  return consistent(t, out, [&] {
+  return consistent(t, nullptr, out, [&] {
     // The year's write-offs month by month through tag odpisy2, gathered by card.
     std::unordered_map<int, TmuRow> sums;
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
@@ -572,7 +576,7 @@ Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<Plan
     }
     states.push_back(sm);
   }
-  return consistent(t, out, [&] {
+  return consistent(t, &s, out, [&] {
     std::unordered_map<int, std::array<Money, 12>> booked;
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
     for (int m = 1; m < first; ++m) {

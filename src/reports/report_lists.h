@@ -8,9 +8,11 @@
 // empty list, when the user asks to: it only reads, so stopping leaves everything as it was.
 //
 // The builders only read. While one runs, another station may register a month; each builder
-// compares the state of the run (ODPISY's record count, MIESIAC.MEM, a pending preparation)
-// before and after, and answers Cond::in_use with kMsgRepeatReport when it moved, so that a list
-// mixing two states is never printed.
+// compares the state of the run (ODPISY's record count, the working month in MIESIAC.MEM, a
+// pending preparation) before and after, and answers Cond::in_use with kMsgRepeatReport when it
+// moved, so that a list mixing two states is never printed. The month the list is built for (the
+// state's working month) is part of what is compared: a file holding another month, before or
+// after, is answered the same way, since its cards are booked and prepared for that month.
 #pragma once
 
 #include <array>

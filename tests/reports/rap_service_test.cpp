@@ -10,6 +10,7 @@
 #include "reports/rap_service.h"
 #include "reports/ui/rap_layouts.h"
 #include "reports_fixture.h"
+#include "support/run_command.h"
 #include "support/scripted_prompts.h"
 #include "ui/report_print.h"
 
@@ -290,6 +291,82 @@ TEST_F(RapServiceTest, PrintoutsReadFromPdf) {
   EXPECT_NE(text.find("Plan amortyzacji na rok 2024"), std::string::npos) << text;
   EXPECT_NE(text.find("Środek nr 1"), std::string::npos);
 }
+
+// The first look at the walk lets the other station register the month, and the walk goes on
+// once it has: the report starts before the registration and ends after it.
+class RegistrationMidway : public Progress {
+ public:
+  explicit RegistrationMidway(testing::OtherStation& other) : other_(other) {}
+  void update(std::uint64_t, std::uint64_t, std::string_view) override {
+    if (!done_) {
+      done_ = true;
+      code = other_.go();
+    }
+  }
+  int code = -1;
+
+ private:
+  testing::OtherStation& other_;
+  bool done_ = false;
+};
+
+// Another station, a process of its own, registers March while this station's reports window is
+// open on March: registered before "Drukuj", or while the list is walked. The inventory book and
+// the plan are never handed out for March from cards booked and prepared for April: the report
+// is refused (naming April when the month had moved before it began) and the station follows
+// April, so that the report asked again is built for April.
+struct StaleMonthCase {
+  const char* what;
+  RunOutcome (RapService::*report)(const RapFields&);
+  bool midway;
+};
+void PrintTo(const StaleMonthCase& c, std::ostream* os) { *os << c.what; }
+
+class RapServiceBesideAnotherStation : public RapServiceTest, public ::testing::WithParamInterface<StaleMonthCase> {};
+
+TEST_P(RapServiceBesideAnotherStation, AMonthRegisteredElsewhereIsNeverReportedOnTheOldMonth) {
+  IRV_LINUX_ONLY("stanowisko w procesie potomnym z fork()");
+#ifndef _WIN32
+  const StaleMonthCase& c = GetParam();
+  int told = 0;
+  const MonthListeners::Subscription header = MonthListeners::listen(s.month_listeners, [&] { ++told; });
+  const RapFields f = fields();
+  RapService r = service();
+  testing::OtherStation other(dir.str(), Date::ymd(2024, 4, 2));
+  other.start();
+  RegistrationMidway midway(other);
+  if (c.midway) {
+    r.set_progress(&midway);
+  } else {
+    ASSERT_EQ(other.go(), 0);
+  }
+
+  EXPECT_EQ((r.*c.report)(f), RunOutcome::refused);
+  if (c.midway) {
+    ASSERT_EQ(midway.code, 0);
+  }
+  EXPECT_TRUE(printer.jobs.empty());
+  ASSERT_FALSE(prompts.messages().empty());
+  EXPECT_EQ(prompts.messages().back().text,
+            c.midway ? std::string(kMsgRepeatReport) : report_month_moved_message(WorkingMonth{4, 2024, true}));
+  EXPECT_EQ(s.mm_miesiac, 4);
+  EXPECT_EQ(told, 1);
+
+  // Asked again, it is built for April.
+  r.set_progress(nullptr);
+  EXPECT_EQ((r.*c.report)(f), RunOutcome::done);
+  EXPECT_EQ(printer.jobs.size(), 1u);
+  EXPECT_EQ(s.mm_miesiac, 4);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, RapServiceBesideAnotherStation,
+    ::testing::Values(StaleMonthCase{"ksiega_before", &RapService::print_ksiega, false},
+                      StaleMonthCase{"ksiega_midway", &RapService::print_ksiega, true},
+                      StaleMonthCase{"plan_before", &RapService::print_plan, false},
+                      StaleMonthCase{"plan_midway", &RapService::print_plan, true}),
+    [](const ::testing::TestParamInfo<StaleMonthCase>& i) { return std::string(i.param.what); });
 
 }  // namespace
 }  // namespace irv

@@ -101,6 +101,8 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   user_label_->setText(utf8_to_qstring(trim(st_.has_imie) + " " + trim(st_.has_nazwisko)));
   setWindowTitle(utf8_to_qstring("Ewidencja środków trwałych - " + st_.main_adr));
   show_month();
+  // A document or a report that found the month moved by another station takes it into the state.
+  month_watch_ = MonthListeners::listen(st_.month_listeners, [this] { show_month(); });
 }
 
 MainIrv::~MainIrv() {

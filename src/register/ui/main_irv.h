@@ -197,6 +197,8 @@ class MainIrv : public QWidget, public MainWindowHandle {
   std::array<QPushButton*, static_cast<std::size_t>(Button::count)> buttons_{};
   // The caption, date and document of a withdrawal, shown only for a withdrawn card.
   std::vector<QWidget*> withdrawn_widgets_;
+  // Last: it stops listening before the label it redraws goes.
+  MonthListeners::Subscription month_watch_;
 };
 
 // Opens all tables and shows the main register window, modeless; the window is stored in

@@ -185,8 +185,15 @@ QGroupBox* IrvRap::build_ksiega() {
   return box;
 }
 
+void IrvRap::show_year() {
+  plan_box_->setTitle(QStringLiteral("Plan amortyzacji na rok: ") + QString::number(st_.mm_rok));
+}
+
 QGroupBox* IrvRap::build_plan() {
-  auto* box = new QGroupBox(QStringLiteral("Plan amortyzacji na rok: ") + QString::number(st_.mm_rok), this);
+  auto* box = new QGroupBox(this);
+  plan_box_ = box;
+  show_year();
+  month_watch_ = MonthListeners::listen(st_.month_listeners, [this] { show_year(); });
   print_[kPlan] = button(kPrint[kPlan], box);
   copy_[kPlan] = new QCheckBox(QString::fromUtf8(kCopy[kPlan]), box);
   auto* l = new QHBoxLayout(box);

@@ -71,6 +71,7 @@ class IrvRap : public QDialog {
   QSpinBox* um_year() const { return um_rok_; }
   QGroupBox* um_section() const { return um_box_; }
   QPushButton* print_button(int i) const { return print_[i]; }  // ksiega, plan, stan, nal, um
+  QGroupBox* plan_section() const { return plan_box_; }
   QPushButton* generate_button() const { return generate_; }
   QPushButton* cancel_button() const { return cancel_; }
   // The size the window opens at on a screen large enough: the month list's columns whole.
@@ -94,6 +95,8 @@ class IrvRap : public QDialog {
   void build_keyboard();
   void size_to_contents();
   void show_fields(const RapFields& f);
+  // The plan's header names the working year as the state holds it now.
+  void show_year();
   // Runs one action with the progress window over it.
   template <class Fn>
   RunOutcome with_progress(Fn&& fn);
@@ -132,6 +135,9 @@ class IrvRap : public QDialog {
   QTableView* grid2_ = nullptr;
   MonthListModel* month_model_ = nullptr;
   PostingModel* posting_model_ = nullptr;
+  QGroupBox* plan_box_ = nullptr;
+  // Last: it stops listening before the widgets it redraws go.
+  MonthListeners::Subscription month_watch_;
 };
 
 // "Raporty" of the main window: opens the window beside it (or brings the one already open to the
