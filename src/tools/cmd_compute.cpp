@@ -15,6 +15,7 @@
 #include "valuation/depreciation_run.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/period.h"
+#include "valuation/working_month.h"
 #include "reports/month_export.h"
 #include "tools/registry.h"
 #include "tools/run_totals.h"
@@ -51,7 +52,9 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     return 2;
   }
   ProgramState st;
-  Status s = restore_mem(MemFile::miesiac, dir, st);
+  WorkingMonth month;
+  Status s = read_working_month(dir, month);
+  if (s.ok()) set_working_month(st, month);
   if (!s.ok()) {
     io.err << "irvtool compute: brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac)
            << "): " << s.detail() << "\n";

@@ -23,6 +23,7 @@
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
+#include "valuation/working_month.h"
 #include "valuation/year_closing.h"
 #include "tools/registry.h"
 #include "tools/run_totals.h"
@@ -90,7 +91,9 @@ bool consent(Io& io, const Place& p, const char* command, const std::string& tit
 
 // The month of MIESIAC.MEM, the claim of the run and the tables; 0 when all is there.
 int open_run(Io& io, const char* command, const Place& p, ProgramState& st, RunClaim& claim, Tables& t) {
-  Status s = restore_mem(MemFile::miesiac, p.dir, st);
+  WorkingMonth month;
+  Status s = read_working_month(p.dir, month);
+  if (s.ok()) set_working_month(st, month);
   if (!s.ok()) {
     io.err << "irvtool " << command << ": brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac)
            << "): " << s.detail() << "\n";

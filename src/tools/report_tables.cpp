@@ -6,12 +6,15 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "valuation/period.h"
+#include "valuation/working_month.h"
 
 namespace irv::tools {
 
 bool open_for_reports(const std::string& dir, const char* who, ProgramState& st, OpenReportTables& t,
                       std::ostream& err) {
-  Status s = restore_mem(MemFile::miesiac, dir, st);
+  WorkingMonth month;
+  Status s = read_working_month(dir, month);
+  if (s.ok()) set_working_month(st, month);
   if (!s.ok()) {
     err << who << ": brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac) << "): " << s.detail() << "\n";
     return false;

@@ -1041,9 +1041,9 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
   s = read_preparation(folder, journal);
   if (s.cond() == Cond::not_found) return Status::Ok();
   if (!s.ok()) return s;
-  ProgramState month;
-  if (!(s = restore_mem(MemFile::miesiac, folder, month)).ok()) return s;
-  if (month.mm_rok != journal.rok || month.mm_miesiac != journal.miesiac) {
+  WorkingMonth month;
+  if (!(s = read_working_month(folder, month)).ok()) return s;
+  if (month.rok != journal.rok || month.miesiac != journal.miesiac) {
     // Written by a registration that never moved the month: nothing of it was applied.
     return remove_preparation(folder, t.env);
   }
@@ -1146,7 +1146,9 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   if (preparation_unfinished(folder, report)) return Status::Ok();
   // The month as the other stations left it.
   ProgramState cur = st;
-  s = restore_mem(MemFile::miesiac, folder, cur);
+  WorkingMonth file;
+  s = read_working_month(folder, file);
+  if (s.ok()) set_working_month(cur, file);
   if (!s.ok() && s.cond() != Cond::not_found) return s;
   const TableGuard g(t.conditions, "reset_year_on_tables");
   if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
@@ -1176,11 +1178,11 @@ std::string month_and_year(int rok, int miesiac) { return mies(miesiac) + " " + 
 
 Status settle_booking(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
                       const LockRetry& retry, RunReport& report) {
-  ProgramState month;
-  Status s = restore_mem(MemFile::miesiac, folder, month);
+  WorkingMonth month;
+  Status s = read_working_month(folder, month);
   if (!s.ok() && s.cond() != Cond::not_found) return s;
   // The month moved: the booking was complete and on disk before it did.
-  if (s.ok() && (month.mm_rok != j.rok || month.mm_miesiac != j.miesiac)) return remove_run_journal(folder, t.env);
+  if (s.ok() && (month.rok != j.rok || month.miesiac != j.miesiac)) return remove_run_journal(folder, t.env);
   if (!(s = tables_sound(g, {t.baza, t.odpisy})).ok()) return s;
   TableLocks locks;
   bool refused = false;
@@ -1212,7 +1214,9 @@ Status settle_booking(RunTables& t, const TableGuard& g, const std::string& fold
 Status settle_closing(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
                       const LockRetry& retry, RunReport& report) {
   ProgramState month;
-  Status s = restore_mem(MemFile::miesiac, folder, month);
+  WorkingMonth file;
+  Status s = read_working_month(folder, file);
+  if (s.ok()) set_working_month(month, file);
   if (!s.ok() && s.cond() != Cond::not_found) return s;
   month.mm_rok = j.rok;
   month.mm_miesiac = j.miesiac;
@@ -1290,7 +1294,11 @@ Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder
     if (!s.ok() || report.outcome != RunReport::Outcome::done) return s;
     settled = report.message;
     // The working month as the settling left it.
-    if (restore_mem(MemFile::miesiac, folder, st).ok()) fix_period_dates(st);
+    WorkingMonth month;
+    if (read_working_month(folder, month).ok()) {
+      set_working_month(st, month);
+      fix_period_dates(st);
+    }
   }
   RunReport prepared;
   if (!(s = finish_preparation(t, claim, folder, prepared, retry)).ok()) return s;

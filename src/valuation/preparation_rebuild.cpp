@@ -12,6 +12,7 @@
 #include "valuation/monthly_run.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/run_journal.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 namespace {
@@ -105,10 +106,10 @@ Status rebuild_preparation(RunTables& t, const RunClaim& claim, const std::strin
     return Status::Error(Cond::invalid_argument, "odtworzenie kart",
                          "najpierw trzeba dokończyć przerwaną operację naliczeń (plik NALICZ.JRN) - otwórz "
                          "\"Naliczenia miesięczne\"");
-  ProgramState month;
-  Status s = restore_mem(MemFile::miesiac, folder, month);
+  WorkingMonth month;
+  Status s = read_working_month(folder, month);
   if (!s.ok()) return s;
-  const int rok = month.mm_rok, miesiac = month.mm_miesiac;
+  const int rok = month.rok, miesiac = month.miesiac;
   const int prev_rok = miesiac == 1 ? rok - 1 : rok, prev_miesiac = miesiac == 1 ? 12 : miesiac - 1;
   std::map<int, std::vector<ObrotRecord>> docs, prev_docs;
   if (!(s = read_month_obroty(*t.obroty, rok, miesiac, docs)).ok()) return s;
@@ -167,9 +168,9 @@ PreparationOutcome offer_preparation_rebuild(const std::string& folder, Prompts&
   const PreparationCheck check = check_preparation(folder);
   if (check.state == PreparationCheck::State::none) return PreparationOutcome::none;
   if (check.state == PreparationCheck::State::sound) return PreparationOutcome::sound;
-  ProgramState month;
-  Status s = restore_mem(MemFile::miesiac, folder, month);
-  if (ask && !prompts.question(preparation_damaged_question(check.why, month.mm_rok, month.mm_miesiac),
+  WorkingMonth month = working_month(ProgramState{});
+  Status s = read_working_month(folder, month);
+  if (ask && !prompts.question(preparation_damaged_question(check.why, month.rok, month.miesiac),
                                kTitlePreparationDamaged, false, Icon::exclamation)) {
     prompts.message(kMsgPreparationLeftDamaged, kTitleRefusal, 0, Icon::exclamation);
     return PreparationOutcome::declined;

@@ -7,14 +7,18 @@ namespace irv {
 
 WorkingMonth working_month(const ProgramState& st) { return {st.mm_miesiac, st.mm_rok, st.mm_rok_rej}; }
 
-Status read_working_month(const std::string& folder, std::optional<WorkingMonth>& out) {
-  out.reset();
+Status read_working_month(const std::string& folder, WorkingMonth& out) {
   ProgramState file;
   Status s = restore_mem(MemFile::miesiac, folder, file);
-  if (s.ok()) {
-    out = working_month(file);
-    return s;
-  }
+  if (s.ok()) out = working_month(file);
+  return s;
+}
+
+Status read_working_month(const std::string& folder, std::optional<WorkingMonth>& out) {
+  out.reset();
+  WorkingMonth m;
+  Status s = read_working_month(folder, m);
+  if (s.ok()) out = m;
   if (s.cond() == Cond::not_found || s.cond() == Cond::bad_format) return Status::Ok();
   return s;
 }

@@ -23,8 +23,13 @@ struct WorkingMonth {
 // The working month the state holds.
 WorkingMonth working_month(const ProgramState& st);
 
-// The working month of `folder`'s MIESIAC.MEM. Empty when the file is missing or damaged: it
-// then holds no station's month. A file that could not be read otherwise is the status returned.
+// The working month of `folder`'s MIESIAC.MEM, for an operation that cannot go on without it: a
+// missing file is Cond::not_found, a damaged one Cond::bad_format (`out` is then left as it was).
+Status read_working_month(const std::string& folder, WorkingMonth& out);
+
+// The same for a comparison with a station's month: empty when the file is missing or damaged,
+// since it then holds no station's month. A file that could not be read otherwise is the status
+// returned.
 Status read_working_month(const std::string& folder, std::optional<WorkingMonth>& out);
 
 // Puts `m` into the state's working month (mm_miesiac, mm_rok, mm_rok_rej). The period the value
