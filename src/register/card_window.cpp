@@ -1,5 +1,6 @@
 #include "register/card_window.h"
 
+#include <optional>
 #include <vector>
 
 #include "common/codepage.h"
@@ -10,6 +11,7 @@
 #include "valuation/card_table.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
+#include "valuation/working_month.h"
 
 namespace irv::reg {
 
@@ -166,6 +168,16 @@ bool CardWindow::may_unlock() const {
 }
 
 bool CardWindow::write_unlocked(Unlockable u, Money value) {
+  unlocked_refusal_ = kMsgUnlockedNotSaved;
+  // The opening values may be typed only while January is the working month: another station may
+  // have registered it since this one read it, and January's write-offs were booked from them.
+  std::optional<WorkingMonth> moved;
+  if (!follow_working_month(ta_.folder(), st_, moved).ok()) return false;
+  if (moved) {
+    unlocked_refusal_ = month_moved_message(*moved, "wartość nie została zapisana na karcie",
+                                            "Wartości otwarcia można zmieniać tylko w styczniu.");
+    return false;
+  }
   if (!ta_.go(rekord_, data::baza::kAlias)) return false;
   std::vector<data::FieldChange> changes;
   switch (u) {

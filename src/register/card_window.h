@@ -89,8 +89,11 @@ class CardWindow {
   bool may_unlock() const;
   // The unlocked field left with this value: written to the card at once, with the correction of
   // its track set to 0 for the three opening values. False (nothing written) when the card could
-  // not be written (held by another station, gone).
+  // not be written (held by another station, gone) or when MIESIAC.MEM no longer holds the
+  // station's working month (the state then takes the file's month and its listeners are told);
+  // unlocked_refusal() is then what to tell the user.
   bool write_unlocked(Unlockable u, Money value);
+  const std::string& unlocked_refusal() const { return unlocked_refusal_; }
 
   // "Korekta BO" allowed by the remaining value of the last activation (not above 0).
   bool bo_allowed() const;
@@ -106,6 +109,7 @@ class CardWindow {
   CardTexts texts_;
   ValueBlock values_;
   std::string operation_date_, kind_;
+  std::string unlocked_refusal_;
 };
 
 inline constexpr const char* kMsgUnlockedNotSaved =

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/settings_files.h"
 #include "data/schema.h"
 #include "card_window_fixture.h"
 #include "valuation/period.h"
@@ -153,6 +154,30 @@ TEST(CardWindow, UnlockedValueOfACardHeldElsewhereIsNotWritten) {
   EXPECT_FALSE(w.write_unlocked(Unlockable::wartosc_bo, Money::from_zl(1500)));
   other->unlock_all();
   EXPECT_EQ(f.stored(recno).wartosc_bo, Money::from_grosze(615040));
+}
+
+// Another station registered January (MIESIAC.MEM now holds February) while this one still had
+// January: an opening value typed in the unlocked field is not written, the refusal names
+// February, and the station follows it, so the field no longer unlocks.
+TEST(CardWindow, UnlockedValueAfterAnotherStationMovedTheMonthIsNotWritten) {
+  CardWindowFixture f;
+  const std::uint32_t recno = f.card(7);
+  CardWindow w(f.access, f.st, recno);
+  ASSERT_TRUE(w.open());
+  ASSERT_TRUE(w.may_unlock());
+  int told = 0;
+  const MonthListeners::Subscription header = MonthListeners::listen(f.st.month_listeners, [&] { ++told; });
+  ProgramState other = f.st;
+  other.mm_miesiac = 2;
+  ASSERT_TRUE(save_mem(MemFile::miesiac, f.dir.str(), other).ok());
+
+  EXPECT_FALSE(w.write_unlocked(Unlockable::wartosc_bo, Money::from_zl(1500)));
+  EXPECT_NE(w.unlocked_refusal().find("na LUTY 2025 - wartość nie została zapisana"), std::string::npos)
+      << w.unlocked_refusal();
+  EXPECT_EQ(f.stored(recno).wartosc_bo, Money::from_grosze(615040));
+  EXPECT_EQ(f.st.mm_miesiac, 2);
+  EXPECT_EQ(told, 1);
+  EXPECT_FALSE(w.may_unlock());
 }
 
 TEST(CardWindow, KorektaBoOnlyWithoutRemainingValue) {

@@ -282,7 +282,7 @@ void OldSrt::leave_unlocked(Unlockable u) {
   const Money typed = Money::from_decimal(decimal_of(e, 2));
   e->setReadOnly(true);
   e->setValidator(nullptr);
-  if (!svc_.write_unlocked(u, typed)) prompts_.message(reg::kMsgUnlockedNotSaved, kTitleRefusal, kAutoCloseMs);
+  if (!svc_.write_unlocked(u, typed)) prompts_.message(svc_.unlocked_refusal(), kTitleRefusal, kAutoCloseMs);
   if (svc_.activate()) show_values();
 }
 
