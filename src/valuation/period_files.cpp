@@ -15,10 +15,13 @@ std::string month_moved_message(const ProgramState& file) {
 }
 
 Status load_irv_opc(const std::string& folder, ProgramState& st) {
-  for (MemFile f : {MemFile::miesiac, MemFile::wyp}) {
-    Status s = restore_mem(f, folder, st);
-    if (!s.ok() && s.cond() != Cond::not_found) return s;
-  }
+  // A month moved by another station reaches this one here, and the windows showing it.
+  WorkingMonth month;
+  Status s = read_working_month(folder, month);
+  if (s.ok()) take_working_month(st, month);
+  if (!s.ok() && s.cond() != Cond::not_found) return s;
+  s = restore_mem(MemFile::wyp, folder, st);
+  if (!s.ok() && s.cond() != Cond::not_found) return s;
   return Status::Ok();
 }
 

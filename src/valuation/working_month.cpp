@@ -29,6 +29,12 @@ void set_working_month(ProgramState& st, const WorkingMonth& m) {
   st.mm_rok_rej = m.rok_rej;
 }
 
+void take_working_month(ProgramState& st, const WorkingMonth& m) {
+  if (m == working_month(st)) return;
+  set_working_month(st, m);
+  if (st.month_listeners) st.month_listeners->notify();
+}
+
 Status month_moved_since(const std::string& folder, const ProgramState& st, std::optional<WorkingMonth>& moved) {
   Status s = read_working_month(folder, moved);
   if (moved && *moved == working_month(st)) moved.reset();
@@ -37,9 +43,7 @@ Status month_moved_since(const std::string& folder, const ProgramState& st, std:
 
 Status follow_working_month(const std::string& folder, ProgramState& st, std::optional<WorkingMonth>& moved) {
   Status s = month_moved_since(folder, st, moved);
-  if (!moved) return s;
-  set_working_month(st, *moved);
-  if (st.month_listeners) st.month_listeners->notify();
+  if (moved) take_working_month(st, *moved);
   return s;
 }
 

@@ -36,12 +36,15 @@ Status read_working_month(const std::string& folder, std::optional<WorkingMonth>
 // formulas speak of (dat_1, dat_2) stays as it was fixed at start-up.
 void set_working_month(ProgramState& st, const WorkingMonth& m);
 
+// Takes `m` into the state's working month, as set_working_month, and tells the state's listeners
+// (the windows showing the month) when it differs from the month the state held.
+void take_working_month(ProgramState& st, const WorkingMonth& m);
+
 // The month in `folder`'s file when it is not the one `st` holds (another station moved it);
 // empty when it is the same, or when the file is missing or damaged.
 Status month_moved_since(const std::string& folder, const ProgramState& st, std::optional<WorkingMonth>& moved);
 
-// As month_moved_since, and when the month moved the station follows it: the file's month goes
-// into `st` and the state's listeners (the windows showing the month) are told.
+// As month_moved_since, and when the month moved the station follows it (take_working_month).
 Status follow_working_month(const std::string& folder, ProgramState& st, std::optional<WorkingMonth>& moved);
 
 // The refusal of an operation decided on a month another station has moved: names the month in

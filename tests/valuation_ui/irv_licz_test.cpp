@@ -456,6 +456,30 @@ TEST(IrvLicz, EntryHoldsTheClaimWhileOpenAndCallsBackWhenClosedByEscape) {
   EXPECT_TRUE(after.acquire(reg.dir.str()).ok());  // released with the window
 }
 
+// Another station registered March after this one read its month: the window opens on April,
+// the month the file holds under the claim, and the station and the windows showing the month
+// follow it (otherwise "Zarejestruj" would be refused as moved at every opening of the window).
+TEST(IrvLicz, EntryOpensOnTheMonthAnotherStationMovedTo) {
+  MarchRegister reg;
+  ProgramState other = reg.st;
+  other.mm_miesiac = 4;
+  ASSERT_TRUE(save_mem(MemFile::miesiac, reg.dir.str(), other).ok());
+  int told = 0;
+  const MonthListeners::Subscription header = MonthListeners::listen(reg.st.month_listeners, [&] { ++told; });
+  QString title;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w != nullptr) {
+      title = w->windowTitle();
+      QTest::keyClick(w, Qt::Key_Escape);
+    }
+  });
+  EXPECT_TRUE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
+  EXPECT_EQ(title, QString::fromUtf8(irv_licz_caption("KWIECIEŃ", 2024)));
+  EXPECT_EQ(reg.st.mm_miesiac, 4);
+  EXPECT_EQ(told, 1);
+}
+
 // A registration that died while preparing the cards for March left its journal: the entry
 // finishes it before the window opens, and keeps the window shut while another station holds a
 // card still to be prepared.

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/codepage.h"
 #include "common/helpers.h"
@@ -33,6 +34,7 @@
 #include "reports/month_export.h"
 #include "valuation/ui/dk_rows.h"
 #include "valuation/ui/run_messages.h"
+#include "valuation/working_month.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -379,6 +381,16 @@ bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const C
       return false;
     }
     if (!report.message.empty()) prompts.message(report.message, kTitleDone, kAutoCloseMs);
+  }
+  // The window computes and registers the month the file holds under the claim: one another
+  // station registered since this one read it would only be refused as moved at "Zarejestruj".
+  {
+    std::optional<WorkingMonth> moved;
+    s = follow_working_month(ta.folder(), st, moved);
+    if (!s.ok()) {
+      show_failure(prompts, s);
+      return false;
+    }
   }
   {
     IrvLicz window(ta, st, prompts, clock, std::move(claim), parent);
