@@ -23,6 +23,8 @@
 #include "register_fixture.h"
 #include "support/qt/headers.h"
 #include "support/qt/keyboard_checks.h"
+#include "common/settings_files.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 namespace {
@@ -141,6 +143,22 @@ TEST(MainIrv, EveryWidgetIsBuiltUnderItsCaption) {
     EXPECT_TRUE(w->button(b)->toolTip().startsWith(QStringLiteral("Tu będ"))) << w->button(b)->text().toStdString();
   }
   EXPECT_TRUE(w->button(B::departments)->isEnabled());
+}
+
+// A document or a report that finds the working month moved by another station takes it into
+// the state: the month shown at the top follows at once, without waiting for the window to be
+// activated again.
+TEST(MainIrv, TheMonthShownFollowsAMonthMovedElsewhere) {
+  MainIrvFixture f;
+  auto w = f.open({.irv_licz = [] {}, .dok_zw = [] {}, .dok_wz = [] {}});
+  ASSERT_EQ(text(w->month_label()), trim(mies(3)) + " 2024");
+  ProgramState other = f.st;
+  other.mm_miesiac = 4;
+  ASSERT_TRUE(save_mem(MemFile::miesiac, f.dir.str(), other).ok());
+  std::optional<WorkingMonth> moved;
+  ASSERT_TRUE(follow_working_month(f.dir.str(), f.st, moved).ok());
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(text(w->month_label()), trim(mies(4)) + " 2024");
 }
 
 TEST(MainIrv, EmptyRegister) {

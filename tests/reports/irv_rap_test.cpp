@@ -18,6 +18,7 @@
 #include "reports/ui/rap_models.h"
 #include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
+#include "common/settings_files.h"
 
 namespace irv {
 namespace {
@@ -127,6 +128,23 @@ TEST_F(IrvRapTest, RefusalsCloseByThemselves) {
   w->um_year()->setValue(2020);
   EXPECT_EQ(w->print_realised(), RunOutcome::refused);
   EXPECT_EQ(prompts.last_message().text, "Nie ma nic do drukowania w roku: 2020");
+}
+
+// Another station registered its way to January 2025 since this window opened on March 2024:
+// "Drukuj" of the plan is refused naming the month in the file, and the plan's header names the
+// year the station now works in.
+TEST_F(IrvRapTest, AMonthMovedElsewhereIsNamedAndTheHeaderFollows) {
+  ASSERT_EQ(w->plan_section()->title(), "Plan amortyzacji na rok: 2024");
+  ProgramState other = st;
+  other.mm_rok = 2025;
+  other.mm_miesiac = 1;
+  other.mm_rok_rej = false;
+  ASSERT_TRUE(save_mem(MemFile::miesiac, dir.str(), other).ok());
+  QTest::mouseClick(w->print_button(IrvRap::kPlan), Qt::LeftButton);
+  EXPECT_EQ(prompts.last_message().text, report_month_moved_message(WorkingMonth{1, 2025, false}));
+  EXPECT_EQ(prompts.last_message().title, "Nic z tego...");
+  EXPECT_EQ(w->plan_section()->title(), "Plan amortyzacji na rok: 2025");
+  EXPECT_EQ(st.mm_rok, 2025);
 }
 
 TEST_F(IrvRapTest, MonthReportGridAndPostings) {
