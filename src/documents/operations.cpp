@@ -140,7 +140,7 @@ std::string basis(const std::string& typed) { return rtrim(utf8_left(typed, kBas
 
 std::string document_month_moved_message(const WorkingMonth& file) {
   return month_moved_message(file, "dokument nie został zarejestrowany",
-                             "Otwórz go ponownie, żeby pracować na aktualnym miesiącu.");
+                             "Sprawdź datę operacji i zarejestruj dokument ponownie.");
 }
 
 Status register_zw(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& after,

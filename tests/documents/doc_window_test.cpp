@@ -332,6 +332,31 @@ TEST(DocWindow, ABasisOfSixtyCharactersKeepsFortyWholeLetters) {
   EXPECT_TRUE(QString::fromStdString(kept).endsWith(QString::fromUtf8("przeszacowań ż")));
 }
 
+// Another station moved the working month to June while the ZW window stood open on May: the
+// window names June, writes nothing and stays open; the station works on June from then on, so
+// the document registered again is dated against June.
+TEST(DocWindow, AMonthMovedElsewhereIsNamedAndNothingIsWritten) {
+  Docs f;
+  auto w = f.open(DocScreen::zw, f.card1);
+  w->show();
+  ProgramState other = f.st;
+  other.mm_miesiac = 6;
+  ASSERT_TRUE(save_mem(MemFile::miesiac, f.dir.str(), other).ok());
+  type(w->after(0), "12000,00");
+  type(w->basis(), "Modernizacja");
+  EXPECT_FALSE(w->register_document());
+  EXPECT_EQ(f.prompts.last_message().text, document_month_moved_message(WorkingMonth{6, 2024, true}));
+  EXPECT_EQ(f.prompts.last_message().title, "Nic z tego...");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(f.history(1), 0u);
+  EXPECT_EQ(f.st.mm_miesiac, 6);
+
+  // Dated in May, before June: recorded and left off the card.
+  EXPECT_TRUE(w->register_document());
+  EXPECT_EQ(f.history(1), 1u);
+  EXPECT_EQ(f.stored(f.card1).z_w, Money());
+}
+
 TEST(DocWindow, ACardDeletedOrHeldElsewhereIsRefused) {
   Docs f;
   const Card before = f.stored(f.card1);
