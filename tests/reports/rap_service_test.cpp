@@ -292,6 +292,7 @@ TEST_F(RapServiceTest, PrintoutsReadFromPdf) {
   EXPECT_NE(text.find("Środek nr 1"), std::string::npos);
 }
 
+#ifndef _WIN32
 // The first look at the walk lets the other station register the month, and the walk goes on
 // once it has: the report starts before the registration and ends after it.
 class RegistrationMidway : public Progress {
@@ -309,6 +310,7 @@ class RegistrationMidway : public Progress {
   testing::OtherStation& other_;
   bool done_ = false;
 };
+#endif
 
 // Another station, a process of its own, registers March while this station's reports window is
 // open on March: registered before "Drukuj", or while the list is walked. The inventory book and
