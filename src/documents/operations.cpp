@@ -6,8 +6,8 @@
 #include "common/codepage.h"
 #include "documents/numbering.h"
 #include "valuation/run_journal.h"
-#include "valuation/working_month.h"
 #include "valuation/formulas.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 namespace {
