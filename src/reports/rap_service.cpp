@@ -68,6 +68,7 @@ std::optional<RunOutcome> RapService::month_moved() {
   Status s = follow_working_month(t_.folder, st_, moved);
   if (!s.ok()) return fail(s);
   if (!moved) return std::nullopt;
+  built();  // nothing will be built: no progress window over the message
   prompts_.message(report_month_moved_message(*moved), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
   return RunOutcome::refused;
 }
@@ -132,6 +133,7 @@ std::string RapService::month_period(int miesiac, int rok) const {
 RunOutcome RapService::print_ksiega(const RapFields& f) {
   if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   if (std::string problem = filter_problem(f.filter); !problem.empty()) {
+    built();
     prompts_.message(problem, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return RunOutcome::refused;
   }
