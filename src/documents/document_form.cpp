@@ -1,6 +1,10 @@
 #include "documents/document_form.h"
 
+#include <utility>
+#include <vector>
+
 #include "data/schema.h"
+#include "documents/document_checks.h"
 #include "valuation/card_table.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
@@ -13,6 +17,37 @@ FiveAmounts before_values(DocScreen doc, const Card& c, const ProgramState& st) 
             c.umorz_bo + c.umorz_bk, c.umorz_bonk + c.umorz_bknk};
   const Period p = period_of(st);
   return {wart_ew(c, p), wart_ew2(c, p), wart_ew3(c, p), um_ak(c, p), um_ak3(c, p)};
+}
+
+std::array<const char*, 5> row_captions(DocScreen doc) {
+  switch (doc) {
+    case DocScreen::zw:
+      return {"Wartość ewidencyjna", "- w tym podl.umorzeniu", "- w tym podl.um.nkoszt.", "Umorzenia roczne",
+              "- w tym um.niekosztowe"};
+    case DocScreen::wz: return {"Wartość ewidencyjna", "- w tym podl.umorzeniu", nullptr, "Umorzenia roczne", nullptr};
+    case DocScreen::bo:
+      return {"Wartość bilansu otwarcia", "- w tym podl.umorzeniu", "- w tym podl.um.nkoszt.", "Umorzenia w BO",
+              "- w tym um.niekosztowe"};
+  }
+  return {};
+}
+
+bool confirm_document(Prompts& prompts, const DocumentForm& f, const FiveAmounts& typed, Date data,
+                      const ProgramState& st) {
+  if (f.doc != DocScreen::wz) {
+    const std::array<const char*, 5> captions = row_captions(f.doc);
+    const std::array<Money, 5> values{typed.gross, typed.depreciable, typed.noncost, typed.write_off,
+                                      typed.write_off_nk};
+    std::vector<std::pair<std::string, Money>> rows;
+    for (std::size_t i = 0; i < captions.size(); ++i) rows.emplace_back(captions[i], values[i]);
+    const std::string lines = negative_lines(rows);
+    if (!lines.empty() &&
+        !prompts.question(negative_question(lines, "Zarejestrować dokument"), kTitleNegative, false, Icon::exclamation))
+      return false;
+  }
+  const DocKind kind = f.doc == DocScreen::zw ? DocKind::zw : f.doc == DocScreen::wz ? DocKind::wz : DocKind::bo;
+  const std::string q = outside_month_question(kind, data, st.mm_miesiac, st.mm_rok);
+  return q.empty() || prompts.question(q, kTitleOutsideMonth, false, Icon::exclamation);
 }
 
 bool open_document_form(data::TableAccess& ta, const ProgramState& st, DocScreen doc, std::uint32_t rekord,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/codepage.h"
+#include "documents/document_checks.h"
 #include "documents/numbering.h"
 #include "valuation/run_journal.h"
 #include "valuation/formulas.h"
@@ -148,8 +149,8 @@ Status register_zw(DocumentPlace& p, const DocumentInput& in, const FiveAmounts&
   const Period period = p.state ? period_of(*p.state) : Period{};
   // A change dated in another month waits for the registration that makes its month the working
   // month (or, dated before it, is not applied at all).
-  const bool in_working_month = p.state && !in.data.empty() && in.data.month() == p.state->mm_miesiac &&
-                                in.data.year() == p.state->mm_rok;
+  const bool in_working_month = p.state && !in.data.empty() &&
+                                document_month(in.data, p.state->mm_miesiac, p.state->mm_rok) == DocMonth::working;
   std::function<void(const OperationRecord&, Card&)> apply;
   if (in_working_month)
     apply = [](const OperationRecord& op, Card& c) {

@@ -15,6 +15,7 @@
 
 #include "common/codepage.h"
 #include "common/settings_files.h"
+#include "documents/document_checks.h"
 #include "documents/numbering.h"
 #include "data/schema.h"
 #include "register/register_fixture.h"
@@ -169,6 +170,7 @@ TEST(DokZw, DatedNextMonthLowersWriteOffsOrChangesNothingAndIsNumberedAllTheSame
     auto w = f.open(DocScreen::zw, f.card1);
     type(w->after(0), "12000");
     type(w->date(), "20240603");
+    f.prompts.answer({true});  // registered although dated outside May
     ASSERT_TRUE(w->register_document());
     EXPECT_EQ(w->registered().miesiac, 6);
     EXPECT_EQ(f.stored(f.card1), before);  // waits for June
@@ -196,6 +198,7 @@ TEST(DokWz, TheWithdrawalDateDecidesTheComputationThatFollows) {
   for (const Case& k : {Case{"20240515", true, false}, Case{"20240410", false, false}, Case{"20240612", true, true}}) {
     SCOPED_TRACE(k.date);
     Docs f;
+    f.prompts.default_answer = true;  // registered although dated outside May
     auto w = f.open(DocScreen::wz, f.card1);
     EXPECT_EQ(w->windowTitle().toStdString(), "Wycofanie środka trwałego z ewidencji");
     EXPECT_EQ(w->after(0), nullptr);
@@ -387,6 +390,70 @@ TEST(DocWindow, ACardDeletedOrHeldElsewhereIsRefused) {
   ASSERT_TRUE(load_numbering(f.dir.str(), counters).ok());
   EXPECT_EQ(counters.enum_zw + counters.enum_wz, 0);
   (void)before;
+}
+
+// A document dated outside May asks first, "Nie" by default, and says what becomes of the card;
+// "Nie" leaves the window open on what was typed, with no number drawn and nothing written.
+TEST(DocWindow, ADateOutsideTheWorkingMonthAsksBeforeRegistering) {
+  struct Case {
+    DocScreen doc;
+    const char* date;
+    const char* says;
+  };
+  for (const Case& k : {Case{DocScreen::zw, "20240415", "NIE zostanie wprowadzona"},
+                        Case{DocScreen::zw, "20240603", "CZERWIEC 2024"},
+                        Case{DocScreen::wz, "20240410", "nie będzie umarzany już od bieżącego miesiąca"},
+                        Case{DocScreen::bo, "20240701", "LIPIEC 2024"}}) {
+    SCOPED_TRACE(k.date);
+    Docs f;
+    const std::uint32_t rekord = k.doc == DocScreen::bo ? f.card2 : f.card1;
+    const int pozycja = k.doc == DocScreen::bo ? 2 : 1;
+    const Card before = f.stored(rekord);
+    auto w = f.open(k.doc, rekord);
+    w->show();
+    if (w->after(0) != nullptr) type(w->after(0), "4800");
+    type(w->date(), k.date);
+    EXPECT_FALSE(w->register_document());
+    ASSERT_EQ(f.prompts.questions().size(), 1u);
+    const test::Shown q = f.prompts.questions()[0];
+    EXPECT_EQ(q.title, kTitleOutsideMonth);
+    EXPECT_FALSE(q.default_yes);
+    EXPECT_NE(q.text.find("ewidencji (MAJ 2024)"), std::string::npos) << q.text;
+    EXPECT_NE(q.text.find(k.says), std::string::npos) << q.text;
+    EXPECT_TRUE(w->isVisible());
+    if (w->after(0) != nullptr) {
+      EXPECT_EQ(w->after(0)->text().toStdString(), "4800");
+    }
+    EXPECT_EQ(f.stored(rekord), before);
+    EXPECT_EQ(f.history(pozycja), 0u);
+    ProgramState counters;
+    ASSERT_TRUE(load_numbering(f.dir.str(), counters).ok());
+    EXPECT_EQ(counters.enum_zw + counters.enum_wz + counters.enum_bo, 0);
+
+    f.prompts.answer({true});
+    EXPECT_TRUE(w->register_document());
+    EXPECT_EQ(f.history(pozycja), 1u);
+  }
+}
+
+TEST(DocWindow, NegativeValuesAskBeforeRegistering) {
+  Docs f;
+  const Card before = f.stored(f.card1);
+  auto w = f.open(DocScreen::zw, f.card1);
+  w->show();
+  type(w->after(3), "-300");
+  EXPECT_FALSE(w->register_document());
+  ASSERT_EQ(f.prompts.questions().size(), 1u);
+  EXPECT_EQ(f.prompts.questions()[0].title, kTitleNegative);
+  EXPECT_FALSE(f.prompts.questions()[0].default_yes);
+  EXPECT_NE(f.prompts.questions()[0].text.find("Umorzenia roczne: -300,00"), std::string::npos)
+      << f.prompts.questions()[0].text;
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(f.stored(f.card1), before);
+  EXPECT_EQ(f.history(1), 0u);
+  f.prompts.answer({true});
+  ASSERT_TRUE(w->register_document());
+  EXPECT_EQ(w->registered().z_u, Money::from_zl(-2800));
 }
 
 }  // namespace

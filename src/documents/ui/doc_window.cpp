@@ -32,17 +32,11 @@ struct Texts {
 
 Texts texts_of(DocScreen d) {
   switch (d) {
-    case DocScreen::zw:
-      return {"Zmiana wartości środka trwałego", "ZW - zmiana wartości", "wydrukuj ZW",
-              {"Wartość ewidencyjna", "- w tym podl.umorzeniu", "- w tym podl.um.nkoszt.", "Umorzenia roczne",
-               "- w tym um.niekosztowe"}};
+    case DocScreen::zw: return {"Zmiana wartości środka trwałego", "ZW - zmiana wartości", "wydrukuj ZW", row_captions(d)};
     case DocScreen::wz:
-      return {"Wycofanie środka trwałego z ewidencji", "WZ - wycofanie środka ", "wydrukuj WZ",
-              {"Wartość ewidencyjna", "- w tym podl.umorzeniu", nullptr, "Umorzenia roczne", nullptr}};
+      return {"Wycofanie środka trwałego z ewidencji", "WZ - wycofanie środka ", "wydrukuj WZ", row_captions(d)};
     case DocScreen::bo:
-      return {"Zmiana wartości środka trwałego", "BO - korekta bilansu otwarcia", "wydrukuj ",
-              {"Wartość bilansu otwarcia", "- w tym podl.umorzeniu", "- w tym podl.um.nkoszt.", "Umorzenia w BO",
-               "- w tym um.niekosztowe"}};
+      return {"Zmiana wartości środka trwałego", "BO - korekta bilansu otwarcia", "wydrukuj ", row_captions(d)};
   }
   return {};
 }
@@ -187,6 +181,8 @@ bool DocWindow::register_document() {
     date_->setFocus();
     return false;
   }
+  // The user's "Nie" leaves the window open on what was typed.
+  if (!confirm_document(prompts_, form_, typed(), *d, st_)) return false;
   OperationRecord op;
   const Status s = register_document_form(ta_, st_, clock_, form_, typed(), *d, utf8_of(basis_), op);
   if (!s.ok()) {
