@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/codepage.h"
+#include "common/format.h"
 #include "data/employee_table.h"
 #include "lending/employee_name.h"
 
@@ -52,7 +53,7 @@ std::string text_field(const data::Record& r, const char* name) {
   return i < 0 ? std::string() : r.text(i);
 }
 
-Status refusal(Cond c, const char* message) { return Status::Error(c, "rejestracja wydania/zwrotu", message); }
+Status refusal(Cond c, std::string message) { return Status::Error(c, "rejestracja wydania/zwrotu", std::move(message)); }
 
 // The open record a return completes: among the records of the asset and the employee (tag 1),
 // the first registered whose return date is empty; 0 when there is none.
@@ -110,6 +111,11 @@ std::string employee_register_unavailable(data::TableAccess& ta) {
   return "Kartoteka pracowników nie została otwarta - zamknij i otwórz ponownie okno ewidencji.";
 }
 
+std::string return_before_issue(Date zwrot, Date wydanie) {
+  return "Data zwrotu " + format_date(zwrot) + " jest wcześniejsza niż data wydania " + format_date(wydanie) +
+         " - zwrot nie został zarejestrowany.";
+}
+
 LendingPlace lending_place(data::TableAccess& ta) {
   LendingPlace p;
   p.baza = ta.table("BAZA");
@@ -159,6 +165,9 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
     const bool is_out = !date_field(now, "data_wyd").empty();
     if (issue && is_out) s = refusal(Cond::exists, kMsgAlreadyOut);
     if (!issue && (!is_out || int_field(now, "pracownik") != in.pracownik)) s = refusal(Cond::exists, kMsgNotOutAnyMore);
+    // An asset cannot come back before it went out.
+    const Date issued = date_field(now, "data_wyd");
+    if (s.ok() && !issue && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
   }
   if (!s.ok()) {
     release();
@@ -223,6 +232,9 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
     if (s.ok() && list_rec != 0) {
       data::Record before;
       s = wpl.read(list_rec, before);
+      // The record completed may be an older issue than the card's; its date counts too.
+      const Date issued = s.ok() ? date_field(before, "data_wyd") : Date();
+      if (s.ok() && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
       if (s.ok()) {
         undo = {{"data_zwr", Date()}, {"time_zwr", DateTime()}, {"status", text_field(before, "status")}};
         s = wpl.replace(list_rec, {{"data_zwr", in.data}, {"time_zwr", in.time}, {"status", std::string(kStatusBack)}});

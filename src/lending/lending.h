@@ -45,6 +45,9 @@ inline constexpr const char* kMsgNotOutAnyMore =
     "Ten środek został w międzyczasie zwrócony albo wydany innemu pracownikowi na innym stanowisku - zwrot "
     "nie został zarejestrowany.";
 
+// The refusal of a return dated `zwrot`, before the issue of `wydanie` it would complete.
+std::string return_before_issue(Date zwrot, Date wydanie);
+
 // The lending list's status while the asset is out, and after its return.
 inline constexpr const char* kStatusOut = "AKT";
 inline constexpr const char* kStatusBack = "OLD";
@@ -93,7 +96,8 @@ struct LendingOutcome {
 };
 
 // "Zarejestruj". Refusals, with nothing written, carry the message to show as their detail:
-// Cond::invalid_argument (kMsgNoDate; kMsgChooseEmployee with the title kTitleTooLittle),
+// Cond::invalid_argument (kMsgNoDate; kMsgChooseEmployee with the title kTitleTooLittle; a return
+// dated before the card's issue or the issue of the record it completes, return_before_issue),
 // Cond::not_found (kMsgCardGone), Cond::locked (kMsgCardBusy), Cond::exists (kMsgAlreadyOut,
 // kMsgNotOutAnyMore). Other conditions are failures of the tables, also with nothing left
 // written. A failed flush after both writes leaves the operation registered and is in

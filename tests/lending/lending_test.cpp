@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "common/format.h"
 #include "data/file_layer.h"
 #include "lending/employee_name.h"
 #include "lending/lending.h"
@@ -65,15 +66,15 @@ TEST(Lending, IssueAndReturnWriteTheListAndTheCard) {
   EXPECT_EQ(f.ta().table("BAZA")->held_records().size(), 0u);
   EXPECT_EQ(f.ta().table("WPL")->held_records().size(), 0u);
 
-  // The return's window finds the holder and his name; its date is not compared with the issue's.
+  // The return's window finds the holder and his name; the return is dated on or after the issue.
   form = lending::open_lending(f.ta(), f.station->clock, 15, "Z");
   EXPECT_EQ(form.pracownik, 7);
   EXPECT_EQ(form.prac_opis, "Jan Kowalski");
   EXPECT_FALSE(form.employee_choice);
-  ASSERT_TRUE(lending::register_lending(p, input("Z", 15, 7, form.prac_opis, Date::ymd(2024, 3, 1)), &out).ok());
+  ASSERT_TRUE(lending::register_lending(p, input("Z", 15, 7, form.prac_opis, Date::ymd(2024, 3, 12)), &out).ok());
   EXPECT_EQ(out.wpl_recno, 1u);
   w = f.read("WPL", 1);
-  EXPECT_EQ(LendingFixture::date(w, "data_zwr"), Date::ymd(2024, 3, 1));
+  EXPECT_EQ(LendingFixture::date(w, "data_zwr"), Date::ymd(2024, 3, 12));
   EXPECT_EQ(w.datetime(w.layout().find("time_zwr")), kOpened);
   EXPECT_EQ(LendingFixture::text(w, "status"), "OLD");
   c = f.read("BAZA", card);
@@ -193,6 +194,42 @@ TEST(Lending, RefusalsLeaveEverythingAsItWas) {
   EXPECT_TRUE(lending::register_lending(p, input("Z", 5, 2, "", Date::ymd(2024, 3, 7))).ok());
 }
 
+// A return dated before the issue it ends is refused with nothing written: before the card's
+// issue, or before the older issue of the record it would complete; the same day goes through.
+TEST(Lending, AReturnCannotBeDatedBeforeItsIssue) {
+  LendingFixture f;
+  const std::uint32_t card = f.add_card(3, "Wiertarka");
+  // The card says out since 1 February; the open record to complete says since 10 February.
+  ASSERT_TRUE(f.ta().append({{"pozycja", 3}, {"pracownik", 9}, {"data_wyd", Date::ymd(2024, 2, 10)},
+                             {"status", std::string("AKT")}},
+                            "WPL"));
+  ASSERT_TRUE(f.ta().go(card, "BAZA"));
+  ASSERT_TRUE(f.ta().replace({{"data_wyd", Date::ymd(2024, 2, 1)}, {"pracownik", 9}}, "BAZA"));
+  lending::LendingPlace p = place(f);
+  struct Case {
+    Date zwrot;
+    Date wydanie;  // the issue named in the refusal
+  };
+  for (const Case& c : {Case{Date::ymd(2024, 1, 31), Date::ymd(2024, 2, 1)},
+                        Case{Date::ymd(2024, 2, 5), Date::ymd(2024, 2, 10)}}) {
+    SCOPED_TRACE(format_date(c.zwrot));
+    const Status s = lending::register_lending(p, input("Z", 3, 9, "", c.zwrot));
+    EXPECT_EQ(s.cond(), Cond::invalid_argument);
+    EXPECT_EQ(s.detail(), lending::return_before_issue(c.zwrot, c.wydanie));
+    EXPECT_EQ(LendingFixture::date(f.read("BAZA", card), "data_wyd"), Date::ymd(2024, 2, 1));
+    EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 9);
+    const data::Record w = f.read("WPL", 1);
+    EXPECT_TRUE(LendingFixture::date(w, "data_zwr").empty());
+    EXPECT_EQ(LendingFixture::text(w, "status"), "AKT");
+    EXPECT_TRUE(f.ta().table("BAZA")->held_records().empty());
+    EXPECT_TRUE(f.ta().table("WPL")->held_records().empty());
+  }
+  EXPECT_EQ(lending::return_before_issue(Date::ymd(2024, 1, 31), Date::ymd(2024, 2, 1)),
+            "Data zwrotu 2024.01.31 jest wcześniejsza niż data wydania 2024.02.01 - zwrot nie został zarejestrowany.");
+  ASSERT_TRUE(lending::register_lending(p, input("Z", 3, 9, "", Date::ymd(2024, 2, 10))).ok());
+  EXPECT_EQ(LendingFixture::text(f.read("WPL", 1), "status"), "OLD");
+}
+
 // Every single failing file operation of either table, one at a time, during an issue and during
 // a return: the operation is refused with nothing left written, or it is complete.
 TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
@@ -260,7 +297,8 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
         // A card the fault left in the old state is brought into the state the next pass expects.
         if (!s.ok()) {
           lending::LendingPlace ok = place(f);
-          const Status again = lending::register_lending(ok, input(typ, card, 1, "Jan Kowalski", Date::ymd(2024, 3, 1)));
+          const Status again =
+              lending::register_lending(ok, input(typ, card, 1, "Jan Kowalski", Date::ymd(2024, 3, card % 28 + 1)));
           ASSERT_TRUE(again.ok()) << card << " " << again.to_string() << " after " << s.to_string();
         }
       }

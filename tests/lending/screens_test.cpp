@@ -102,6 +102,26 @@ TEST(DokWypWindow, ReturnShowsTheHolderAndWithoutTheRegisterNoIssue) {
   EXPECT_EQ(f.prompts().last_message().timeout_ms, 4000);
 }
 
+TEST(DokWypWindow, AReturnDatedBeforeItsIssueIsRefusedAndTheWindowStays) {
+  LendingFixture f;
+  const std::uint32_t card = f.add_card(4, "Wiertarka");
+  f.add_employee(9, "Jan", "Kowalski");
+  ASSERT_TRUE(f.ta().go(card, "BAZA") && f.ta().replace({{"data_wyd", Date::ymd(2024, 3, 10)}, {"pracownik", 9}}, "BAZA"));
+  DokWyp w(f.ta(), f.station->st, f.prompts(), f.station->clock, 4, "Z");
+  w.show();
+  test::type_text(w.date_field(), QStringLiteral("20240305"));
+  w.register_button()->click();
+  EXPECT_FALSE(w.registered());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(f.prompts().last_message().text, lending::return_before_issue(Date::ymd(2024, 3, 5), Date::ymd(2024, 3, 10)));
+  EXPECT_EQ(f.prompts().last_message().title, "Nic z tego...");
+  EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 9);
+  test::type_text(w.date_field(), QStringLiteral("20240311"));
+  w.register_button()->click();
+  EXPECT_TRUE(w.registered());
+  EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 0);
+}
+
 TEST(DokWypWindow, RegisterClosedWithKoniecLeavesNoEmployeeAndTheWindowAsks) {
   LendingFixture f;
   f.add_card(1, "Biurko");

@@ -150,7 +150,13 @@ void DokWyp::register_operation() {
   }
   switch (s.cond()) {
     case Cond::invalid_argument:
-      prompts_.message(s.detail(), lending::kTitleTooLittle, kAutoCloseMs, Icon::exclamation);
+      // Something missing is "too little data"; a date that cannot be is refused as such.
+      if (s.detail() == lending::kMsgChooseEmployee || s.detail() == lending::kMsgNoDate) {
+        prompts_.message(s.detail(), lending::kTitleTooLittle, kAutoCloseMs, Icon::exclamation);
+      } else {
+        prompts_.message(s.detail(), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+        date_->setFocus();
+      }
       return;
     case Cond::locked:  // another station has the card now: the user may try again
       prompts_.message(s.detail(), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
