@@ -4,8 +4,10 @@
 
 #include "common/codepage.h"
 #include "common/file_lock.h"
+#include "common/format.h"
 #include "common/paths.h"
 #include "data/schema.h"
+#include "documents/document_checks.h"
 #include "documents/history.h"
 #include "documents/numbering.h"
 #include "register/main_register.h"
@@ -53,6 +55,21 @@ const char* fault_text(NewCardFault f) {
     case NewCardFault::none: break;
   }
   return "";
+}
+
+std::string negative_values_question(const NewCard& c) {
+  std::string lines = negative_lines({{"Wartość początkowa", c.wart_pocz},
+                                      {"Podlega umorzeniu", c.wart_pdum},
+                                      {"Podlega umorzeniu - w tym um.niekoszt.", c.wart_pdnk},
+                                      {"Umorzenia początk.", c.wart_umpo},
+                                      {"Umorzenia początk. - w tym um.niekoszt.", c.wart_umpnk}});
+  if (c.stawka < Decimal(0, 2)) lines += "Stawka am.: " + format_decimal(c.stawka) + " %\n";
+  return lines.empty() ? std::string() : negative_question(lines, "Zapisać środek trwały");
+}
+
+bool confirm_new_card(Prompts& prompts, const NewCard& c) {
+  const std::string q = negative_values_question(c);
+  return q.empty() || prompts.question(q, kTitleNegative, false, Icon::exclamation);
 }
 
 int next_position(data::TableAccess& ta) {

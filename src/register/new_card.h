@@ -12,6 +12,7 @@
 #include "common/date.h"
 #include "common/money.h"
 #include "common/program_state.h"
+#include "common/prompts.h"
 #include "common/status.h"
 #include "data/table_access.h"
 
@@ -48,6 +49,12 @@ const char* kind_caption(const std::string& rodzaj);
 enum class NewCardFault { none, start_year, name, krst, dzial };
 NewCardFault check_new_card(NewCard& c);
 const char* fault_text(NewCardFault f);
+
+// The question asked before saving a card with negative values (the five amounts, the rate),
+// naming them; empty when none is below 0. Asked through `prompts` with "Nie" as the default:
+// true when there was nothing to ask or the answer was "Tak".
+std::string negative_values_question(const NewCard& c);
+bool confirm_new_card(Prompts& prompts, const NewCard& c);
 
 // The position the next card gets: the larger of the last card's position (tag baza1) and its
 // record number, plus 1; with no card, the number of records plus 1, plus 1.

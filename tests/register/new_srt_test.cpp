@@ -22,6 +22,7 @@
 #include "documents/numbering.h"
 #include "register/new_card.h"
 #include "register_fixture.h"
+#include "support/scripted_prompts.h"
 #include "support/qt/keyboard_checks.h"
 
 namespace irv {
@@ -90,6 +91,51 @@ TEST(NewSrt, RefusalsInOrderLeaveEverythingTyped) {
   EXPECT_EQ(w->field(NewSrt::Field::nazwa)->text().toStdString(), "Stół");
   EXPECT_EQ(f.access.reccount("BAZA"), 0u);
   EXPECT_EQ(f.access.reccount("OBR"), 0u);
+}
+
+TEST(NewCardService, NegativeValuesAskNamingThem) {
+  reg::NewCard c = reg::new_card_defaults(Date::ymd(2024, 3, 14));
+  c.wart_pocz = c.wart_pdum = Money::from_zl(1000);
+  EXPECT_EQ(reg::negative_values_question(c), "");
+  test::ScriptedPrompts prompts;
+  EXPECT_TRUE(reg::confirm_new_card(prompts, c));
+  EXPECT_TRUE(prompts.shown.empty());
+  c.wart_pdum = Money::from_zl(-1000);
+  c.wart_umpnk = Money::parse("-0.01").value();
+  c.stawka = Decimal(-250, 2);
+  const std::string q = reg::negative_values_question(c);
+  for (const char* part : {"Podlega umorzeniu: -1", "Umorzenia początk. - w tym um.niekoszt.: -0,01", "Stawka am.: -2,50 %",
+                           "Zapisać środek trwały z wartościami ujemnymi?"})
+    EXPECT_NE(q.find(part), std::string::npos) << part << "\n" << q;
+  EXPECT_EQ(q.find("Wartość początkowa"), std::string::npos) << q;
+  EXPECT_FALSE(reg::confirm_new_card(prompts, c));
+  ASSERT_EQ(prompts.questions().size(), 1u);
+  EXPECT_EQ(prompts.questions()[0].text, q);
+  EXPECT_FALSE(prompts.questions()[0].default_yes);
+  prompts.answer({true});
+  EXPECT_TRUE(reg::confirm_new_card(prompts, c));
+}
+
+TEST(NewSrt, ANegativeValueAsksAndNieKeepsEverythingTyped) {
+  NewSrtFixture f;
+  auto w = f.open();
+  NewSrtFixture::fill(*w);
+  w->field(NewSrt::Field::wart_pocz)->clear();
+  NewSrtFixture::type(w->field(NewSrt::Field::wart_pocz), "-500");
+  EXPECT_EQ(w->field(NewSrt::Field::wart_pdum)->text().toStdString(), "-500");
+  EXPECT_FALSE(w->save());
+  ASSERT_EQ(f.prompts.questions().size(), 1u);
+  EXPECT_EQ(f.prompts.questions()[0].title, "Wartości ujemne...");
+  EXPECT_FALSE(f.prompts.questions()[0].default_yes);
+  EXPECT_NE(f.prompts.questions()[0].text.find("Wartość początkowa: -500,00"), std::string::npos)
+      << f.prompts.questions()[0].text;
+  EXPECT_EQ(w->field(NewSrt::Field::wart_pocz)->text().toStdString(), "-500");
+  EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+  EXPECT_EQ(f.access.reccount("OBR"), 0u);
+  w->print_box()->setChecked(false);
+  f.prompts.answer({true});
+  ASSERT_TRUE(w->save());
+  EXPECT_EQ(f.text("BAZA", w->saved().rekord, "wart_pocz"), "-500.00");
 }
 
 TEST(NewSrt, CouplingsWhileTyping) {
