@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "common/helpers.h"
 #include "data/schema.h"
+#include "documents/document_checks.h"
 #include "register/invoice_link.h"
 #include "register/table_read.h"
 #include "valuation/formulas.h"
@@ -184,7 +185,13 @@ bool MainRegister::delete_card(std::uint32_t rekord) {
   return true;
 }
 
+std::string MainRegister::history_delete_refused(std::uint32_t rekord) {
+  const std::optional<OperationRecord> op = history_record(rekord);
+  return op ? history_delete_refusal(*op, st_) : std::string();
+}
+
 bool MainRegister::delete_history(std::uint32_t rekord) {
+  if (!history_delete_refused(rekord).empty()) return false;
   KeepPlace keep(ta_, data::obroty::kAlias);
   if (rekord == 0 || !ta_.go(rekord, data::obroty::kAlias)) return false;
   const bool deleted = ta_.delete_current(data::obroty::kAlias);

@@ -100,7 +100,11 @@ class MainRegister {
   // Deleting the current card with its write-offs and history; WYP_LISTA is left alone. Answers
   // false when the card could not be deleted (nothing else is then touched).
   bool delete_card(std::uint32_t rekord);
-  // Deleting one ZW history record by its record number.
+  // Why the history record may not be deleted, as the message to show: a document of a closed
+  // year stays in the history. Empty when it may be (or cannot be read).
+  std::string history_delete_refused(std::uint32_t rekord);
+  // Deleting one ZW history record by its record number; false, with nothing deleted, for a
+  // document history_delete_refused names.
   bool delete_history(std::uint32_t rekord);
 
   // The correction of the panel's 15 fields, written to the card's record.

@@ -251,6 +251,26 @@ TEST(MainIrv, HistoryButtonsFollowTheRowKind) {
   EXPECT_EQ(f.text("OBR", pz, "rodzaj"), "PZ");
 }
 
+TEST(MainIrv, DeletingADocumentOfAClosedYearIsRefusedBeforeTheQuestion) {
+  MainIrvFixture f;
+  f.st.mm_rok_rej = true;
+  f.card(4, "Serwer");
+  const auto zw = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", 2023}, {"miesiac", 12},
+                                {"dokument", std::string("9 / 2023")}, {"z_w", Money::from_zl(500)}});
+  auto w = f.open();
+  ASSERT_EQ(w->history_model()->rowCount(), 1);
+  EXPECT_TRUE(w->button(MainIrv::Button::delete_history)->isEnabled());
+  f.prompts.default_answer = true;
+  w->delete_history();
+  EXPECT_TRUE(f.prompts.questions().empty());
+  EXPECT_EQ(f.prompts.last_message().text,
+            "Dokument ZW nr 9 / 2023 dotyczy roku 2023, który jest już zamknięty - nie można go usunąć z historii "
+            "karty.");
+  EXPECT_EQ(f.prompts.last_message().title, "Nic z tego...");
+  EXPECT_EQ(w->history_model()->rowCount(), 1);
+  EXPECT_EQ(f.text("OBR", zw, "rodzaj"), "ZW");
+}
+
 TEST(MainIrv, NameSortIgnoresCaseAndKeepsTheCurrentCard) {
   MainIrvFixture f;
   f.card(1, "zegar");

@@ -121,6 +121,31 @@ TEST(MainRegister, DeletingACardRemovesItsRecordsButNotOthers) {
   EXPECT_TRUE(f.access.go(1, "WPL"));
 }
 
+// A value change of a closed year stays in the history; one of the working year, or of the year
+// before while the working year is not opened yet, may be deleted.
+TEST(MainRegister, ADocumentOfAClosedYearIsNotDeletedFromTheHistory) {
+  struct Case {
+    int rok;
+    bool rok_rej;
+    bool deleted;
+  };
+  for (const Case& c : {Case{2023, true, false}, Case{2024, true, true}, Case{2023, false, true},
+                        Case{2022, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.rok) + (c.rok_rej ? " opened" : " not opened"));
+    RegisterFixture f;
+    f.st.mm_miesiac = c.rok_rej ? 3 : 1;
+    f.st.mm_rok = 2024;
+    f.st.mm_rok_rej = c.rok_rej;
+    f.add_card({{"pozycja", 4}});
+    const auto zw = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", c.rok}, {"miesiac", 11},
+                                  {"dokument", std::string("3 / ") + std::to_string(c.rok)}});
+    MainRegister m(f.access, f.st, f.clock);
+    EXPECT_EQ(m.history_delete_refused(zw).empty(), c.deleted) << m.history_delete_refused(zw);
+    EXPECT_EQ(m.delete_history(zw), c.deleted);
+    EXPECT_EQ(f.access.go(zw, "OBR"), !c.deleted);
+  }
+}
+
 TEST(MainRegister, CorrectionSortCycleAndSearch) {
   RegisterFixture f;
   const auto c = f.add_card({{"pozycja", 12}, {"nazwa", std::string("żuraw")}, {"numer", std::string("INW-1")}});

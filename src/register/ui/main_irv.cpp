@@ -650,6 +650,10 @@ void MainIrv::delete_history() {
   const QModelIndex i = history_->currentIndex();
   if (!i.isValid() || qstring_to_utf8(history_model_->row(i.row()).cells.value(0)) != "ZW") return;
   const std::uint32_t rekord = history_model_->id(i.row());
+  if (const std::string refused = reg_.history_delete_refused(rekord); !refused.empty()) {
+    prompts_.message(refused, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    return;
+  }
   // The record cannot be brought back: Enter answers "Nie".
   if (!prompts_.question("Usunąć?!", "Na pewno?!", false, Icon::question)) return;
   (void)reg_.delete_history(rekord);
