@@ -1,5 +1,6 @@
 #include "reports/posting.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -41,6 +42,29 @@ bool account_complete(const std::string& konto) {
   return b.size() == 15 && b.find(' ') == std::string::npos;
 }
 
+bool account_empty(const std::string& konto) { return konto.find_first_not_of(" -") == std::string::npos; }
+
+std::vector<int> cards_without_account(const std::vector<Posting>& postings) {
+  std::vector<int> out;
+  for (const Posting& p : postings)
+    if (account_empty(p.konto) && std::find(out.begin(), out.end(), p.pozycja) == out.end()) out.push_back(p.pozycja);
+  return out;
+}
+
+std::string named_cards(const std::vector<int>& cards) {
+  std::string named;
+  for (std::size_t i = 0; i < cards.size() && i < kMissingAccountsNamed; ++i)
+    named += (i ? ", " : "") + std::to_string(cards[i]);
+  if (cards.size() > kMissingAccountsNamed) named += " i " + std::to_string(cards.size() - kMissingAccountsNamed) + " innych";
+  return named;
+}
+
+std::string missing_accounts_question(const std::vector<int>& cards) {
+  return "Dekrety środków trwałych nr " + named_cards(cards) +
+         " mają puste konto (klasa KRST lub dział nie podaje konta, a karta nie ma własnego). Moduł księgowy nie "
+         "zaksięguje ich na właściwe konta.\n\nZapisać plik z dekretami mimo to?";
+}
+
 std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Dictionaries& d, int typ,
                                        int miesiac, int rok) {
   std::vector<Posting> out;
@@ -65,6 +89,7 @@ std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Di
     if (account_complete(r.konto_nk)) noncost = r.konto_nk;
 
     Posting base;
+    base.pozycja = r.pozycja;
     base.dokument = dokument;
     base.z_dnia = date;
     base.opis = cut("[" + std::to_string(r.pozycja) + "] " + r.nazwa, 25);
@@ -152,7 +177,7 @@ Status write_ulm(const std::string& path, const std::vector<Posting>& postings) 
 }
 
 Status post_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok, int typ, Grouping g,
-                  const std::string& folder, PostingRun& out, Progress& progress) {
+                  const std::string& folder, PostingRun& out, Progress& progress, const MissingAccounts& go_on) {
   out = {};
   std::vector<NalRow> rows;
   Status st = build_month(t, s, miesiac, rok, rows, progress);
@@ -172,6 +197,9 @@ Status post_month(const ReportTables& t, const ProgramState& s, int miesiac, int
   out.postings = generate_postings(rows, d, typ, miesiac, rok);
   for (const Posting& p : out.postings) (p.strona == "WN" ? out.wn : out.ma) += p.kwota;
   out.path = dir + ulm_file_name(rok, miesiac);
+  out.without_account = cards_without_account(out.postings);
+  if (!out.without_account.empty() && go_on && !go_on(out.without_account))
+    return Status::Error(Cond::cancelled, "Nie zapisano pliku " + out.path, "dekrety z pustymi kontami");
   st = write_ulm(out.path, out.postings);
   if (!st.ok()) return Status::Error(st.cond(), "Nie udało się zapisać pliku " + out.path, st.detail());
   return Status::Ok();

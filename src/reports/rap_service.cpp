@@ -231,7 +231,12 @@ RunOutcome RapService::generate(const RapFields& f) {
   if (f.miesiac < 0 || f.miesiac > 12) return fail(Status::Error(Cond::invalid_argument, kMsgBadMonth));
   if (month_not_computed(st_, f.miesiac, f.rok)) return fail(Status::Error(Cond::invalid_argument, kMsgMonthNotComputed));
   PostingRun run;
-  Status s = post_month(t_, st_, f.miesiac, f.rok, f.ulm_typ, f.grouping(), f.ulm_pth, run, progress());
+  // The question comes once the list's progress is gone.
+  const MissingAccounts ask = [this](const std::vector<int>& cards) {
+    built();
+    return prompts_.question(missing_accounts_question(cards), kTitleMissingAccounts, false, Icon::exclamation);
+  };
+  Status s = post_month(t_, st_, f.miesiac, f.rok, f.ulm_typ, f.grouping(), f.ulm_pth, run, progress(), ask);
   built();
   // The month passed its check: the type and the folder are kept, also when the folder failed.
   RunOutcome o = RunOutcome::done;

@@ -55,6 +55,9 @@ int run_post(const std::vector<std::string>& args, Io& io) {
          << "Rekordów: " << run.postings.size() << "\n"
          << "Razem WN: " << format_amount(run.wn, Unit::zl) << "\n"
          << "Razem MA: " << format_amount(run.ma, Unit::zl) << "\n";
+  // Written all the same: the administrator's tool asks nothing, but says it.
+  if (!run.without_account.empty())
+    io.out << "Puste konto w dekretach środków trwałych nr: " << named_cards(run.without_account) << "\n";
   return 0;
 }
 

@@ -156,6 +156,7 @@ TEST_F(IrvRapTest, MonthReportGridAndPostings) {
   EXPECT_TRUE(prompts.has_message("Lista umorzeń bieżącego miesiąca została wyeksportowana do pliku: "));
 
   QTest::mouseClick(w->ulm_type(2), Qt::LeftButton);
+  prompts.answer({true});  // the debit accounts are empty: no class in KRST
   EXPECT_EQ(w->generate(), RunOutcome::done);
   QAbstractItemModel* m = w->grid(2)->model();
   ASSERT_EQ(m->rowCount(), 5);  // card 1: WN, MA; card 2: WN, WN, MA
@@ -172,6 +173,21 @@ TEST_F(IrvRapTest, MonthReportGridAndPostings) {
   ASSERT_TRUE(restore_mem(MemFile::ulm, dir.str(), saved).ok());
   EXPECT_EQ(saved.ulm_typ, 2);
   EXPECT_EQ(saved.ulm_pth, st.ulm_pth);
+}
+
+// No class in KRST gives the debits no account: "Generuj" asks first, naming the cards, and
+// "Nie" leaves no file and an empty grid 2.
+TEST_F(IrvRapTest, GenerujAsksAboutEmptyAccounts) {
+  w->show();
+  QTest::mouseClick(w->ulm_type(2), Qt::LeftButton);
+  EXPECT_EQ(w->generate(), RunOutcome::refused);
+  ASSERT_EQ(prompts.questions().size(), 1u);
+  EXPECT_EQ(prompts.questions()[0].title, kTitleMissingAccounts);
+  EXPECT_FALSE(prompts.questions()[0].default_yes);
+  EXPECT_TRUE(prompts.questions()[0].text.starts_with("Dekrety środków trwałych nr 1, 2 mają puste konto"))
+      << prompts.questions()[0].text;
+  EXPECT_FALSE(std::filesystem::exists(dir / "dekrety" / "ST240229.ULM"));
+  EXPECT_EQ(w->grid(2)->model()->rowCount(), 0);
 }
 
 TEST_F(IrvRapTest, EscapeCloses) {

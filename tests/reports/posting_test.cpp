@@ -113,6 +113,34 @@ TEST(PostingFile, WhereTheAccountsComeFrom) {
             "WN 10.00  KAT1;MA 10.00 070-0000-000741 ;");
 }
 
+TEST(PostingFile, CardsWithoutAnAccount) {
+  struct Case {
+    const char* konto;
+    bool empty;
+  };
+  for (const Case& c : {Case{"", true}, Case{"   ", true}, Case{"   -    -      ", true},
+                        Case{"070-0000-000741", false}, Case{"070-    -      ", false}, Case{"-", true}})
+    EXPECT_EQ(account_empty(c.konto), c.empty) << '"' << c.konto << '"';
+
+  const Dictionaries d = dictionaries();
+  NalRow no_class = row(7, "50.00", "10.00");
+  no_class.krst = "999-9999-99";  // no credit account, and no non-cost one under type 2
+  NalRow no_dept = row(3, "20.00", "0.00");
+  no_dept.dzial = "XXX";  // no debit accounts under type 1
+  const std::vector<NalRow> rows = {row(1, "10.00", "0.00"), no_class, no_dept, row(2, "0.00", "0.00")};
+  EXPECT_EQ(cards_without_account(generate_postings(rows, d, 1, 3, 2024)), (std::vector<int>{7, 3}));
+  EXPECT_EQ(cards_without_account(generate_postings(rows, d, 2, 3, 2024)), (std::vector<int>{7}));
+  EXPECT_TRUE(cards_without_account(generate_postings({row(1, "10.00", "5.00")}, d, 1, 3, 2024)).empty());
+
+  const std::string q = missing_accounts_question({7, 3});
+  EXPECT_TRUE(q.starts_with("Dekrety środków trwałych nr 7, 3 mają puste konto")) << q;
+  EXPECT_TRUE(q.ends_with("Zapisać plik z dekretami mimo to?")) << q;
+  std::vector<int> many;
+  for (int i = 1; i <= 25; ++i) many.push_back(i * 10);
+  EXPECT_EQ(named_cards(many), "10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, "
+                               "200 i 5 innych");
+}
+
 class PostMonthTest : public ::testing::Test, public ReportsFixture {
  protected:
   void SetUp() override {
@@ -213,6 +241,44 @@ TEST_F(PostMonthTest, RefusalsAndFolders) {
 #ifndef _WIN32
   EXPECT_NE(testing::dbfread_dump(run.path).find("opis=[55]" + std::string(21, ' ') + "|"), std::string::npos);
 #endif
+}
+
+// When the caller asks about empty accounts, "Nie" writes no file: an earlier file of the month
+// stays as it was; "Tak" writes it.
+TEST_F(PostMonthTest, EmptyAccountsAreNamedAndTheAnswerDecides) {
+  add_odpis(55, 2024, 1, "9.00", "0.00", "111-1111-11", "NONE", "10");
+  add_odpis(3, 2024, 1, "5.00", "0.00", "491-0000-00", "PROD", "30");
+  const std::string path = dir.str() + "/ST240131.ULM";
+  dir.write_file("ST240131.ULM", "earlier");
+  std::vector<std::vector<int>> asked;
+  PostingRun run;
+  Status st = post_month(rt(), s, 1, 2024, 1, Grouping::by_dzial, dir.str(), run, no_progress(),
+                         [&](const std::vector<int>& cards) {
+                           asked.push_back(cards);
+                           return false;
+                         });
+  EXPECT_EQ(st.cond(), Cond::cancelled);
+  EXPECT_EQ(asked, (std::vector<std::vector<int>>{{55}}));
+  EXPECT_EQ(run.without_account, std::vector<int>{55});
+  EXPECT_EQ(dir.read_file("ST240131.ULM"), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+  st = post_month(rt(), s, 1, 2024, 1, Grouping::by_dzial, dir.str(), run, no_progress(),
+                  [&](const std::vector<int>& cards) {
+                    asked.push_back(cards);
+                    return true;
+                  });
+  ASSERT_TRUE(st.ok()) << st.to_string();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_NE(dir.read_file("ST240131.ULM"), "earlier");
+  // Every account filled: nothing is asked.
+  ASSERT_TRUE(post_month(rt(), s, 2, 2024, 1, Grouping::by_dzial, dir.str(), run, no_progress(),
+                         [&](const std::vector<int>&) {
+                           ADD_FAILURE() << "nothing to ask";
+                           return false;
+                         })
+                  .ok());
+  EXPECT_TRUE(run.without_account.empty());
 }
 
 }  // namespace

@@ -229,6 +229,32 @@ TEST_F(RapServiceTest, GenerateStoresUlmMem) {
   EXPECT_EQ(saved.ulm_typ, 2);
 }
 
+// By departments the two cards of PROD, a department without accounts, have empty debit
+// accounts: "Generuj" names them and asks, "Nie" by default; "Nie" writes no file and keeps
+// no postings, "Tak" writes it.
+TEST_F(RapServiceTest, GenerateAsksAboutEmptyAccounts) {
+  RapFields f = fields();
+  RapService r = service();
+  f.ulm_typ = 1;
+  f.ulm_pth = (dir / "dekrety").string();
+  f.miesiac = 2;
+  f.rok = 2024;
+  EXPECT_EQ(r.generate(f), RunOutcome::refused);
+  ASSERT_EQ(prompts.questions().size(), 1u);
+  const test::Shown q = prompts.questions()[0];
+  EXPECT_EQ(q.text, missing_accounts_question({4, 2}));  // in the postings' order: by inventory number
+  EXPECT_EQ(q.title, kTitleMissingAccounts);
+  EXPECT_FALSE(q.default_yes);
+  EXPECT_TRUE(prompts.messages().empty()) << prompts.messages()[0].text;
+  EXPECT_FALSE(std::filesystem::exists(dir / "dekrety" / "ST240229.ULM"));
+  EXPECT_TRUE(r.postings().postings.empty());
+
+  prompts.answer({true});
+  EXPECT_EQ(r.generate(f), RunOutcome::done);
+  EXPECT_TRUE(std::filesystem::exists(dir / "dekrety" / "ST240229.ULM"));
+  EXPECT_EQ(r.postings().without_account, (std::vector<int>{4, 2}));
+}
+
 // The printouts themselves, through the report engine to PDF and read back by pdftotext.
 TEST_F(RapServiceTest, PrintoutsReadFromPdf) {
   class PdfPrinter : public ReportPrinter {

@@ -98,6 +98,8 @@ TEST_F(ReportTools, PostingFile) {
   ASSERT_NE(wn, std::string::npos);
   ASSERT_NE(ma, std::string::npos);
   EXPECT_EQ(c.out.substr(wn + 10, c.out.find('\n', wn) - wn - 10), c.out.substr(ma + 10, c.out.find('\n', ma) - ma - 10));
+  // The demo's classes name no accounts: the file is written, and the cards are named.
+  EXPECT_NE(c.out.find("\nPuste konto w dekretach środków trwałych nr: "), std::string::npos) << c.out;
   const CommandRun py = run("/usr/bin/python3 -c \"import dbfread; t = dbfread.DBF('" + out +
                             "/ST240229.ULM', encoding='cp1250'); r = list(t); "
                             "print(len(t.fields), t.fields[0].name, t.fields[31].name, len(r) > 0, "
