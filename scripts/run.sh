@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Kelmor-IRV. The start folder is the current folder
-# unless IRV_START_DIR names another; it holds WIN_IRV.MEM and the installation file.
+# Installs what is missing, builds, and starts Kelmor-IRV. The start folder holds WIN_IRV.MEM and
+# the installation file: IRV_START_DIR when it is given, otherwise a folder of its own in the
+# user's home folder, ~/kelmor-irv, so that nothing of the register lands in the checkout.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-start_dir=${IRV_START_DIR:-$PWD}
+start_dir=${IRV_START_DIR:-$HOME/kelmor-irv}
 mkdir -p "$start_dir"
 cd "$start_dir"
+echo "Folder startowy programu: $PWD" >&2
+if [ -z "${IRV_START_DIR:-}" ]; then
+  echo "(inny folder startowy: IRV_START_DIR=/ścieżka/do/folderu bash scripts/run.sh)" >&2
+fi
+if [ ! -e IRV_INST.MEM ]; then
+  cat >&2 <<EOF
+Pierwsze uruchomienie w tym folderze: program pokaże najpierw okno instalacji (nazwa i adres
+firmy, hasło ogólne administratora i hasło specjalne wiersza poleceń), a potem zapyta o folder
+roboczy bazy danych (proponuje $PWD/dane). Jak założyć bazę i pierwszego użytkownika, opisuje
+$root/docs/podrecznik.md, rozdział 1.
+EOF
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   exec xvfb-run -a "$root/build/src/app/kelmor-irv" "$@"
 fi
