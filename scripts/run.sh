@@ -15,10 +15,12 @@ if [ -z "${IRV_START_DIR:-}" ]; then
 fi
 if [ ! -e IRV_INST.MEM ]; then
   cat >&2 <<EOF
-Pierwsze uruchomienie w tym folderze: program pokaże najpierw okno instalacji (nazwa i adres
-firmy, hasło ogólne administratora i hasło specjalne wiersza poleceń), a potem zapyta o folder
-roboczy bazy danych (proponuje $PWD/dane). Jak założyć bazę i pierwszego użytkownika, opisuje
-$root/docs/podrecznik.md, rozdział 1.
+Pierwsze uruchomienie w tym folderze. Program pokaże najpierw okno instalacji
+(nazwa i adres firmy, hasło ogólne administratora i hasło specjalne wiersza
+poleceń), a potem zapyta o folder roboczy bazy danych, proponując:
+  $PWD/dane
+Jak założyć bazę i pierwszego użytkownika, opisuje rozdział 1 podręcznika:
+  $root/docs/podrecznik.md
 EOF
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
