@@ -26,27 +26,33 @@ std::string outside_month_question(DocKind kind, Date d, int mm_miesiac, int mm_
   const bool earlier = m == DocMonth::earlier;
   const std::string working = month_text(mm_miesiac, mm_rok);
   const std::string own = month_text(d.month(), d.year());
-  std::string q = "Data operacji " + format_date(d) + " przypada " + (earlier ? "przed bieżącym miesiącem" : "po bieżącym miesiącu") +
-                  " ewidencji (" + working + ").\n";
+  std::string q = "Data operacji " + format_date(d) + " przypada " +
+                  (earlier ? "przed bieżącym miesiącem" : "po bieżącym miesiącu") + " ewidencji (" + working + ").\n";
   switch (kind) {
     case DocKind::zw:
-      q += earlier ? "Dokument zostanie zapisany w historii karty i wydrukowany, ale zmiana wartości NIE zostanie "
+      q += earlier ? "Dokument zostanie zapisany w historii karty, ale zmiana wartości NIE zostanie "
                      "wprowadzona na kartę - ani teraz, ani przy rejestracji kolejnych miesięcy."
                    : "Zmiana wartości nie zmieni teraz karty: zostanie wprowadzona dopiero przy rejestracji miesiąca, "
-                     "po której bieżącym miesiącem ewidencji stanie się " + own + ".";
+                     "po której bieżącym miesiącem ewidencji stanie się " +
+                         own + ".";
       break;
     case DocKind::wz:
       q += earlier ? "Środek zostanie wycofany z ewidencji z tą datą i nie będzie umarzany już od bieżącego miesiąca; "
                      "odpisy zarejestrowane za miesiące po miesiącu wycofania nie zostaną cofnięte."
                    : "Środek zostanie od razu oznaczony jako wycofany z tą datą, ale będzie umarzany do miesiąca "
-                     "wycofania (" + own + ") włącznie.";
+                     "wycofania (" +
+                         own + ") włącznie.";
       break;
     case DocKind::bo:
       q += earlier ? "Korekta zostanie od razu wprowadzona na kartę, ale będzie obowiązywać tylko do rejestracji "
-                     "bieżącego miesiąca (" + working + "); żadna późniejsza rejestracja jej nie przywróci."
+                     "bieżącego miesiąca (" +
+                         working + "); żadna późniejsza rejestracja jej nie przywróci."
                    : "Korekta zostanie od razu wprowadzona na kartę i będzie obowiązywać do rejestracji bieżącego "
-                     "miesiąca (" + working + "), a potem ponownie dopiero wtedy, gdy bieżącym miesiącem ewidencji "
-                     "stanie się " + own + ".";
+                     "miesiąca (" +
+                         working +
+                         "), a potem ponownie dopiero wtedy, gdy bieżącym miesiącem ewidencji "
+                         "stanie się " +
+                         own + ".";
       break;
     case DocKind::ot: break;
   }

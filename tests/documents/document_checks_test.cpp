@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/document_form.h"
 #include "common/format.h"
+#include "documents/document_form.h"
 #include "support/scripted_prompts.h"
 
 namespace irv {
@@ -22,10 +22,10 @@ TEST(DocumentMonth, AgainstTheWorkingMonth) {
   };
   // Working month May 2024.
   const Case cases[] = {
-      {day(2024, 5, 1), DocMonth::working},  {day(2024, 5, 31), DocMonth::working},
-      {day(2024, 4, 30), DocMonth::earlier}, {day(2023, 5, 15), DocMonth::earlier},
+      {day(2024, 5, 1), DocMonth::working},   {day(2024, 5, 31), DocMonth::working},
+      {day(2024, 4, 30), DocMonth::earlier},  {day(2023, 5, 15), DocMonth::earlier},
       {day(2023, 12, 31), DocMonth::earlier}, {day(2024, 6, 1), DocMonth::later},
-      {day(2025, 1, 1), DocMonth::later},    {day(2025, 4, 10), DocMonth::later},
+      {day(2025, 1, 1), DocMonth::later},     {day(2025, 4, 10), DocMonth::later},
   };
   for (const Case& c : cases) EXPECT_EQ(document_month(c.d, 5, 2024), c.want) << format_date(c.d);
   // Across the turn of the year: January 2025 against a document of December 2024.
@@ -42,9 +42,11 @@ TEST(OutsideMonthQuestion, SaysWhatBecomesOfTheCard) {
     std::vector<const char*> parts;
   };
   const Case cases[] = {
-      {DocKind::zw, day(2024, 3, 15),
+      {DocKind::zw,
+       day(2024, 3, 15),
        {"Data operacji 2024.03.15 przypada przed bieżącym miesiącem ewidencji (MAJ 2024)", "NIE zostanie wprowadzona"}},
-      {DocKind::zw, day(2024, 7, 2),
+      {DocKind::zw,
+       day(2024, 7, 2),
        {"przypada po bieżącym miesiącu ewidencji (MAJ 2024)", "nie zmieni teraz karty", "LIPIEC 2024"}},
       {DocKind::wz, day(2024, 3, 15), {"przed bieżącym", "nie będzie umarzany już od bieżącego miesiąca"}},
       {DocKind::wz, day(2024, 7, 2), {"po bieżącym", "do miesiąca wycofania (LIPIEC 2024) włącznie"}},
@@ -57,7 +59,8 @@ TEST(OutsideMonthQuestion, SaysWhatBecomesOfTheCard) {
     EXPECT_TRUE(q.ends_with("Zarejestrować dokument?")) << q;
   }
   // Nothing to ask in the working month, for an empty date or for an acceptance.
-  for (DocKind k : {DocKind::zw, DocKind::wz, DocKind::bo}) EXPECT_EQ(outside_month_question(k, day(2024, 5, 20), 5, 2024), "");
+  for (DocKind k : {DocKind::zw, DocKind::wz, DocKind::bo})
+    EXPECT_EQ(outside_month_question(k, day(2024, 5, 20), 5, 2024), "");
   EXPECT_EQ(outside_month_question(DocKind::zw, Date(), 5, 2024), "");
   EXPECT_EQ(outside_month_question(DocKind::ot, day(2024, 3, 1), 5, 2024), "");
 }
