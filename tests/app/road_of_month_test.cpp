@@ -249,7 +249,10 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
   EXPECT_FALSE(rap->isModal());
   EXPECT_EQ(rap->month_field(1)->text(), QStringLiteral("3"));
   rap->ulm_folder_field()->setText(QString::fromStdString((dir / "dekrety").string()));
+  // The dictionaries of a new database name no accounts: the window asks, and the file is wanted.
+  prompts.answer({true});
   QTest::mouseClick(rap->generate_button(), Qt::LeftButton);
+  EXPECT_EQ(prompts.questions().back().title, kTitleMissingAccounts);
   EXPECT_EQ(rap->posting_model()->rowCount(), 4);  // each card: WN and MA
   EXPECT_TRUE(fs::exists(dir / "dekrety" / "ST240331.ULM"));
   EXPECT_EQ(prompts.last_message().text, "Dekrety zostały wygenerowane do pliku: " + (dir / "dekrety" / "ST240331.ULM").string());
