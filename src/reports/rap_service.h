@@ -106,7 +106,8 @@ class RapService {
   RunOutcome print_realised(const RapFields& f);
   RunOutcome print_plan(const RapFields& f);
   // "Generuj": the postings of the fields' month into ulm_pth, kept for grid 2; ULM.MEM stored
-  // unless the month was refused.
+  // unless the month was refused. Postings with an empty account are named in a question
+  // ("Nie" by default); "Nie" writes no file and keeps no postings (refused).
   RunOutcome generate(const RapFields& f);
   const PostingRun& postings() const { return posting_; }
 

@@ -56,6 +56,15 @@ class RapServiceTest : public ::testing::Test, public ReportsFixture {
   }
 
   RapService service() { return RapService(rt(), s, prompts, printer, dir.str()); }
+  // The fields of "Generuj": the posting type and the month of 2024, the postings into dekrety/.
+  RapFields posting_fields(int typ, int miesiac) {
+    RapFields f = fields();
+    f.ulm_typ = typ;
+    f.ulm_pth = (dir / "dekrety").string();
+    f.miesiac = miesiac;
+    f.rok = 2024;
+    return f;
+  }
   RapFields fields() {
     RapService r = service();
     RapFields f = r.opening_fields(Date::ymd(2024, 4, 2));
@@ -201,12 +210,8 @@ TEST_F(RapServiceTest, RefusalsAndNothingToPrint) {
 }
 
 TEST_F(RapServiceTest, GenerateStoresUlmMem) {
-  RapFields f = fields();
+  RapFields f = posting_fields(2, 3);
   RapService r = service();
-  f.ulm_typ = 2;
-  f.ulm_pth = (dir / "dekrety").string();
-  f.miesiac = 3;
-  f.rok = 2024;
   EXPECT_EQ(r.generate(f), RunOutcome::refused);
   EXPECT_FALSE(mem_exists(MemFile::ulm, dir.str())) << "a refused month stores nothing";
 
@@ -233,12 +238,8 @@ TEST_F(RapServiceTest, GenerateStoresUlmMem) {
 // accounts: "Generuj" names them and asks, "Nie" by default; "Nie" writes no file and keeps
 // no postings, "Tak" writes it.
 TEST_F(RapServiceTest, GenerateAsksAboutEmptyAccounts) {
-  RapFields f = fields();
+  const RapFields f = posting_fields(1, 2);
   RapService r = service();
-  f.ulm_typ = 1;
-  f.ulm_pth = (dir / "dekrety").string();
-  f.miesiac = 2;
-  f.rok = 2024;
   EXPECT_EQ(r.generate(f), RunOutcome::refused);
   ASSERT_EQ(prompts.questions().size(), 1u);
   const test::Shown q = prompts.questions()[0];

@@ -38,7 +38,8 @@ class DocWindow : public QDialog {
   bool opened() const { return opened_; }
   // "Zarejestruj": true when the document was registered (the window then closes). A refusal
   // is told in a message and leaves the window open on what was typed, unless the card itself
-  // is no longer what the window shows.
+  // is no longer what the window shows; so does a "Nie" to the questions of confirm_document
+  // (a date outside the working month, negative values).
   bool register_document();
 
   const DocumentForm& form() const { return form_; }

@@ -50,7 +50,8 @@ class NewSrt : public QDialog {
 
   // The window's values as the save reads them.
   reg::NewCard values() const;
-  // "Zapisz": true when the card was saved (the window then closes).
+  // "Zapisz": true when the card was saved (the window then closes). Negative values are
+  // saved only after the user's "Tak" (reg::confirm_new_card).
   bool save();
   void choose_krst();
   void choose_dzial();
