@@ -354,7 +354,9 @@ TEST(DocWindow, AMonthMovedElsewhereIsNamedAndNothingIsWritten) {
   EXPECT_EQ(f.history(1), 0u);
   EXPECT_EQ(f.st.mm_miesiac, 6);
 
-  // Dated in May, before June: recorded and left off the card.
+  // Dated in May, before June: the user registers it all the same, and it is recorded and left
+  // off the card.
+  f.prompts.answer({true});
   EXPECT_TRUE(w->register_document());
   EXPECT_EQ(f.history(1), 1u);
   EXPECT_EQ(f.stored(f.card1).z_w, Money());
