@@ -23,6 +23,7 @@
 #include "register_fixture.h"
 #include "support/qt/headers.h"
 #include "support/qt/keyboard_checks.h"
+#include "support/qt/modal.h"
 #include "common/settings_files.h"
 #include "valuation/working_month.h"
 
@@ -150,7 +151,7 @@ TEST(MainIrv, EveryWidgetIsBuiltUnderItsCaption) {
 // activated again.
 TEST(MainIrv, TheMonthShownFollowsAMonthMovedElsewhere) {
   MainIrvFixture f;
-  auto w = f.open({.irv_licz = [] {}, .dok_zw = [] {}, .dok_wz = [] {}});
+  auto w = f.open({.irv_licz = [] {}, .dok_zw = [](std::uint32_t) {}, .dok_wz = [](std::uint32_t) {}});
   ASSERT_EQ(text(w->month_label()), trim(mies(3)) + " 2024");
   ProgramState other = f.st;
   other.mm_miesiac = 4;
@@ -163,7 +164,9 @@ TEST(MainIrv, TheMonthShownFollowsAMonthMovedElsewhere) {
 
 TEST(MainIrv, EmptyRegister) {
   MainIrvFixture f;
-  auto w = f.open({.irv_licz = [] { FAIL() << "no run on an empty register"; }, .dok_zw = [] {}, .dok_wz = [] {}});
+  auto w = f.open({.irv_licz = [] { FAIL() << "no run on an empty register"; },
+                   .dok_zw = [](std::uint32_t) {},
+                   .dok_wz = [](std::uint32_t) {}});
   EXPECT_EQ(w->windowTitle().toStdString(), "Ewidencja środków trwałych - Firma Testowa");
   EXPECT_EQ(text(w->user_label()), "Anna Nowak");
   EXPECT_EQ(text(w->month_label()), trim(mies(3)) + " 2024");
@@ -190,7 +193,9 @@ TEST(MainIrv, CardWithoutHistoryAndWithdrawnCard) {
   f.card(1, "Biurko");
   f.card(2, "Wycofany", {{"do_dnia", Date::ymd(2024, 2, 10)}, {"podstawa3", std::string("Protokół 3")}});
   int zw_opened = 0;
-  auto w = f.open({.dok_zw = [&] { ++zw_opened; }, .dok_wz = [] {}, .reprint = [](auto&, auto&) {}});
+  auto w = f.open({.dok_zw = [&](std::uint32_t) { ++zw_opened; },
+                   .dok_wz = [](std::uint32_t) {},
+                   .reprint = [](auto&, auto&) {}});
   w->show();
   ASSERT_EQ(w->grid_model()->rowCount(), 2);
   EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "1");
@@ -548,14 +553,14 @@ TEST(MainIrv, CardWindowsAndDocumentsOfTheCurrentCard) {
   f.card(4, "Serwer");
   const report::PrintOptions pdf{f.dir.str() + "/pdf", false};
   MainIrvLinks links;
-  links.dok_zw = [&] {
-    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::zw, 0, pdf);
+  links.dok_zw = [&](std::uint32_t r) {
+    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::zw, r, pdf);
     d.after(0)->setText("1500.00");
     d.basis()->setText("Rozbudowa");
     EXPECT_TRUE(d.register_document());
   };
-  links.dok_wz = [&] {
-    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::wz, 0, pdf);
+  links.dok_wz = [&](std::uint32_t r) {
+    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::wz, r, pdf);
     d.basis()->setText("Sprzedaż");
     EXPECT_TRUE(d.register_document());
   };
@@ -581,6 +586,81 @@ TEST(MainIrv, CardWindowsAndDocumentsOfTheCurrentCard) {
   EXPECT_EQ(text(w->value_label(MainIrv::Value::wycofano)), "2024.03.14");
   EXPECT_FALSE(w->button(MainIrv::Button::value_change)->isEnabled());
   EXPECT_FALSE(w->button(MainIrv::Button::withdrawal)->isEnabled());
+}
+
+
+// The register window on card 4 while a card window of card 2 has been activated since (which puts
+// BAZA on card 2): every action of the register window works on, or comes back to, card 4, the card
+// its list and panel show.
+TEST(MainIrv, ActionsWorkOnTheShownCardWhileACardWindowMovedBaza) {
+  struct Case {
+    const char* what;
+    std::function<void(MainIrv&, OldSrt&, test::ScriptedPrompts&)> act;
+    std::size_t documents_opened = 0;
+  };
+  std::vector<std::uint32_t> documents;  // the records ZW and WZ were opened on
+  const auto click = [](MainIrv::Button b) {
+    return [b](MainIrv& w, OldSrt&, test::ScriptedPrompts&) { QTest::mouseClick(w.button(b), Qt::LeftButton); };
+  };
+  const Case cases[] = {
+      {"ZW", click(MainIrv::Button::value_change), 1},
+      {"WZ", click(MainIrv::Button::withdrawal), 1},
+      {"<<<>>>", click(MainIrv::Button::sort)},
+      {"nagłówek Nazwa", [](MainIrv& w, OldSrt&, test::ScriptedPrompts&) { w.sort_by_header(1); }},
+      {"Nowy środek trwały", click(MainIrv::Button::new_card)},
+      {"Przydziały organizacyjne", click(MainIrv::Button::departments)},
+      {"Stawki amortyzacji", click(MainIrv::Button::rates)},
+      {"Opcje", click(MainIrv::Button::options)},
+      {"Usuń dok.z historii",
+       [](MainIrv& w, OldSrt&, test::ScriptedPrompts& p) {
+         p.answer({true});
+         QTest::mouseClick(w.button(MainIrv::Button::delete_history), Qt::LeftButton);
+       }},
+      {"Korekta BO w oknie karty",
+       [](MainIrv&, OldSrt& card, test::ScriptedPrompts&) {
+         test::when_modal<DocWindow>([](DocWindow& d) {
+           EXPECT_EQ(d.form().shown.pozycja, 2);
+           d.reject();
+         });
+         QTest::mouseClick(card.bo_button(), Qt::LeftButton);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainIrvFixture f;
+    // Card 2 is fully written off, so that its card window offers "Korekta BO".
+    const std::uint32_t two = f.card(2, "Drukarka", {{"wart_pocz", Money()}, {"wart_pdum", Money()}});
+    const std::uint32_t four = f.card(4, "Serwer");
+    f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3}});
+    f.add("OBR", {{"pozycja", 2}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3}});
+    documents.clear();
+    MainIrvLinks links;
+    links.dok_zw = [&](std::uint32_t r) { documents.push_back(r); };
+    links.dok_wz = [&](std::uint32_t r) { documents.push_back(r); };
+    links.new_srt = [] {};
+    links.irv_opc = [] { return false; };
+    links.krst_dict = [](const std::string&) { return std::string(); };
+    links.dzial_dict = [](const std::string&) { return std::string(); };
+    auto w = f.open(links);
+    w->show();
+    w->go_to_card(two);
+    w->open_card();
+    const QList<OldSrt*> opened = w->findChildren<OldSrt*>();
+    ASSERT_EQ(opened.size(), 1);
+    OldSrt& card = *opened.front();
+    w->go_to_card(four);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&card, &activate);
+    ASSERT_EQ(f.access.recno("BAZA"), two);
+    QApplication::sendEvent(w.get(), &activate);
+
+    c.act(*w, card, f.prompts);
+    EXPECT_EQ(w->panel().card.pozycja, 4);
+    EXPECT_EQ(w->panel().rekord, four);
+    EXPECT_EQ(w->grid_model()->recno_at(w->grid()->currentIndex().row()), four);
+    EXPECT_EQ(documents.size(), c.documents_opened);
+    for (std::uint32_t r : documents) EXPECT_EQ(r, four);
+  }
 }
 
 }  // namespace

@@ -402,6 +402,12 @@ std::uint32_t MainIrv::current_recno() const {
   return ta_.used(kBaza) && !ta_.eof(kBaza) ? ta_.recno(kBaza) : 0;
 }
 
+std::uint32_t MainIrv::shown_card() {
+  if (!panel_.has_card || panel_.rekord == 0) return 0;
+  if (ta_.used(kBaza) && (ta_.eof(kBaza) || ta_.recno(kBaza) != panel_.rekord)) (void)ta_.go(panel_.rekord, kBaza);
+  return panel_.rekord;
+}
+
 void MainIrv::show_month() {
   month_label_->setText(utf8_to_qstring(trim(mies(st_.mm_miesiac)) + " " + std::to_string(st_.mm_rok)));
 }
@@ -431,7 +437,10 @@ void MainIrv::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-void MainIrv::build_grid() { refresh_grid(current_recno()); }
+void MainIrv::build_grid() {
+  const std::uint32_t shown = shown_card();
+  refresh_grid(shown ? shown : current_recno());
+}
 
 void MainIrv::refresh_grid(std::uint32_t rekord) {
   if (ta_.used(kBaza)) (void)ta_.set_order(model_->order(), kBaza);
@@ -570,7 +579,7 @@ void MainIrv::update_history_buttons() {
 void MainIrv::next_sort() {
   const reg::SortStep s = reg::next_sort(model_->order());
   sort_label_->setText(QString::fromUtf8(s.label));
-  const std::uint32_t keep = current_recno();
+  const std::uint32_t keep = shown_card();
   if (ta_.used(kBaza)) (void)ta_.set_order(s.tag, kBaza);
   model_->set_order(s.tag);
   go_to_card(keep);
@@ -579,7 +588,7 @@ void MainIrv::next_sort() {
 void MainIrv::sort_by_header(int section) {
   const int tag = reg::header_sort_tag(section);
   if (tag == 0) return;
-  const std::uint32_t keep = current_recno();
+  const std::uint32_t keep = shown_card();
   if (ta_.used(kBaza)) (void)ta_.set_order(tag, kBaza);
   model_->set_order(tag);
   go_to_card(keep);
@@ -657,7 +666,7 @@ void MainIrv::delete_history() {
   // The record cannot be brought back: Enter answers "Nie".
   if (!prompts_.question("Usunąć?!", "Na pewno?!", false, Icon::question)) return;
   (void)reg_.delete_history(rekord);
-  reload();
+  go_to_card(shown_card());
 }
 
 void MainIrv::reprint() {
@@ -682,29 +691,32 @@ void MainIrv::monthly_run() {
 }
 
 void MainIrv::new_card() {
-  const std::uint32_t before = current_recno();
+  const std::uint32_t before = shown_card();
   if (links_.new_srt) links_.new_srt();
   else new_srt(ta_, st_, prompts_, clock_, this);
   refresh_grid(before ? before : current_recno());
 }
 
 void MainIrv::value_change() {
-  const std::uint32_t keep = current_recno();
-  if (links_.dok_zw) links_.dok_zw();
-  else dok_zw(ta_, st_, prompts_, clock_, this);
+  const std::uint32_t keep = shown_card();
+  if (keep == 0) return;
+  if (links_.dok_zw) links_.dok_zw(keep);
+  else dok_zw(ta_, st_, prompts_, clock_, keep, this);
   refresh_grid(keep);
 }
 
+// A withdrawal cannot be taken back: it goes to the card the panel shows, never to BAZA's record.
 void MainIrv::withdrawal() {
-  const std::uint32_t keep = current_recno();
-  if (links_.dok_wz) links_.dok_wz();
-  else dok_wz(ta_, st_, prompts_, clock_, this);
+  const std::uint32_t keep = shown_card();
+  if (keep == 0) return;
+  if (links_.dok_wz) links_.dok_wz(keep);
+  else dok_wz(ta_, st_, prompts_, clock_, keep, this);
   refresh_grid(keep);
 }
 
 // The dictionaries may leave BAZA on a card of their code, or on none.
 void MainIrv::departments() {
-  const std::uint32_t before = current_recno();
+  const std::uint32_t before = shown_card();
   if (links_.dzial_dict) links_.dzial_dict("");
   else get_dzi(ta_, st_, prompts_, clock_, "", this);
   const std::uint32_t now = current_recno();
@@ -712,7 +724,7 @@ void MainIrv::departments() {
 }
 
 void MainIrv::rates() {
-  const std::uint32_t before = current_recno();
+  const std::uint32_t before = shown_card();
   if (links_.krst_dict) links_.krst_dict("");
   else get_krst(ta_, st_, prompts_, clock_, "", this);
   const std::uint32_t now = current_recno();
@@ -720,10 +732,11 @@ void MainIrv::rates() {
 }
 
 void MainIrv::options() {
+  const std::uint32_t shown = shown_card();
   const bool year_reset = links_.irv_opc();
   show_month();
   // The reset rewrote every card: the grid is read again from its first card.
-  refresh_grid(year_reset ? 0 : current_recno());
+  refresh_grid(year_reset ? 0 : shown);
 }
 
 void MainIrv::reports() { links_.irv_rap(); }
@@ -749,7 +762,7 @@ void MainIrv::open_card() {
   card.employee_name = links_.employee_name;
   // A correction made from a card window shows in this window's panel and history at once.
   card.dok_kbo = [this](std::uint32_t rekord, QWidget* parent) {
-    const std::uint32_t keep = current_recno();
+    const std::uint32_t keep = panel_.rekord;
     dok_kbo(ta_, st_, prompts_, clock_, rekord, parent);
     refresh_grid(keep);
   };

@@ -33,7 +33,8 @@ namespace irv {
 class CardGridModel;
 class RowsModel;
 
-// The windows of other parts. Each works on BAZA's current card unless it takes arguments.
+// The windows of other parts. Each that works on a card is given the card the window shows: a
+// card window puts BAZA on its own card whenever it is activated.
 struct MainIrvLinks {
   // The card window; empty: the window's own old_srt.
   std::function<void(int pozycja, std::uint32_t rekord)> old_srt{};
@@ -42,9 +43,9 @@ struct MainIrvLinks {
   std::function<std::string(int kod)> employee_name{};
   std::function<void(int pozycja, const std::string& mode)> dok_wyp{};  // "W" issue, "Z" return
   std::function<void()> irv_licz{};  // monthly run (prepares its working list DK itself)
-  // The documents ZW and WZ of the current card; empty: the window's own dok_zw / dok_wz.
-  std::function<void()> dok_zw{};
-  std::function<void()> dok_wz{};
+  // The documents ZW and WZ of the card of record `rekord`; empty: the window's own dok_zw / dok_wz.
+  std::function<void(std::uint32_t rekord)> dok_zw{};
+  std::function<void(std::uint32_t rekord)> dok_wz{};
   // The working parameters; answers whether the year was reset (the window then shows the first card).
   std::function<bool()> irv_opc{};
   std::function<void()> irv_rap{};
@@ -164,6 +165,9 @@ class MainIrv : public QWidget, public MainWindowHandle {
   void fill_panel();
   void current_row_changed();
   std::uint32_t current_recno() const;
+  // The record of the card the panel shows (0: none), with BAZA put back on it for what opens
+  // next: a card window may have moved BAZA since the panel was filled.
+  std::uint32_t shown_card();
   // The grid's rows read again, without moving the current row's signals through reload.
   void refresh_model();
   std::string invoice_path() const;
