@@ -1,6 +1,7 @@
 // The register window with card windows open beside it, wired as the program wires them: a card
 // window's activation puts BAZA on its own card, and the register window's ZW and WZ still go to
-// the card its list shows.
+// the card its list shows; a card window whose time is up while its issue window or its "Korekta
+// BO" is open waits for that window and closes after it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -152,6 +153,44 @@ TEST_F(RegisterWindows, ZwAndWzGoToTheCardTheRegisterWindowShows) {
   EXPECT_TRUE(main->panel().withdrawn);
   EXPECT_EQ(main->panel().card.pozycja, 4);
   for (const Shown& m : prompts.messages()) ADD_FAILURE() << "unexpected message: " << m.text;
+}
+
+// The card window's time runs out while the window it opened is up: the card window stays until
+// that window is closed (the issue window is the register window's child, the correction the card
+// window's own), then closes by itself.
+TEST_F(RegisterWindows, ACardWindowWhoseTimeIsUpWaitsForTheWindowItOpened) {
+  struct Case {
+    const char* what;
+    QPushButton* (OldSrt::*button)() const;
+    std::function<void(const std::function<void(QDialog&)>&)> when_open;
+  };
+  const Case cases[] = {
+      {"Korekta BO", &OldSrt::bo_button,
+       [](const std::function<void(QDialog&)>& act) { when_modal<DocWindow>([act](DocWindow& d) { act(d); }); }},
+      {"wydanie", &OldSrt::lending_button,
+       [](const std::function<void(QDialog&)>& act) { when_modal<DokWyp>([act](DokWyp& d) { act(d); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<OldSrt> card = open_card_two();
+    ASSERT_FALSE(card.isNull());
+    QPushButton* button = ((*card).*c.button)();
+    ASSERT_TRUE(button->isEnabled());
+    bool seen = false, stayed = false;
+    c.when_open([&](QDialog& d) {
+      seen = true;
+      card->timer()->start(0);
+      QTest::qWait(50);  // the timer and any deferred deletion run while the window is up
+      stayed = !card.isNull() && card->isVisible();
+      if (!card.isNull()) d.reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(stayed);
+    QTest::qWait(50);
+    EXPECT_TRUE(card.isNull());
+    EXPECT_TRUE(prompts.messages().empty());
+  }
 }
 
 }  // namespace

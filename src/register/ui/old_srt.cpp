@@ -1,5 +1,6 @@
 #include "register/ui/old_srt.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -282,7 +283,9 @@ void OldSrt::leave_unlocked(Unlockable u) {
   const Money typed = Money::from_decimal(decimal_of(e, 2));
   e->setReadOnly(true);
   e->setValidator(nullptr);
-  if (!svc_.write_unlocked(u, typed)) prompts_.message(svc_.unlocked_refusal(), kTitleRefusal, kAutoCloseMs);
+  if (!svc_.write_unlocked(u, typed) &&
+      !run_child([this] { prompts_.message(svc_.unlocked_refusal(), kTitleRefusal, kAutoCloseMs); }))
+    return;
   if (svc_.activate()) show_values();
 }
 
@@ -293,6 +296,25 @@ bool OldSrt::eventFilter(QObject* o, QEvent* e) {
     }
   }
   return QWidget::eventFilter(o, e);
+}
+
+bool OldSrt::run_child(const std::function<void()>& open) {
+  ++children_open_;
+  open();
+  --children_open_;
+  if (!close_pending_ || children_open_ > 0) return true;
+  close_pending_ = false;
+  close();
+  return false;
+}
+
+void OldSrt::closeEvent(QCloseEvent* e) {
+  if (children_open_ > 0) {
+    close_pending_ = true;
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 void OldSrt::keyPressEvent(QKeyEvent* e) {
@@ -306,7 +328,9 @@ void OldSrt::keyPressEvent(QKeyEvent* e) {
 void OldSrt::lending() {
   if (!opened_ || !links_.dok_wyp) return;
   activated();
-  links_.dok_wyp(svc_.card().pozycja, svc_.texts().lent ? "Z" : "W");
+  const int pozycja = svc_.card().pozycja;
+  const std::string mode = svc_.texts().lent ? "Z" : "W";
+  if (!run_child([&] { links_.dok_wyp(pozycja, mode); })) return;
   // The lending date and employee just written show at once.
   if (svc_.open()) show_texts();
   activated();
@@ -315,14 +339,14 @@ void OldSrt::lending() {
 void OldSrt::korekta_bo() {
   if (!opened_ || !links_.dok_kbo) return;
   if (!svc_.bo_allowed()) {
-    prompts_.message(kMsgBoOnlyWrittenOff, kTitleRefusal, kAutoCloseMs);
+    (void)run_child([this] { prompts_.message(kMsgBoOnlyWrittenOff, kTitleRefusal, kAutoCloseMs); });
     return;
   }
   namespace b = data::baza;
   const int order = ta_.order(b::kAlias);
-  links_.dok_kbo(svc_.rekord(), this);
+  const bool staying = run_child([this] { links_.dok_kbo(svc_.rekord(), this); });
   (void)ta_.set_order(order, b::kAlias);
-  activated();
+  if (staying) activated();
 }
 
 OldSrt* old_srt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, std::uint32_t rekord,

@@ -1,7 +1,8 @@
 // The card window: one existing card in full, modeless, several at once. A thin window over
 // reg::CardWindow: the texts shown once, the value block refreshed at every activation, the
 // January unlock of five values by right-click, "wydanie"/"zwrot", "Korekta BO" and the
-// 10-minute close.
+// 10-minute close, which waits for the windows the card window opened (the issue or return, the
+// correction, a message) to close first: they run on this window's stack and some are its children.
 #pragma once
 
 #include <QWidget>
@@ -73,6 +74,8 @@ class OldSrt : public QWidget {
   bool event(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // Refused while a window opened from here is open; the window then closes when that one does.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   QWidget* build_description();
@@ -85,6 +88,9 @@ class OldSrt : public QWidget {
   void show_texts();
   void show_values();
   void set_lending_button();
+  // Runs `open`, which shows a window of its own and returns when that is closed. False when this
+  // window was asked to close meanwhile: it is closing now and the caller does nothing more.
+  bool run_child(const std::function<void()>& open);
 
   data::TableAccess& ta_;
   ProgramState& st_;
@@ -93,6 +99,8 @@ class OldSrt : public QWidget {
   OldSrtLinks links_;
   reg::CardWindow svc_;
   bool opened_ = false;
+  int children_open_ = 0;
+  bool close_pending_ = false;
   std::array<QLineEdit*, static_cast<std::size_t>(Field::count)> fields_{};
   QLabel* pozycja_ = nullptr;
   std::array<std::array<QLineEdit*, reg::kValueCols>, reg::kValueRows> cells_{};
