@@ -3,6 +3,7 @@
 // in steps and Esc.
 #include "console/ui/com_line.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 
 #include "common/installation.h"
 #include "support/qt/keyboard_checks.h"
+#include "support/qt/modal.h"
 #include "console/ui/tak_nie.h"
 #include "data/database.h"
 #include "data/err_handle.h"
@@ -180,6 +182,79 @@ TEST_F(ComLineTest, EscStopsALongCommandAndThenClosesTheWindow) {
   EXPECT_FALSE(w.isVisible());
 }
 
+// Enter runs the text as typed: a command run before that begins with it is not put in its
+// place, and neither is one that differs from it only in letter case when "Wykonaj" is clicked.
+TEST_F(ComLineTest, EnterRunsExactlyWhatIsTyped) {
+  {
+    ASSERT_TRUE(access.open_dbc(data::kContainerName, data::dzialy::kName, data::kExclusive, data::dzialy::kAlias));
+    for (auto kod : {"BHP", "IT", "KAD", "MKT", "ZAR"}) ASSERT_TRUE(access.append({{"kod", std::string(kod)}}));
+    access.close_all();
+  }
+  ComLine w(access, st, clock, prompts, hooks(true));
+  w.show();
+  QTRY_VERIFY(w.confirmed());
+  QLineEdit* line = w.command_field()->lineEdit();
+  const auto type_and_enter = [&](const QString& text) {
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_VERIFY(!w.running());
+  };
+  type_and_enter(QStringLiteral("USE DZ"));
+  type_and_enter(QStringLiteral("DELETE NEXT 3"));
+  type_and_enter(QStringLiteral("GO 5"));
+  type_and_enter(QStringLiteral("DELETE"));
+  EXPECT_EQ(w.history(), (QStringList{"USE DZ", "DELETE NEXT 3", "GO 5", "DELETE"}));
+  const QString log = w.log()->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("DELETE NEXT 3\nUsunięte rekordy DZ (3): 1, 2, 3.\n"))) << log.toStdString();
+  EXPECT_TRUE(log.endsWith(QStringLiteral("\nDELETE\nUsunięte rekordy DZ (1): 5."))) << log.toStdString();
+  type_and_enter(QStringLiteral("COUNT"));
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("\nCOUNT\nRekordów: 4."))) << w.log()->toPlainText().toStdString();
+
+  // A text that matches an earlier command but for its letters' case runs as typed.
+  type_and_enter(QStringLiteral("? \"abc\""));
+  QTest::keyClicks(line, QStringLiteral("? \"ABC\""));
+  QTest::mouseClick(w.run_button(), Qt::LeftButton);
+  QTRY_VERIFY(!w.running());
+  EXPECT_EQ(w.history().last(), QStringLiteral("? \"ABC\""));
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("? \"ABC\"\nABC"))) << w.log()->toPlainText().toStdString();
+}
+
+// Ctrl+Space puts a command run before in the field (the newest that begins with the typed
+// text, then older ones) without running it; Enter then runs what the field shows.
+TEST_F(ComLineTest, CtrlSpaceCompletesWithACommandRunBefore) {
+  ComLine w(access, st, clock, prompts, hooks(true));
+  w.show();
+  QTRY_VERIFY(w.confirmed());
+  QLineEdit* line = w.command_field()->lineEdit();
+  for (const char* c : {"USE DZ", "LIST kod", "LIST"}) {
+    QTest::keyClicks(line, QString::fromUtf8(c));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_VERIFY(!w.running());
+  }
+  const QString before = w.log()->toPlainText();
+  QTest::keyClicks(line, QStringLiteral("li"));
+  const auto complete = [&] { QTest::keyClick(line, Qt::Key_Space, Qt::ControlModifier); };
+  complete();
+  EXPECT_EQ(line->text(), QStringLiteral("LIST"));
+  complete();
+  EXPECT_EQ(line->text(), QStringLiteral("LIST kod"));
+  complete();  // no older one: the field stays as it is
+  EXPECT_EQ(line->text(), QStringLiteral("LIST kod"));
+  EXPECT_EQ(w.log()->toPlainText(), before);
+  // Typing starts a new completion from the text as it now stands.
+  QTest::keyClick(line, Qt::Key_Backspace);
+  QTest::keyClick(line, Qt::Key_Backspace);
+  QTest::keyClick(line, Qt::Key_Backspace);
+  QTest::keyClick(line, Qt::Key_Backspace);
+  complete();
+  EXPECT_EQ(line->text(), QStringLiteral("LIST kod"));
+  QTest::keyClick(line, Qt::Key_Return);
+  QTRY_VERIFY(!w.running());
+  EXPECT_EQ(w.history().last(), QStringLiteral("LIST kod"));
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("Pokazano rekordów: 3.\nLIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
+      << w.log()->toPlainText().toStdString();
+}
+
 TEST_F(ComLineTest, WithoutThePasswordTheWindowClosesItselfAndRunsNothing) {
   ComLine w(access, st, clock, prompts, hooks(false));
   w.show();
@@ -189,6 +264,47 @@ TEST_F(ComLineTest, WithoutThePasswordTheWindowClosesItselfAndRunsNothing) {
   type_and_run(w, QStringLiteral("USE DZ"));
   EXPECT_TRUE(w.log()->toPlainText().isEmpty());
   EXPECT_FALSE(access.used(data::dzialy::kAlias));
+}
+
+// The real prompt, answered by typing into it. Under Windows the command window underneath is
+// activated while the prompt is being hidden, before its exec() returns; the answer here does
+// the same, so that the activation comes while the window still waits for the prompt's word.
+TEST_F(ComLineTest, TheRealPromptDecidesWhetherTheWindowStaysOpen) {
+  apply_installation(installation(), st);
+  struct Case {
+    const char* typed;
+    bool cancel;
+    bool stays_open;
+  };
+  for (const Case& c : {Case{"tajne", false, true}, Case{"TAJNE", true, false}}) {
+    SCOPED_TRACE(c.typed);
+    ComLine w(access, st, clock, prompts, ComLine::Hooks{[this] { access.close_all(); }, {}});
+    bool activated_during_prompt = false;
+    test::when_modal<TakNie>([&](TakNie& p) {
+      EXPECT_EQ(p.windowTitle(), QStringLiteral("Obsługa wiersza polecenia"));
+      QTest::keyClicks(p.entry(), QString::fromUtf8(c.typed));
+      if (c.cancel) QTest::mouseClick(p.cancel_button(), Qt::LeftButton);
+      else QTest::keyClick(p.entry(), Qt::Key_Return);
+      // The platform of the tests activates a window only when it is shown: the activation the
+      // window system would send is given directly.
+      QT_WARNING_PUSH
+      QT_WARNING_DISABLE_DEPRECATED
+      QApplication::setActiveWindow(&w);
+      QT_WARNING_POP
+      activated_during_prompt = w.isActiveWindow();
+    });
+    w.show();
+    QTRY_VERIFY(w.confirmed() || !w.isVisible());
+    EXPECT_TRUE(activated_during_prompt);
+    QTest::qWait(50);
+    EXPECT_EQ(w.confirmed(), c.stays_open);
+    EXPECT_EQ(w.isVisible(), c.stays_open);
+    if (!c.stays_open) continue;
+    type_and_run(w, QStringLiteral("USE DZ"));
+    EXPECT_TRUE(w.log()->toPlainText().startsWith(QStringLiteral("USE DZ\nOtwarto DZIALY jako DZ")));
+    QTest::mouseClick(w.end_button(), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,8 +39,16 @@ ComLine::ComLine(data::TableAccess& access, ProgramState& st, const Clock& clock
   field_->setInsertPolicy(QComboBox::NoInsert);  // the list holds the commands run, added by execute()
   field_->setFont(fixed);
   field_->setMaxVisibleItems(20);
+  // No completion while typing: an inline completion would make Enter run an earlier, longer
+  // command (DELETE completed to DELETE NEXT 3), and the field's own matching of a finished text
+  // against its list would put a command of other letter case in place of the typed one.
+  field_->setCompleter(nullptr);
   label->setBuddy(field_);
   connect(field_->lineEdit(), &QLineEdit::returnPressed, this, &ComLine::execute);
+  connect(field_->lineEdit(), &QLineEdit::textEdited, this, [this] { completion_ = console::CommandHistory::npos; });
+  auto* complete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), field_);
+  complete->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(complete, &QShortcut::activated, this, &ComLine::complete_command);
 
   log_ = new QPlainTextEdit(this);
   log_->setObjectName(QStringLiteral("log"));
@@ -66,7 +75,10 @@ ComLine::ComLine(data::TableAccess& access, ProgramState& st, const Clock& clock
   line->addWidget(field_, 1);
   line->addWidget(run_);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(new QLabel(QStringLiteral("Esc przerywa wykonywane polecenie albo zamyka okno."), this));
+  buttons->addWidget(new QLabel(
+      QStringLiteral("Ctrl+Spacja dopełnia polecenie jednym z już wykonanych. Esc przerywa wykonywane polecenie "
+                     "albo zamyka okno."),
+      this));
   buttons->addStretch();
   buttons->addWidget(end_);
   auto* layout = new QVBoxLayout(this);
@@ -84,28 +96,34 @@ ComLine::ComLine(data::TableAccess& access, ProgramState& st, const Clock& clock
 ComLine::~ComLine() = default;
 
 void ComLine::ask_password() {
-  if (asked_) return;
-  asked_ = true;
+  if (password_ != Password::not_asked) return;
+  password_ = Password::asking;
   if (hooks_.close_all) hooks_.close_all();
-  confirmed_ = hooks_.ask_password ? hooks_.ask_password()
-                                   : tak_nie(QStringLiteral("Obsługa wiersza polecenia"), st_, prompts_, this);
-  if (!confirmed_) {
+  const bool given = hooks_.ask_password ? hooks_.ask_password()
+                                         : tak_nie(QStringLiteral("Obsługa wiersza polecenia"), st_, prompts_, this);
+  password_ = given ? Password::given : Password::refused;
+  if (!given) {
     // Not confirmed: the window goes as soon as it is active again.
-    if (isActiveWindow()) QTimer::singleShot(0, this, [this] { reject(); });
+    if (isActiveWindow()) close_refused();
     return;
   }
   field_->setFocus();
 }
 
+void ComLine::close_refused() {
+  QTimer::singleShot(0, this, [this] {
+    if (password_ == Password::refused) reject();
+  });
+}
+
 void ComLine::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (!asked_) QTimer::singleShot(0, this, &ComLine::ask_password);
+  if (password_ == Password::not_asked) QTimer::singleShot(0, this, &ComLine::ask_password);
 }
 
 void ComLine::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && asked_ && !confirmed_ && isActiveWindow())
-    QTimer::singleShot(0, this, [this] { reject(); });
+  if (e->type() == QEvent::ActivationChange && password_ == Password::refused && isActiveWindow()) close_refused();
 }
 
 void ComLine::keyPressEvent(QKeyEvent* e) {
@@ -129,9 +147,15 @@ void ComLine::done(int r) {
   QDialog::done(r);
 }
 
+QStringList ComLine::history() const {
+  QStringList out;
+  for (const std::string& c : history_.commands()) out.append(QString::fromStdString(c));
+  return out;
+}
+
 void ComLine::execute() {
-  if (!confirmed_ || job_) return;
-  const QString text = field_->currentText().trimmed();
+  if (!confirmed() || job_) return;
+  const QString text = field_->lineEdit()->text().trimmed();
   if (text.isEmpty()) {
     field_->setFocus();
     return;
@@ -140,9 +164,10 @@ void ComLine::execute() {
   std::vector<std::string> lines;
   job_ = cli_.start(text.toStdString(), lines);
   append(lines);
-  history_.append(text);
+  history_.add(text.toStdString());
+  completion_ = console::CommandHistory::npos;
   field_->clear();
-  field_->addItems(history_);
+  field_->addItems(history());
   field_->setCurrentIndex(-1);
   field_->setEditText(QString());
   field_->setFocus();
@@ -150,6 +175,19 @@ void ComLine::execute() {
     run_->setEnabled(false);
     pump_->start();
   }
+}
+
+void ComLine::complete_command() {
+  QLineEdit* line = field_->lineEdit();
+  const auto& commands = history_.commands();
+  // Again at once (the field still shows the last completion): the next older command.
+  const bool again = completion_ < commands.size() && line->text() == QString::fromStdString(commands[completion_]);
+  if (!again) completion_typed_ = line->text();
+  const std::size_t i =
+      history_.complete(completion_typed_.toStdString(), again ? completion_ : commands.size());
+  if (i == console::CommandHistory::npos) return;
+  completion_ = i;
+  line->setText(QString::fromStdString(commands[i]));
 }
 
 void ComLine::step_job() {
