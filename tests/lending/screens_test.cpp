@@ -3,7 +3,9 @@
 // archiving and printed list, and the lending list's columns and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -130,7 +132,7 @@ TEST(DokWypWindow, RegisterClosedWithKoniecLeavesNoEmployeeAndTheWindowAsks) {
   st.glob_ktr = 3;  // left from an earlier choice
   DokWyp w(f.ta(), st, f.prompts(), f.station->clock, 1, "W", nullptr, [&] {
     GetPrac g(1, f.ta(), st, f.prompts(), &w);
-    g.button("Koniec")->click();
+    g.button(GetPrac::Button::end)->click();
   });
   w.choose_button()->click();
   EXPECT_EQ(st.glob_ktr, 0);
@@ -149,6 +151,63 @@ struct RegisterWindow : LendingFixture {
   }
 };
 
+// Each field under its caption and PRAC's name, each button under its caption.
+TEST(GetPracWindow, EveryWidgetIsBuiltUnderItsCaption) {
+  RegisterWindow f;
+  GetPrac w(1, f.ta(), f.station->st, f.prompts());
+  using F = GetPrac::Field;
+  const std::tuple<F, const char*, const char*> fields[] = {
+      {F::kod, "kod", "Kod:"},
+      {F::imie, "imie", "Imię"},
+      {F::nazwisko, "nazwisko", "Nazwisko"},
+      {F::stanowisko, "stanowisko", "Stanowisko"},
+      {F::nazwa, "nazwa", "Nazwa skrócona"},
+      {F::grupa, "grupa", "Grupa"},
+      {F::dzial, "dzial", "Dział"},
+      {F::inf_dod, "inf_dod", "Inf.dod."},
+      {F::kod_poczt, "kod_poczt", "Kod pocz."},
+      {F::miasto, "miasto", "Miasto"},
+      {F::adres, "adres", "Adres"},
+      {F::telefon, "telefon", "Telefon"},
+      {F::komorka, "komorka", "Komórka"},
+      {F::email, "email", "E-mail"},
+      {F::data_zat, "data_zat", "Data zatrudnienia"},
+      {F::data_zwol, "data_zwol", "Data zwolnienia"},
+      {F::last_bad, "last_bad", "Ostatnie badanie lekarskie"},
+      {F::next_bad, "next_bad", "Termin następnego"},
+      {F::data_ur, "data_ur", "Data urodzenia"},
+  };
+  ASSERT_EQ(std::size(fields), static_cast<std::size_t>(F::count));
+  const QList<QLabel*> labels = w.findChildren<QLabel*>();
+  for (const auto& [id, name, caption] : fields) {
+    QLineEdit* e = w.field(id);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->objectName().toStdString(), name);
+    const auto label = std::find_if(labels.begin(), labels.end(), [e](QLabel* l) { return l->buddy() == e; });
+    ASSERT_NE(label, labels.end()) << name;
+    EXPECT_EQ((*label)->text().toStdString(), caption);
+  }
+  using B = GetPrac::Button;
+  const std::pair<B, const char*> buttons[] = {
+      {B::previous, "<"},      {B::next, ">"},  {B::new_employee, "Nowy"}, {B::edit, "Edycja"},  {B::save, "Zapisz"},
+      {B::archive, "Usuń"}, {B::print, "drukuj listę"}, {B::ok, "OK"}, {B::end, "Koniec"},
+  };
+  ASSERT_EQ(std::size(buttons), static_cast<std::size_t>(B::count));
+  for (const auto& [id, caption] : buttons) {
+    ASSERT_NE(w.button(id), nullptr) << caption;
+    EXPECT_EQ(w.button(id)->text().toStdString(), caption);
+  }
+  EXPECT_EQ(w.button(B::previous)->toolTip(), QStringLiteral("Poprzedni pracownik"));
+  EXPECT_EQ(w.button(B::next)->toolTip(), QStringLiteral("Następny pracownik"));
+  EXPECT_TRUE(w.button(B::ok)->isDefault());
+  // The fields keep what PRAC takes: the code's six digits, the texts' widths, the postal mask.
+  EXPECT_EQ(w.field(F::kod)->maxLength(), 6);
+  EXPECT_EQ(w.field(F::nazwisko)->maxLength(), 30);
+  EXPECT_EQ(w.field(F::inf_dod)->maxLength(), 100);
+  EXPECT_EQ(w.field(F::grupa)->maxLength(), 2);
+  EXPECT_EQ(w.field(F::kod_poczt)->inputMask(), QStringLiteral("99-999"));
+}
+
 TEST(GetPracWindow, ListPagesAndRights) {
   RegisterWindow f;
   ProgramState& st = f.station->st;
@@ -157,12 +216,12 @@ TEST(GetPracWindow, ListPagesAndRights) {
     st.has_status = rights;
     GetPrac w(1, f.ta(), st, f.prompts());
     const bool may = std::string(rights) != "O";
-    EXPECT_EQ(w.button("Nowy")->isEnabled(), may);
-    EXPECT_EQ(w.button("Edycja")->isEnabled(), may);
-    EXPECT_EQ(w.button("Usuń")->isEnabled(), may);
-    EXPECT_FALSE(w.button("Zapisz")->isEnabled());
-    EXPECT_TRUE(w.button("drukuj listę")->isEnabled());
-    EXPECT_TRUE(w.field("nazwisko")->isReadOnly());
+    EXPECT_EQ(w.button(GetPrac::Button::new_employee)->isEnabled(), may);
+    EXPECT_EQ(w.button(GetPrac::Button::edit)->isEnabled(), may);
+    EXPECT_EQ(w.button(GetPrac::Button::archive)->isEnabled(), may);
+    EXPECT_FALSE(w.button(GetPrac::Button::save)->isEnabled());
+    EXPECT_TRUE(w.button(GetPrac::Button::print)->isEnabled());
+    EXPECT_TRUE(w.field(GetPrac::Field::nazwisko)->isReadOnly());
   }
   GetPrac w(1, f.ta(), st, f.prompts());
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Kartoteka pracowników"));
@@ -181,20 +240,20 @@ TEST(GetPracWindow, ListPagesAndRights) {
   EXPECT_EQ(w.pages()->tabText(1), QStringLiteral("Ważne daty"));
   EXPECT_EQ(w.pages()->tabText(2), QStringLiteral("Grafik dyżurów, czynności, raporty"));
   EXPECT_FALSE(w.pages()->isTabEnabled(2));
-  EXPECT_EQ(text(w.field("kod")), "3");
+  EXPECT_EQ(text(w.field(GetPrac::Field::kod)), "3");
 
   // Search: the typed beginning in order 2; nothing found keeps the employee shown.
   test::type_text(w.search_field(), QStringLiteral("ża"));
-  EXPECT_EQ(text(w.field("nazwisko")), "Żak");
+  EXPECT_EQ(text(w.field(GetPrac::Field::nazwisko)), "Żak");
   test::type_text(w.search_field(), QStringLiteral("xyz"));
-  EXPECT_EQ(text(w.field("nazwisko")), "Żak");
+  EXPECT_EQ(text(w.field(GetPrac::Field::nazwisko)), "Żak");
   EXPECT_EQ(w.model()->data(w.model()->index(2, 1)).toString(), QStringLiteral("Żak"));  // order 2 listed
-  w.button("<")->click();
-  EXPECT_EQ(text(w.field("nazwisko")), "Nowak");
+  w.button(GetPrac::Button::previous)->click();
+  EXPECT_EQ(text(w.field(GetPrac::Field::nazwisko)), "Nowak");
 
   // "OK" leaves the code in glob_ktr.
   st.glob_ktr = 0;
-  w.button("OK")->click();
+  w.button(GetPrac::Button::ok)->click();
   EXPECT_EQ(st.glob_ktr, 5);
   EXPECT_EQ(w.result(), QDialog::Accepted);
 }
@@ -203,43 +262,43 @@ TEST(GetPracWindow, NewEmployeeShortNameAndArchiving) {
   LendingFixture f;
   ProgramState& st = f.station->st;
   GetPrac w(1, f.ta(), st, f.prompts());
-  EXPECT_FALSE(w.button("Edycja")->isEnabled());  // nobody to correct
-  w.button("Nowy")->click();
-  EXPECT_EQ(text(w.field("kod")), "1");  // the first code of an empty register
-  EXPECT_FALSE(w.field("kod")->isReadOnly());
-  EXPECT_TRUE(w.button("Zapisz")->isEnabled());
-  EXPECT_FALSE(w.button("Nowy")->isEnabled());
-  test::type_text(w.field("nazwisko"), QStringLiteral("Żółkiewska-Łęcka"));
-  EXPECT_EQ(text(w.field("nazwa")), "ZOLKIEWSKA-LECK");  // cut to its 15 characters
-  test::type_text(w.field("imie"), QStringLiteral("Ósemka"));
-  test::type_text(w.field("dzial"), QStringLiteral("adm"));
-  EXPECT_EQ(text(w.field("dzial")), "ADM");
-  test::type_text(w.field("data_zat"), QStringLiteral("2020013"));  // half a date
-  w.button("Zapisz")->click();
+  EXPECT_FALSE(w.button(GetPrac::Button::edit)->isEnabled());  // nobody to correct
+  w.button(GetPrac::Button::new_employee)->click();
+  EXPECT_EQ(text(w.field(GetPrac::Field::kod)), "1");  // the first code of an empty register
+  EXPECT_FALSE(w.field(GetPrac::Field::kod)->isReadOnly());
+  EXPECT_TRUE(w.button(GetPrac::Button::save)->isEnabled());
+  EXPECT_FALSE(w.button(GetPrac::Button::new_employee)->isEnabled());
+  test::type_text(w.field(GetPrac::Field::nazwisko), QStringLiteral("Żółkiewska-Łęcka"));
+  EXPECT_EQ(text(w.field(GetPrac::Field::nazwa)), "ZOLKIEWSKA-LECK");  // cut to its 15 characters
+  test::type_text(w.field(GetPrac::Field::imie), QStringLiteral("Ósemka"));
+  test::type_text(w.field(GetPrac::Field::dzial), QStringLiteral("adm"));
+  EXPECT_EQ(text(w.field(GetPrac::Field::dzial)), "ADM");
+  test::type_text(w.field(GetPrac::Field::data_zat), QStringLiteral("2020013"));  // half a date
+  w.button(GetPrac::Button::save)->click();
   EXPECT_NE(f.prompts().last_message().text.find("Data zatrudnienia"), std::string::npos);
-  EXPECT_TRUE(w.button("Zapisz")->isEnabled());  // still new: nothing lost
-  test::type_text(w.field("data_zat"), QStringLiteral("20200131"));
-  w.button("Zapisz")->click();
-  EXPECT_FALSE(w.button("Zapisz")->isEnabled());
+  EXPECT_TRUE(w.button(GetPrac::Button::save)->isEnabled());  // still new: nothing lost
+  test::type_text(w.field(GetPrac::Field::data_zat), QStringLiteral("20200131"));
+  w.button(GetPrac::Button::save)->click();
+  EXPECT_FALSE(w.button(GetPrac::Button::save)->isEnabled());
   EXPECT_EQ(lending::employee_name(f.ta(), 1), "Ósemka Żółkiewska-Łęcka");
   EXPECT_EQ(LendingFixture::date(f.read("PRAC", 1), "data_zat"), Date::ymd(2020, 1, 31));
 
   // A second one under the same code is refused, with the typed values kept.
-  w.button("Nowy")->click();
-  EXPECT_EQ(text(w.field("kod")), "2");
-  test::type_text(w.field("kod"), QStringLiteral("1"));
-  test::type_text(w.field("nazwisko"), QStringLiteral("Inny"));
-  w.button("Zapisz")->click();
+  w.button(GetPrac::Button::new_employee)->click();
+  EXPECT_EQ(text(w.field(GetPrac::Field::kod)), "2");
+  test::type_text(w.field(GetPrac::Field::kod), QStringLiteral("1"));
+  test::type_text(w.field(GetPrac::Field::nazwisko), QStringLiteral("Inny"));
+  w.button(GetPrac::Button::save)->click();
   EXPECT_NE(f.prompts().last_message().text.find("Kod 1 ma już pracownik"), std::string::npos);
-  EXPECT_EQ(text(w.field("nazwisko")), "Inny");
+  EXPECT_EQ(text(w.field(GetPrac::Field::nazwisko)), "Inny");
   EXPECT_EQ(f.live("PRAC"), 1u);
 
   // Archived and back.
   w.view()->selectRow(0);
-  w.button("Usuń")->click();
+  w.button(GetPrac::Button::archive)->click();
   EXPECT_EQ(LendingFixture::text(f.read("PRAC", 1), "stat_acc"), "A");
   EXPECT_TRUE(w.model()->rows().at(0).greyed);
-  w.button("Usuń")->click();
+  w.button(GetPrac::Button::archive)->click();
   EXPECT_EQ(LendingFixture::text(f.read("PRAC", 1), "stat_acc"), "");
 }
 
@@ -250,10 +309,10 @@ TEST(GetPracWindow, PrintedListReadBackFromPdf) {
   report::PrintOptions po;
   po.pdf_folder = pdf.str();
   GetPrac w(1, f.ta(), f.station->st, f.prompts(), nullptr, po);
-  w.button(">")->click();
-  w.button("drukuj listę")->click();
+  w.button(GetPrac::Button::next)->click();
+  w.button(GetPrac::Button::print)->click();
   ASSERT_FALSE(w.last_pdf().empty());
-  EXPECT_EQ(text(w.field("nazwisko")), "Żak");  // back on the employee shown
+  EXPECT_EQ(text(w.field(GetPrac::Field::nazwisko)), "Żak");  // back on the employee shown
   const test::CommandRun r = test::run_command("pdftotext -layout " + test::shell_quoted(w.last_pdf()) + " -");
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Kartoteka pracowników"), std::string::npos) << r.out;
@@ -329,23 +388,23 @@ TEST(LendingWindows, Keyboard) {
     EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
     test::type_text(w.search_field(), QStringLiteral("ża"));
     st.glob_ktr = 0;
-    EXPECT_TRUE(test::enter_clicks(w.search_field(), w.button("OK")));
+    EXPECT_TRUE(test::enter_clicks(w.search_field(), w.button(GetPrac::Button::ok)));
     EXPECT_EQ(st.glob_ktr, 10);
   }
   {
     GetPrac w(1, f.ta(), st, f.prompts());
     w.show();
     st.glob_ktr = 0;
-    EXPECT_TRUE(test::enter_clicks(w.view(), w.button("OK")));
+    EXPECT_TRUE(test::enter_clicks(w.view(), w.button(GetPrac::Button::ok)));
     EXPECT_NE(st.glob_ktr, 0);
   }
   {
     GetPrac w(1, f.ta(), st, f.prompts());
     w.show();
-    w.button("Edycja")->click();
-    EXPECT_EQ(test::press_key_in(w.field("imie"), Qt::Key_Return), w.field("nazwisko"));
+    w.button(GetPrac::Button::edit)->click();
+    EXPECT_EQ(test::press_key_in(w.field(GetPrac::Field::imie), Qt::Key_Return), w.field(GetPrac::Field::nazwisko));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(test::escape_closes(&w, w.field("nazwisko")));
+    EXPECT_TRUE(test::escape_closes(&w, w.field(GetPrac::Field::nazwisko)));
   }
   {
     IrvWyp w(f.ta());
@@ -384,7 +443,7 @@ TEST(LendingWindows, Screenshots) {
   }
   {
     GetPrac w(1, f.ta(), st, f.prompts());
-    w.button(">")->click();
+    w.button(GetPrac::Button::next)->click();
     keep(w, "get_prac.png");
   }
   {

@@ -30,9 +30,92 @@ using lending_ui::us;
 
 namespace {
 
-constexpr const char* kDateFields[] = {"data_zat", "data_zwol", "last_bad", "next_bad", "data_ur"};
-constexpr const char* kDateLabels[] = {"Data zatrudnienia", "Data zwolnienia", "Ostatnie badanie lekarskie",
-                                       "Termin następnego", "Data urodzenia"};
+// What a detail field holds and how it is typed.
+enum class Kind {
+  code,    // the employee's code: digits only
+  text,    // as typed
+  upper,   // upper-cased as typed
+  postal,  // the postal code's mask 99-999
+  date,    // a date typed year.month.day
+};
+
+struct FieldDesc {
+  const char* name;   // PRAC's field, also the widget's object name
+  const char* label;  // the caption beside the field
+  Kind kind;
+  std::string Employee::*text;  // the text a text field shows
+  Date Employee::*date;         // the date a date field shows
+};
+
+// In the order of GetPrac::Field.
+const FieldDesc kFields[] = {
+    {"kod", "Kod:", Kind::code, nullptr, nullptr},
+    {"imie", "Imię", Kind::text, &Employee::imie, nullptr},
+    {"nazwisko", "Nazwisko", Kind::text, &Employee::nazwisko, nullptr},
+    {"stanowisko", "Stanowisko", Kind::text, &Employee::stanowisko, nullptr},
+    {"nazwa", "Nazwa skrócona", Kind::upper, &Employee::nazwa, nullptr},
+    {"grupa", "Grupa", Kind::upper, &Employee::grupa, nullptr},
+    {"dzial", "Dział", Kind::upper, &Employee::dzial, nullptr},
+    {"inf_dod", "Inf.dod.", Kind::text, &Employee::inf_dod, nullptr},
+    {"kod_poczt", "Kod pocz.", Kind::postal, &Employee::kod_poczt, nullptr},
+    {"miasto", "Miasto", Kind::text, &Employee::miasto, nullptr},
+    {"adres", "Adres", Kind::text, &Employee::adres, nullptr},
+    {"telefon", "Telefon", Kind::text, &Employee::telefon, nullptr},
+    {"komorka", "Komórka", Kind::text, &Employee::komorka, nullptr},
+    {"email", "E-mail", Kind::text, &Employee::email, nullptr},
+    {"data_zat", "Data zatrudnienia", Kind::date, nullptr, &Employee::data_zat},
+    {"data_zwol", "Data zwolnienia", Kind::date, nullptr, &Employee::data_zwol},
+    {"last_bad", "Ostatnie badanie lekarskie", Kind::date, nullptr, &Employee::last_bad},
+    {"next_bad", "Termin następnego", Kind::date, nullptr, &Employee::next_bad},
+    {"data_ur", "Data urodzenia", Kind::date, nullptr, &Employee::data_ur},
+};
+static_assert(std::size(kFields) == static_cast<std::size_t>(GetPrac::Field::count));
+
+const FieldDesc& desc(GetPrac::Field f) { return kFields[static_cast<std::size_t>(f)]; }
+
+constexpr GetPrac::Field field_at(std::size_t i) { return static_cast<GetPrac::Field>(i); }
+
+// The fields above the list: row, column and columns spanned (the caption stands before it).
+struct TopPlace {
+  GetPrac::Field field;
+  int row, column, span;
+};
+constexpr TopPlace kTopLine[] = {
+    {GetPrac::Field::kod, 0, 0, 1},        {GetPrac::Field::imie, 0, 2, 1},  {GetPrac::Field::nazwisko, 0, 4, 1},
+    {GetPrac::Field::stanowisko, 1, 0, 3}, {GetPrac::Field::nazwa, 1, 4, 1}, {GetPrac::Field::grupa, 2, 0, 1},
+    {GetPrac::Field::dzial, 2, 2, 1},
+};
+
+// The fields of the two pages, in their order.
+constexpr GetPrac::Field kInfoPage[] = {GetPrac::Field::inf_dod, GetPrac::Field::kod_poczt, GetPrac::Field::miasto,
+                                        GetPrac::Field::adres,   GetPrac::Field::telefon,   GetPrac::Field::komorka,
+                                        GetPrac::Field::email};
+constexpr GetPrac::Field kDatesPage[] = {GetPrac::Field::data_zat, GetPrac::Field::data_zwol, GetPrac::Field::last_bad,
+                                         GetPrac::Field::next_bad, GetPrac::Field::data_ur};
+
+// What stands before a button in the row.
+enum class Gap { none, space, stretch };
+
+struct ButtonDesc {
+  const char* caption;
+  void (GetPrac::*action)();
+  const char* tooltip;
+  Gap before;
+};
+
+// In the order of GetPrac::Button.
+const ButtonDesc kButtons[] = {
+    {"<", &GetPrac::previous, "Poprzedni pracownik", Gap::none},
+    {">", &GetPrac::next, "Następny pracownik", Gap::none},
+    {"Nowy", &GetPrac::new_employee, nullptr, Gap::space},
+    {"Edycja", &GetPrac::edit_employee, nullptr, Gap::none},
+    {"Zapisz", &GetPrac::save, nullptr, Gap::none},
+    {"Usuń", &GetPrac::toggle_archive, nullptr, Gap::none},
+    {"drukuj listę", &GetPrac::print, nullptr, Gap::stretch},
+    {"OK", &GetPrac::choose, nullptr, Gap::none},
+    {"Koniec", &GetPrac::reject, nullptr, Gap::none},
+};
+static_assert(std::size(kButtons) == static_cast<std::size_t>(GetPrac::Button::count));
 
 void upper_as_typed(QLineEdit* e) {
   QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
@@ -53,11 +136,29 @@ std::string masked(const QLineEdit* e) {
 
 }  // namespace
 
-QLineEdit* GetPrac::add_field(const char* name, int width, QWidget* parent) {
+QLineEdit* GetPrac::make_field(Field f, QWidget* parent) {
+  const FieldDesc& d = desc(f);
   auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  if (width > 0) e->setMaxLength(width);
-  fields_[name] = e;
+  e->setObjectName(QString::fromLatin1(d.name));
+  switch (d.kind) {
+    case Kind::code:
+      e->setMaxLength(static_cast<int>(std::to_string(lending::kMaxEmployeeCode).size()));
+      e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), e));
+      e->setAlignment(Qt::AlignRight);
+      break;
+    case Kind::text:
+    case Kind::upper:
+      e->setMaxLength(lending::employee_text_width(d.name));
+      if (d.kind == Kind::upper) upper_as_typed(e);
+      break;
+    case Kind::postal:
+      e->setInputMask(QStringLiteral("99-999"));
+      break;
+    case Kind::date:
+      lending_ui::make_date_field(e);
+      break;
+  }
+  fields_[static_cast<std::size_t>(f)] = e;
   return e;
 }
 
@@ -67,118 +168,12 @@ GetPrac::GetPrac(int typ, data::TableAccess& ta, ProgramState& st, Prompts& prom
   setWindowTitle(QString::fromUtf8(lending::kCaptionGetPrac));
   setModal(typ == 1);
 
-  // Above the list: code, names, job title, short name, group, department.
-  QLineEdit* kod = add_field("kod", 6, this);
-  kod->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), kod));
-  kod->setAlignment(Qt::AlignRight);
-  add_field("imie", 15, this);
-  QLineEdit* nazwisko = add_field("nazwisko", 30, this);
-  add_field("stanowisko", 30, this);
-  upper_as_typed(add_field("nazwa", 15, this));
-  upper_as_typed(add_field("grupa", 2, this));
-  upper_as_typed(add_field("dzial", 7, this));
-  connect(nazwisko, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (reg_.mode() != EmployeeRegister::Mode::browsing) fields_["nazwa"]->setText(qs(lending::short_name(us(text))));
-  });
-
-  auto* top = new QGridLayout;
-  auto label = [this](const char* t) { return new QLabel(QString::fromUtf8(t), this); };
-  top->addWidget(label("Kod:"), 0, 0);
-  top->addWidget(fields_["kod"], 0, 1);
-  top->addWidget(label("Imię"), 0, 2);
-  top->addWidget(fields_["imie"], 0, 3);
-  top->addWidget(label("Nazwisko"), 0, 4);
-  top->addWidget(fields_["nazwisko"], 0, 5);
-  top->addWidget(label("Stanowisko"), 1, 0);
-  top->addWidget(fields_["stanowisko"], 1, 1, 1, 3);
-  top->addWidget(label("Nazwa skrócona"), 1, 4);
-  top->addWidget(fields_["nazwa"], 1, 5);
-  top->addWidget(label("Grupa"), 2, 0);
-  top->addWidget(fields_["grupa"], 2, 1);
-  top->addWidget(label("Dział"), 2, 2);
-  top->addWidget(fields_["dzial"], 2, 3);
-
-  // The pages.
-  pages_ = new QTabWidget(this);
-  auto* info = new QWidget(pages_);
-  auto* info_form = new QFormLayout(info);
-  info_form->addRow(QStringLiteral("Inf.dod."), add_field("inf_dod", 100, info));
-  QLineEdit* kod_poczt = add_field("kod_poczt", 0, info);
-  kod_poczt->setInputMask(QStringLiteral("99-999"));
-  info_form->addRow(QStringLiteral("Kod pocz."), kod_poczt);
-  info_form->addRow(QStringLiteral("Miasto"), add_field("miasto", 30, info));
-  info_form->addRow(QStringLiteral("Adres"), add_field("adres", 50, info));
-  info_form->addRow(QStringLiteral("Telefon"), add_field("telefon", 20, info));
-  info_form->addRow(QStringLiteral("Komórka"), add_field("komorka", 20, info));
-  info_form->addRow(QStringLiteral("E-mail"), add_field("email", 60, info));
-  pages_->addTab(info, QStringLiteral("Informacje i telefony"));
-  auto* dates = new QWidget(pages_);
-  auto* dates_form = new QFormLayout(dates);
-  for (std::size_t i = 0; i < std::size(kDateFields); ++i) {
-    QLineEdit* d = add_field(kDateFields[i], 0, dates);
-    lending_ui::make_date_field(d);
-    dates_form->addRow(QString::fromUtf8(kDateLabels[i]), d);
-  }
-  pages_->addTab(dates, QStringLiteral("Ważne daty"));
-  pages_->addTab(new QWidget(pages_), QStringLiteral("Grafik dyżurów, czynności, raporty"));
-  pages_->setTabEnabled(2, false);
-
-  // The list and its search.
-  search_ = new QLineEdit(this);
-  search_->setObjectName(QStringLiteral("search"));
-  search_->setPlaceholderText(QStringLiteral("nazwisko..."));
-  connect(search_, &QLineEdit::textChanged, this, &GetPrac::search);
-  model_ = new PracModel(this);
-  view_ = new QTableView(this);
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->verticalHeader()->hide();
-  view_->horizontalHeader()->setStretchLastSection(true);
-  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& now, const QModelIndex&) { row_changed(now); });
-  connect(view_, &QTableView::clicked, this, &GetPrac::row_changed);
-  connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { choose(); });
-
-  auto make = [this](const char* caption, void (GetPrac::*action)()) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, action);
-    buttons_[caption] = b;
-    return b;
-  };
-  auto* moves = new QHBoxLayout;
-  moves->addWidget(make("<", &GetPrac::previous));
-  moves->addWidget(make(">", &GetPrac::next));
-  moves->addSpacing(12);
-  for (const char* c : {"Nowy", "Edycja", "Zapisz", "Usuń"}) {
-    void (GetPrac::*a)() = std::string(c) == "Nowy"     ? &GetPrac::new_employee
-                           : std::string(c) == "Edycja" ? &GetPrac::edit_employee
-                           : std::string(c) == "Zapisz" ? &GetPrac::save
-                                                        : &GetPrac::toggle_archive;
-    moves->addWidget(make(c, a));
-  }
-  moves->addStretch();
-  moves->addWidget(make("drukuj listę", &GetPrac::print));
-  moves->addWidget(make("OK", &GetPrac::choose));
-  moves->addWidget(make("Koniec", &GetPrac::reject));
-  // Enter in the search or on the list chooses the employee shown, as "OK" does; in a field being
-  // edited it moves on.
-  buttons_["OK"]->setDefault(true);
-  ui::enter_moves_on(this, {search_});
-  buttons_["<"]->setToolTip(QStringLiteral("Poprzedni pracownik"));
-  buttons_[">"]->setToolTip(QStringLiteral("Następny pracownik"));
-
-  auto* search_row = new QHBoxLayout;
-  search_row->addWidget(new QLabel(QStringLiteral("Szukaj:"), this));
-  search_row->addWidget(search_, 1);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(pages_);
-  layout->addLayout(search_row);
-  layout->addWidget(view_, 1);
-  layout->addLayout(moves);
+  layout->addLayout(build_top_line());
+  layout->addWidget(build_pages());
+  layout->addLayout(build_list(), 1);
+  layout->addLayout(build_buttons());
+  connect_signals();
   resize(900, 640);
 
   reg_.open();
@@ -188,17 +183,89 @@ GetPrac::GetPrac(int typ, data::TableAccess& ta, ProgramState& st, Prompts& prom
   search_->setFocus();
 }
 
+QGridLayout* GetPrac::build_top_line() {
+  // Above the list: code, names, job title, short name, group, department.
+  auto* top = new QGridLayout;
+  for (const TopPlace& p : kTopLine) {
+    auto* label = new QLabel(QString::fromUtf8(desc(p.field).label), this);
+    QLineEdit* e = make_field(p.field, this);
+    label->setBuddy(e);
+    top->addWidget(label, p.row, p.column);
+    top->addWidget(e, p.row, p.column + 1, 1, p.span);
+  }
+  return top;
+}
+
+QTabWidget* GetPrac::build_pages() {
+  pages_ = new QTabWidget(this);
+  const auto page = [this](const auto& fields, const char* caption) {
+    auto* w = new QWidget(pages_);
+    auto* form = new QFormLayout(w);
+    for (Field f : fields) form->addRow(QString::fromUtf8(desc(f).label), make_field(f, w));
+    pages_->addTab(w, QString::fromUtf8(caption));
+  };
+  page(kInfoPage, "Informacje i telefony");
+  page(kDatesPage, "Ważne daty");
+  pages_->addTab(new QWidget(pages_), QStringLiteral("Grafik dyżurów, czynności, raporty"));
+  pages_->setTabEnabled(2, false);
+  return pages_;
+}
+
+QLayout* GetPrac::build_list() {
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("search"));
+  search_->setPlaceholderText(QStringLiteral("nazwisko..."));
+  model_ = new PracModel(this);
+  view_ = new QTableView(this);
+  view_->setModel(model_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->verticalHeader()->hide();
+  view_->horizontalHeader()->setStretchLastSection(true);
+
+  auto* search_row = new QHBoxLayout;
+  search_row->addWidget(new QLabel(QStringLiteral("Szukaj:"), this));
+  search_row->addWidget(search_, 1);
+  auto* list = new QVBoxLayout;
+  list->addLayout(search_row);
+  list->addWidget(view_, 1);
+  return list;
+}
+
+QHBoxLayout* GetPrac::build_buttons() {
+  auto* row = new QHBoxLayout;
+  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+    const ButtonDesc& d = kButtons[i];
+    if (d.before == Gap::space) row->addSpacing(12);
+    if (d.before == Gap::stretch) row->addStretch();
+    auto* b = new QPushButton(QString::fromUtf8(d.caption), this);
+    b->setAutoDefault(false);
+    if (d.tooltip != nullptr) b->setToolTip(QString::fromUtf8(d.tooltip));
+    connect(b, &QPushButton::clicked, this, d.action);
+    buttons_[i] = b;
+    row->addWidget(b);
+  }
+  // Enter in the search or on the list chooses the employee shown, as "OK" does; in a field being
+  // edited it moves on.
+  button(Button::ok)->setDefault(true);
+  ui::enter_moves_on(this, {search_});
+  return row;
+}
+
+void GetPrac::connect_signals() {
+  connect(field(Field::nazwisko), &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (reg_.mode() != EmployeeRegister::Mode::browsing)
+      field(Field::nazwa)->setText(qs(lending::short_name(us(text))));
+  });
+  connect(search_, &QLineEdit::textChanged, this, &GetPrac::search);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now, const QModelIndex&) { row_changed(now); });
+  connect(view_, &QTableView::clicked, this, &GetPrac::row_changed);
+  connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { choose(); });
+}
+
 GetPrac::~GetPrac() = default;
-
-QLineEdit* GetPrac::field(const std::string& name) const {
-  auto it = fields_.find(name);
-  return it == fields_.end() ? nullptr : it->second;
-}
-
-QPushButton* GetPrac::button(const std::string& caption) const {
-  auto it = buttons_.find(caption);
-  return it == buttons_.end() ? nullptr : it->second;
-}
 
 bool GetPrac::event(QEvent* e) {
   // Coming back to the window (another station may have changed the register meanwhile): the
@@ -230,26 +297,20 @@ void GetPrac::reload() {
   } else if (const std::optional<Employee> cur = reg_.current_employee()) {
     e = *cur;
   }
-  fields_["kod"]->setText(e.kod == 0 && reg_.mode() != EmployeeRegister::Mode::adding ? QString() : QString::number(e.kod));
-  for (const auto& f : lending::employee_text_fields()) {
-    auto it = fields_.find(f.name);
-    if (it == fields_.end()) continue;
-    const std::string* v = nullptr;
-    const std::string n = f.name;
-    v = n == "imie" ? &e.imie : n == "nazwisko" ? &e.nazwisko : n == "nazwa" ? &e.nazwa : n == "stanowisko" ? &e.stanowisko
-        : n == "grupa" ? &e.grupa : n == "dzial" ? &e.dzial : n == "inf_dod" ? &e.inf_dod : n == "telefon" ? &e.telefon
-        : n == "komorka" ? &e.komorka : n == "email" ? &e.email : n == "kod_poczt" ? &e.kod_poczt : n == "miasto" ? &e.miasto
-        : n == "adres" ? &e.adres : nullptr;
-    if (v != nullptr) it->second->setText(qs(*v));
+  field(Field::kod)->setText(e.kod == 0 && reg_.mode() != EmployeeRegister::Mode::adding ? QString()
+                                                                                    : QString::number(e.kod));
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    const FieldDesc& d = kFields[i];
+    if (d.text != nullptr) fields_[i]->setText(qs(e.*d.text));
+    if (d.date != nullptr) lending_ui::set_date(fields_[i], e.*d.date);
   }
-  const Date* ds[] = {&e.data_zat, &e.data_zwol, &e.last_bad, &e.next_bad, &e.data_ur};
-  for (std::size_t i = 0; i < std::size(kDateFields); ++i) lending_ui::set_date(fields_[kDateFields[i]], *ds[i]);
 }
 
 void GetPrac::set_mode(EmployeeRegister::Mode m) {
   if (m == EmployeeRegister::Mode::browsing) reg_.select(reg_.current());
   const bool editing = m != EmployeeRegister::Mode::browsing;
-  for (auto& [name, e] : fields_) e->setReadOnly(!editing || (name == "kod" && m != EmployeeRegister::Mode::adding));
+  for (std::size_t i = 0; i < std::size(kFields); ++i)
+    fields_[i]->setReadOnly(!editing || (field_at(i) == Field::kod && m != EmployeeRegister::Mode::adding));
   update_buttons();
 }
 
@@ -257,11 +318,11 @@ void GetPrac::update_buttons() {
   const bool browsing = reg_.mode() == EmployeeRegister::Mode::browsing;
   const bool may = lending::may_change_employees(st_);
   const bool any = reg_.current() != 0;
-  buttons_["Zapisz"]->setEnabled(!browsing);
-  buttons_["Nowy"]->setEnabled(browsing && may);
-  buttons_["Edycja"]->setEnabled(browsing && may && any);
-  buttons_["Usuń"]->setEnabled(may && any);
-  buttons_["OK"]->setEnabled(any);
+  button(Button::save)->setEnabled(!browsing);
+  button(Button::new_employee)->setEnabled(browsing && may);
+  button(Button::edit)->setEnabled(browsing && may && any);
+  button(Button::archive)->setEnabled(may && any);
+  button(Button::ok)->setEnabled(any);
 }
 
 void GetPrac::row_changed(const QModelIndex& now) {
@@ -301,52 +362,42 @@ void GetPrac::new_employee() {
   (void)reg_.start_new();
   set_mode(EmployeeRegister::Mode::adding);
   reload();
-  fields_["nazwisko"]->setFocus();
+  field(Field::nazwisko)->setFocus();
 }
 
 void GetPrac::edit_employee() {
   if (!lending::may_change_employees(st_) || reg_.current() == 0) return;
   reg_.start_correcting();
   set_mode(EmployeeRegister::Mode::correcting);
-  fields_["nazwisko"]->setFocus();
+  field(Field::nazwisko)->setFocus();
 }
 
 Employee GetPrac::typed() const {
   Employee e;
-  e.kod = fields_.at("kod")->text().toInt();
-  e.imie = us(fields_.at("imie")->text());
-  e.nazwisko = us(fields_.at("nazwisko")->text());
-  e.nazwa = us(fields_.at("nazwa")->text());
-  e.stanowisko = us(fields_.at("stanowisko")->text());
-  e.grupa = us(fields_.at("grupa")->text());
-  e.dzial = us(fields_.at("dzial")->text());
-  e.inf_dod = us(fields_.at("inf_dod")->text());
-  e.telefon = us(fields_.at("telefon")->text());
-  e.komorka = us(fields_.at("komorka")->text());
-  e.email = us(fields_.at("email")->text());
-  e.kod_poczt = masked(fields_.at("kod_poczt"));
-  e.miasto = us(fields_.at("miasto")->text());
-  e.adres = us(fields_.at("adres")->text());
-  Date* ds[] = {&e.data_zat, &e.data_zwol, &e.last_bad, &e.next_bad, &e.data_ur};
-  for (std::size_t i = 0; i < std::size(kDateFields); ++i) *ds[i] = lending_ui::date_of(fields_.at(kDateFields[i]));
+  e.kod = field(Field::kod)->text().toInt();
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    const FieldDesc& d = kFields[i];
+    if (d.text != nullptr) e.*d.text = d.kind == Kind::postal ? masked(fields_[i]) : us(fields_[i]->text());
+    if (d.date != nullptr) e.*d.date = lending_ui::date_of(fields_[i]);
+  }
   return e;
 }
 
 bool GetPrac::typed_dates_valid() {
-  for (std::size_t i = 0; i < std::size(kDateFields); ++i) {
-    QLineEdit* d = fields_[kDateFields[i]];
+  for (Field f : kDatesPage) {
+    QLineEdit* d = field(f);
     if (!lending_ui::date_valid(d)) {
-      prompts_.message(std::string("Pole \"") + kDateLabels[i] + "\" nie zawiera poprawnej daty (rok.miesiąc.dzień).",
+      prompts_.message(std::string("Pole \"") + desc(f).label + "\" nie zawiera poprawnej daty (rok.miesiąc.dzień).",
                        kTitleRefusal, kAutoCloseMs, Icon::exclamation);
       pages_->setCurrentIndex(1);
       d->setFocus();
       return false;
     }
   }
-  if (!lending::valid_postal_code(masked(fields_["kod_poczt"]))) {
+  if (!lending::valid_postal_code(masked(field(Field::kod_poczt)))) {
     prompts_.message("Kod pocztowy ma postać 99-999.", kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     pages_->setCurrentIndex(0);
-    fields_["kod_poczt"]->setFocus();
+    field(Field::kod_poczt)->setFocus();
     return false;
   }
   return true;

@@ -7,8 +7,8 @@
 
 #include <QDialog>
 
-#include <map>
-#include <string>
+#include <array>
+#include <cstddef>
 
 #include "common/program_state.h"
 #include "common/prompts.h"
@@ -16,7 +16,10 @@
 #include "lending/employee_register.h"
 #include "ui/report_print.h"
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
@@ -30,6 +33,17 @@ class PracModel;
 class GetPrac : public QDialog {
   Q_OBJECT
  public:
+  // The detail fields, each named after its PRAC field: above the list, then the pages
+  // "Informacje i telefony" and "Ważne daty".
+  enum class Field {
+    kod, imie, nazwisko, stanowisko, nazwa, grupa, dzial,
+    inf_dod, kod_poczt, miasto, adres, telefon, komorka, email,
+    data_zat, data_zwol, last_bad, next_bad, data_ur,
+    count
+  };
+  // The row of buttons under the list, left to right.
+  enum class Button { previous, next, new_employee, edit, save, archive, print, ok, end, count };
+
   // `typ` 1: modal. REQUIRES: the arguments outlive the window.
   GetPrac(int typ, data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidget* parent = nullptr,
           report::PrintOptions print_options = {});
@@ -56,19 +70,27 @@ class GetPrac : public QDialog {
   PracModel* model() const { return model_; }
   QTableView* view() const { return view_; }
   QLineEdit* search_field() const { return search_; }
-  QLineEdit* field(const std::string& name) const;  // by PRAC field name
+  QLineEdit* field(Field f) const { return fields_[static_cast<std::size_t>(f)]; }
   QTabWidget* pages() const { return pages_; }
-  QPushButton* button(const std::string& caption) const;
+  QPushButton* button(Button b) const { return buttons_[static_cast<std::size_t>(b)]; }
   const std::string& last_pdf() const { return last_pdf_; }
 
  protected:
   bool event(QEvent* e) override;
 
  private:
+  // The builders, one per part of the window.
+  QGridLayout* build_top_line();
+  QTabWidget* build_pages();
+  QLayout* build_list();
+  QHBoxLayout* build_buttons();
+  void connect_signals();
+
   void row_changed(const QModelIndex& now);
   lending::Employee typed() const;
   bool typed_dates_valid();
-  QLineEdit* add_field(const char* name, int width, QWidget* parent);
+  // Makes the field `f` as its description says (name, most characters, mask).
+  QLineEdit* make_field(Field f, QWidget* parent);
 
   data::TableAccess& ta_;
   ProgramState& st_;
@@ -82,8 +104,8 @@ class GetPrac : public QDialog {
   QTableView* view_;
   QLineEdit* search_;
   QTabWidget* pages_;
-  std::map<std::string, QLineEdit*> fields_;
-  std::map<std::string, QPushButton*> buttons_;
+  std::array<QLineEdit*, static_cast<std::size_t>(Field::count)> fields_{};
+  std::array<QPushButton*, static_cast<std::size_t>(Button::count)> buttons_{};
 };
 
 // Opens the register window (`typ` 1: modally) over `parent`. While PRAC is not open it says so
