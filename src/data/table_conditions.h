@@ -62,4 +62,40 @@ class TableGuard {
   const char* procedure_;
 };
 
+// A table failure met while a record lock is held: only noted, the first of them, and handed to
+// the guard's sink once the lock is released, since the handler's reaction to damage closes the
+// tables.
+class NotedFailure {
+ public:
+  // Notes `s` when it failed and nothing is noted yet.
+  void note(const Status& s, OpKind kind, const DbfTable& table, std::string_view statement,
+              std::source_location loc = std::source_location::current()) {
+    if (!s.ok() && table_ == nullptr) {
+      table_ = &table;
+      kind_ = kind;
+      statement_ = statement;
+      status_ = s;
+      loc_ = loc;
+    }
+  }
+  bool noted() const { return table_ != nullptr; }
+  // Forgets the failure noted (what it concerned came out right after all).
+  void clear() { table_ = nullptr; }
+  // Hands the noted failure to the guard's sink and answers it, handed over (as returned when
+  // there is no sink); ok when nothing is noted. Forgets it.
+  Status hand_over(const TableGuard& g) {
+    if (table_ == nullptr) return Status::Ok();
+    const DbfTable& table = *table_;
+    table_ = nullptr;
+    return g.failed(kind_, table, statement_, status_, loc_);
+  }
+
+ private:
+  const DbfTable* table_ = nullptr;
+  OpKind kind_ = OpKind::other;
+  std::string_view statement_;
+  Status status_;
+  std::source_location loc_;
+};
+
 }  // namespace irv::data

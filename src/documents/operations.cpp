@@ -73,24 +73,12 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     return s;
   }
   // While the card is locked a table failure is only noted: it goes to the handler after the
-  // lock is released, since the handler's reaction to damage closes the tables.
-  const data::DbfTable* failed_table = nullptr;
-  OpKind failed_kind = OpKind::other;
-  const char* failed_statement = "";
-  Status failed_status;
-  const auto note = [&](const Status& r, OpKind op_kind, const data::DbfTable& t, const char* statement) {
-    if (!r.ok() && failed_table == nullptr) {
-      failed_table = &t;
-      failed_kind = op_kind;
-      failed_statement = statement;
-      failed_status = r;
-    }
-    return r;
-  };
+  // lock is released.
+  data::NotedFailure failed;
   const auto release = [&](const Status& r) {
     if (!held_before) p.baza->unlock_record(recno);
-    if (failed_table == nullptr || g.sink() == nullptr) return r;
-    const Status handed = g.failed(failed_kind, *failed_table, failed_statement, failed_status);
+    if (!failed.noted() || g.sink() == nullptr) return r;
+    const Status handed = failed.hand_over(g);
     // What became of the history record is what the user has to read after the handler's word.
     if (r.detail() == kMsgCardWriteFailed || r.detail().starts_with(kMsgCardWriteFailedKept)) return r;
     return handed;
@@ -109,7 +97,8 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   if (s.ok() && moved) s = refusal(Cond::invalid_argument, what, document_month_moved_message(*moved));
   if (!s.ok()) return release(s);
   Card now;
-  s = note(load_card(*p.baza, binding, recno, now), OpKind::read, *p.baza, "read card");
+  s = load_card(*p.baza, binding, recno, now);
+  failed.note(s, OpKind::read, *p.baza, "read card");
   if (s.ok() && refuse_withdrawn && !now.do_dnia.empty())
     s = refusal(Cond::invalid_argument, what, kMsgCardWithdrawnMeanwhile);
   // The values "Było" were read when the screen opened; a card changed since then (another
@@ -120,13 +109,14 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   if (!s.ok()) return release(s);
   const OperationRecord op = build(OperationStamp{in.data, p.today, p.state->has_user, number});
   std::uint32_t op_recno = 0;
-  s = note(append_operation(*p.obroty, op, &op_recno), OpKind::append, *p.obroty, "append OBROTY");
+  s = append_operation(*p.obroty, op, &op_recno);
+  failed.note(s, OpKind::append, *p.obroty, "append OBROTY");
   if (s.ok() && apply) {
-    const Status written = note(update_card(*p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry),
-                                OpKind::write, *p.baza, "change card");
+    const Status written = update_card(*p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry);
+    failed.note(written, OpKind::write, *p.baza, "change card");
     // The history record is settled while the tables are still open.
     if (!written.ok()) s = settle_failed_card_write(p, binding, recno, now, op, op_recno, apply, what);
-    if (s.ok()) failed_table = nullptr;  // the card came out as the document says: nothing failed
+    if (s.ok()) failed.clear();  // the card came out as the document says: nothing failed
   }
   s = release(s);
   if (s.ok()) out = op;

@@ -118,8 +118,9 @@ std::string return_before_issue(Date zwrot, Date wydanie) {
 
 LendingPlace lending_place(data::TableAccess& ta) {
   LendingPlace p;
-  p.baza = ta.table("BAZA");
-  p.wpl = ta.table("WPL");
+  p.baza = ta.table(data::baza::kAlias);
+  p.wpl = ta.table(data::wyp_lista::kAlias);
+  p.conditions = &ta;
   return p;
 }
 
@@ -135,32 +136,43 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   if (in.pracownik <= 0) return refusal(Cond::invalid_argument, kMsgChooseEmployee);
   if (in.data.empty()) return refusal(Cond::invalid_argument, kMsgNoDate);
 
+  using data::OpKind;
   data::DbfTable& baza = *p.baza;
   data::DbfTable& wpl = *p.wpl;
+  const data::TableGuard g(p.conditions, "register_lending");
   CursorKeeper keep_baza(p.baza);
   CursorKeeper keep_wpl(p.wpl);
 
   std::uint32_t card = 0;
-  Status s = find_card(baza, in.pozycja, card);
+  Status s = g(OpKind::read, baza, "seek card", [&] { return find_card(baza, in.pozycja, card); });
   if (!s.ok()) return s;
   if (card == 0) return refusal(Cond::not_found, kMsgCardGone);
   const bool card_held_before = baza.holds_record(card);
-  s = lock_with_retry(baza, card, p.retry);
+  s = g(OpKind::lock, baza, "lock card", [&] { return lock_with_retry(baza, card, p.retry); },
+        {Cond::locked, Cond::in_use});
   if (!s.ok()) {
     if (s.cond() == Cond::locked || s.cond() == Cond::in_use) return refusal(Cond::locked, kMsgCardBusy);
     return s;
   }
+  // While the card is locked a table failure is only noted: it goes to the handler after the
+  // locks are released.
+  data::NotedFailure failed;
   std::uint32_t list_rec = 0;
   bool list_held_before = false;
-  const auto release = [&] {
+  // Releases the locks taken here, then hands the noted failure over; answers it (handed over)
+  // in place of `r` when there is one, else `r`.
+  const auto release = [&](const Status& r) {
     if (list_rec != 0 && !list_held_before) wpl.unlock_record(list_rec);
     if (!card_held_before) baza.unlock_record(card);
+    const Status handed = failed.hand_over(g);
+    return handed.ok() || (!r.ok() && !handed.was_handed_over()) ? r : handed;
   };
 
   // The card as it is now, under its lock.
   data::Record now;
   s = baza.read(card, now);
   if (s.cond() == Cond::not_found) s = refusal(Cond::not_found, kMsgCardGone);
+  else failed.note(s, OpKind::read, baza, "read card");
   if (s.ok()) {
     const bool is_out = !date_field(now, "data_wyd").empty();
     if (issue && is_out) s = refusal(Cond::exists, kMsgAlreadyOut);
@@ -169,10 +181,7 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
     const Date issued = date_field(now, "data_wyd");
     if (s.ok() && !issue && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
   }
-  if (!s.ok()) {
-    release();
-    return s;
-  }
+  if (!s.ok()) return release(s);
 
   // The lending record first, kept locked so that it can be put back. A write cut short in the
   // middle of its index change leaves the record in the file and the index marked for the repair,
@@ -190,18 +199,26 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
                                                                       {"data_wyd", in.data},
                                                                       {"time_wyd", in.time},
                                                                       {"status", std::string(kStatusOut)}})
-      if (s.ok()) s = r.set(ch.field, ch.value);
+      if (s.ok()) {
+        s = r.set(ch.field, ch.value);
+        failed.note(s, OpKind::write, wpl, "fill record");
+      }
     std::uint32_t count_before = 0;
-    if (s.ok()) s = wpl.raw_count(count_before);
+    if (s.ok()) {
+      s = wpl.raw_count(count_before);
+      failed.note(s, OpKind::read, wpl, "count records");
+    }
     const bool tried = s.ok();
     if (tried) s = wpl.append(r, &list_rec);
     if (s.ok()) {
       s = lock_with_retry(wpl, list_rec, p.retry);
+      failed.note(s, OpKind::lock, wpl, "lock record");
       if (!s.ok()) {
         (void)wpl.delete_record(list_rec);
         list_rec = 0;
       }
     } else if (tried) {
+      failed.note(s, OpKind::append, wpl, "append record");
       // An append cut short: is our record in the file (within the count or beyond it, where the
       // repair keeps a complete record)? Taken out when the table still lets us; otherwise the
       // card follows it.
@@ -215,43 +232,46 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
             list_rec = count_before + 1;
             damage = s;
             s = Status::Ok();
+            failed.clear();  // the operation goes on; the damage is handed over with the flush
           }
         }
       }
     }
   } else {
     s = first_open_record(wpl, in.pozycja, in.pracownik, list_rec);
+    failed.note(s, OpKind::read, wpl, "seek record");
     if (s.ok() && list_rec != 0) {
       list_held_before = wpl.holds_record(list_rec);
       s = lock_with_retry(wpl, list_rec, p.retry);
       if (!s.ok()) {
         list_rec = 0;
         if (s.cond() == Cond::locked || s.cond() == Cond::in_use) s = refusal(Cond::locked, kMsgCardBusy);
+        else failed.note(s, OpKind::lock, wpl, "lock record");
       }
     }
     if (s.ok() && list_rec != 0) {
       data::Record before;
       s = wpl.read(list_rec, before);
+      failed.note(s, OpKind::read, wpl, "read record");
       // The record completed may be an older issue than the card's; its date counts too.
       const Date issued = s.ok() ? date_field(before, "data_wyd") : Date();
       if (s.ok() && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
       if (s.ok()) {
         undo = {{"data_zwr", Date()}, {"time_zwr", DateTime()}, {"status", text_field(before, "status")}};
         s = wpl.replace(list_rec, {{"data_zwr", in.data}, {"time_zwr", in.time}, {"status", std::string(kStatusBack)}});
+        failed.note(s, OpKind::write, wpl, "complete record");
         if (!s.ok() && !wpl.replace(list_rec, undo).ok()) {
           data::Record got;
           if (wpl.read(list_rec, got).ok() && date_field(got, "data_zwr") == in.data) {
             damage = s;
             s = Status::Ok();
+            failed.clear();  // the operation goes on; the damage is handed over with the flush
           }
         }
       }
     }
   }
-  if (!s.ok()) {
-    release();
-    return s;
-  }
+  if (!s.ok()) return release(s);
 
   // Then the card; on failure the lending record is put back as it was.
   s = issue ? baza.replace(card, {{"data_wyd", in.data}, {"pracownik", in.pracownik}})
@@ -264,19 +284,19 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
       const Status list_back = issue ? wpl.delete_record(list_rec) : wpl.replace(list_rec, undo);
       if (back.ok()) back = list_back;
     }
-    {
-      if (!back.ok())
-        s = Status::Error(s.cond(), s.context(),
-                          s.detail() + "; nie udało się też cofnąć zapisu w WYP_LISTA (" + back.to_string() + ")");
-    }
-    release();
-    return s;
+    if (!back.ok())
+      s = Status::Error(s.cond(), s.context(),
+                        s.detail() + "; nie udało się też cofnąć zapisu w WYP_LISTA (" + back.to_string() + ")");
+    failed.note(s, OpKind::write, baza, "change card");
+    return release(s);
   }
   o.wpl_recno = list_rec;
-  o.flushed = damage.ok() ? wpl.flush() : damage;
-  const Status fb = baza.flush();
-  if (o.flushed.ok()) o.flushed = fb;
-  release();
+  // Both tables to disk. The first failure (the damage of a write cut short counts as one) goes to
+  // the handler once the locks are gone and stays in `out.flushed`.
+  if (!damage.ok()) failed.note(damage, issue ? OpKind::append : OpKind::write, wpl, "write record");
+  else failed.note(wpl.flush(), OpKind::write, wpl, "flush");
+  failed.note(baza.flush(), OpKind::write, baza, "flush");
+  o.flushed = release(Status::Ok());
   return Status::Ok();
 }
 

@@ -21,6 +21,7 @@
 #include "common/status.h"
 #include "data/dbf_table.h"
 #include "data/table_access.h"
+#include "data/table_conditions.h"
 #include "valuation/card.h"
 #include "valuation/card_table.h"
 
@@ -73,11 +74,16 @@ LendingForm open_lending(data::TableAccess& ta, const Clock& clock, int pozycja,
 // Why the employee register is not available, in one Polish sentence; empty while PRAC is open.
 std::string employee_register_unavailable(data::TableAccess& ta);
 
-// The two tables a registration writes, opened shared as a station opens them.
+// The two tables a registration writes, opened shared as a station opens them. `conditions`:
+// where the failures of their operations go, each with the table it concerns (the station's
+// access layer, which lending_place gives), so that a damaged table gets the error handler's
+// reaction; such a failure comes back with was_handed_over() set and the screen shows nothing
+// more. Without it the status is only returned.
 struct LendingPlace {
   data::DbfTable* baza = nullptr;
   data::DbfTable* wpl = nullptr;
   LockRetry retry{};
+  data::TableConditions* conditions = nullptr;
 };
 LendingPlace lending_place(data::TableAccess& ta);
 
@@ -100,8 +106,8 @@ struct LendingOutcome {
 // dated before the card's issue or the issue of the record it completes, return_before_issue),
 // Cond::not_found (kMsgCardGone), Cond::locked (kMsgCardBusy), Cond::exists (kMsgAlreadyOut,
 // kMsgNotOutAnyMore). Other conditions are failures of the tables, also with nothing left
-// written. A failed flush after both writes leaves the operation registered and is in
-// `out.flushed`.
+// written, handed to `p.conditions` (after the record locks are released). A failed flush after
+// both writes leaves the operation registered and is in `out.flushed`, handed over likewise.
 Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome* out = nullptr);
 
 // One row of the list `irv_wyp`.

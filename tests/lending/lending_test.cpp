@@ -1,6 +1,7 @@
 // Issue and return of an asset: the lending record and the card written together under their
 // locks, the return completing the first open record, the refusals that leave everything as it
-// was, a fault between the two writes, and two stations lending the same assets at once.
+// was, a fault between the two writes (handed to the error handler naming the table it befell),
+// and two stations lending the same assets at once.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "common/format.h"
+#include "common/paths.h"
 #include "data/file_layer.h"
 #include "lending/employee_name.h"
 #include "lending/lending.h"
@@ -28,6 +30,27 @@ const DateTime kOpened = *DateTime::from_parts(2024, 3, 14, 12, 34, 56);
 
 LendingInput input(const char* typ, int pozycja, int pracownik, const std::string& opis, Date data) {
   return LendingInput{typ, pozycja, pracownik, opis, data, kOpened};
+}
+
+// The error handler's side of the table operations: what was handed to it, and for which file.
+struct RecordedConditions : data::TableConditions {
+  struct Entry {
+    Status s;
+    std::string file;
+  };
+  data::Reaction report(const Status& s, data::OpKind, std::string_view file, std::string_view, std::string_view,
+                        int) override {
+    got.push_back({s, std::string(file)});
+    return data::Reaction::carry_on;
+  }
+  std::vector<Entry> got;
+};
+
+bool is_refusal(const Status& s) {
+  for (const char* m : {lending::kMsgCardGone, lending::kMsgCardBusy, lending::kMsgAlreadyOut,
+                        lending::kMsgNotOutAnyMore})
+    if (s.detail() == m) return true;
+  return s.detail().starts_with("Data zwrotu ");  // return_before_issue
 }
 
 lending::LendingPlace place(LendingFixture& f) {
@@ -241,7 +264,7 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
   for (const char* faulty : {"BAZA", "WYP_LISTA"}) {
     for (const char* typ : {"W", "Z"}) {
       SCOPED_TRACE(std::string(faulty) + " " + typ);
-      int refused = 0, done = 0, repaired = 0;
+      int refused = 0, done = 0, repaired = 0, handed = 0;
       for (int card = 1; card <= kCards; ++card) {
         data::FaultEnv fault;
         auto open = [&](const char* name, std::unique_ptr<data::DbfTable>& t) {
@@ -252,7 +275,8 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
         std::unique_ptr<data::DbfTable> baza, wpl;
         open("BAZA", baza);
         open("WYP_LISTA", wpl);
-        lending::LendingPlace p{baza.get(), wpl.get(), LockRetry{1, 0}};
+        RecordedConditions handler;
+        lending::LendingPlace p{baza.get(), wpl.get(), LockRetry{1, 0}, &handler};
         const bool issue = std::string(typ) == "W";
         std::uint32_t before = f.live("WPL");
         fault.fail_at(static_cast<std::uint64_t>(card), false);
@@ -260,6 +284,18 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
         const Status s =
             lending::register_lending(p, input(typ, card, 1, "Jan Kowalski", Date::ymd(2024, 3, card % 28 + 1)), &lo);
         fault.fail_at(0);
+        // A failure of the tables goes to the handler once, naming the file it befell, and comes
+        // back handed over; a refusal goes nowhere.
+        const Status& failure = s.ok() ? lo.flushed : s;
+        if (failure.ok() || is_refusal(failure)) {
+          EXPECT_TRUE(handler.got.empty()) << card << " " << handler.got.front().s.to_string();
+        } else {
+          ++handed;
+          EXPECT_TRUE(failure.was_handed_over()) << card << " " << failure.to_string();
+          ASSERT_EQ(handler.got.size(), 1u) << card << " " << failure.to_string();
+          EXPECT_EQ(path_file_name(handler.got.front().file), std::string(faulty) + ".DBF")
+              << card << " " << failure.to_string();
+        }
         EXPECT_TRUE(baza->held_records().empty());
         EXPECT_TRUE(wpl->held_records().empty());
         EXPECT_TRUE(f.ta().table("BAZA")->held_records().empty());
@@ -305,6 +341,7 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
       // The fault fell both before and after the first write somewhere in the range.
       EXPECT_GT(refused, 3);
       EXPECT_GT(done, 3);
+      EXPECT_GT(handed, 3);
       if (std::string(faulty) == "WYP_LISTA") {
         EXPECT_GT(repaired, 0);  // the index case was met
       }

@@ -16,18 +16,6 @@ namespace irv {
 
 using lending_ui::qs;
 
-namespace {
-
-// The table a failed registration's condition is about, for the handler (and the repair it may
-// start): the lending list's or the register's file.
-std::string failing_file(data::TableAccess& ta, const Status& s) {
-  const bool list = s.to_string().find("WYP_LISTA") != std::string::npos;
-  data::DbfTable* t = ta.table(list ? "WPL" : "BAZA");
-  return t != nullptr ? t->path() : std::string(list ? "WYP_LISTA.DBF" : "BAZA.DBF");
-}
-
-}  // namespace
-
 DokWyp::DokWyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, int pozycja,
                const std::string& typ, QWidget* parent, std::function<void()> choose)
     : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), open_register_(std::move(choose)) {
@@ -142,9 +130,8 @@ void DokWyp::register_operation() {
   lending::LendingOutcome out;
   const Status s = lending::register_lending(place, in, &out);
   if (s.ok()) {
+    // A failure writing the tables to disk went to the error handler with its table already.
     registered_ = true;
-    if (!out.flushed.ok())
-      (void)ta_.report(out.flushed, data::OpKind::write, failing_file(ta_, out.flushed), "flush", "dok_wyp", __LINE__);
     accept();
     return;
   }
@@ -167,7 +154,9 @@ void DokWyp::register_operation() {
       reject();
       return;
     default:
-      (void)ta_.report(s, data::OpKind::write, failing_file(ta_, s), "register_lending", "dok_wyp", __LINE__);
+      // A table's failure went to the error handler with the table it concerns; anything else
+      // is said here.
+      if (!s.was_handed_over()) prompts_.message(s.to_string(), kTitleRefusal, kAutoCloseMs, Icon::stop);
       reject();
       return;
   }
