@@ -29,7 +29,7 @@ Status latest_write_off(const ReportTables& t, int& miesiac, int& rok) {
   }
   o.set_order(order).ignore();
   if (!eof) o.go(recno).ignore();
-  return s;
+  return data::TableGuard(t.conditions, "raporty").failed(data::OpKind::read, o, "latest write-off", s);
 }
 
 std::string filter_problem(const KsiegaFilter& f) {
@@ -41,9 +41,8 @@ std::string filter_problem(const KsiegaFilter& f) {
 }
 
 RapService::RapService(ReportTables tables, ProgramState& state, Prompts& prompts, ReportPrinter& printer,
-                       std::string working_folder, std::function<void(const Status&)> table_failure)
-    : t_(std::move(tables)), st_(state), prompts_(prompts), printer_(printer), folder_(std::move(working_folder)),
-      table_failure_(std::move(table_failure)) {}
+                       std::string working_folder)
+    : t_(std::move(tables)), st_(state), prompts_(prompts), printer_(printer), folder_(std::move(working_folder)) {}
 
 RapFields RapService::opening_fields(Date today) {
   RapFields f;
@@ -75,6 +74,7 @@ std::optional<RunOutcome> RapService::month_moved() {
 
 RunOutcome RapService::fail(const Status& s) {
   if (s.cond() == Cond::cancelled) return RunOutcome::refused;  // the user stopped it
+  if (s.was_handed_over()) return RunOutcome::failed;  // the error handler has said what befell the table
   // A registration elsewhere met while the list was built: the next report is built for the month
   // it left.
   if (s.context() == kMsgRepeatReport && !t_.folder.empty()) {
@@ -88,13 +88,9 @@ RunOutcome RapService::fail(const Status& s) {
       return RunOutcome::refused;
     }
   }
-  if (table_failure_) {
-    table_failure_(s);
-  } else {
-    std::string text = s.context();
-    if (!s.detail().empty()) text += (text.empty() ? "" : ": ") + s.detail();
-    prompts_.message(text, kTitleRefusal, kAutoCloseMs, Icon::stop);
-  }
+  std::string text = s.context();
+  if (!s.detail().empty()) text += (text.empty() ? "" : ": ") + s.detail();
+  prompts_.message(text, kTitleRefusal, kAutoCloseMs, Icon::stop);
   return RunOutcome::failed;
 }
 

@@ -66,7 +66,8 @@ enum class RunOutcome {
 };
 
 // The period of the latest write-off (the last record in tag odpisy2 order); 0 and 0 when
-// ODPISY is empty. ODPISY's order and current record are as they were afterwards.
+// ODPISY is empty. ODPISY's order and current record are as they were afterwards. A failure of
+// the table goes to the tables' conditions.
 Status latest_write_off(const ReportTables& t, int& miesiac, int& rok);
 
 // A pattern of the inventory book's filter that is not as long as its mask: the message to show,
@@ -80,10 +81,11 @@ std::string report_month_moved_message(const WorkingMonth& file);
 class RapService {
  public:
   // `state`: the program state (working month, company line, FLT.MEM and ULM.MEM variables).
-  // `working_folder`: where FLT.MEM and ULM.MEM are written (empty: they are not). `table_failure` receives a table or
-  // file condition (the window hands it to the program-wide handler); when empty it is shown.
+  // `working_folder`: where FLT.MEM and ULM.MEM are written (empty: they are not). A table's
+  // failure goes to the tables' conditions (ReportTables) and is not shown again; any other
+  // failure is shown.
   RapService(ReportTables tables, ProgramState& state, Prompts& prompts, ReportPrinter& printer,
-             std::string working_folder, std::function<void(const Status&)> table_failure = {});
+             std::string working_folder);
 
   // The opening values of the fields: the latest write-off's period, the user's folder, ULM.MEM,
   // FLT.MEM, last year (of `today`) for the realised write-offs.
@@ -130,7 +132,6 @@ class RapService {
   Prompts& prompts_;
   ReportPrinter& printer_;
   std::string folder_;
-  std::function<void(const Status&)> table_failure_;
   Progress* progress_ = nullptr;
   Progress& progress() { return progress_ ? *progress_ : no_progress(); }
   std::function<void(const std::vector<NalRow>*)> month_list_;

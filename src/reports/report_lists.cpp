@@ -28,6 +28,13 @@ using data::Record;
 
 constexpr std::uint32_t kProgressEvery = 256;
 
+// A failure of a read of `table` goes to the tables' handler, naming the table, and comes back
+// handed over; a stop the user asked for is no failure.
+Status table_failure(const ReportTables& t, const DbfTable& table, std::string_view statement, const Status& s) {
+  if (s.ok() || s.cond() == Cond::cancelled) return s;
+  return data::TableGuard(t.conditions, "raporty").failed(data::OpKind::read, table, statement, s);
+}
+
 Status need(const ReportTables& t, bool krst, bool dzialy, bool odpisy) {
   if (!t.baza || (krst && !t.krst) || (dzialy && !t.dzialy) || (odpisy && !t.odpisy))
     return Status::Error(Cond::invalid_argument, "raporty", "tabele bazy nie są otwarte");
@@ -47,7 +54,7 @@ Status run_state(const ReportTables& t, RunState& out) {
   out = {};
   if (t.odpisy) {
     Status s = t.odpisy->raw_count(out.odpisy);
-    if (!s.ok()) return s;
+    if (!s.ok()) return table_failure(t, *t.odpisy, "count records", s);
   }
   if (!t.folder.empty()) {
     Status s = read_working_month(t.folder, out.month);
@@ -78,12 +85,13 @@ Status consistent(const ReportTables& t, const ProgramState* s, List& out, Build
   return st;
 }
 
-// Every live record of the table, reporting progress now and then.
+// Every live record of BAZA, reporting progress now and then.
 template <class Fn>
-Status walk(DbfTable& t, Progress& progress, std::string_view text, Fn&& fn) {
+Status walk(const ReportTables& tables, Progress& progress, std::string_view text, Fn&& fn) {
+  DbfTable& t = *tables.baza;
   std::uint32_t total = 0, done = 0;
   Status s = t.raw_count(total);
-  if (!s.ok()) return s;
+  if (!s.ok()) return table_failure(tables, t, "count records", s);
   progress.update(0, total, text);
   s = t.scan([&](std::uint32_t recno, const Record& r) {
     fn(recno, r);
@@ -94,33 +102,35 @@ Status walk(DbfTable& t, Progress& progress, std::string_view text, Fn&& fn) {
     return Status::Ok();
   });
   if (s.ok()) progress.update(total, total, text);
-  return s;
+  return table_failure(tables, t, "scan", s);
 }
 
 // The write-offs of one month in the order of tag odpisy2, read in runs of records.
-Status month_odpisy(DbfTable& odpisy, int rok, int miesiac,
+Status month_odpisy(const ReportTables& t, int rok, int miesiac,
                     std::vector<std::pair<std::uint32_t, OdpisRecord>>& out) {
   out.clear();
+  DbfTable& odpisy = *t.odpisy;
   const data::RecordLayout& l = odpisy.layout();
   const int f_poz = l.find("pozycja"), f_krst = l.find("krst"), f_dzial = l.find("dzial"), f_kwota = l.find("kwota"),
             f_nk = l.find("kwota_nk"), f_m = l.find("miesiac"), f_r = l.find("rok"), f_st = l.find("stawka"),
             f_k1 = l.find("kat_1"), f_k2 = l.find("kat_2");
-  return odpisy.scan_key(data::odpisy::kByMonth, num_key(rok, 4) + num_key(miesiac, 2),
-                         [&](std::uint32_t recno, const Record& r) {
-                           OdpisRecord o;
-                           o.pozycja = static_cast<int>(r.integer(f_poz));
-                           o.krst = r.text(f_krst);
-                           o.dzial = r.text(f_dzial);
-                           o.kwota = r.money(f_kwota);
-                           o.kwota_nk = r.money(f_nk);
-                           o.miesiac = static_cast<int>(r.integer(f_m));
-                           o.rok = static_cast<int>(r.integer(f_r));
-                           o.stawka = r.decimal(f_st);
-                           o.kat_1 = r.text(f_k1);
-                           o.kat_2 = r.text(f_k2);
-                           out.emplace_back(recno, std::move(o));
-                           return Status::Ok();
-                         });
+  const Status s = odpisy.scan_key(data::odpisy::kByMonth, num_key(rok, 4) + num_key(miesiac, 2),
+                                   [&](std::uint32_t recno, const Record& r) {
+                                     OdpisRecord o;
+                                     o.pozycja = static_cast<int>(r.integer(f_poz));
+                                     o.krst = r.text(f_krst);
+                                     o.dzial = r.text(f_dzial);
+                                     o.kwota = r.money(f_kwota);
+                                     o.kwota_nk = r.money(f_nk);
+                                     o.miesiac = static_cast<int>(r.integer(f_m));
+                                     o.rok = static_cast<int>(r.integer(f_r));
+                                     o.stawka = r.decimal(f_st);
+                                     o.kat_1 = r.text(f_k1);
+                                     o.kat_2 = r.text(f_k2);
+                                     out.emplace_back(recno, std::move(o));
+                                     return Status::Ok();
+                                   });
+  return table_failure(t, odpisy, "scan month", s);
 }
 
 // A text as a tag compares it: Windows-1250 bytes padded with blanks to the field's width.
@@ -240,18 +250,19 @@ Status load_dictionaries(const ReportTables& t, Dictionaries& out) {
                                                                 r.text(f_nk), r.decimal(f_stawka)});
       return Status::Ok();
     });
-    if (!s.ok()) return s;
+    if (!s.ok()) return table_failure(t, *t.krst, "scan", s);
   }
   const data::RecordLayout& l = t.dzialy->layout();
   const int f_kod = l.find("kod"), f_n1 = l.find("nazwa_1"), f_n2 = l.find("nazwa_2"),
             f_k = l.find("konto_k"), f_nk = l.find("konto_nk");
-  return t.dzialy->scan([&](std::uint32_t, const Record& r) {
+  s = t.dzialy->scan([&](std::uint32_t, const Record& r) {
     std::string opis = trim(r.text(f_n1));
     const std::string n2 = trim(r.text(f_n2));
     if (!n2.empty()) opis += (opis.empty() ? "" : " ") + n2;
     out.dzialy.try_emplace(r.text(f_kod), Dictionaries::Dzial{opis, r.text(f_k), r.text(f_nk)});
     return Status::Ok();
   });
+  return table_failure(t, *t.dzialy, "scan", s);
 }
 
 // ---------------------------------------------------------------------------- A
@@ -318,7 +329,7 @@ Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFi
   std::vector<std::string> numer_keys;
   return consistent(t, &s, out, [&] {
     Card c;
-    Status w = walk(*t.baza, progress, "Księga inwentarzowa", [&](std::uint32_t, const Record& r) {
+    Status w = walk(t, progress, "Księga inwentarzowa", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
       if (dat_ewi(c) > last) return;
       if (!test_ukl(key_part(c.krst, 11), kr) || !test_ukl(key_part(c.dzial, 4), dz)) return;
@@ -359,7 +370,7 @@ Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card
   const int limit = limit_year(s);
   return consistent(t, &s, out, [&] {
     Card c;
-    Status w = walk(*t.baza, progress, "Stan kartoteki umorzeń", [&](std::uint32_t, const Record& r) {
+    Status w = walk(t, progress, "Stan kartoteki umorzeń", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
       if (!c.do_dnia.empty() && c.do_dnia.year() < limit) return;
       Card k;
@@ -411,7 +422,7 @@ Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, in
   const CardTexts tx(t.baza->layout());
   return consistent(t, &s, out, [&] {
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
-    Status w = month_odpisy(*t.odpisy, rok, miesiac, odp);
+    Status w = month_odpisy(t, rok, miesiac, odp);
     if (!w.ok()) return w;
     out.reserve(odp.size());
     std::unordered_map<int, std::vector<std::size_t>> rows_of;
@@ -437,7 +448,7 @@ Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, in
               f_do_dnia = l.find("do_dnia"), f_wartosc_bo = l.find("wartosc_bo"), f_umorz_bo = l.find("umorz_bo"),
               f_z_wartosc = l.find("z_wartosc"), f_z_wart_pd = l.find("z_wart_pd"), f_z_umorz = l.find("z_umorz"),
               f_umorz = l.find("umorz"), f_umorz_nk = l.find("umorz_nk");
-    w = walk(*t.baza, progress, "Naliczenia miesięczne", [&](std::uint32_t, const Record& r) {
+    w = walk(t, progress, "Naliczenia miesięczne", [&](std::uint32_t, const Record& r) {
       auto it = rows_of.find(static_cast<int>(r.integer(tx.pozycja)));
       if (it == rows_of.end() || out[it->second.front()].card_found) return;
       NalRow& card = out[it->second.front()];
@@ -506,7 +517,7 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
       // The months come before the walk of the cards: each one tells how far it is.
       progress.update(static_cast<std::uint64_t>(m - 1), 12, kMsgWaitRealised);
       if (progress.cancel_requested()) return Status::Error(Cond::cancelled, kMsgWaitRealised, "przerwano");
-      Status w = month_odpisy(*t.odpisy, rok, m, odp);
+      Status w = month_odpisy(t, rok, m, odp);
       if (!w.ok()) return w;
       for (const auto& [recno, o] : odp) {
         TmuRow& row = sums[o.pozycja];
@@ -519,7 +530,7 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
       }
     }
     if (sums.empty()) return Status::Ok();
-    Status w = walk(*t.baza, progress, "Umorzenia zrealizowane", [&](std::uint32_t, const Record& r) {
+    Status w = walk(t, progress, "Umorzenia zrealizowane", [&](std::uint32_t, const Record& r) {
       auto it = sums.find(static_cast<int>(r.integer(tx.pozycja)));
       if (it == sums.end() || it->second.pozycja != 0) return;
       TmuRow& row = it->second;
@@ -582,7 +593,7 @@ Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<Plan
     for (int m = 1; m < first; ++m) {
       progress.update(static_cast<std::uint64_t>(m - 1), 12, "Plan amortyzacji: miesiące zarejestrowane");
       if (progress.cancel_requested()) return Status::Error(Cond::cancelled, "Plan amortyzacji", "przerwano");
-      Status w = month_odpisy(*t.odpisy, s.mm_rok, m, odp);
+      Status w = month_odpisy(t, s.mm_rok, m, odp);
       if (!w.ok()) return w;
       for (const auto& [recno, o] : odp) booked[o.pozycja][static_cast<std::size_t>(m - 1)] += o.kwota;
     }
@@ -591,7 +602,7 @@ Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<Plan
     for (const ProgramState& sm : states) runs.emplace_back(sm, class_rate);
     Card c;
     const std::array<Money, 12> none{};
-    Status w = walk(*t.baza, progress, "Plan amortyzacji", [&](std::uint32_t, const Record& r) {
+    Status w = walk(t, progress, "Plan amortyzacji", [&](std::uint32_t, const Record& r) {
       tx.load(b, r, c);
       if (!c.do_dnia.empty() && c.do_dnia.year() < limit_year(s)) return;
       PlanRow row;

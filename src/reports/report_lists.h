@@ -27,6 +27,7 @@
 #include "common/progress.h"
 #include "common/status.h"
 #include "data/dbf_table.h"
+#include "data/table_conditions.h"
 #include "valuation/card.h"
 #include "valuation/monthly_run.h"
 #include "valuation/period.h"
@@ -43,12 +44,17 @@ inline constexpr const char* kMsgRepeatReport =
     "jeszcze raz.";
 
 // The tables the reports read, open shared, and the working folder (MIESIAC.MEM).
+// `conditions`: where the failures of their reads go, each naming the table it befell (the
+// station's access layer), so that a damaged table gets the error handler's reaction; such a
+// failure comes back from the builders with was_handed_over() set. Without it (irvtool) the
+// status is only returned.
 struct ReportTables {
   data::DbfTable* baza = nullptr;
   data::DbfTable* krst = nullptr;
   data::DbfTable* dzialy = nullptr;
   data::DbfTable* odpisy = nullptr;
   std::string folder;
+  data::TableConditions* conditions = nullptr;
 };
 
 // Grouping of the reports: the first layout of each pair by departments, the second by classes.

@@ -18,6 +18,7 @@
 #include "lending/employee_name.h"
 #include "lending/lending.h"
 #include "lending_fixture.h"
+#include "support/recorded_conditions.h"
 
 namespace irv {
 namespace {
@@ -31,20 +32,6 @@ const DateTime kOpened = *DateTime::from_parts(2024, 3, 14, 12, 34, 56);
 LendingInput input(const char* typ, int pozycja, int pracownik, const std::string& opis, Date data) {
   return LendingInput{typ, pozycja, pracownik, opis, data, kOpened};
 }
-
-// The error handler's side of the table operations: what was handed to it, and for which file.
-struct RecordedConditions : data::TableConditions {
-  struct Entry {
-    Status s;
-    std::string file;
-  };
-  data::Reaction report(const Status& s, data::OpKind, std::string_view file, std::string_view, std::string_view,
-                        int) override {
-    got.push_back({s, std::string(file)});
-    return data::Reaction::carry_on;
-  }
-  std::vector<Entry> got;
-};
 
 bool is_refusal(const Status& s) {
   for (const char* m : {lending::kMsgCardGone, lending::kMsgCardBusy, lending::kMsgAlreadyOut,
@@ -275,7 +262,7 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
         std::unique_ptr<data::DbfTable> baza, wpl;
         open("BAZA", baza);
         open("WYP_LISTA", wpl);
-        RecordedConditions handler;
+        test::RecordedConditions handler;
         lending::LendingPlace p{baza.get(), wpl.get(), LockRetry{1, 0}, &handler};
         const bool issue = std::string(typ) == "W";
         std::uint32_t before = f.live("WPL");

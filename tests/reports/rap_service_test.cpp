@@ -1,15 +1,19 @@
 // The reports window's service: the opening values, each "Drukuj" with its copy read back by
-// xlrd and its print job, the refusals, FLT.MEM and ULM.MEM, and the printouts read back from PDF.
+// xlrd and its print job, the refusals, FLT.MEM and ULM.MEM, the printouts read back from PDF, and
+// a failing table handed to the error handler by its name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/settings_files.h"
+#include "data/file_layer.h"
 #include "reports/rap_service.h"
 #include "reports/ui/rap_layouts.h"
 #include "reports_fixture.h"
+#include "support/recorded_conditions.h"
 #include "support/run_command.h"
 #include "support/scripted_prompts.h"
 #include "ui/report_print.h"
@@ -396,6 +400,48 @@ INSTANTIATE_TEST_SUITE_P(
                       StaleMonthCase{"plan_before", &RapService::print_plan, false},
                       StaleMonthCase{"plan_midway", &RapService::print_plan, true}),
     [](const ::testing::TestParamInfo<StaleMonthCase>& i) { return std::string(i.param.what); });
+
+// A report that meets a failing table hands the failure to the error handler once, naming the
+// table it befell (whichever of the four it is), prints nothing and says nothing more.
+TEST_F(RapServiceTest, AFailingTableGoesToTheHandlerUnderItsName) {
+  const RapFields f = fields();
+  const std::pair<std::unique_ptr<data::DbfTable>*, const char*> tables[] = {
+      {&baza, "BAZA"}, {&krst, "KRST"}, {&dzialy, "DZIALY"}, {&odpisy, "ODPISY"}};
+  for (const auto& [table, name] : tables) {
+    SCOPED_TRACE(name);
+    data::FaultEnv fault;
+    data::OpenOptions oo;
+    oo.env = &fault;
+    table->reset();
+    ASSERT_TRUE(data::DbfTable::open(data::table_path(dir.str(), name), oo, *table).ok());
+    fault.fail_at(1);  // every operation on the table fails from now on
+    test::RecordedConditions handler;
+    ReportTables t = rt();
+    t.conditions = &handler;
+    RapService r(t, s, prompts, printer, "");
+    const std::size_t said = prompts.messages().size();
+    EXPECT_EQ(r.print_plan(f), RunOutcome::failed);
+    ASSERT_EQ(handler.got.size(), 1u);
+    EXPECT_EQ(path_file_name(handler.got.front().file), std::string(name) + ".DBF") << handler.got.front().s.to_string();
+    EXPECT_EQ(handler.got.front().op, data::OpKind::read);
+    EXPECT_EQ(prompts.messages().size(), said);
+    EXPECT_TRUE(printer.jobs.empty());
+    fault.fail_at(0);
+    table->reset();
+    open(*table, name);
+  }
+  // Without a handler (irvtool) the failure is said as it is.
+  data::FaultEnv fault;
+  data::OpenOptions oo;
+  oo.env = &fault;
+  odpisy.reset();
+  ASSERT_TRUE(data::DbfTable::open(data::table_path(dir.str(), "ODPISY"), oo, odpisy).ok());
+  fault.fail_at(1);
+  RapService r(rt(), s, prompts, printer, "");
+  EXPECT_EQ(r.print_plan(f), RunOutcome::failed);
+  EXPECT_EQ(prompts.last_message().title, kTitleRefusal);
+  EXPECT_TRUE(printer.jobs.empty());
+}
 
 }  // namespace
 }  // namespace irv

@@ -97,24 +97,14 @@ IrvRap::IrvRap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   setModal(false);
   setWindowTitle(QStringLiteral("Raporty"));
   printer_ = std::make_unique<Printer>(*this);
-  ReportTables t{ta_.table(data::baza::kAlias), ta_.table(data::krst::kAlias), ta_.table(data::dzialy::kAlias),
-                 ta_.table(data::odpisy::kAlias), ta_.folder()};
-  // A table's condition goes to the program's handler, naming the file it concerns.
-  auto table_failure = [this, t](const Status& s) {
-    std::string file;
-    for (data::DbfTable* table : {t.baza, t.krst, t.dzialy, t.odpisy})
-      if (table && (s.context().find(table->file_name()) != std::string::npos ||
-                    s.detail().find(table->file_name()) != std::string::npos))
-        file = table->file_name();
-    if (file.empty()) {
-      std::string text = s.context();
-      if (!s.detail().empty()) text += (text.empty() ? "" : ": ") + s.detail();
-      prompts_.message(text, kTitleRefusal, kAutoCloseMs, Icon::stop);
-      return;
-    }
-    (void)ta_.report(s, data::OpKind::read, file, "raport", "irv_rap", __LINE__);
-  };
-  service_ = std::make_unique<RapService>(t, st_, prompts_, *printer_, ta_.folder(), table_failure);
+  // A table's failure goes from the service to the program's handler, naming the table.
+  const ReportTables t{ta_.table(data::baza::kAlias),
+                       ta_.table(data::krst::kAlias),
+                       ta_.table(data::dzialy::kAlias),
+                       ta_.table(data::odpisy::kAlias),
+                       ta_.folder(),
+                       &ta_};
+  service_ = std::make_unique<RapService>(t, st_, prompts_, *printer_, ta_.folder());
 
   month_model_ = new MonthListModel(this);
   posting_model_ = new PostingModel(this);
