@@ -124,8 +124,12 @@ void Application::connect_menu() {
 
 void Application::maintain(data::MaintMode mode) {
   data::MaintEnv m{st_, prompts_, end_, st_.p_main, [this] { db_.close_all(); }, pause_for_events};
-  // A damaged preparation journal is offered its way out once the tables are verified.
-  m.after_verification = [this] { (void)offer_preparation_rebuild(st_.p_main, prompts_, true); };
+  // A damaged journal of the run is offered its way out once the tables are verified: the booking
+  // journal first (its way out may leave the preparation's to finish), then the preparation's.
+  m.after_verification = [this] {
+    if (offer_run_journal_way_out(st_.p_main, prompts_, true) == PreparationOutcome::declined) return;
+    (void)offer_preparation_rebuild(st_.p_main, prompts_, true);
+  };
   data::MaintHooks hooks{[this] { return has_og(st_, prompts_, frame_.get()) == "X"; },
                          [this, &m] { imp_dat(m, frame_.get()); }, ui::dialog_progress_factory(frame_.get())};
   (void)data::CHECK_SYS(mode, m, hooks);

@@ -1,6 +1,8 @@
-// irvtool verify DIR [--rebuild-preparation]: the structure verification of a working folder
-// without a window, after the general password read from the first line of standard input; the
-// option rebuilds the cards' pending changes when the monthly run's preparation journal is damaged.
+// irvtool verify DIR [--rebuild-journal] [--rebuild-preparation]: the structure verification of a
+// working folder without a window, after the general password read from the first line of standard
+// input; the options take the ways out of the monthly run's journals when they are damaged: the
+// booking journal's (what was written told from the cards and their write-off records) and the
+// preparation journal's (the cards' pending changes rebuilt from the month's documents).
 #include <ostream>
 
 #include "common/program_end.h"
@@ -15,6 +17,7 @@ namespace irv::tools {
 namespace {
 
 constexpr const char* kRebuildOption = "--rebuild-preparation";
+constexpr const char* kJournalOption = "--rebuild-journal";
 
 // The preparation journal of the monthly run: reported when damaged, and with the option rebuilt
 // from the month's documents as the program's verification offers it.
@@ -37,10 +40,36 @@ int preparation_journal(const std::string& dir, bool rebuild, Io& io) {
   return 0;
 }
 
+// The booking, closing or reset journal of the monthly run: reported when damaged, and with the
+// option given its way out as the program's verification offers it. 0 when the run may go on.
+int run_journal(const std::string& dir, bool way_out, Io& io) {
+  const RunJournalCheck check = check_run_journal(dir);
+  if (check.state != RunJournalCheck::State::damaged) return 0;
+  io.out << "NALICZ.JRN: USZKODZONY (" << check.why << ")\n";
+  if (!way_out) {
+    io.out << "Naliczenia miesięczne, zamknięcie i zerowanie roku są zablokowane. Co przerwana operacja zdążyła "
+              "zapisać, ustali ze stanu kart i odpisów miesiąca: irvtool verify " << dir << " " << kJournalOption << "\n";
+    return 1;
+  }
+  ConsolePrompts prompts;
+  if (offer_run_journal_way_out(dir, prompts, false) != PreparationOutcome::rebuilt) {
+    io.out << "NALICZ.JRN: nie usunięto; plik pozostał bez zmian.\n";
+    return 1;
+  }
+  io.out << "NALICZ.JRN: usunięty, stan kart ustalony.\n";
+  return 0;
+}
+
 int run_verify(const std::vector<std::string>& args, Io& io) {
-  const bool rebuild = args.size() == 2 && args[1] == kRebuildOption;
-  if (args.size() != 1 && !rebuild) {
-    io.err << "Użycie: irvtool verify KATALOG [" << kRebuildOption << "]   (hasło ogólne w pierwszym wierszu wejścia)\n";
+  bool rebuild = false, way_out = false, known = !args.empty();
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == kRebuildOption) rebuild = true;
+    else if (args[i] == kJournalOption) way_out = true;
+    else known = false;
+  }
+  if (!known) {
+    io.err << "Użycie: irvtool verify KATALOG [" << kJournalOption << "] [" << kRebuildOption
+           << "]   (hasło ogólne w pierwszym wierszu wejścia)\n";
     return 2;
   }
   ProgramState st;
@@ -64,11 +93,12 @@ int run_verify(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   io.out << "Weryfikacja zakończona, zapisano VERSION.MEM.\n";
+  if (int rc = run_journal(args[0], way_out, io); rc != 0) return rc;
   return preparation_journal(args[0], rebuild, io);
 }
 
 const bool registered = register_command(
-    {"verify", "KATALOG [--rebuild-preparation]", "Weryfikacja struktury bazy danych folderu roboczego (hasło ogólne z wejścia)", &run_verify});
+    {"verify", "KATALOG [--rebuild-journal] [--rebuild-preparation]", "Weryfikacja struktury bazy danych folderu roboczego (hasło ogólne z wejścia)", &run_verify});
 
 }  // namespace
 }  // namespace irv::tools

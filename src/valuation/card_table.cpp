@@ -335,6 +335,26 @@ Status read_month_odpisy(data::DbfTable& odpisy, int rok, int miesiac,
                     });
 }
 
+Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::map<int, CardYearWriteOffs>& out) {
+  out.clear();
+  const data::RecordLayout& l = odpisy.layout();
+  const int f_poz = l.find("pozycja"), f_rok = l.find("rok"), f_mies = l.find("miesiac"), f_w = l.find("kwota"),
+            f_n = l.find("kwota_nk");
+  if (f_poz < 0 || f_rok < 0 || f_mies < 0 || f_w < 0 || f_n < 0)
+    return Status::Error(Cond::bad_format, "odczyt tabeli " + odpisy.file_name(), "brak pola odpisu");
+  return read_keyed(odpisy, 2, num_key(rok, 4), [&](const Record& r, std::uint32_t recno) {
+    if (r.integer(f_rok) != rok) return false;
+    CardYearWriteOffs& c = out[as_int(r.integer(f_poz))];
+    if (r.integer(f_mies) == miesiac) {
+      c.month.add(r.money(f_w), r.money(f_n));
+      c.month_records.push_back(recno);
+    } else {
+      c.others.add(r.money(f_w), r.money(f_n));
+    }
+    return true;
+  });
+}
+
 Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRecord>& out) {
   out.clear();
   return read_keyed(odpisy, 1, num_key(pozycja, 6), [&](const Record& r, std::uint32_t) {

@@ -122,6 +122,16 @@ Status append_odpis(data::DbfTable& odpisy, const OdpisRecord& o);
 // record numbers. The table's order and current record change.
 Status read_month_odpisy(data::DbfTable& odpisy, int rok, int miesiac,
                          std::vector<std::pair<std::uint32_t, OdpisRecord>>& out);
+// The write-off records of a year, card by card: the sums of each card's records of the year other
+// than those of month `miesiac`, the sums of the month's records and their record numbers (the
+// comparison of monthly_run.h's month_booking). Through tag 2; the table's order and current record
+// change.
+struct CardYearWriteOffs {
+  WriteOffSums others;
+  WriteOffSums month;
+  std::vector<std::uint32_t> month_records;
+};
+Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::map<int, CardYearWriteOffs>& out);
 // The write-off records of one card, through tag 1, in the order registered.
 Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRecord>& out);
 

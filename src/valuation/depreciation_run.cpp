@@ -803,16 +803,16 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
 
-  // Cards that have the month's record already were booked by an earlier, interrupted
-  // registration.
-  std::vector<std::pair<std::uint32_t, OdpisRecord>> existing;
-  if (!(s = g(OpKind::read, *t.odpisy, "read month ODPISY", [&] {
-         existing.clear();
-         return read_month_odpisy(*t.odpisy, st.mm_rok, st.mm_miesiac, existing);
+  // The cards' write-off records of the year: a card that has the month's record already, or whose
+  // write-offs of the year hold the month's write-off without a record, was booked by an earlier
+  // registration whose journal is gone; which of them is told by the card's values (month_booking).
+  std::map<int, CardYearWriteOffs> year;
+  if (!(s = g(OpKind::read, *t.odpisy, "read year ODPISY", [&] {
+         return read_year_write_offs(*t.odpisy, st.mm_rok, st.mm_miesiac, year);
        })).ok())
     return s;
-  std::set<int> booked_before;
-  for (const auto& e : existing) booked_before.insert(e.second.pozycja);
+  std::set<int> decided;          // rows dealt with: booked now, found booked, or left as unclear
+  std::vector<std::uint32_t> stale;  // the month's records of cards found not booked: replaced
 
   ProgramState next = st;
   advance_working_month(next);
@@ -893,10 +893,14 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     preparing.push_back({recno, std::move(ch)});
   };
   RunJournal booked{RunJournalKind::booking, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
-  const auto book = [&](std::uint32_t recno, const auto& row, Card& card, std::string_view bytes) -> Status {
+  // `record_only`: the card holds the month's write-off already (booked, its record lost): only the
+  // record is written.
+  const auto book = [&](std::uint32_t recno, const auto& row, Card& card, std::string_view bytes,
+                        bool record_only = false) -> Status {
     const Money umorz = card.umorz, umorz_nk = card.umorz_nk;
-    booked.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, recno, card));
-    const OdpisRecord o = book_row(card, row, st);
+    if (!record_only) booked.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, recno, card));
+    Card unchanged = card;
+    const OdpisRecord o = book_row(record_only ? unchanged : card, row, st);
     Record rec(t.odpisy->layout_ptr());
     Status w;
     for (const auto& [f, v] : {std::pair<int, data::FieldValue>{o_poz, o.pozycja}, {o_kwota, o.kwota},
@@ -919,6 +923,33 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     if (!ch.empty()) booking.push_back({recno, std::move(ch)});
     return Status::Ok();
   };
+  // A listed card booked as its values and its records of the year say (month_booking): one that
+  // has the month's record is booked only when its values show that the record is not on it yet
+  // (the record is then replaced by the one booked now); one that holds the month's write-off
+  // without a record gets the record alone; one whose values fit neither keeps what it has and is
+  // named to the user.
+  const auto book_checked = [&](std::uint32_t recno, const DkEntry& row, Card& card, std::string_view bytes) -> Status {
+    decided.insert(row.pozycja);
+    auto y = year.find(row.pozycja);
+    const WriteOffSums others = y == year.end() ? WriteOffSums{} : y->second.others;
+    const bool has_record = y != year.end() && !y->second.month_records.empty();
+    const MonthBooking m =
+        month_booking(card, others, has_record ? y->second.month : WriteOffSums{row.umorzenie, row.umorzenie2});
+    if (has_record) {
+      if (m == MonthBooking::booked) {
+        ++report.already_booked;
+        return Status::Ok();
+      }
+      if (m == MonthBooking::unclear) {
+        report.unclear.push_back(row.pozycja);
+        return Status::Ok();
+      }
+      stale.insert(stale.end(), y->second.month_records.begin(), y->second.month_records.end());
+      return book(recno, row, card, bytes);
+    }
+    if (m == MonthBooking::booked) ++report.already_booked;
+    return book(recno, row, card, bytes, m == MonthBooking::booked);
+  };
   {
     Card c;
     s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
@@ -929,15 +960,18 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
       preparing.clear();
       booking.reserve(list.size());
       booked.cards.reserve(list.size());
+      decided.clear();
+      stale.clear();
+      report.already_booked = 0;
+      report.unclear.clear();
       return t.baza->scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
         shown.card(recno);
         const int pozycja = static_cast<int>(data::integer_of_bytes(field(bytes, f_poz), bl.field(f_poz).decimals));
         const auto* row = list.find(pozycja);
-        const bool listed = row != nullptr && !booked_before.count(pozycja) && !odpis_of[row_place(row)] &&
-                            list.record_of(pozycja) == recno;
+        const bool listed = row != nullptr && !decided.count(pozycja) && list.record_of(pozycja) == recno;
         load(bytes, c, listed);
         if (listed) {
-          Status w = book(recno, *row, c, bytes);
+          Status w = book_checked(recno, *row, c, bytes);
           if (!w.ok()) return w;
         }
         prepare(recno, c);
@@ -949,11 +983,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // Rows whose card moved to another record since the computation (a pack in between), or is
   // gone: found by their position.
   for (const auto& row : list.rows()) {
-    if (booked_before.count(row.pozycja)) {
-      ++report.already_booked;
-      continue;
-    }
-    if (odpis_of[row_place(&row)]) continue;
+    if (decided.count(row.pozycja)) continue;
     std::uint32_t recno = 0;
     if (!(s = g(OpKind::read, *t.baza, "seek card", [&] { return find_card(*t.baza, row.pozycja, recno); })).ok())
       return s;
@@ -966,7 +996,7 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     Card c;
     load(r.bytes(), c, true);
     c.pozycja = row.pozycja;
-    if (!(s = book(recno, row, c, r.bytes())).ok()) return s;
+    if (!(s = book_checked(recno, row, c, r.bytes())).ok()) return s;
     // The preparation noted this record with the values before the booking: note it again.
     for (std::size_t i = 0; i < journal.cards.size(); ++i)
       if (journal.cards[i].recno == recno) {
@@ -1009,7 +1039,13 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   const std::vector<data::RecordChanges> writes = merge_changes(std::move(booking), std::move(preparing));
   s = write_side_by_side(g,
                          {TableStep{t.baza, OpKind::write, "book and prepare cards", [&] { return t.baza->replace_many(writes); }},
-                          TableStep{t.odpisy, OpKind::append, "append ODPISY", [&] { return t.odpisy->append_many(appended); }}},
+                          TableStep{t.odpisy, OpKind::append, "append ODPISY", [&] {
+                                      for (std::uint32_t recno : stale) {
+                                        Status d = t.odpisy->delete_record(recno);
+                                        if (!d.ok()) return d;
+                                      }
+                                      return t.odpisy->append_many(appended);
+                                    }}},
                          report);
   if (!s.ok()) return s;
   report.booked = static_cast<int>(appended.size());
@@ -1028,8 +1064,46 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   if (journaled) remove_run_journal(folder, t.env).ignore();  // a journal left is dropped at the next start
   shown.done();
   report.message = registered_message(report.missing_cards);
+  if (!report.unclear.empty())
+    report.message += "\nUWAGA: kart o pozycjach: " + join_positions(report.unclear) +
+                      " nie zaksięgowano - mają już zapisany odpis tego miesiąca, ale ich umorzenie w roku nie "
+                      "zgadza się z ich odpisami ani z tym odpisem, ani bez niego. Sprawdź je (historia umorzeń karty).";
   return Status::Ok();
 }
+
+namespace {
+
+// Gives back the values `journal` kept to each of its cards that its fields show prepared (they
+// are what preparing the kept values for the journal's month makes); a card not written, or changed
+// since, is left alone. For a preparation of the month after the working one whose booking journal
+// is gone: the registration that wrote it never moved its month, and its booking is told from the
+// cards' values at the next registration (month_booking), which prepares every card again.
+// REQUIRES: BAZA locked whole.
+Status take_back_preparation(RunTables& t, const TableGuard& g, const CardBinding& b, const PreparationJournal& journal,
+                             RunReport& report) {
+  std::map<int, std::vector<ObrotRecord>> docs;
+  Status s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
+    docs.clear();
+    return read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs);
+  });
+  if (!s.ok()) return s;
+  std::vector<data::RecordChanges> changes;
+  s = journal_changes(t, g, b, journal.cards,
+                      [&](const PreparationEntry& e, Card& c) {
+                        Card prepared = c;
+                        e.restore(prepared);
+                        prepare_card_for_month(prepared, docs_of(docs, e.pozycja), journal.rok, journal.miesiac);
+                        if (PreparationEntry::of(0, prepared).before == PreparationEntry::of(0, c).before) e.restore(c);
+                      },
+                      changes);
+  if (!s.ok()) return s;
+  if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
+  if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
+  report.cards_written = static_cast<int>(changes.size());
+  return Status::Ok();
+}
+
+}  // namespace
 
 Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
                           RunReport& report, const LockRetry& retry) {
@@ -1043,13 +1117,29 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
   if (!s.ok()) return s;
   WorkingMonth month;
   if (!(s = read_working_month(folder, month)).ok()) return s;
-  if (month.rok != journal.rok || month.miesiac != journal.miesiac) {
-    // Written by a registration that never moved the month: nothing of it was applied.
-    return remove_preparation(folder, t.env);
-  }
   CardBinding b(t.baza->layout());
   if (!b.ok().ok()) return b.ok();
   const TableGuard g(t.conditions, "finish_preparation");
+  if (month.rok != journal.rok || month.miesiac != journal.miesiac) {
+    // Written by a registration that never moved the month. Its booking journal, written first and
+    // removed last, took it back; without it (removed by hand, lost) the cards it prepared are
+    // given their values back.
+    ProgramState after;
+    set_working_month(after, month);
+    advance_working_month(after);
+    if (after.mm_rok == journal.rok && after.mm_miesiac == journal.miesiac && !journal.cards.empty()) {
+      if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
+      TableLocks locks;
+      bool refused = false;
+      if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
+      if (!(s = take_back_preparation(t, g, b, journal, report)).ok()) return s;
+      if (report.cards_written > 0)
+        report.message = "Przygotowanie kart do miesiąca " + mies(journal.miesiac) + " " + std::to_string(journal.rok) +
+                         " nie weszło w życie (miesiąc nie został przesunięty) - przywrócono kart: " +
+                         std::to_string(report.cards_written) + ".";
+    }
+    return remove_preparation(folder, t.env);
+  }
   if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
   std::map<int, std::vector<ObrotRecord>> docs;
   if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
@@ -1274,6 +1364,81 @@ Status settle_reset(RunTables& t, const TableGuard& g, const std::string& folder
 }
 
 }  // namespace
+
+Status settle_damaged_run_journal(RunTables& t, const RunClaim& claim, const std::string& folder, RunReport& report,
+                                  const LockRetry& retry) {
+  report = {};
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  if (!(s = need_claim(claim)).ok()) return s;
+  {
+    RunJournal sound;
+    s = read_run_journal(folder, sound);
+    if (s.ok() || s.cond() == Cond::not_found) return Status::Ok();  // settle_run's work
+    if (s.cond() != Cond::bad_format) return s;
+  }
+  WorkingMonth file;
+  if (!(s = read_working_month(folder, file)).ok()) return s;
+  ProgramState month;
+  set_working_month(month, file);
+  fix_period_dates(month);
+  const std::optional<RunJournalKind> kind = run_journal_kind(folder);
+  const TableGuard g(t.conditions, "settle_damaged_run_journal");
+  const bool january_opened = month.mm_miesiac == 1 && month.mm_rok_rej;
+  const auto refuse = [&](const char* why) {
+    report.outcome = RunReport::Outcome::wrong_state;
+    report.message = why;
+    return Status::Ok();
+  };
+  if (kind == RunJournalKind::reset) {
+    // The reset moves MIESIAC.MEM to January before it writes a card: run again from there, or,
+    // when the month never moved, nothing of it was written.
+    if (january_opened) {
+      const RunJournal again{RunJournalKind::reset, month.mm_rok, 1, true, 0, {}};
+      return settle_reset(t, g, folder, again, retry, report);
+    }
+    if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
+    report.message = kMsgDamagedResetNeverBegun;
+    return Status::Ok();
+  }
+  if (kind == RunJournalKind::closing || (!kind && (year_not_opened(month) || january_opened))) {
+    // The year is opened only once every card is closed and on disk.
+    if (kind == RunJournalKind::closing && month.mm_rok_rej) return remove_run_journal(folder, t.env);
+    return refuse(kMsgDamagedJournalUnknown);
+  }
+  // A booking: the registration that wrote it moved no month, or moved it once every card was
+  // booked and prepared. Its preparation of the month after, when its journal is sound, is taken
+  // back from it; the booking itself is told from the cards' values and their write-off records by
+  // the next registration (month_booking), which books every card once and prepares every card.
+  if (preparation_pending(folder)) {
+    PreparationJournal prepared;
+    s = read_preparation(folder, prepared);
+    if (s.cond() == Cond::bad_format) return refuse(kMsgBothJournalsDamaged);
+    if (!s.ok()) return s;
+    ProgramState after = month;
+    advance_working_month(after);
+    if (prepared.rok == after.mm_rok && prepared.miesiac == after.mm_miesiac) {
+      if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
+      TableLocks locks;
+      bool refused = false;
+      if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
+      CardBinding b(t.baza->layout());
+      if (!b.ok().ok()) return b.ok();
+      if (!(s = take_back_preparation(t, g, b, prepared, report)).ok()) return s;
+      if (!(s = remove_preparation(folder, t.env)).ok()) return s;
+    }
+  }
+  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
+  report.message = "Plik NALICZ.JRN przerwanej rejestracji naliczeń został usunięty" +
+                   (report.cards_written > 0
+                        ? " (kartom przygotowanym już do następnego miesiąca przywrócono stan sprzed rejestracji: " +
+                              std::to_string(report.cards_written) + ")"
+                        : std::string()) +
+                   ". Zarejestruj miesiąc " + month_and_year(month.mm_rok, month.mm_miesiac) +
+                   " ponownie: karty zaksięgowane przed przerwą są rozpoznawane po ich umorzeniu i odpisach, "
+                   "więc żadna nie zostanie zaksięgowana dwa razy.";
+  return Status::Ok();
+}
 
 Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
                   RunReport& report, const LockRetry& retry) {

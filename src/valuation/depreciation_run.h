@@ -159,6 +159,9 @@ struct RunReport {
   int cards_written = 0;   // cards prepared for the new month / closed / reset
   int odpisy_deleted = 0;  // year reset
   std::vector<int> busy;   // positions held by another station
+  // registration: cards with the month's write-off record whose write-offs of the year fit neither
+  // the record booked nor not booked (month_booking); left as they are and named in `message`
+  std::vector<int> unclear;
   double flush_seconds = 0;  // the forced write to disk
   std::string message;     // what to tell the user (title: "Gotowe..." when done, else "Nic z tego...")
 };
@@ -193,6 +196,33 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
 // takes the working month as MIESIAC.MEM holds it afterwards. REQUIRES: `claim` held.
 Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
                   RunReport& report, const LockRetry& retry = {});
+
+// The way out of a journal NALICZ.JRN that cannot be read (settle_run refuses it with
+// Cond::bad_format), after the user's consent; nothing to do when the journal is sound or absent.
+// The kind its second line names, or else the working month, tells what was cut short:
+//  - a booking: a preparation of the month after (NALICZ.PRZ, sound) gives its cards back the values
+//    it kept (the cards it prepared, told by their fields), and the journal goes; the month is then
+//    registered again, and that registration tells by each card's values and write-off records
+//    (month_booking) which cards were booked already, so that none is booked twice;
+//  - a year reset: run again when MIESIAC.MEM holds its January (it is repeatable), otherwise it
+//    had written nothing and the journal goes;
+//  - a year closing with the year opened: finished, the journal goes.
+// Refused (Outcome::wrong_state, the message says why and what to do) when a closing was cut short
+// before the year opened, when neither the journal nor the month tells the kind, and when
+// NALICZ.PRZ is damaged too. REQUIRES: `claim` held.
+Status settle_damaged_run_journal(RunTables& t, const RunClaim& claim, const std::string& folder, RunReport& report,
+                                  const LockRetry& retry = {});
+inline constexpr const char* kMsgDamagedResetNeverBegun =
+    "Plik NALICZ.JRN przerwanego zerowania roku był uszkodzony; zerowanie nie zdążyło niczego zmienić i plik "
+    "usunięto. Wykonaj zerowanie roku ponownie.";
+inline constexpr const char* kMsgDamagedJournalUnknown =
+    "Plik NALICZ.JRN jest uszkodzony i nie da się z niego ani z miesiąca roboczego ustalić, które karty zmieniło "
+    "przerwane zamknięcie lub zerowanie roku. Przywróć folder roboczy z kopii zapasowej sprzed tej operacji i "
+    "wykonaj ją ponownie.";
+inline constexpr const char* kMsgBothJournalsDamaged =
+    "Pliki NALICZ.JRN i NALICZ.PRZ są oba uszkodzone, więc nie da się ustalić, które karty przerwana rejestracja "
+    "zdążyła przygotować do następnego miesiąca. Przywróć folder roboczy z kopii zapasowej sprzed rejestracji i "
+    "zarejestruj miesiąc ponownie.";
 
 // Refusal of a run while cards wait to be prepared for the working month.
 inline constexpr const char* kMsgPreparationPending =

@@ -192,6 +192,13 @@ OdpisRecord book_row(Card& card, const DkEntry& row, const ProgramState& st) {
   return book(card, row.umorzenie, row.umorzenie2, row.rate.rescaled(2), st);
 }
 
+MonthBooking month_booking(const Card& c, const WriteOffSums& others, const WriteOffSums& month) {
+  if (c.umorz == others.kwota && c.umorz_nk == others.kwota_nk) return MonthBooking::not_booked;
+  if (!month.is_zero() && c.umorz == others.kwota + month.kwota && c.umorz_nk == others.kwota_nk + month.kwota_nk)
+    return MonthBooking::booked;
+  return MonthBooking::unclear;
+}
+
 void fold_pending_changes(Card& c) {
   c.z_wartosc += c.z_w;
   c.z_wart_pd += c.z_w_pd;

@@ -176,6 +176,18 @@ bool registering_allowed(const ProgramState& st, Date today);
 OdpisRecord book_row(Card& card, const DkRow& row, const ProgramState& st);
 OdpisRecord book_row(Card& card, const DkEntry& row, const ProgramState& st);
 
+// What a card's write-offs of the working year say about the booking of the working month, told
+// by comparing them with its write-off records (ODPISY; WriteOffSums in records.h): the card is booked when its umorz and
+// umorz_nk are the sums of its records of the year with the month's write-off `month`, not booked
+// when they are the sums without it, and unclear when they are neither (a record or a card changed
+// by hand, a register brought in with its history cut). `others`: the sums of the card's records of
+// the year other than those of the month; `month`: the month's write-off (its records, or what the
+// computation gives when it has none). A write-off of 0 is not booked: booking it changes nothing.
+// The one rule by which a registration, the way out of a lost or damaged booking journal and the
+// check decide whether a card has been booked.
+enum class MonthBooking { not_booked, booked, unclear };
+MonthBooking month_booking(const Card& c, const WriteOffSums& others, const WriteOffSums& month);
+
 // Registration, step "prepare", for one card and the new working month: folds the pending
 // changes into the changes of the year, zeroes the corrections and rebuilds pending changes
 // (ZW) and corrections (BO) from the operation records dated in the new month. `history` may

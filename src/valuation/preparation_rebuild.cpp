@@ -164,6 +164,101 @@ Status rebuild_preparation(RunTables& t, const RunClaim& claim, const std::strin
   return Status::Ok();
 }
 
+namespace {
+
+// The run's claim and its four tables opened shared, for a way out taken where no station's tables
+// are at hand (the structure verification, irvtool verify). A failure is told through `prompts`.
+struct WayOutTables {
+  RunClaim claim;
+  std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
+  RunTables t;
+
+  bool open(const std::string& folder, Prompts& prompts, const char* left_as_it_was) {
+    Status s = claim.acquire(folder);
+    if (s.cond() == Cond::locked) {
+      prompts.message(kMsgRunBusy, kTitleRefusal, 0, Icon::exclamation);
+      return false;
+    }
+    for (auto [name, tab] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst},
+                             {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
+      if (!s.ok()) break;
+      s = data::DbfTable::open(data::table_path(folder, name), data::OpenOptions{}, *tab);
+    }
+    if (!s.ok()) {
+      prompts.message(std::string("Nie udało się: ") + s.to_string() + ". " + left_as_it_was, kTitleRefusal, 0,
+                      Icon::exclamation);
+      return false;
+    }
+    t = RunTables{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+    return true;
+  }
+};
+
+}  // namespace
+
+RunJournalCheck check_run_journal(const std::string& folder) {
+  RunJournalCheck c;
+  if (!run_journal_pending(folder)) return c;
+  RunJournal j;
+  const Status s = read_run_journal(folder, j);
+  if (s.ok()) {
+    c.state = RunJournalCheck::State::sound;
+  } else if (s.cond() != Cond::not_found) {
+    c.state = RunJournalCheck::State::damaged;
+    c.why = s.detail().empty() ? s.context() : s.detail();
+    constexpr std::string_view said = "plik jest uszkodzony: ";
+    if (c.why.rfind(said, 0) == 0) c.why.erase(0, said.size());
+  }
+  return c;
+}
+
+std::string run_journal_damaged_question(const std::string& why) {
+  return "Plik NALICZ.JRN, w którym rejestracja naliczeń, zamknięcie i zerowanie roku zapisują stan kart przed "
+         "zmianą, jest uszkodzony (" + why + ").\n"
+         "Dopóki jest, nie da się otworzyć naliczeń miesięcznych ani zamknąć czy wyzerować roku.\n\n"
+         "Czy ustalić ze stanu kart i odpisów miesiąca, co przerwana operacja zdążyła zapisać, i usunąć ten plik? "
+         "Przerwaną rejestrację trzeba będzie potem powtórzyć; żadna karta nie zostanie zaksięgowana dwa razy.";
+}
+
+PreparationOutcome offer_run_journal_way_out(const std::string& folder, Prompts& prompts, bool ask) {
+  const RunJournalCheck check = check_run_journal(folder);
+  if (check.state == RunJournalCheck::State::none) return PreparationOutcome::none;
+  if (check.state == RunJournalCheck::State::sound) return PreparationOutcome::sound;
+  if (ask && !prompts.question(run_journal_damaged_question(check.why), kTitleRunJournalDamaged, false,
+                               Icon::exclamation)) {
+    prompts.message(kMsgRunJournalLeftDamaged, kTitleRefusal, 0, Icon::exclamation);
+    return PreparationOutcome::declined;
+  }
+  constexpr const char* kLeft = "Plik NALICZ.JRN pozostał bez zmian.";
+  WayOutTables w;
+  if (!w.open(folder, prompts, kLeft)) return PreparationOutcome::failed;
+  RunReport report;
+  Status s = settle_damaged_run_journal(w.t, w.claim, folder, report);
+  std::string told = report.message;
+  if (s.ok() && report.outcome == RunReport::Outcome::done) {
+    // What the journal's removal leaves to settle (a preparation to finish) is settled at once.
+    ProgramState st;
+    WorkingMonth month;
+    if ((s = read_working_month(folder, month)).ok()) {
+      set_working_month(st, month);
+      fix_period_dates(st);
+      s = settle_run(w.t, w.claim, folder, st, report);
+    }
+    if (!report.message.empty()) told += "\n" + report.message;
+  }
+  if (!s.ok()) {
+    prompts.message("Nie udało się: " + s.to_string() + ". " + (run_journal_pending(folder) ? kLeft : ""),
+                    kTitleRefusal, 0, Icon::exclamation);
+    return PreparationOutcome::failed;
+  }
+  if (report.outcome != RunReport::Outcome::done) {
+    prompts.message(told, kTitleRefusal, 0, Icon::exclamation);
+    return PreparationOutcome::failed;
+  }
+  prompts.message(told, kTitleDone, 0, Icon::information);
+  return PreparationOutcome::rebuilt;
+}
+
 PreparationOutcome offer_preparation_rebuild(const std::string& folder, Prompts& prompts, bool ask) {
   const PreparationCheck check = check_preparation(folder);
   if (check.state == PreparationCheck::State::none) return PreparationOutcome::none;
@@ -181,23 +276,10 @@ PreparationOutcome offer_preparation_rebuild(const std::string& folder, Prompts&
     return PreparationOutcome::failed;
   };
   if (!s.ok()) return failed(s);
-  RunClaim claim;
-  if (!(s = claim.acquire(folder)).ok()) {
-    if (s.cond() == Cond::locked) {
-      prompts.message(kMsgRunBusy, kTitleRefusal, 0, Icon::exclamation);
-      return PreparationOutcome::failed;
-    }
-    return failed(s);
-  }
-  std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
-  for (auto [name, tab] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst},
-                           {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
-    data::OpenOptions oo;
-    if (!(s = data::DbfTable::open(data::table_path(folder, name), oo, *tab)).ok()) return failed(s);
-  }
-  RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
+  WayOutTables w;
+  if (!w.open(folder, prompts, "Plik NALICZ.PRZ pozostał bez zmian.")) return PreparationOutcome::failed;
   RunReport report;
-  if (!(s = rebuild_preparation(t, claim, folder, report)).ok()) return failed(s);
+  if (!(s = rebuild_preparation(w.t, w.claim, folder, report)).ok()) return failed(s);
   if (report.outcome == RunReport::Outcome::cards_busy) {
     prompts.message(report.message, kTitleRefusal, 0, Icon::exclamation);
     return PreparationOutcome::failed;

@@ -53,4 +53,23 @@ Status rebuild_preparation(RunTables& t, const RunClaim& claim, const std::strin
 enum class PreparationOutcome { none, sound, declined, rebuilt, failed };
 PreparationOutcome offer_preparation_rebuild(const std::string& folder, Prompts& prompts, bool ask);
 
+// What NALICZ.JRN of a folder is, and its way out when it cannot be read (settle_damaged_run_journal
+// of depreciation_run.h): the same shape as the preparation's.
+struct RunJournalCheck {
+  enum class State { none, sound, damaged };
+  State state = State::none;
+  std::string why;  // damaged: what the reader found wrong, in Polish
+};
+RunJournalCheck check_run_journal(const std::string& folder);
+inline constexpr const char* kTitleRunJournalDamaged = "Uszkodzony plik NALICZ.JRN";
+std::string run_journal_damaged_question(const std::string& why);
+inline constexpr const char* kMsgRunJournalLeftDamaged =
+    "Plik NALICZ.JRN pozostał bez zmian. Dopóki jest uszkodzony, naliczenia miesięczne, zamknięcie roku i zerowanie "
+    "roku są niedostępne. Wyjście proponują ponowne otwarcie naliczeń miesięcznych i \"Weryfikacja struktury "
+    "programu\" - \"Struktura baz danych\" (albo irvtool verify KATALOG --rebuild-journal).";
+// The way out (`ask`: after the question, default No): the claim, the tables opened shared,
+// settle_damaged_run_journal, then settle_run for what that leaves; the account told through
+// `prompts`. `rebuilt` when the journal is gone and the run may go on.
+PreparationOutcome offer_run_journal_way_out(const std::string& folder, Prompts& prompts, bool ask);
+
 }  // namespace irv

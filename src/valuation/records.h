@@ -26,6 +26,18 @@ struct OdpisRecord {
   friend bool operator==(const OdpisRecord&, const OdpisRecord&) = default;
 };
 
+// Sums of write-off records (their kwota and kwota_nk).
+struct WriteOffSums {
+  Money kwota;
+  Money kwota_nk;
+  void add(const Money& w, const Money& n) {
+    kwota += w;
+    kwota_nk += n;
+  }
+  bool is_zero() const { return kwota.is_zero() && kwota_nk.is_zero(); }
+  friend bool operator==(const WriteOffSums&, const WriteOffSums&) = default;
+};
+
 // Operation kinds that act on the values of a card when their month becomes the working month.
 inline constexpr const char* kRodzajZW = "ZW";
 inline constexpr const char* kRodzajBO = "BO";

@@ -171,6 +171,15 @@ Status read_run_journal(const std::string& folder, RunJournal& out) {
   return Status::Ok();
 }
 
+std::optional<RunJournalKind> run_journal_kind(const std::string& folder) {
+  std::ifstream f(fs_path(run_journal_path(folder)), std::ios::binary);
+  std::string head, line;
+  if (!std::getline(f, head) || head != kHead || !std::getline(f, line)) return std::nullopt;
+  for (RunJournalKind k : {RunJournalKind::booking, RunJournalKind::closing, RunJournalKind::reset})
+    if (line == std::string("operacja ") + kind_word(k)) return k;
+  return std::nullopt;
+}
+
 Status remove_run_journal(const std::string& folder, data::Env* env) {
   if (env == nullptr) env = data::Env::posix();
   if (!run_journal_pending(folder)) return Status::Ok();

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,5 +75,8 @@ Status write_run_journal(const std::string& folder, const RunJournal& j, data::E
 // Cond::not_found without a journal; Cond::bad_format for a file that is not a whole journal.
 Status read_run_journal(const std::string& folder, RunJournal& out);
 Status remove_run_journal(const std::string& folder, data::Env* env = nullptr);
+// The kind a journal names on its second line, read even when the rest of it is damaged; nothing
+// when that line cannot be read.
+std::optional<RunJournalKind> run_journal_kind(const std::string& folder);
 
 }  // namespace irv

@@ -135,14 +135,23 @@ TEST(BatchedRegistration, LeavesTheFilesTheCardByCardRegistrationLeft) {
     DkList list;
     ASSERT_TRUE(compute_on_tables(t, st, list).ok());
     ASSERT_GT(list.size(), 20u);
-    // Card 12 booked before by an interrupted registration, card 17 deleted meanwhile.
+    // Card 12 booked before by an interrupted registration (its write-off on the card and in its
+    // record), card 17 deleted meanwhile.
+    const DkEntry* twelve = list.find(12);
+    ASSERT_NE(twelve, nullptr);
     OdpisRecord o;
     o.pozycja = 12;
     o.rok = 2024;
     o.miesiac = 3;
-    o.kwota = zl("1.00");
+    o.kwota = twelve->umorzenie;
+    o.kwota_nk = twelve->umorzenie2;
     ASSERT_TRUE(append_odpis(*reg->odpisy, o).ok());
     std::uint32_t recno = 0;
+    ASSERT_TRUE(find_card(*reg->baza, 12, recno).ok());
+    ASSERT_TRUE(update_card(*reg->baza, CardBinding(reg->baza->layout()), recno, [&](Card& c) {
+                  c.umorz += o.kwota;
+                  c.umorz_nk += o.kwota_nk;
+                }).ok());
     ASSERT_TRUE(find_card(*reg->baza, 17, recno).ok());
     ASSERT_TRUE(reg->baza->delete_record(recno).ok());
     if (reg == &one) {

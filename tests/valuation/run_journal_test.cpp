@@ -138,3 +138,130 @@ TEST(RunJournal, ABookingCutShortWaitsForHeldCardsAndIsThenTakenBack) {
 
 }  // namespace
 }  // namespace irv::testing
+
+namespace irv::testing {
+namespace {
+
+const LockRetry kQuick{2, 5};
+
+void append_doc(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies, const char* z_w,
+                const char* umorz_bk = "0") {
+  data::Record r(t.layout_ptr());
+  ASSERT_TRUE(r.set("pozycja", poz).ok());
+  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
+  ASSERT_TRUE(r.set("rok", rok).ok());
+  ASSERT_TRUE(r.set("miesiac", mies).ok());
+  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
+  ASSERT_TRUE(r.set("z_w", zl(z_w)).ok());
+  ASSERT_TRUE(r.set("z_w_pd", zl(z_w)).ok());
+  ASSERT_TRUE(r.set("umorz_bk", zl(umorz_bk)).ok());
+  ASSERT_TRUE(t.append(r).ok());
+}
+
+// Five cards at 10 % a year (10.00 zł a month each), February 2024 registered, March to be: cards
+// 1 and 3 with value changes of April, card 2 with an opening-balance correction of April.
+struct FiveCards : RegisterFixture {
+  FiveCards() {
+    add_class("491-0000-00", "10.00");
+    for (int p = 1; p <= 5; ++p) add_card(accepted_card(p, "2023.06.15", "1200.00"));
+    append_doc(*obroty, 1, "ZW", 2024, 4, "120.00");
+    append_doc(*obroty, 3, "ZW", 2024, 4, "60.00");
+    append_doc(*obroty, 2, "BO", 2024, 4, "0", "30.00");
+    ProgramState feb = started_at(2024, 2, true);
+    EXPECT_TRUE(registered(feb, Date::ymd(2024, 3, 2)).ok());
+    march = month_file();
+    fix_period_dates(march);
+  }
+
+  Status registered(ProgramState& st, Date today, RunReport* out = nullptr) {
+    RunTables t = tables();
+    RunClaim claim;
+    Status s = claim.acquire(dir.str());
+    RunReport rep;
+    if (s.ok()) s = settle_run(t, claim, dir.str(), st, rep, kQuick);
+    DkList list;
+    if (s.ok()) s = compute_on_tables(t, st, list);
+    if (s.ok()) s = register_on_tables(t, claim, dir.str(), st, list, today, rep, kQuick);
+    if (s.ok() && rep.outcome != RunReport::Outcome::done) s = Status::Error(Cond::invalid_argument, rep.message);
+    if (out) *out = rep;
+    return s;
+  }
+
+  void book_by_hand(int p, const char* umorz) {
+    std::uint32_t recno = 0;
+    ASSERT_TRUE(find_card(*baza, p, recno).ok());
+    ASSERT_TRUE(update_card(*baza, CardBinding(baza->layout()), recno, [&](Card& c) { c.umorz += zl(umorz); }).ok());
+  }
+  void record_by_hand(int p, const char* kwota) {
+    OdpisRecord o;
+    o.pozycja = p;
+    o.rok = 2024;
+    o.miesiac = 3;
+    o.kwota = zl(kwota);
+    ASSERT_TRUE(append_odpis(*odpisy, o).ok());
+  }
+  // The March write-offs of card p.
+  std::vector<Money> march_records(int p) {
+    std::vector<std::pair<std::uint32_t, OdpisRecord>> month;
+    EXPECT_TRUE(read_month_odpisy(*odpisy, 2024, 3, month).ok());
+    std::vector<Money> out;
+    for (const auto& [recno, o] : month)
+      if (o.pozycja == p) out.push_back(o.kwota);
+    return out;
+  }
+
+  ProgramState march;
+};
+
+// A registration whose journal is gone (removed by hand, lost) left some cards booked without
+// their write-off records and some records without their cards booked: the next registration
+// tells each card by its values and records and books every card once.
+TEST(RunJournal, WithoutItsJournalEachCardIsBookedAsItsValuesAndRecordsSay) {
+  FiveCards reg;
+  reg.book_by_hand(1, "10.00");  // booked, its record written
+  reg.record_by_hand(1, "10.00");
+  reg.book_by_hand(2, "10.00");  // booked, its record lost
+  reg.record_by_hand(3, "10.00");  // its record written, the card not
+  reg.book_by_hand(5, "10.01");  // a record, and a card that fits neither with it nor without
+  reg.record_by_hand(5, "10.00");
+  RunReport rep;
+  ASSERT_TRUE(reg.registered(reg.march, Date::ymd(2024, 4, 2), &rep).ok());
+  for (int p = 1; p <= 4; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(reg.card(p).umorz, zl("20.00"));
+    EXPECT_EQ(reg.march_records(p), std::vector<Money>{zl("10.00")});
+  }
+  EXPECT_EQ(rep.already_booked, 2);
+  EXPECT_EQ(reg.card(5).umorz, zl("20.01"));
+  EXPECT_EQ(reg.march_records(5), std::vector<Money>{zl("10.00")});
+  EXPECT_EQ(rep.unclear, std::vector<int>{5});
+  EXPECT_NE(rep.message.find("pozycjach: 5 nie zaksięgowano"), std::string::npos) << rep.message;
+  EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+}
+
+TEST(RunJournal, MonthBookingComparesTheCardWithItsRecordsOfTheYear) {
+  const WriteOffSums feb{zl("10.00"), zl("1.00")}, march{zl("10.00"), zl("1.00")};
+  struct Case {
+    const char* umorz;
+    const char* umorz_nk;
+    WriteOffSums month;
+    MonthBooking expected;
+  } cases[] = {
+      {"10.00", "1.00", march, MonthBooking::not_booked},
+      {"20.00", "2.00", march, MonthBooking::booked},
+      {"20.00", "1.00", march, MonthBooking::unclear},  // the non-cost part not booked with it
+      {"30.00", "3.00", march, MonthBooking::unclear},
+      {"10.00", "1.00", WriteOffSums{}, MonthBooking::not_booked},
+      {"20.00", "2.00", WriteOffSums{}, MonthBooking::unclear},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.umorz) + " " + c.umorz_nk);
+    Card card;
+    card.umorz = zl(c.umorz);
+    card.umorz_nk = zl(c.umorz_nk);
+    EXPECT_EQ(month_booking(card, feb, c.month), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace irv::testing

@@ -26,7 +26,24 @@ bool show_run_report(Prompts& prompts, const Status& s, const RunReport& report)
 
 bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::string& folder,
                                ProgramState& st, Prompts& prompts, Status& s, RunReport& report) {
-  if (s.cond() != Cond::bad_format || run_journal_pending(folder)) return true;
+  if (s.cond() != Cond::bad_format) return true;
+  if (run_journal_pending(folder)) {
+    const RunJournalCheck journal = check_run_journal(folder);
+    if (journal.state != RunJournalCheck::State::damaged) return true;
+    if (!prompts.question(run_journal_damaged_question(journal.why), kTitleRunJournalDamaged, false,
+                          Icon::exclamation)) {
+      prompts.message(kMsgRunJournalLeftDamaged, kTitleRefusal, 0, Icon::exclamation);
+      return false;
+    }
+    s = settle_damaged_run_journal(t, claim, folder, report);
+    if (!s.ok()) return true;
+    const bool done = report.outcome == RunReport::Outcome::done;
+    prompts.message(report.message, done ? kTitleDone : kTitleRefusal, 0, done ? Icon::information : Icon::exclamation);
+    if (!done) return false;
+    s = settle_run(t, claim, folder, st, report);
+    // A preparation journal damaged as well is offered its way out next.
+    return offer_preparation_way_out(t, claim, folder, st, prompts, s, report);
+  }
   const PreparationCheck check = check_preparation(folder);
   if (check.state != PreparationCheck::State::damaged) return true;
   if (!prompts.question(preparation_damaged_question(check.why, st.mm_rok, st.mm_miesiac),
