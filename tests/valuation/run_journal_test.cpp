@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
+
+#include "support/scripted_prompts.h"
+#include "valuation/preparation_journal.h"
+#include "valuation/preparation_rebuild.h"
 
 #include "support/temp_dir.h"
 #include "valuation/depreciation_run.h"
@@ -144,6 +150,10 @@ namespace {
 
 const LockRetry kQuick{2, 5};
 
+void write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 void append_doc(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies, const char* z_w,
                 const char* umorz_bk = "0") {
   data::Record r(t.layout_ptr());
@@ -260,6 +270,123 @@ TEST(RunJournal, MonthBookingComparesTheCardWithItsRecordsOfTheYear) {
     card.umorz = zl(c.umorz);
     card.umorz_nk = zl(c.umorz_nk);
     EXPECT_EQ(month_booking(card, feb, c.month), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace irv::testing
+
+namespace irv::testing {
+namespace {
+
+// A registration of March cut short with its journal damaged afterwards: whichever cards it had
+// written (booked and prepared for April in one write) and whichever write-off records it had
+// appended, the journal is found, its way out removes it, and March registered again leaves the
+// cards and write-offs of a registration nobody interrupted.
+TEST(RunJournal, ADamagedBookingJournalHasAWayOutAndTheMonthThenBooksEveryCardOnce) {
+  std::map<int, Card> clean;
+  {
+    FiveCards reg;
+    ASSERT_TRUE(reg.registered(reg.march, Date::ymd(2024, 4, 2)).ok());
+    for (int p = 1; p <= 5; ++p) clean[p] = reg.card(p);
+    EXPECT_EQ(clean[1].z_w, zl("120.00"));  // April's change pending
+  }
+  const std::pair<const char*, std::string> damage[] = {
+      {"cut", "KELMOR-JRN 1\noperacja rejestracja\nmiesiac 2024 3 1\nodpisy 5\nkarta 1 1 1000 0\n"},
+      {"garbage", std::string("\x00\xff\x13 NALICZ ?\x1a", 12)},
+  };
+  const std::set<int> subsets[] = {{}, {1, 2}, {1, 2, 3, 4, 5}};
+  for (const auto& [how, text] : damage)
+    for (const std::set<int>& written : subsets)
+      for (const std::set<int>& recorded : subsets) {
+        SCOPED_TRACE(std::string(how) + ", cards written " + std::to_string(written.size()) + ", records " +
+                     std::to_string(recorded.size()));
+        FiveCards reg;
+        PreparationJournal prz{2024, 4, {}};
+        for (int p = 1; p <= 5; ++p) {
+          const Card c = reg.card(p);
+          if (!(PreparationEntry::of(0, c).before == PreparationEntry::of(0, clean[p]).before))
+            prz.cards.push_back(PreparationEntry::of(static_cast<std::uint32_t>(p), c));
+        }
+        ASSERT_FALSE(prz.cards.empty());
+        ASSERT_TRUE(write_preparation(reg.dir.str(), prz).ok());
+        CardBinding b(reg.baza->layout());
+        for (int p : written)
+          ASSERT_TRUE(update_card(*reg.baza, b, static_cast<std::uint32_t>(p), [&](Card& c) {
+                        for (const CardMoneyField& f : kCardMoneyFields) c.*f.member = clean[p].*f.member;
+                      }).ok());
+        for (int p : recorded) reg.record_by_hand(p, "10.00");
+        std::ofstream(run_journal_path(reg.dir.str()), std::ios::binary) << text;
+
+        RunTables t = reg.tables();
+        RunClaim claim;
+        ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+        ProgramState st = reg.march;
+        RunReport rep;
+        EXPECT_EQ(settle_run(t, claim, reg.dir.str(), st, rep, kQuick).cond(), Cond::bad_format);
+        EXPECT_EQ(check_run_journal(reg.dir.str()).state, RunJournalCheck::State::damaged);
+        ASSERT_TRUE(settle_damaged_run_journal(t, claim, reg.dir.str(), rep, kQuick).ok());
+        EXPECT_EQ(rep.outcome, RunReport::Outcome::done) << rep.message;
+        EXPECT_NE(rep.message.find("Zarejestruj miesiąc MARZEC 2024 ponownie"), std::string::npos) << rep.message;
+        EXPECT_FALSE(run_journal_pending(reg.dir.str()));
+        EXPECT_FALSE(preparation_pending(reg.dir.str()));
+        claim.release();
+
+        ASSERT_TRUE(reg.registered(st, Date::ymd(2024, 4, 2)).ok());
+        for (int p = 1; p <= 5; ++p) {
+          SCOPED_TRACE(p);
+          const Card got = reg.card(p);
+          EXPECT_EQ(changed_money_fields(clean[p], got), std::set<std::string>{});
+          EXPECT_EQ(reg.march_records(p), std::vector<Money>{zl("10.00")});
+        }
+        EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+      }
+}
+
+// The way out is asked first (No by default) and No leaves the journal; a reset cut short with its
+// journal damaged is run again from the January it had reached.
+TEST(RunJournal, TheWayOutAsksFirstAndADamagedResetIsRunAgain) {
+  FiveCards reg;
+  write_text_file(run_journal_path(reg.dir.str()), "KELMOR-JRN 1\noperacja zerowanie\nmiesiac 20");
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer({false});
+    EXPECT_EQ(offer_run_journal_way_out(reg.dir.str(), prompts, true), PreparationOutcome::declined);
+    ASSERT_EQ(prompts.questions().size(), 1u);
+    EXPECT_FALSE(prompts.questions()[0].default_yes);
+    EXPECT_EQ(prompts.questions()[0].title, kTitleRunJournalDamaged);
+    EXPECT_EQ(prompts.last_message().text, kMsgRunJournalLeftDamaged);
+    EXPECT_TRUE(run_journal_pending(reg.dir.str()));
+  }
+  {
+    // MIESIAC.MEM still at March: the reset had written nothing.
+    test::ScriptedPrompts prompts;
+    EXPECT_EQ(offer_run_journal_way_out(reg.dir.str(), prompts, false), PreparationOutcome::rebuilt);
+    EXPECT_NE(prompts.last_message().text.find(kMsgDamagedResetNeverBegun), std::string::npos);
+    EXPECT_FALSE(run_journal_pending(reg.dir.str()));
+    EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
+  }
+  {
+    // MIESIAC.MEM at January: the reset is run again, whole.
+    reg.started_at(2024, 1, true);
+    write_text_file(run_journal_path(reg.dir.str()), "KELMOR-JRN 1\noperacja zerowanie\n");
+    test::ScriptedPrompts prompts;
+    EXPECT_EQ(offer_run_journal_way_out(reg.dir.str(), prompts, false), PreparationOutcome::rebuilt);
+    EXPECT_FALSE(run_journal_pending(reg.dir.str()));
+    EXPECT_EQ(reg.card(1).umorz, Money());
+    EXPECT_TRUE(reg.march_records(1).empty());
+    std::uint32_t live = 1;
+    ASSERT_TRUE(reg.odpisy->live_count(live).ok());
+    EXPECT_EQ(live, 0u);
+  }
+  {
+    // A closing cut short before the year opened cannot be told from the cards: refused, named.
+    reg.started_at(2024, 1, false);
+    write_text_file(run_journal_path(reg.dir.str()), "KELMOR-JRN 1\noperacja zamkniecie\nmiesiac");
+    test::ScriptedPrompts prompts;
+    EXPECT_EQ(offer_run_journal_way_out(reg.dir.str(), prompts, false), PreparationOutcome::failed);
+    EXPECT_EQ(prompts.last_message().text, kMsgDamagedJournalUnknown);
+    EXPECT_TRUE(run_journal_pending(reg.dir.str()));
   }
 }
 
