@@ -17,6 +17,7 @@
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
+#include "valuation/preparation_rebuild.h"
 #include "valuation/run_journal.h"
 #include "valuation/working_month.h"
 #include "valuation/year_closing.h"
@@ -1285,19 +1286,41 @@ Status settle_booking(RunTables& t, const TableGuard& g, const std::string& fold
   next.mm_miesiac = j.miesiac;
   advance_working_month(next);
   PreparationJournal prepared;
-  bool with_preparation = false;
+  bool with_preparation = false, preparation_damaged = false;
   if (preparation_pending(folder)) {
-    if (!(s = read_preparation(folder, prepared)).ok()) return s;
-    with_preparation = prepared.rok == next.mm_rok && prepared.miesiac == next.mm_miesiac;
+    s = read_preparation(folder, prepared);
+    preparation_damaged = s.cond() == Cond::bad_format;
+    if (!s.ok() && !preparation_damaged) return s;
+    with_preparation = s.ok() && prepared.rok == next.mm_rok && prepared.miesiac == next.mm_miesiac;
   }
   if (!(s = undo_booking(t, g, b, j, with_preparation ? &prepared : nullptr, report)).ok()) return s;
+  std::vector<int> unclear;
+  if (preparation_damaged) {
+    // The preparation's journal cannot say which cards it prepared: the documents of the two months
+    // tell them.
+    std::vector<data::RecordChanges> back;
+    if (!(s = g(OpKind::read, *t.baza, "read cards", [&] {
+           return unprepared_changes(*t.baza, *t.obroty, j.rok, j.miesiac, back, unclear);
+         })).ok())
+      return s;
+    if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(back); })).ok()) return s;
+    report.cards_written += static_cast<int>(back.size());
+  }
   if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
-  if (with_preparation && !(s = remove_preparation(folder, t.env)).ok()) return s;
+  if ((with_preparation || preparation_damaged) && !(s = remove_preparation(folder, t.env)).ok()) return s;
   if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
   report.message = "Rejestracja naliczeń za " + month_and_year(j.rok, j.miesiac) +
                    " nie została dokończona i została wycofana (przywrócono kart: " +
                    std::to_string(report.cards_written) + ", usunięto odpisów: " +
                    std::to_string(report.odpisy_deleted) + "). Zarejestruj ten miesiąc ponownie.";
+  if (preparation_damaged) {
+    report.message += "\nUszkodzony plik NALICZ.PRZ usunięto; zmiany bieżące i korekty kart przywrócono z "
+                      "dokumentów miesiąca.";
+    if (!unclear.empty())
+      report.message += " Sprawdź karty o pozycjach: " + join_positions(unclear) +
+                        " - ich zmiany bieżące są takie same w obu miesiącach, więc nie da się ustalić, czy "
+                        "zostały już przeniesione do zmian roku; pozostawiono je bez zmian.";
+  }
   return Status::Ok();
 }
 

@@ -71,6 +71,38 @@ struct TableLock {
 
 }  // namespace
 
+Status unprepared_changes(data::DbfTable& baza, data::DbfTable& obroty, int rok, int miesiac,
+                          std::vector<data::RecordChanges>& out, std::vector<int>& unclear) {
+  out.clear();
+  unclear.clear();
+  const int next_rok = miesiac == 12 ? rok + 1 : rok, next_miesiac = miesiac == 12 ? 1 : miesiac + 1;
+  std::map<int, std::vector<ObrotRecord>> docs, next_docs;
+  Status s = read_month_obroty(obroty, rok, miesiac, docs);
+  if (s.ok()) s = read_month_obroty(obroty, next_rok, next_miesiac, next_docs);
+  if (!s.ok()) return s;
+  CardBinding b(baza.layout());
+  if (!b.ok().ok()) return b.ok();
+  const int f_poz = baza.field_index("pozycja");
+  return baza.scan([&](std::uint32_t recno, const data::Record& r) {
+    Card c;
+    b.load_values(r, c);
+    c.pozycja = static_cast<int>(r.integer(f_poz));
+    const Card now = with_month_documents(c, docs_of(docs, c.pozycja), rok, miesiac);
+    const Card next = with_month_documents(c, docs_of(next_docs, c.pozycja), next_rok, next_miesiac);
+    if (same_month_fields(c, now)) {
+      if (!no_pending(c) && same_pending(c, next)) unclear.push_back(c.pozycja);
+      return Status::Ok();
+    }
+    if (!same_month_fields(c, next)) return Status::Ok();  // neither: changed since, left alone
+    // Prepared: the working month's pending changes, folded into the changes of the year, come back.
+    Card back = now;
+    for (std::size_t i = 0; i < kFirstMonthField; ++i)
+      back.*kPreparedFields[i] = c.*kPreparedFields[i] - now.*kPreparedFields[kFirstMonthField + i];
+    out.push_back({recno, b.changes(c, back)});
+    return Status::Ok();
+  });
+}
+
 PreparationCheck check_preparation(const std::string& folder) {
   PreparationCheck c;
   if (!preparation_pending(folder)) return c;

@@ -20,6 +20,16 @@
 
 namespace irv {
 
+// The inverse of the preparation for the month after `rok`/`miesiac`, told by the documents alone,
+// for a registration of that month cut short whose NALICZ.PRZ is damaged while its NALICZ.JRN is
+// sound: the changes that give back to each card found prepared (its pending changes and
+// corrections are the next month's documents and not this month's) the month's documents as its
+// pending changes and corrections, the pending changes the preparation folded taken back out of the
+// changes of the year. Cards whose pending changes are the same in both months cannot be told
+// apart; they are left as they are and their positions go to `unclear` when those are not 0.
+Status unprepared_changes(data::DbfTable& baza, data::DbfTable& obroty, int rok, int miesiac,
+                          std::vector<data::RecordChanges>& out, std::vector<int>& unclear);
+
 // What NALICZ.PRZ of a folder is.
 struct PreparationCheck {
   enum class State { none, sound, damaged };

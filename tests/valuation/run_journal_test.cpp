@@ -210,6 +210,30 @@ struct FiveCards : RegisterFixture {
     o.kwota = zl(kwota);
     ASSERT_TRUE(append_odpis(*odpisy, o).ok());
   }
+  // What a registration of March cut short leaves: its journals written (the booking's and the
+  // preparation's for April), the cards of `written` as `clean` (an uninterrupted registration)
+  // left them, and March's write-off records of the cards of `recorded`.
+  void cut_short(std::map<int, Card>& clean, const std::set<int>& written, const std::set<int>& recorded) {
+    RunJournal jrn{RunJournalKind::booking, 2024, 3, true, 0, {}};
+    ASSERT_TRUE(odpisy->raw_count(jrn.odpisy_records).ok());
+    PreparationJournal prz{2024, 4, {}};
+    for (int p = 1; p <= 5; ++p) {
+      const Card c = card(p);
+      jrn.cards.push_back(RunJournalEntry::of(RunJournalKind::booking, static_cast<std::uint32_t>(p), c));
+      if (!(PreparationEntry::of(0, c).before == PreparationEntry::of(0, clean[p]).before))
+        prz.cards.push_back(PreparationEntry::of(static_cast<std::uint32_t>(p), c));
+    }
+    ASSERT_FALSE(prz.cards.empty());
+    ASSERT_TRUE(write_run_journal(dir.str(), jrn).ok());
+    ASSERT_TRUE(write_preparation(dir.str(), prz).ok());
+    CardBinding b(baza->layout());
+    for (int p : written)
+      ASSERT_TRUE(update_card(*baza, b, static_cast<std::uint32_t>(p), [&](Card& c) {
+                    for (const CardMoneyField& f : kCardMoneyFields) c.*f.member = clean[p].*f.member;
+                  }).ok());
+    for (int p : recorded) record_by_hand(p, "10.00");
+  }
+
   // The March write-offs of card p.
   std::vector<Money> march_records(int p) {
     std::vector<std::pair<std::uint32_t, OdpisRecord>> month;
@@ -302,21 +326,8 @@ TEST(RunJournal, ADamagedBookingJournalHasAWayOutAndTheMonthThenBooksEveryCardOn
         SCOPED_TRACE(std::string(how) + ", cards written " + std::to_string(written.size()) + ", records " +
                      std::to_string(recorded.size()));
         FiveCards reg;
-        PreparationJournal prz{2024, 4, {}};
-        for (int p = 1; p <= 5; ++p) {
-          const Card c = reg.card(p);
-          if (!(PreparationEntry::of(0, c).before == PreparationEntry::of(0, clean[p]).before))
-            prz.cards.push_back(PreparationEntry::of(static_cast<std::uint32_t>(p), c));
-        }
-        ASSERT_FALSE(prz.cards.empty());
-        ASSERT_TRUE(write_preparation(reg.dir.str(), prz).ok());
-        CardBinding b(reg.baza->layout());
-        for (int p : written)
-          ASSERT_TRUE(update_card(*reg.baza, b, static_cast<std::uint32_t>(p), [&](Card& c) {
-                        for (const CardMoneyField& f : kCardMoneyFields) c.*f.member = clean[p].*f.member;
-                      }).ok());
-        for (int p : recorded) reg.record_by_hand(p, "10.00");
-        std::ofstream(run_journal_path(reg.dir.str()), std::ios::binary) << text;
+        reg.cut_short(clean, written, recorded);
+        write_text_file(run_journal_path(reg.dir.str()), text);
 
         RunTables t = reg.tables();
         RunClaim claim;
@@ -387,6 +398,49 @@ TEST(RunJournal, TheWayOutAsksFirstAndADamagedResetIsRunAgain) {
     EXPECT_EQ(offer_run_journal_way_out(reg.dir.str(), prompts, false), PreparationOutcome::failed);
     EXPECT_EQ(prompts.last_message().text, kMsgDamagedJournalUnknown);
     EXPECT_TRUE(run_journal_pending(reg.dir.str()));
+  }
+}
+
+}  // namespace
+}  // namespace irv::testing
+
+namespace irv::testing {
+namespace {
+
+// A damaged NALICZ.PRZ beside a sound NALICZ.JRN of a registration cut short before its month
+// moved: the booking is taken back from its journal and the preparation from the documents of the
+// two months; March then registers into the cards of a registration nobody interrupted.
+TEST(RunJournal, ADamagedPreparationBesideASoundBookingJournalIsTakenBackFromTheDocuments) {
+  std::map<int, Card> clean;
+  {
+    FiveCards reg;
+    ASSERT_TRUE(reg.registered(reg.march, Date::ymd(2024, 4, 2)).ok());
+    for (int p = 1; p <= 5; ++p) clean[p] = reg.card(p);
+  }
+  const std::set<int> subsets[] = {{}, {1, 2}, {1, 2, 3, 4, 5}};
+  for (const std::set<int>& written : subsets) {
+    SCOPED_TRACE("cards written " + std::to_string(written.size()));
+    FiveCards reg;
+    reg.cut_short(clean, written, written);
+    write_text_file(preparation_path(reg.dir.str()), "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 1 1 0");
+    RunTables t = reg.tables();
+    ProgramState st = reg.march;
+    {
+      RunClaim claim;
+      ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+      RunReport rep;
+      ASSERT_TRUE(settle_run(t, claim, reg.dir.str(), st, rep, kQuick).ok());
+      EXPECT_EQ(rep.outcome, RunReport::Outcome::done) << rep.message;
+      EXPECT_NE(rep.message.find("Uszkodzony plik NALICZ.PRZ usunięto"), std::string::npos) << rep.message;
+      EXPECT_FALSE(run_journal_pending(reg.dir.str()));
+      EXPECT_FALSE(preparation_pending(reg.dir.str()));
+    }
+    ASSERT_TRUE(reg.registered(st, Date::ymd(2024, 4, 2)).ok());
+    for (int p = 1; p <= 5; ++p) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ(changed_money_fields(clean[p], reg.card(p)), std::set<std::string>{});
+      EXPECT_EQ(reg.march_records(p), std::vector<Money>{zl("10.00")});
+    }
   }
 }
 
