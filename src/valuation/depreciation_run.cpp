@@ -205,6 +205,28 @@ Status tables_sound(const TableGuard& g, std::initializer_list<DbfTable*> tables
   return Status::Ok();
 }
 
+// False (the report filled) when BAZA holds no card while ODPISY or OBROTY hold records of cards:
+// the register has been lost (BAZA.DBF removed, cut to nothing, or made anew by the structure
+// verification), and a writer run on it would move the month, close or reset the year of cards that
+// are gone. Nothing is written then.
+Status register_present(const TableGuard& g, RunTables& t, RunReport& report, bool& present) {
+  present = true;
+  std::uint32_t cards = 0, odpisy = 0, obroty = 0;
+  Status s = g(OpKind::read, *t.baza, "count BAZA", [&] { return t.baza->live_count(cards); });
+  if (!s.ok() || cards > 0) return s;
+  if (!(s = g(OpKind::read, *t.odpisy, "count ODPISY", [&] { return t.odpisy->live_count(odpisy); })).ok()) return s;
+  if (!(s = g(OpKind::read, *t.obroty, "count OBROTY", [&] { return t.obroty->live_count(obroty); })).ok()) return s;
+  if (odpisy == 0 && obroty == 0) return Status::Ok();
+  present = false;
+  report.outcome = RunReport::Outcome::wrong_state;
+  report.message = "Kartoteka środków trwałych (" + t.baza->file_name() + ") nie zawiera żadnej karty, a tabele " +
+                   t.odpisy->file_name() + " (odpisów: " + std::to_string(odpisy) + ") i " + t.obroty->file_name() +
+                   " (dokumentów: " + std::to_string(obroty) +
+                   ") zawierają zapisy kart. Plik kartoteki został najpewniej usunięty albo uszkodzony - przywróć "
+                   "go z kopii zapasowej. Nic nie zostało zmienione.";
+  return Status::Ok();
+}
+
 Status load_class_rates(DbfTable& krst, std::map<std::string, Decimal>& rates) {
   const int f_krst = krst.field_index("krst"), f_stawka = krst.field_index("stawka");
   return for_each_record(krst, [&](std::uint32_t, const Record& r) {
@@ -794,6 +816,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   if (!month_unchanged(folder, st, report)) return Status::Ok();
   const TableGuard g(t.conditions, "register_on_tables");
   if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
+  bool present = true;
+  if (!(s = register_present(g, t, report, present)).ok() || !present) return s;
 
   // BAZA and ODPISY locked whole: no other station changes a card or appends a write-off until the
   // registration ends. A station holding cards refuses it, naming them, before anything is written.
@@ -1176,6 +1200,8 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   }
   const TableGuard g(t.conditions, "close_year_on_tables");
   if (!(s = tables_sound(g, {t.baza})).ok()) return s;
+  bool present = true;
+  if (!(s = register_present(g, t, report, present)).ok() || !present) return s;
   TableLocks locks;
   bool refused = false;
   if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
@@ -1243,6 +1269,8 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   if (!s.ok() && s.cond() != Cond::not_found) return s;
   const TableGuard g(t.conditions, "reset_year_on_tables");
   if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
+  bool present = true;
+  if (!(s = register_present(g, t, report, present)).ok() || !present) return s;
   TableLocks locks;
   bool refused = false;
   if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;

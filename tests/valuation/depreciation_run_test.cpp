@@ -306,6 +306,10 @@ TEST(DepreciationRun, CardsHeldElsewhereStayInThePreparationJournalUntilFree) {
   EXPECT_FALSE(preparation_pending(reg.dir.str()));
 }
 
+// A preparation journal of the month after the working one, alone (its booking journal removed by
+// hand or lost): the registration that wrote it never moved its month, so the card it had prepared
+// (card 1) gets its values back and the next registration prepares it once; the card it had not
+// reached is left as it is.
 TEST(DepreciationRun, AJournalOfAMonthThatNeverMovedIsDropped) {
   InterruptedPreparation reg;
   reg.started_at(2024, 3, true);  // the station died before MIESIAC.MEM moved
@@ -315,9 +319,11 @@ TEST(DepreciationRun, AJournalOfAMonthThatNeverMovedIsDropped) {
   ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
   RunReport rep;
   ASSERT_TRUE(finish_preparation(t, claim, reg.dir.str(), rep, kQuick).ok());
-  EXPECT_EQ(rep.cards_written, 0);
+  EXPECT_EQ(rep.cards_written, 1);
   EXPECT_FALSE(preparation_pending(reg.dir.str()));
   EXPECT_EQ(reg.card(2), before);
+  EXPECT_EQ(reg.card(1).z_w, zl("50.00"));  // March's change pending again, not folded
+  EXPECT_EQ(reg.card(1).z_wartosc, Money());
 }
 
 TEST(DepreciationRun, AMonthMovedByAnotherStationIsNotRegisteredAgain) {
@@ -403,6 +409,38 @@ TEST(DepreciationRun, BookedCardsAreNotBookedAgainAndDeletedCardsAreSkipped) {
   EXPECT_EQ(rep.message, registered_message(1));
   EXPECT_EQ(reg.card(1).umorz, zl("10.00"));
   EXPECT_EQ(count(*reg.odpisy), 1u);
+}
+
+// BAZA lost (removed and made anew empty, cut to nothing) while ODPISY and OBROTY still hold the
+// register's records: no run moves the month, closes or resets the year on it.
+TEST(DepreciationRun, AnEmptyRegisterBesideWriteOffsOrDocumentsIsRefused) {
+  TwoCards reg;
+  ProgramState s = reg.started_at(2024, 3, true);
+  RunTables t = reg.tables();
+  DkList list;
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  RunClaim claim;
+  ASSERT_TRUE(claim.acquire(reg.dir.str()).ok());
+  RunReport rep;
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 4, 2), rep).ok());
+  ASSERT_EQ(rep.outcome, Outcome::done);
+  std::uint32_t n = 0;
+  ASSERT_TRUE(reg.baza->raw_count(n).ok());
+  for (std::uint32_t recno = 1; recno <= n; ++recno) ASSERT_TRUE(reg.baza->delete_record(recno).ok());
+
+  ASSERT_TRUE(compute_on_tables(t, s, list).ok());
+  EXPECT_EQ(list.size(), 0u);
+  ASSERT_TRUE(register_on_tables(t, claim, reg.dir.str(), s, list, Date::ymd(2024, 5, 2), rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::wrong_state);
+  EXPECT_NE(rep.message.find("BAZA.DBF) nie zawiera żadnej karty"), std::string::npos) << rep.message;
+  EXPECT_NE(rep.message.find("odpisów: 1"), std::string::npos) << rep.message;
+  EXPECT_NE(rep.message.find("kopii zapasowej"), std::string::npos) << rep.message;
+  EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+  ASSERT_TRUE(reset_year_on_tables(t, claim, reg.dir.str(), s, rep).ok());
+  EXPECT_EQ(rep.outcome, Outcome::wrong_state);
+  EXPECT_EQ(count(*reg.odpisy), 1u);
+  EXPECT_EQ(reg.month_file().mm_miesiac, 4);
+  EXPECT_FALSE(run_journal_pending(reg.dir.str()));
 }
 
 // A pack between the computation and the registration renumbers the records: every card is still
