@@ -722,7 +722,6 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
     return read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs);
   });
   if (!s.ok()) return s;
-  const Period p = period_of(st);
   const int f_poz = t.baza->field_index("pozycja");
   std::vector<data::RecordChanges> changes;
   int reset = 0;
@@ -735,7 +734,7 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
       b.load_values(r, c);
       c.pozycja = static_cast<int>(r.integer(f_poz));
       Card after = c;
-      if (reset_year_card(after, docs_of(docs, c.pozycja), st, p)) ++reset;
+      if (reset_year_card(after, docs_of(docs, c.pozycja), st)) ++reset;
       std::vector<data::FieldChange> ch = b.changes(c, after);
       if (!ch.empty()) changes.push_back({recno, std::move(ch)});
       return Status::Ok();

@@ -43,9 +43,10 @@ void reset_working_month(ProgramState& st) {
   st.mm_rok_rej = true;
 }
 
-bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& st,
-                     const Period& p) {
-  if (zeszlo_dawno(c, p)) return false;
+bool withdrawn_before_year(const Card& c, int rok) { return !c.do_dnia.empty() && c.do_dnia.year() < rok; }
+
+bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& st) {
+  if (withdrawn_before_year(c, st.mm_rok)) return false;
   c.z_wartosc = c.z_wart_pd = c.z_wart_pnk = c.z_umorz = c.z_umorz_nk = Money();
   c.z_w = c.z_w_pd = c.z_w_pnk = c.z_u = c.z_u_nk = Money();
   c.umorz = c.umorz_nk = Money();
@@ -69,8 +70,7 @@ bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& st) { retur
 void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty,
                 std::vector<OdpisRecord>& odpisy, ProgramState& st) {
   reset_working_month(st);
-  const Period p = period_of(st);
-  for (Card& c : cards) reset_year_card(c, obroty, st, p);
+  for (Card& c : cards) reset_year_card(c, obroty, st);
   std::erase_if(odpisy, [&](const OdpisRecord& r) { return removed_by_year_reset(r, st); });
 }
 

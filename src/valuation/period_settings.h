@@ -2,7 +2,7 @@
 // reset, which takes the register back to the opening balance of the working year so that its
 // months can be computed and registered again. Pure logic over cards and records.
 //
-// The year reset writes, of every card not withdrawn long ago: the five changes of the year, the
+// The year reset writes, of every card not withdrawn before the year it goes back to: the five changes of the year, the
 // five pending-change fields, umorz, umorz_nk and the six correction fields. It reads OBROTY
 // (value changes of the new working month) and removes the write-off records of the year.
 #pragma once
@@ -39,11 +39,15 @@ std::optional<std::string> save_working_month(ProgramState& st, int month, int y
 // cards hold (the previous year when the current one is not yet opened); the year is opened.
 void reset_working_month(ProgramState& st);
 
-// Reset, step 3, for one card, with `s` already holding the new working month and `p` the fixed
-// period. A card withdrawn long ago is left alone (false). `history` may hold other cards'
-// records; they are passed over.
-bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& st,
-                     const Period& p);
+// Reset, step 3, for one card, with `s` already holding the new working month. A card withdrawn
+// before the year the reset goes back to is left alone (false): the year closing kept its
+// write-offs of the year it left in, whose records the reset does not delete. The year is the new
+// working month's, never the period the program was started with, so that the reset run again
+// (after a crash, or a second time) from its January treats every card as the first run did.
+// `history` may hold other cards' records; they are passed over.
+bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const ProgramState& st);
+// A card withdrawn before January of `rok`.
+bool withdrawn_before_year(const Card& c, int rok);
 
 // Reset, step 4: the write-off records the reset deletes (those of the new working year).
 bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& st);

@@ -41,8 +41,9 @@ Snapshot snapshot(const fs::path& dir) { return irv::test::register_snapshot(dir
 
 // A demo register kept for `months` months, with changes pending in the working month on some
 // cards and value changes and corrections dated in the next month on others, so that the
-// preparation of the new month has work to do.
-void make_register(const fs::path& dir, int cards, int months, int next_rok, int next_miesiac) {
+// preparation of the new month has work to do. `withdrawn_in`: a year before the working one in
+// which some cards were withdrawn, keeping their write-offs of it (0: none).
+void make_register(const fs::path& dir, int cards, int months, int next_rok, int next_miesiac, int withdrawn_in = 0) {
   ASSERT_EQ(run(tool() + " demo " + q(dir) + " --cards " + std::to_string(cards) + " --months " +
                 std::to_string(months))
                 .status,
@@ -59,6 +60,13 @@ void make_register(const fs::path& dir, int cards, int months, int next_rok, int
     ASSERT_TRUE(load_card(*baza, b, recno, c).ok());
     if (recno % 5 == 0) {
       ASSERT_TRUE(update_card(*baza, b, recno, [](Card& k) { k.z_w += Money::from_grosze(12345); }).ok());
+    }
+    if (withdrawn_in != 0 && recno % 4 == 1) {
+      ASSERT_TRUE(update_card(*baza, b, recno, [&](Card& k) {
+                    k.do_dnia = Date::ymd(withdrawn_in, 11, 10);
+                    k.umorz = Money::from_grosze(98765);
+                    k.wartosc_bo = k.umorz_bo = Money();
+                  }).ok());
     }
     if (recno % 7 == 0) {
       data::Record r(obroty->layout_ptr());
@@ -145,12 +153,12 @@ using Clock = std::chrono::steady_clock;
 // Every change of a small register, then `random_points` changes of a larger one drawn with a
 // fixed seed. Returns the number of trials.
 int every_then_random(const std::string& command, int months, int next_rok, int next_miesiac, int whole_runs,
-                      int random_points) {
+                      int random_points, int withdrawn_in = 0) {
   const auto deadline = Clock::now() + std::chrono::seconds(90);
   int trials = 0;
   {
     TempDir small;
-    make_register(small.path() / "db", 12, months, next_rok, next_miesiac);
+    make_register(small.path() / "db", 12, months, next_rok, next_miesiac, withdrawn_in);
     KillTrials k(small.path() / "db", command, whole_runs);
     for (int n = 1; k.trial(n); ++n) {
       if (Clock::now() > deadline) {
@@ -163,7 +171,7 @@ int every_then_random(const std::string& command, int months, int next_rok, int 
   }
   {
     TempDir large;
-    make_register(large.path() / "db", 300, months, next_rok, next_miesiac);
+    make_register(large.path() / "db", 300, months, next_rok, next_miesiac, withdrawn_in);
     KillTrials k(large.path() / "db", command, whole_runs);
     const int total = k.changes();
     std::mt19937 rng(20241225);
@@ -192,8 +200,10 @@ TEST(RunKillTrials, YearClosingKilledAtAnyChangeIsFinishedAtTheNextStart) {
 TEST(RunKillTrials, YearResetKilledAtAnyChangeIsFinishedAtTheNextStart) {
   IRV_LINUX_ONLY("irvtool zabijany w procesach potomnych");
   // Kept for three months of 2023: the reset goes back to January 2023 (every write-off of the
-  // year deleted one by one, so a few months give plenty of changes).
-  const int trials = every_then_random("reset-year", 3, 2023, 1, 1, 30);
+  // year deleted one by one, so a few months give plenty of changes). A quarter of the cards were
+  // withdrawn in 2022 and keep their write-offs of it: the reset run again from January leaves
+  // them as the first run does.
+  const int trials = every_then_random("reset-year", 3, 2023, 1, 1, 30, 2022);
   std::cout << "irvtool reset-year kill trials: " << trials << "\n";
 }
 

@@ -140,12 +140,42 @@ TEST(YearReset, FromJanuaryOfAYearNotOpened) {
   EXPECT_EQ(odpisy[1].rok, 2023);
 }
 
+// Whatever month the program was started at, the reset leaves a card withdrawn before the year it
+// goes back to as it is (its write-offs of the year it left in stay, with their records), and the
+// reset run again from the January it reached (a second time, or after a crash) changes nothing.
+TEST(YearReset, RunAgainFromItsJanuaryItChangesNothingMore) {
+  const ProgramState starts[] = {started_at(2025, 3, true), started_at(2025, 1, true), started_at(2025, 7, true)};
+  for (ProgramState s : starts) {
+    SCOPED_TRACE(std::to_string(s.mm_miesiac));
+    Card withdrawn_2024 = card_with_a_year_of_work(1);
+    withdrawn_2024.do_dnia = day("2024.05.31");
+    withdrawn_2024.wartosc_bo = withdrawn_2024.umorz_bo = Money();  // the closing of 2024 zeroed them
+    Card working = card_with_a_year_of_work(2);
+    std::vector<Card> cards = {withdrawn_2024, working};
+    const std::vector<ObrotRecord> obroty = {zw(2, 2025, 1, "40")};
+    std::vector<OdpisRecord> odpisy = {odpis(1, 2024, 5), odpis(2, 2025, 1), odpis(2, 2025, 2)};
+    reset_year(cards, obroty, odpisy, s);
+    EXPECT_EQ(s.mm_miesiac, 1);
+    EXPECT_EQ(s.mm_rok, 2025);
+    EXPECT_EQ(cards[0], withdrawn_2024);
+    EXPECT_EQ(cards[1].umorz, Money());
+    EXPECT_EQ(cards[1].z_w, zl("40"));
+    ASSERT_EQ(odpisy.size(), 1u);
+
+    const std::vector<Card> once = cards;
+    testing::restart(s);
+    reset_year(cards, obroty, odpisy, s);
+    EXPECT_EQ(cards, once);
+    EXPECT_EQ(odpisy.size(), 1u);
+  }
+}
+
 TEST(YearReset, WritesOnlyTheFieldsItDeclares) {
   ProgramState s = started_at(2024, 6, true);
   const Card before = testing::card_with_every_amount_set(1);
   Card after = before;
   reset_working_month(s);
-  ASSERT_TRUE(reset_year_card(after, {}, s, period_of(s)));
+  ASSERT_TRUE(reset_year_card(after, {}, s));
   EXPECT_EQ(testing::changed_money_fields(before, after),
             (std::set<std::string>{"z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz",
                                    "z_umorz_nk", "z_w", "z_w_pd", "z_w_pnk", "z_u", "z_u_nk",
