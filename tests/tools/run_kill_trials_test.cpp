@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/installation.h"
 #include "common/money.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
@@ -115,12 +117,14 @@ class KillTrials {
   }
 
   // Killed right before change `n`, then the next start; false when the run was not killed.
-  bool trial(int n) {
+  // `tamper`: done to the folder after the kill and the repair, before the next start.
+  bool trial(int n, const std::function<void(const fs::path&)>& tamper = {}) {
     const CommandRun killed = kill_at(n);
     if (killed.status == 0) return false;
     EXPECT_EQ(killed.status, 137) << "zmiana " << n << ": " << killed.out;
     const CommandRun repaired = run(tool() + " repair " + q(trial_dir()));
     EXPECT_EQ(repaired.status, 0) << "zmiana " << n << ": " << repaired.out;
+    if (tamper) tamper(trial_dir());
     const CommandRun again = run(tool() + " " + command_ + " " + q(trial_dir()) + " --yes");
     EXPECT_EQ(again.status, 0) << "zmiana " << n << ": " << again.out;
     const Snapshot got = snapshot(trial_dir());
@@ -187,6 +191,40 @@ TEST(RunKillTrials, RegistrationKilledAtAnyChangeIsUndoneOrFinishedAtTheNextStar
   // Kept for four months of 2023: May is registered, June's documents prepare the cards.
   const int trials = every_then_random("register", 4, 2023, 6, 2, 40);
   std::cout << "irvtool register kill trials: " << trials << "\n";
+}
+
+// A registration killed at every change of a small register, its journal NALICZ.JRN then removed
+// by hand or damaged and given its way out (irvtool verify --rebuild-journal): the next
+// registration still books every card once, as one or two whole runs leave the register.
+TEST(RunKillTrials, RegistrationWhoseJournalIsRemovedOrDamagedAfterAKillBooksEveryCardOnce) {
+  IRV_LINUX_ONLY("irvtool zabijany w procesach potomnych");
+  TempDir small, start;
+  ASSERT_TRUE(irv::write_installation(start.str(), irv::make_installation("Firma", "Adres", "Miasto", "0", "ABCD", ""))
+                  .ok());
+  make_register(small.path() / "db", 12, 4, 2023, 6);
+  KillTrials k(small.path() / "db", "register", 2);
+  int removed = 0, damaged = 0;
+  for (int n = 1;; ++n) {
+    const bool by_hand = n % 2 == 1;
+    const bool killed = k.trial(n, [&](const fs::path& dir) {
+      if (!fs::exists(dir / "NALICZ.JRN")) return;
+      if (by_hand) {
+        fs::remove(dir / "NALICZ.JRN");
+        ++removed;
+        return;
+      }
+      std::ofstream(dir / "NALICZ.JRN", std::ios::binary | std::ios::trunc) << "KELMOR-JRN 1\noperacja rej";
+      const CommandRun way_out = irv::test::run_command("cd " + q(start.path()) + " && printf 'ABCD\\n' | " + tool() +
+                                                        " verify " + q(dir) + " --rebuild-journal");
+      EXPECT_EQ(way_out.status, 0) << "zmiana " << n << ": " << way_out.out;
+      EXPECT_NE(way_out.out.find("NALICZ.JRN: USZKODZONY"), std::string::npos) << way_out.out;
+      ++damaged;
+    });
+    if (!killed) break;
+  }
+  EXPECT_GT(removed, 5);
+  EXPECT_GT(damaged, 5);
+  std::cout << "irvtool register kill trials with the journal removed: " << removed << ", damaged: " << damaged << "\n";
 }
 
 TEST(RunKillTrials, YearClosingKilledAtAnyChangeIsFinishedAtTheNextStart) {
