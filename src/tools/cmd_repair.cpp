@@ -1,6 +1,7 @@
 // irvtool repair DIR [TABLE]: the program's own repair of damaged tables, for scripts and tests.
 // First settles the repairs that an earlier run left cut short; then repairs TABLE, or every
-// table of the database that does not open soundly (its header, its size or its index).
+// table of the database that is not sound: its header, its size, or any page of its index (every
+// page of every tag walked, as irvtool check does).
 // The exit status is 0 when every table it touched was repaired (or needed nothing).
 // IRV_KILL_AT=n in the environment ends the tool right before its n-th change of a file, as a
 // crash would: the crash trials of the test script use it.
@@ -80,6 +81,13 @@ int run_repair(const std::vector<std::string>& args, Io& io) {
       o.env = env;
       irv::Status s = data::DbfTable::open(path, o, t);
       if (s.ok()) s = t->validate();
+      // Every page of every tag, as irvtool check walks them: a page torn so that it agrees with
+      // itself but points wrong is met by no opening, only by the reader that follows it.
+      if (s.ok()) {
+        t->set_progress(&progress, upper_ascii(path_without_ext(path_file_name(path))) + " - kontrola indeksu");
+        s = t->check_tags();
+        progress.finish();
+      }
       t.reset();
       if (s.ok()) {
         io.out << path_file_name(path) << ": OK\n";

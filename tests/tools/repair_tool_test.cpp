@@ -89,6 +89,23 @@ TEST(CheckTool, FindsADamagedTagPageAndAPartialLastRecord) {
   EXPECT_NE(run.out.find("niepełny rekord na końcu"), std::string::npos) << run.out;
 }
 
+// A tag page damaged where no opening reads it: the repair walks every page as check does, finds
+// it and rebuilds the index, and check then finds the folder sound.
+TEST(RepairTool, FindsADamagedTagPageThatOpeningNeverReads) {
+  TempDir dir;
+  build_cards(dir, 12);
+  std::string b = dir.read_file("BAZA.KTG");
+  b[b.size() - 4096 + 300] ^= 0x33;
+  dir.write_file("BAZA.KTG", b);
+  const auto check = [&] { return irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'"); };
+  ASSERT_EQ(check().status, 1);
+  const auto run = repair(dir);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("BAZA.DBF: USZKODZONA (znacznik"), std::string::npos) << run.out;
+  EXPECT_EQ(check().status, 0) << check().out;
+  EXPECT_EQ(cards(dir).size(), 12u);
+}
+
 TEST(RepairTool, KilledAtEveryChangeItsNextRunLeavesEveryCard) {
   TempDir dir;
   build_cards(dir, 6);
