@@ -5,23 +5,23 @@ namespace irv {
 const char* cond_name(Cond c) {
   switch (c) {
     case Cond::ok: return "ok";
-    case Cond::not_found: return "not found";
-    case Cond::exists: return "already exists";
-    case Cond::io_error: return "I/O error";
-    case Cond::corrupted: return "corrupted";
-    case Cond::locked: return "locked";
-    case Cond::in_use: return "in use";
-    case Cond::read_only: return "read-only";
-    case Cond::access_denied: return "access denied";
-    case Cond::invalid_argument: return "invalid argument";
-    case Cond::too_wide: return "value too wide";
-    case Cond::bad_format: return "bad format";
-    case Cond::no_slot: return "no free slot";
-    case Cond::alias_in_use: return "alias in use";
-    case Cond::unsupported: return "unsupported";
-    case Cond::cancelled: return "cancelled";
+    case Cond::not_found: return "nie znaleziono";
+    case Cond::exists: return "już istnieje";
+    case Cond::io_error: return "błąd zapisu lub odczytu";
+    case Cond::corrupted: return "uszkodzenie";
+    case Cond::locked: return "zablokowane";
+    case Cond::in_use: return "w użyciu";
+    case Cond::read_only: return "tylko do odczytu";
+    case Cond::access_denied: return "brak dostępu";
+    case Cond::invalid_argument: return "niewłaściwe dane";
+    case Cond::too_wide: return "wartość za szeroka";
+    case Cond::bad_format: return "niewłaściwy format";
+    case Cond::no_slot: return "brak wolnego obszaru";
+    case Cond::alias_in_use: return "nazwa obszaru zajęta";
+    case Cond::unsupported: return "nieobsługiwane";
+    case Cond::cancelled: return "przerwane";
   }
-  return "unknown";
+  return "nieznany błąd";
 }
 
 std::string Status::to_string() const {

@@ -28,6 +28,7 @@ enum class Cond {
   cancelled,
 };
 
+// The condition in a few Polish words, as the messages built from a status (to_string) show it.
 const char* cond_name(Cond c);
 
 class [[nodiscard]] Status {

@@ -1,4 +1,4 @@
-// Money, Decimal, Date, DateTime and the Windows-1250 conversion.
+// Money, Decimal, Date, DateTime, the Windows-1250 conversion and the text of a status.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "common/date.h"
 #include "common/money.h"
+#include "common/status.h"
 
 namespace irv {
 namespace {
@@ -144,6 +145,27 @@ TEST(DecimalTest, CheckedArithmeticRefusesWhatDoesNotFit) {
   // Comparing values whose scales lie far apart does not overflow.
   EXPECT_LT(Decimal(-1, 0), Decimal(1, 30));
   EXPECT_GT(big, Decimal(1, 18));
+}
+
+}  // namespace
+}  // namespace irv
+
+namespace irv {
+namespace {
+
+// A status shown to the user reads as Polish from its first word: the messages put it inside
+// Polish sentences ("Nie udało się odtworzyć kart: ...").
+TEST(StatusText, EveryConditionIsNamedInPolish) {
+  const char* english[] = {"not found",     "already exists", "I/O error",  "corrupted",      "locked",
+                           "in use",        "read-only",      "denied",     "invalid argument", "too wide",
+                           "bad format",    "no free slot",   "alias in use", "unsupported",  "cancelled"};
+  for (int c = static_cast<int>(Cond::not_found); c <= static_cast<int>(Cond::cancelled); ++c) {
+    const std::string text = Status::Error(static_cast<Cond>(c), "zapis pliku BAZA.DBF", "brak miejsca").to_string();
+    SCOPED_TRACE(text);
+    for (const char* word : english) EXPECT_EQ(text.find(word), std::string::npos) << word;
+    EXPECT_NE(text.find(": zapis pliku BAZA.DBF: brak miejsca"), std::string::npos);
+  }
+  EXPECT_EQ(Status::Error(Cond::io_error, "odczyt").to_string(), "błąd zapisu lub odczytu: odczyt");
 }
 
 }  // namespace
