@@ -500,7 +500,11 @@ bool reindex(MaintEnv& m) {
     tell_skipped(m, kContainerName);
     return false;
   }
-  if (!s.ok()) st.rep_this = true;
+  if (!s.ok()) {
+    // The cause first (a folder that cannot be written, a damaged container), then the way on.
+    st.rep_this = true;
+    tell_failure(m, kContainerName, s);
+  }
   if (st.rep_this) {
     m.prompts.message(kMsgUseVerification, kTitleReindex2, kAutoCloseMs, Icon::exclamation);
     return false;

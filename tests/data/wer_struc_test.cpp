@@ -430,11 +430,17 @@ TEST(Reindex, RefusalsKeepTheProgramRunning) {
     const char* name;
     std::function<void(const test::TempDir&)> damage;
     const char* title;
+    const char* cause;  // the message before the last one, naming what is wrong (nullptr: none)
+    std::uint64_t failing_operation = 0;  // of the files of the folder (0: none fails)
   };
   const std::vector<Case> cases{
-      {"container file missing", [](const test::TempDir& d) { fs::remove(d / "IRV.DCT"); }, kTitleReindex1},
+      {"container file missing", [](const test::TempDir& d) { fs::remove(d / "IRV.DCT"); }, kTitleReindex1, nullptr},
       {"container not readable", [](const test::TempDir& d) { d.write_file("IRV.DBC", "to nie jest kontener"); },
-       kTitleReindex2},
+       kTitleReindex2, "Tabela IRV: "},
+      // A folder that cannot be written (read-only, no room): the container cannot be opened for
+      // the rebuild, and the user is told why.
+      {"container cannot be opened for writing", [](const test::TempDir&) {}, kTitleReindex2,
+       "Tabela IRV: błąd zapisu lub odczytu", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -442,12 +448,16 @@ TEST(Reindex, RefusalsKeepTheProgramRunning) {
     ASSERT_TRUE(create_database(d.str()).ok());
     c.damage(d);
     Station s(d.str());
+    data::FaultEnv failing;
+    failing.fail_at(c.failing_operation);
+    s.m.env = &failing;
     s.st.glob_open = "NOSELECT";
     const MaintOutcome o = CHECK_SYS(MaintMode::reindex, s.m, {[] { return true; }, {}});
     EXPECT_EQ(o, MaintOutcome::stopped_early);
     EXPECT_FALSE(s.end.ended());
     EXPECT_EQ(s.st.glob_open, "NOSELECT");
-    ASSERT_EQ(s.prompts.messages().size(), 1u);
+    ASSERT_EQ(s.prompts.messages().size(), c.cause ? 2u : 1u);
+    if (c.cause) EXPECT_EQ(s.prompts.messages()[0].text.rfind(c.cause, 0), 0u) << s.prompts.messages()[0].text;
     EXPECT_EQ(s.prompts.last_message().text, kMsgUseVerification);
     EXPECT_EQ(s.prompts.last_message().title, c.title);
   }
