@@ -7,10 +7,14 @@
 #include "app/shell.h"
 #include "common/codepage.h"
 #include "common/installation.h"
+#include "common/mem_file.h"
 #include "common/paths.h"
 #include "data/napraw.h"
 #include "data/repair.h"
+#include "valuation/depreciation_run.h"
 #include "valuation/period.h"
+#include "valuation/preparation_journal.h"
+#include "valuation/run_journal.h"
 
 namespace irv {
 namespace fs = std::filesystem;
@@ -197,6 +201,9 @@ void Startup::load_settings() {
   Prompts& p = ctx_.prompts;
   // A table repair that the last run left cut short is finished or undone before anything opens.
   data::napraw_recover(w, p);
+  // The temporary files of settings written by a station killed before their rename.
+  remove_left_temporaries(w);
+  if (!st.cur_dir.empty() && st.cur_dir != w) remove_left_temporaries(st.cur_dir);
   // 8.
   st.foa_adr1 = d.foa_adr1;
   st.foa_adr2 = d.foa_adr2;
@@ -229,7 +236,17 @@ void Startup::load_settings() {
   st.mm_rok_rej = false;
   if (!mem_exists(MemFile::miesiac, w)) {
     st.mm_miesiac = 1;
-    save_reported(MemFile::miesiac, w, st, p);
+    // Written as a run writes the month: under the run's claim, and only while it is still
+    // missing then and no run cut short waits to be settled (settling reads the month the dead
+    // station left). Otherwise this station works with January in memory, or with the month the
+    // station holding the claim has written meanwhile.
+    RunClaim claim;
+    if (claim.acquire(w).ok() && !mem_exists(MemFile::miesiac, w) && !run_journal_pending(w) &&
+        !preparation_pending(w)) {
+      save_reported(MemFile::miesiac, w, st, p);
+    } else if (mem_exists(MemFile::miesiac, w)) {
+      restore_reported(MemFile::miesiac, w, st, p);
+    }
   } else {
     restore_reported(MemFile::miesiac, w, st, p);
   }

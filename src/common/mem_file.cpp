@@ -2,6 +2,7 @@
 #include "common/paths.h"
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -524,6 +525,24 @@ Status write_mem_file(const std::string& path, const MemRecord& rec) {
   if (!valid)
     return Status::Error(Cond::invalid_argument, "Zapis pliku " + path, "błędny rodzaj pliku lub nazwa zmiennej");
   return write_file_atomically(path, format_mem(rec));
+}
+
+int remove_left_temporaries(const std::string& folder, int min_age_seconds) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(fs_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = utf8_path(it->path().filename());
+    const bool ours = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+                      ((name[0] == '.' && name.find(".MEM.") != std::string::npos) ||
+                       name.find(".MEM.~") != std::string::npos);
+    if (!ours || !it->is_regular_file(ec)) continue;
+    const auto written = fs::last_write_time(it->path(), ec);
+    if (ec || now - written < std::chrono::seconds(min_age_seconds)) continue;
+    if (fs::remove(it->path(), ec)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace irv

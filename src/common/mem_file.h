@@ -81,6 +81,11 @@ Status write_mem_file(const std::string& path, const MemRecord& rec);
 // Writes bytes to `path` the same way (temporary file in the same folder, flush, rename, flush of
 // the folder). On failure the old file is untouched and the temporary file removed.
 Status write_file_atomically(const std::string& path, std::string_view bytes);
+// Removes from `folder` the temporary files write_file_atomically leaves when its process is killed
+// between creating and renaming one (".NAME.pid.n.tmp"; on Windows "NAME.~pid_n.tmp"), once they
+// are older than `min_age_seconds`: a younger one may be another station's write in progress.
+// Answers how many were removed.
+int remove_left_temporaries(const std::string& folder, int min_age_seconds = 60);
 
 // A failure of the operating system as a status: the condition that fits the error number and a
 // Polish detail ("brak uprawnień", "brak miejsca na dysku"). Also used by file_lock.

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "app_fakes.h"
 #include "common/paths.h"
 #include "common/settings_files.h"
+#include "valuation/depreciation_run.h"
 
 namespace irv::test {
 namespace {
@@ -244,6 +246,41 @@ TEST_F(StartupTest, MiesiacWithoutTheYearFlagLeavesItFalse) {
   EXPECT_EQ(st.mm_miesiac, 3);
   EXPECT_EQ(st.mm_rok, 2024);
   EXPECT_FALSE(st.mm_rok_rej);
+}
+
+// A missing MIESIAC.MEM is written as a run writes the month: only under the run's claim and
+// only while no run cut short waits to be settled; the temporary files of settings that a station
+// killed before their rename left behind are removed at the start.
+TEST_F(StartupTest, AMissingMonthIsWrittenOnlyUnderTheRunsClaimAndLeftTemporariesGo) {
+  install();
+  const fs::path work = start.path() / "dane";
+  fs::create_directory(work);
+  ui.sys_dir_answer = work.string();
+  const fs::path left = work / ".MIESIAC.MEM.4242.7.tmp", young = work / ".MIESIAC.MEM.4243.0.tmp";
+  std::ofstream(left) << "KELMOR-MEM 1 MIESIAC\n";
+  std::ofstream(young) << "KELMOR-MEM 1 MIESIAC\n";
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  {
+    // Another station holds the claim of the run: this one works with January in memory only.
+    RunClaim other;
+    ASSERT_TRUE(other.acquire(work.string()).ok());
+    ASSERT_TRUE(run_startup());
+    EXPECT_FALSE(mem_exists(MemFile::miesiac, work.string()));
+  }
+  {
+    // A registration cut short waits to be settled: its month is not overwritten.
+    std::ofstream(work / "NALICZ.JRN") << "KELMOR-JRN 1\n";
+    fs::current_path(start.path());  // started again from the start folder
+    ASSERT_TRUE(run_startup());
+    EXPECT_FALSE(mem_exists(MemFile::miesiac, work.string()));
+    fs::remove(work / "NALICZ.JRN");
+  }
+  fs::current_path(start.path());
+  ASSERT_TRUE(run_startup());
+  EXPECT_TRUE(mem_exists(MemFile::miesiac, work.string()));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(young));  // perhaps another station's write in progress
+  EXPECT_EQ(st.mm_miesiac, 1);
 }
 
 struct CompanyCase {
