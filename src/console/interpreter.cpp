@@ -32,6 +32,33 @@ std::string lower(std::string_view s) {
   return r;
 }
 
+// The fields of KODY that hold passwords: the users' (kept hashed) and the service one. The
+// command window neither shows nor changes them; the users' are set in "Kody dostępu".
+bool is_secret_field(std::string_view lower_name) { return lower_name == "pasword" || lower_name == "wis_pass"; }
+constexpr const char* kMsgSecretField =
+    "hasła (pola PASWORD i WIS_PASS tabeli KODY) nie są w wierszu poleceń ani pokazywane, ani zmieniane; hasła "
+    "użytkowników zmienia się w oknie \"Kody dostępu\"";
+
+// Where an expression names a password field (outside its texts), npos when it does not.
+std::size_t secret_mentioned(std::string_view e) {
+  for (std::size_t i = 0; i < e.size();) {
+    const char c = e[i];
+    if (c == '"' || c == '\'' || c == '[') {
+      const std::size_t end = e.find(c == '[' ? ']' : c, i + 1);
+      if (end == npos) return npos;
+      i = end + 1;
+    } else if (word_char(c)) {
+      std::size_t j = i;
+      while (j < e.size() && word_char(e[j])) ++j;
+      if (is_secret_field(lower(e.substr(i, j - i)))) return i;
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return npos;
+}
+
 // The 1-based character position of a byte offset of UTF-8 text, for the messages.
 std::size_t char_pos(std::string_view s, std::size_t byte) {
   std::size_t n = 1;
@@ -238,6 +265,8 @@ struct Interpreter::Impl {
     Text t(cmd);
     sp = t.trimmed(sp);
     if (sp.empty()) return fail(out, sp.a, "brak wyrażenia");
+    if (const std::size_t at = secret_mentioned(t.of(sp)); at != std::string::npos)
+      return fail(out, sp.a + at, kMsgSecretField);
     std::size_t at = data::kNoPos;
     const Status s = KeyExpr::parse(t.of(sp), layout(), e, &scope, &at);
     if (s.ok()) return true;
@@ -861,12 +890,15 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_list(Span rest, bool display, std::v
     cols->push_back(std::move(c));
   };
   if (list.empty()) {
-    for (int i = 0; i < tb->layout().field_count(); ++i) field_column(i);
+    // Every field but the passwords.
+    for (int i = 0; i < tb->layout().field_count(); ++i)
+      if (!is_secret_field(lower(tb->layout().field(i).name))) field_column(i);
   } else {
     const std::string blank(static_cast<std::size_t>(tb->layout().record_length()), ' ');
     for (Span part : t.commas(list)) {
       const Span p = t.trimmed(part);
       if (const int i = tb->layout().find(t.of(p)); i >= 0) {
+        if (is_secret_field(lower(tb->layout().field(i).name))) return fail(out, p.a, kMsgSecretField), nullptr;
         field_column(i);
         continue;
       }
@@ -1053,8 +1085,7 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_replace(Span rest, std::vector<std::
     const std::string name = lower(t.of(fname));
     const int f = tb->field_index(name);
     if (f < 0) return fail(out, fname.a, "nieznane pole: " + upper_ascii(name)), nullptr;
-    if (name == "pasword")
-      return fail(out, fname.a, "haseł użytkowników nie zmienia się w wierszu poleceń (okno \"Kody dostępu\")"), nullptr;
+    if (is_secret_field(name)) return fail(out, fname.a, kMsgSecretField), nullptr;
     Item it{f, std::make_shared<KeyExpr>(), 0};
     const Span ex = t.trimmed({with.front().first + 4, p.b});
     it.at = ex.a;

@@ -214,7 +214,33 @@ TEST_F(ConsoleTest, NumbersTooWideForTheirFieldAreRefusedBeforeAnyWrite) {
   // LIST went to the end: no current record for a REPLACE without a scope.
   EXPECT_TRUE(contains(s.run("REPLACE nazwa WITH \"y\""), "Brak bieżącego rekordu (koniec tabeli): nic nie zmieniono."));
   s.run("USE KODY");
-  EXPECT_TRUE(contains(s.run("REPLACE pasword WITH \"tajne\" ALL"), "haseł użytkowników nie zmienia się"));
+  EXPECT_TRUE(contains(s.run("REPLACE pasword WITH \"tajne\" ALL"), "nie są w wierszu poleceń ani pokazywane, ani zmieniane"));
+}
+
+// The passwords of KODY (the users' hashes, the service password) are neither shown nor written
+// in clear by the command window, whichever command names them.
+TEST_F(ConsoleTest, PasswordFieldsAreNeitherShownNorChanged) {
+  Station s(dir.str());
+  s.run("USE KODY");
+  const char* refused[] = {"? pasword",
+                           "? KODY->PASWORD",
+                           "? upper(wis_pass)",
+                           "LIST pasword",
+                           "DISPLAY kod, wis_pass",
+                           "LIST kod FOR pasword = \"\"",
+                           "STORE wis_pass TO x",
+                           "REPLACE wis_pass WITH \"tajne\" ALL",
+                           "REPL kod WITH kod, Wis_Pass WITH \"x\""};
+  for (const char* command : refused) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(contains(s.run(command), "nie są w wierszu poleceń ani pokazywane, ani zmieniane"));
+  }
+  // A text that only spells the name is no reference; LIST without fields leaves the two out.
+  EXPECT_FALSE(contains(s.run("? \"pasword\""), "nie są w wierszu poleceń"));
+  const std::string all = s.run("LIST");
+  EXPECT_EQ(all.find("PASWORD"), std::string::npos) << all;
+  EXPECT_EQ(all.find("WIS_PASS"), std::string::npos) << all;
+  EXPECT_NE(all.find("NAZWISKO"), std::string::npos) << all;
 }
 
 TEST_F(ConsoleTest, DeleteRecallAndPackNeedingTheTableExclusive) {
