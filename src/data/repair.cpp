@@ -1,5 +1,6 @@
 #include "data/repair.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -175,8 +176,17 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
     remove_if_there(env, f.new_table);
     remove_if_there(env, f.new_index);
     remove_if_there(env, f.new_index + ".$NW");
-    if (keep_backup) r.backup = backup_name;
-    else remove_if_there(env, backup_path);
+    if (keep_backup) {
+      r.backup = backup_name;
+      std::error_code ec;
+      const std::uint64_t table = std::filesystem::file_size(fs_path(path), ec);
+      std::uint64_t index = 0;
+      if (!f.index.empty()) index = std::filesystem::file_size(fs_path(f.index), ec);
+      if (ec) index = 0;
+      r.room_needed = 2 * table + std::max(index, table / 4);
+    } else {
+      remove_if_there(env, backup_path);
+    }
     env->remove(f.journal).ignore();
     return r;
   };
@@ -236,6 +246,17 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
   return r;
 }
 
+namespace {
+
+// An amount of room on a disk as the user reads it: "12 kB", "3,4 MB".
+std::string room_text(std::uint64_t bytes) {
+  if (bytes < 1024 * 1024) return std::to_string(std::max<std::uint64_t>(1, (bytes + 1023) / 1024)) + " kB";
+  const std::uint64_t tenths = (bytes * 10 + 1024 * 1024 - 1) / (1024 * 1024);
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
+}
+
+}  // namespace
+
 std::string repair_report_text(const RepairResult& r) {
   const SalvageReport& v = r.salvage;
   std::string t;
@@ -249,7 +270,13 @@ std::string repair_report_text(const RepairResult& r) {
     return "Naprawa pliku: " + r.file + " została przerwana. Tabela pozostała bez zmian.";
   } else {
     t = "Nie udało się naprawić pliku: " + r.file + " (" + r.failure + "). Tabela pozostała bez zmian.";
-    if (!r.backup.empty()) t += "\rKopia zapasowa: " + r.backup;
+    if (!r.backup.empty()) {
+      t += "\rKopia zapasowa: " + r.backup + ".DBF.";
+      if (r.room_needed > 0)
+        t += "\rKopia zajmuje miejsce na dysku, którego może zabraknąć kolejnej próbie: naprawa potrzebuje około " +
+             room_text(r.room_needed) + " wolnego miejsca (nowa kopia oraz nowa tabela z indeksem). Gdy go brakuje, "
+             "przenieś kopię " + r.backup + ".DBF na inny dysk albo zwolnij miejsce i spróbuj ponownie.";
+    }
     return t;
   }
   t += "\rNagłówek podawał rekordów: " + std::to_string(v.header_count) + ", odczytano pełnych: " +

@@ -14,6 +14,7 @@
 // the next start.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct RepairResult {
   bool tags_from_schema = false;
   std::string failure;        // why not, when !ok
   bool cancelled = false;     // the user stopped it before anything was replaced
+  // A failure that keeps the backup: the room on the disk another attempt needs (a backup and a
+  // new table with its index again), since the backup kept takes the room the first one had.
+  std::uint64_t room_needed = 0;
 };
 
 // Repairs the table file `path` as described above, naming the backup by `seconds_of_day` (the

@@ -248,6 +248,11 @@ TEST_F(RepairTest, FailureAtEveryOperationLeavesTheTableWhole) {
       EXPECT_EQ(dir.read_file("BAZA.DBF"), damaged) << "próba " << n << ": " << r.failure;
       EXPECT_EQ(fs::exists(dir / "BAZA_5296.DBF"), !r.backup.empty()) << "próba " << n;
       EXPECT_NE(repair_report_text(r).find("Tabela pozostała bez zmian."), std::string::npos);
+      // A backup kept takes room a second attempt needs: the account says so and how much.
+      if (!r.backup.empty()) {
+        EXPECT_GE(r.room_needed, 2 * fs::file_size(baza())) << "próba " << n;
+        EXPECT_NE(repair_report_text(r).find("naprawa potrzebuje około "), std::string::npos) << repair_report_text(r);
+      }
     }
     EXPECT_TRUE(leftovers().empty()) << "próba " << n;
   }

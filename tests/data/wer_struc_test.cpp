@@ -457,7 +457,9 @@ TEST(Reindex, RefusalsKeepTheProgramRunning) {
     EXPECT_FALSE(s.end.ended());
     EXPECT_EQ(s.st.glob_open, "NOSELECT");
     ASSERT_EQ(s.prompts.messages().size(), c.cause ? 2u : 1u);
-    if (c.cause) EXPECT_EQ(s.prompts.messages()[0].text.rfind(c.cause, 0), 0u) << s.prompts.messages()[0].text;
+    if (c.cause) {
+      EXPECT_EQ(s.prompts.messages()[0].text.rfind(c.cause, 0), 0u) << s.prompts.messages()[0].text;
+    }
     EXPECT_EQ(s.prompts.last_message().text, kMsgUseVerification);
     EXPECT_EQ(s.prompts.last_message().title, c.title);
   }
