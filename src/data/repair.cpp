@@ -144,6 +144,35 @@ std::string free_backup_name(Env* env, const std::string& path, int seconds_of_d
 
 }  // namespace
 
+Status find_unreadable_numbers(DbfTable& t, std::vector<UnreadableNumber>& out, std::uint64_t& count, std::size_t limit) {
+  out.clear();
+  count = 0;
+  const RecordLayout& l = t.layout();
+  std::vector<int> numeric;
+  for (int i = 0; i < l.field_count(); ++i)
+    if (l.field(i).type == FieldType::numeric) numeric.push_back(i);
+  if (numeric.empty()) return Status::Ok();
+  return t.scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
+    for (int i : numeric) {
+      const std::string_view text =
+          bytes.substr(static_cast<std::size_t>(l.offset(i)), static_cast<std::size_t>(l.field(i).width));
+      std::int64_t units = 0;
+      if (decode_numeric_fixed(text, l.field(i).decimals, units) || decode_numeric(text, l.field(i).decimals)) continue;
+      if (++count <= limit) out.push_back({recno, i, upper_ascii(l.field(i).name), std::string(text)});
+    }
+    return Status::Ok();
+  });
+}
+
+std::string unreadable_numbers_text(const std::vector<UnreadableNumber>& found, std::uint64_t count) {
+  std::string t;
+  for (std::size_t i = 0; i < found.size() && i < 5; ++i)
+    t += (i ? "; " : "") + std::string("rekord ") + std::to_string(found[i].recno) + ", pole " + found[i].field + ": \"" +
+         cp1250_to_utf8(found[i].text) + "\"";
+  if (count > std::min<std::uint64_t>(found.size(), 5)) t += " i jeszcze " + std::to_string(count - std::min<std::uint64_t>(found.size(), 5));
+  return t;
+}
+
 RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env* env_in, Progress* progress) {
   Env* env = env_in ? env_in : Env::posix();
   RepairResult r;
@@ -219,6 +248,19 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
         tags.clear();
       }
     }
+    // Numbers no reader takes for numbers (a torn sector) are written anew as the 0 the program
+    // reads them as, and named in the account.
+    if (s.ok()) {
+      std::vector<UnreadableNumber> found;
+      s = find_unreadable_numbers(*t, found, r.numbers_rewritten, static_cast<std::size_t>(-1));
+      if (s.ok() && r.numbers_rewritten > 0) {
+        r.numbers_text = unreadable_numbers_text(found, r.numbers_rewritten);
+        std::vector<RecordChanges> zero;
+        for (const UnreadableNumber& u : found)
+          zero.push_back({u.recno, {{t->layout().field(u.index).name, Decimal(0, t->layout().field(u.index).decimals)}}});
+        s = t->replace_many(zero);
+      }
+    }
     if (s.ok()) s = t->flush();
     std::uint32_t live = 0;
     if (s.ok()) s = t->live_count(live);
@@ -288,6 +330,9 @@ std::string repair_report_text(const RepairResult& r) {
          " bajtów) i nie dało się go odzyskać.";
   if (v.header_count > v.complete)
     t += "\rBrakuje rekordów: " + std::to_string(v.header_count - v.complete) + ".";
+  if (r.numbers_rewritten > 0)
+    t += "\rPola liczbowe, których zapis nie był liczbą (" + std::to_string(r.numbers_rewritten) + "), zapisano na nowo "
+         "jako 0, tak jak program je odczytywał: " + r.numbers_text + ". Sprawdź te wartości.";
   if (!v.header_problem.empty())
     t += "\rNagłówek był uszkodzony (" + v.header_problem + ") i został odtworzony" +
          (v.schema_fields ? std::string(" z opisu struktury programu") : std::string()) + ".";

@@ -46,7 +46,26 @@ struct RepairResult {
   // A failure that keeps the backup: the room on the disk another attempt needs (a backup and a
   // new table with its index again), since the backup kept takes the room the first one had.
   std::uint64_t room_needed = 0;
+  // Numeric fields whose text was not a number, written anew as the 0 the program read them as.
+  std::uint64_t numbers_rewritten = 0;
+  std::string numbers_text;  // unreadable_numbers_text of them
 };
+
+// A numeric field whose text no reader can take for a number ("17  0.00": a sector torn by a
+// power cut mixes two writes). The program reads it as 0; other programs reading the file see
+// garbage.
+struct UnreadableNumber {
+  std::uint32_t recno = 0;
+  int index = -1;     // of the field in the layout
+  std::string field;  // its name in upper case
+  std::string text;   // the field's bytes
+};
+// Every live record's numeric fields that are not numbers; at most `limit` are kept in `out`, all
+// are counted in `count`.
+Status find_unreadable_numbers(DbfTable& t, std::vector<UnreadableNumber>& out, std::uint64_t& count,
+                               std::size_t limit = 20);
+// "rekord 17, pole UMORZ: \"17  0.00\"" for the first few, for the accounts of check and repair.
+std::string unreadable_numbers_text(const std::vector<UnreadableNumber>& found, std::uint64_t count);
 
 // Repairs the table file `path` as described above, naming the backup by `seconds_of_day` (the
 // next free name when that one is taken). REQUIRES: no station has the table open (the repair

@@ -6,6 +6,7 @@
 #include "data/container.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
+#include "data/repair.h"
 #include "data/schema.h"
 #include "common/paths.h"
 #include "tools/registry.h"
@@ -52,12 +53,19 @@ int run_check(const std::vector<std::string>& args, Io& io) {
       s = tab->check_tags(&entries);
       progress.finish();
     }
+    // Number texts no reader takes for numbers (a sector torn by a power cut).
+    std::vector<data::UnreadableNumber> torn;
+    std::uint64_t torn_count = 0;
+    if (s.ok()) s = data::find_unreadable_numbers(*tab, torn, torn_count);
     if (!s.ok()) {
       io.out << t.name << ": BŁĄD " << s.context() << ": " << s.detail() << "\n";
       ++bad;
       continue;
     }
     std::string note;
+    if (torn_count > 0)
+      note = " (pola liczbowe, których zapis nie jest liczbą: " + std::to_string(torn_count) + " - " +
+             data::unreadable_numbers_text(torn, torn_count) + "; uruchom irvtool repair " + dir + " " + t.name + ")";
     if (tab->record_length() != t.record_length())
       note = " (długość rekordu " + std::to_string(tab->record_length()) + ", oczekiwana " +
              std::to_string(t.record_length()) + ")";
@@ -67,7 +75,7 @@ int run_check(const std::vector<std::string>& args, Io& io) {
     if (!note.empty()) ++bad;
     std::uint32_t n = 0;
     tab->raw_count(n).ignore();
-    io.out << t.name << ": " << (note.empty() ? "OK" : "NIEZGODNA") << note << ", rekordów " << n
+    io.out << t.name << ": " << (note.empty() ? "OK" : torn_count > 0 ? "USZKODZONA" : "NIEZGODNA") << note << ", rekordów " << n
            << ", wpisów w indeksie " << entries << "\n";
   }
   io.out << (bad == 0 ? "Wszystkie tabele i indeksy są poprawne.\n"

@@ -106,6 +106,41 @@ TEST(RepairTool, FindsADamagedTagPageThatOpeningNeverReads) {
   EXPECT_EQ(cards(dir).size(), 12u);
 }
 
+// A sector torn by a power cut leaves a number text no reader takes for a number: check names the
+// field, the repair writes it anew as the 0 the program reads it as, and says so.
+TEST(RepairTool, RewritesANumberTextTornInTwo) {
+  TempDir dir;
+  build_cards(dir, 12);
+  std::string b = dir.read_file("BAZA.DBF");
+  std::size_t at = 0, width = 0;
+  {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::open((dir / "BAZA.DBF").string(), {}, t).ok());
+    const int f = t->layout().find("wart_pocz");
+    ASSERT_GE(f, 0);
+    const std::size_t header = static_cast<unsigned char>(b[8]) | static_cast<unsigned char>(b[9]) << 8;
+    at = header + 4 * static_cast<std::size_t>(t->record_length()) + static_cast<std::size_t>(t->layout().offset(f));
+    width = static_cast<std::size_t>(t->layout().field(f).width);
+  }
+  const std::string torn = std::string(width - 8, ' ') + "17  0.00";
+  b.replace(at, width, torn);
+  dir.write_file("BAZA.DBF", b);
+  const auto check = [&] { return irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'"); };
+  auto run = check();
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("BAZA: USZKODZONA (pola liczbowe, których zapis nie jest liczbą: 1 - rekord 5, pole WART_POCZ: \"" +
+                         torn + "\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("uruchom irvtool repair"), std::string::npos) << run.out;
+  run = repair(dir);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("zapisano na nowo jako 0"), std::string::npos) << run.out;
+  EXPECT_EQ(check().status, 0) << check().out;
+  EXPECT_EQ(cards(dir).size(), 12u);
+  EXPECT_EQ(dir.read_file("BAZA.DBF").find("17  0.00"), std::string::npos);
+}
+
 TEST(RepairTool, KilledAtEveryChangeItsNextRunLeavesEveryCard) {
   TempDir dir;
   build_cards(dir, 6);
