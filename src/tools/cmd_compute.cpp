@@ -17,6 +17,7 @@
 #include "valuation/period.h"
 #include "valuation/working_month.h"
 #include "reports/month_export.h"
+#include "tools/advice.h"
 #include "tools/registry.h"
 #include "tools/run_totals.h"
 
@@ -76,16 +77,14 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   for (auto [name, t] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst}, {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
     s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
     if (!s.ok()) {
-      io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
-      return 1;
+      return tell_failure(io, "compute", s, dir);
     }
   }
   RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
   DkList list;
   s = compute_on_tables(t, st, list);
   if (!s.ok()) {
-    io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
-    return 1;
+    return tell_failure(io, "compute", s, dir);
   }
   io.out << "Naliczenia miesięczne: " << st.mm_rok << "." << (st.mm_miesiac < 10 ? "0" : "")
          << st.mm_miesiac << " (bez rejestracji)\n";
@@ -98,8 +97,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     return Status::Ok();
   });
   if (!s.ok()) {
-    io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
-    return 1;
+    return tell_failure(io, "compute", s, dir);
   }
   print_run_totals(io, list);
   if (!csv_path.empty()) {
@@ -111,8 +109,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
       return Status::Ok();
     });
     if (!s.ok()) {
-      io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
-      return 1;
+      return tell_failure(io, "compute", s, dir);
     }
     f.close();
     if (!f) {
@@ -126,8 +123,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     s = read_dk_rows(t, list, rows);
     if (s.ok()) s = write_month_xls(xls_path, rows);
     if (!s.ok()) {
-      io.err << "irvtool compute: " << s.context() << ": " << s.detail() << "\n";
-      return 1;
+      return tell_failure(io, "compute", s, dir);
     }
   }
   return 0;

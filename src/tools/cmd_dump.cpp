@@ -9,6 +9,7 @@
 
 #include "data/dbf_table.h"
 #include "common/paths.h"
+#include "tools/advice.h"
 #include "tools/registry.h"
 
 namespace irv::tools {
@@ -76,8 +77,7 @@ int run_dump(const std::vector<std::string>& args, Io& io) {
   std::unique_ptr<data::DbfTable> t;
   irv::Status s = data::DbfTable::open(path, oo, t);
   if (!s.ok()) {
-    io.err << "irvtool dump: " << path << ": " << s.context() << ": " << s.detail() << "\n";
-    return 1;
+    return tell_failure(io, "dump", s, pos[0]);
   }
   if (order > t->tag_count()) {
     io.err << "irvtool dump: tabela ma " << t->tag_count() << " znaczników, nie ma porządku " << order
@@ -104,8 +104,7 @@ int run_dump(const std::vector<std::string>& args, Io& io) {
     }
   }
   if (!s.ok()) {
-    io.err << "irvtool dump: " << s.context() << ": " << s.detail() << "\n";
-    return 1;
+    return tell_failure(io, "dump", s, pos[0]);
   }
   return 0;
 }

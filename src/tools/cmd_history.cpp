@@ -10,6 +10,7 @@
 #include "data/schema.h"
 #include "documents/history.h"
 #include "valuation/card_table.h"
+#include "tools/advice.h"
 #include "tools/registry.h"
 
 namespace irv::tools {
@@ -36,8 +37,7 @@ int run_history(const std::vector<std::string>& args, Io& io) {
   for (auto [name, t] : {std::pair{data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
     Status s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
     if (!s.ok()) {
-      io.err << "irvtool history: " << s.context() << ": " << s.detail() << "\n";
-      return 1;
+      return tell_failure(io, "history", s, dir);
     }
   }
   std::vector<OperationRecord> ops;
@@ -45,8 +45,7 @@ int run_history(const std::vector<std::string>& args, Io& io) {
   Status s = read_history(*obroty, pozycja, ops);
   if (s.ok()) s = read_card_odpisy(*odpisy, pozycja, wos);
   if (!s.ok()) {
-    io.err << "irvtool history: " << s.context() << ": " << s.detail() << "\n";
-    return 1;
+    return tell_failure(io, "history", s, dir);
   }
   io.out << "Pozycja " << pozycja << " - operacje: " << ops.size() << "\n";
   io.out << "Rodzaj;Dokument;Data;Rok;Miesiąc;Wartość;Zmiana wartości;Zmiana umorzenia;Podstawa\n";

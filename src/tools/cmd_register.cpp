@@ -23,9 +23,9 @@
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
-#include "valuation/preparation_rebuild.h"
 #include "valuation/working_month.h"
 #include "valuation/year_closing.h"
+#include "tools/advice.h"
 #include "tools/registry.h"
 #include "tools/run_totals.h"
 #include "tools/terminal_progress.h"
@@ -75,23 +75,6 @@ struct Tables {
   std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
 };
 
-// The failure, and what the user can do about it: a damaged journal of the run has its way out in
-// irvtool verify, a damaged table its repair.
-int failed(Io& io, const char* command, const Status& s, const std::string& dir = {}) {
-  io.err << "irvtool " << command << ": " << s.context();
-  if (!s.detail().empty()) io.err << ": " << s.detail();
-  io.err << "\n";
-  if (dir.empty()) return 1;
-  if (check_run_journal(dir).state == RunJournalCheck::State::damaged)
-    io.err << "Uruchom irvtool verify " << dir << " --rebuild-journal - ustali ze stanu kart i odpisów, co "
-              "przerwana operacja zdążyła zapisać, i usunie ten plik.\n";
-  else if (check_preparation(dir).state == PreparationCheck::State::damaged)
-    io.err << "Uruchom irvtool verify " << dir << " --rebuild-preparation - odtworzy zmiany bieżące i korekty "
-              "kart z dokumentów miesiąca i usunie ten plik.\n";
-  else if (s.cond() == Cond::corrupted || s.cond() == Cond::bad_format)
-    io.err << "Uruchom irvtool repair " << dir << " i powtórz polecenie.\n";
-  return 1;
-}
 
 // The question the window would ask: answered yes by --yes, otherwise printed and refused.
 bool consent(Io& io, const Place& p, const char* command, const std::string& title, const char* question) {
@@ -113,14 +96,14 @@ int open_run(Io& io, const char* command, const Place& p, ProgramState& st, RunC
   }
   fix_period_dates(st);
   s = claim.acquire(p.dir);
-  if (!s.ok()) return failed(io, command, s);
-  if (!(s = t.open(p.dir)).ok()) return failed(io, command, s, p.dir);
+  if (!s.ok()) return tell_failure(io, command, s);
+  if (!(s = t.open(p.dir)).ok()) return tell_failure(io, command, s, p.dir);
   return 0;
 }
 
 // The report's message; 0 when the work was done.
 int reported(Io& io, const char* command, const Status& s, const RunReport& r, const std::string& dir) {
-  if (!s.ok()) return failed(io, command, s, dir);
+  if (!s.ok()) return tell_failure(io, command, s, dir);
   const bool done = r.outcome == RunReport::Outcome::done;
   if (!r.message.empty()) (done ? io.out : io.err) << r.message << "\n";
   return done ? 0 : 1;
@@ -131,7 +114,7 @@ int reported(Io& io, const char* command, const Status& s, const RunReport& r, c
 int settled(Io& io, const char* command, RunTables& t, const RunClaim& claim, const std::string& dir,
             ProgramState& st, RunReport& report) {
   Status s = settle_run(t, claim, dir, st, report);
-  if (!s.ok()) return failed(io, command, s, dir);
+  if (!s.ok()) return tell_failure(io, command, s, dir);
   if (report.outcome != RunReport::Outcome::done) {
     io.err << report.message << "\n";
     return 1;
@@ -171,7 +154,7 @@ int run_register(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   DkList list;
-  if (!(s = compute_on_tables(t, st, list)).ok()) return failed(io, "register", s, p.dir);
+  if (!(s = compute_on_tables(t, st, list)).ok()) return tell_failure(io, "register", s, p.dir);
   io.out << "Naliczenia miesięczne: " << mies(st.mm_miesiac) << "  " << st.mm_rok << "\n";
   print_run_totals(io, list);
   if (!consent(io, p, "register", register_question_title(st.mm_rok, mies(st.mm_miesiac)), kQuestionRegister))

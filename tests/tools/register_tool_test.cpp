@@ -93,3 +93,39 @@ TEST(RegisterTool, RegistersTheMonthAndResetsTheYearOnlyWhenConfirmed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refusal for damage says what mends it: the repair for a damaged table, the way out in verify
+// for a damaged journal of the run.
+TEST(RegisterTool, ARefusalForDamageSaysWhatToRun) {
+  struct Case {
+    const char* name;
+    void (*damage)(const std::string& dir);
+    const char* advice;   // after "Uruchom irvtool"
+    const char* and_then;  // after the folder
+  } cases[] = {
+      {"table",
+       [](const std::string& d) {
+         std::ofstream(d + "/ODPISY.DBF", std::ios::binary | std::ios::in | std::ios::out).write("\x7f\xff\xff", 3);
+       },
+       " repair ", " i powtórz polecenie"},
+      {"booking journal",
+       [](const std::string& d) { std::ofstream(d + "/NALICZ.JRN", std::ios::binary) << "KELMOR-JRN 1\nopera"; },
+       " verify ", " --rebuild-journal"},
+      {"preparation journal",
+       [](const std::string& d) { std::ofstream(d + "/NALICZ.PRZ", std::ios::binary) << "KELMOR-PRZ 1\nmies"; },
+       " verify ", " --rebuild-preparation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    irv::test::TempDir dir;
+    ASSERT_EQ(run(tool() + " demo " + q(dir.str()) + " --cards 10 --months 3").status, 0);
+    c.damage(dir.str());
+    const CommandRun r = run(tool() + " register " + q(dir.str()) + " --yes");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(std::string("Uruchom irvtool") + c.advice + dir.str() + c.and_then), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

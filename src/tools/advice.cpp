@@ -1,0 +1,27 @@
+#include "tools/advice.h"
+
+#include <ostream>
+
+#include "valuation/preparation_rebuild.h"
+
+namespace irv::tools {
+
+int tell_failure(Io& io, std::string_view command, const Status& s, const std::string& dir) {
+  io.err << "irvtool " << command << ": " << s.context();
+  if (!s.detail().empty()) io.err << ": " << s.detail();
+  io.err << "\n";
+  if (dir.empty()) return 1;
+  if (check_run_journal(dir).state == RunJournalCheck::State::damaged)
+    io.err << "Uruchom irvtool verify " << dir << " --rebuild-journal - ustali ze stanu kart i odpisów, co "
+              "przerwana operacja zdążyła zapisać, i usunie ten plik.\n";
+  else if (check_preparation(dir).state == PreparationCheck::State::damaged)
+    io.err << "Uruchom irvtool verify " << dir << " --rebuild-preparation - odtworzy zmiany bieżące i korekty "
+              "kart z dokumentów miesiąca i usunie ten plik.\n";
+  else if (s.cond() == Cond::corrupted || s.cond() == Cond::bad_format)
+    io.err << "Uruchom irvtool repair " << dir << " i powtórz polecenie.\n";
+  else if (s.cond() == Cond::in_use || s.cond() == Cond::locked)
+    io.err << "Powtórz polecenie, gdy inne stanowisko skończy pracę z tą tabelą.\n";
+  return 1;
+}
+
+}  // namespace irv::tools

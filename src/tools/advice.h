@@ -1,0 +1,17 @@
+// How irvtool's commands tell a failure: what went wrong, then what the user can do about it (a
+// damaged table has its repair, a damaged journal of the monthly run its way out in verify).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+#include "tools/registry.h"
+
+namespace irv::tools {
+
+// "irvtool COMMAND: context: detail" on the error stream, and for the working folder `dir` (when
+// given) the command that mends what the failure names. Answers 1, the exit status of a failure.
+int tell_failure(Io& io, std::string_view command, const Status& s, const std::string& dir = {});
+
+}  // namespace irv::tools
