@@ -117,4 +117,29 @@ TEST(MaintTools, VerifyReportsADamagedPreparationJournalAndRebuildsOnRequest) {
   EXPECT_FALSE(fs::exists(work / "NALICZ.PRZ"));
 }
 
+// A damaged booking journal blocks the monthly run: verify names it and says how to go on, and
+// with --rebuild-journal takes its way out (here a reset that never began: the journal goes).
+TEST(MaintTools, VerifyReportsADamagedBookingJournalAndTakesItsWayOutOnRequest) {
+  TempDir start, work;
+  install(start, "ABCD");
+  ASSERT_EQ(run_in(start.str(), "verify '" + work.str() + "'", "ABCD").status, 0);
+  irv::ProgramState april;
+  april.mm_rok = 2024;
+  april.mm_miesiac = 4;
+  april.mm_rok_rej = true;
+  ASSERT_TRUE(irv::save_mem(irv::MemFile::miesiac, work.str(), april).ok());
+  work.write_file("NALICZ.JRN", "KELMOR-JRN 1\noperacja zerowanie\nmiesiac 2024 1 1\nodpisy 0\nkon");
+  const ToolRun told = run_in(start.str(), "verify '" + work.str() + "'", "ABCD");
+  EXPECT_EQ(told.status, 1) << told.out;
+  EXPECT_NE(told.out.find("NALICZ.JRN: USZKODZONY (błędny wiersz karty)"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("--rebuild-journal"), std::string::npos) << told.out;
+  EXPECT_TRUE(fs::exists(work / "NALICZ.JRN"));
+
+  const ToolRun settled = run_in(start.str(), "verify '" + work.str() + "' --rebuild-journal", "ABCD");
+  EXPECT_EQ(settled.status, 0) << settled.out;
+  EXPECT_NE(settled.out.find("NALICZ.JRN: usunięty"), std::string::npos) << settled.out;
+  EXPECT_FALSE(fs::exists(work / "NALICZ.JRN"));
+  EXPECT_EQ(run_in(start.str(), "verify '" + work.str() + "' --bogus", "ABCD").status, 2);
+}
+
 }  // namespace

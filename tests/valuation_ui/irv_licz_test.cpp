@@ -22,6 +22,7 @@
 
 #include "common/helpers.h"
 #include "valuation/preparation_journal.h"
+#include "valuation/run_journal.h"
 #include "valuation/preparation_rebuild.h"
 #include "valuation/ui/dk_model.h"
 #include "valuation/ui/dk_rows.h"
@@ -567,6 +568,40 @@ TEST(IrvLicz, EntryOffersTheWayOutOfADamagedJournal) {
   EXPECT_FALSE(preparation_pending(reg.dir.str()));
   EXPECT_EQ(reg.card(2).z_wartosc, zl("40.00"));  // folded once: the card had not been prepared
   EXPECT_EQ(reg.card(2).z_w, Money());
+}
+
+// A booking journal that cannot be read: the entry names it and asks (No by default); No leaves it
+// and the window closed, Yes takes its way out and the window opens on the month.
+TEST(IrvLicz, EntryOffersTheWayOutOfADamagedBookingJournal) {
+  MarchRegister reg;
+  {
+    std::ofstream f(run_journal_path(reg.dir.str()), std::ios::binary);
+    f << "KELMOR-JRN 1\noperacja rejestracja\nmiesiac 2024 3 1\nodpisy 0\nkarta 2 2 0";  // cut short
+  }
+  bool opened = false;
+  auto escape_when_open = [&] {
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      opened = w != nullptr;
+      if (w != nullptr) QTest::keyClick(w, Qt::Key_Escape);
+    });
+  };
+  escape_when_open();
+  EXPECT_FALSE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(reg.prompts.questions().size(), 1u);
+  EXPECT_EQ(reg.prompts.questions()[0].title, kTitleRunJournalDamaged);
+  EXPECT_FALSE(reg.prompts.questions()[0].default_yes);
+  EXPECT_EQ(reg.prompts.last_message().text, kMsgRunJournalLeftDamaged);
+  EXPECT_TRUE(run_journal_pending(reg.dir.str()));
+
+  reg.prompts.clear();
+  reg.prompts.answer({true});
+  escape_when_open();
+  EXPECT_TRUE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(run_journal_pending(reg.dir.str()));
 }
 
 }  // namespace
