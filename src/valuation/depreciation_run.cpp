@@ -1102,11 +1102,19 @@ namespace {
 // since, is left alone. For a preparation of the month after the working one whose booking journal
 // is gone: the registration that wrote it never moved its month, and its booking is told from the
 // cards' values at the next registration (month_booking), which prepares every card again.
-// REQUIRES: BAZA locked whole.
-Status take_back_preparation(RunTables& t, const TableGuard& g, const CardBinding& b, const PreparationJournal& journal,
-                             RunReport& report) {
+// BAZA is checked and locked whole for it; `refused` (the report filled) when another station
+// holds it or one of the cards.
+Status take_back_preparation(RunTables& t, const TableGuard& g, const PreparationJournal& journal, const LockRetry& retry,
+                             RunReport& report, bool& refused) {
+  refused = false;
+  Status s = tables_sound(g, {t.baza, t.obroty});
+  if (!s.ok()) return s;
+  TableLocks locks;
+  if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
+  CardBinding b(t.baza->layout());
+  if (!b.ok().ok()) return b.ok();
   std::map<int, std::vector<ObrotRecord>> docs;
-  Status s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
+  s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
     docs.clear();
     return read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs);
   });
@@ -1152,11 +1160,8 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
     set_working_month(after, month);
     advance_working_month(after);
     if (after.mm_rok == journal.rok && after.mm_miesiac == journal.miesiac && !journal.cards.empty()) {
-      if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
-      TableLocks locks;
       bool refused = false;
-      if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
-      if (!(s = take_back_preparation(t, g, b, journal, report)).ok()) return s;
+      if (!(s = take_back_preparation(t, g, journal, retry, report, refused)).ok() || refused) return s;
       if (report.cards_written > 0)
         report.message = "Przygotowanie kart do miesiąca " + mies(journal.miesiac) + " " + std::to_string(journal.rok) +
                          " nie weszło w życie (miesiąc nie został przesunięty) - przywrócono kart: " +
@@ -1468,13 +1473,8 @@ Status settle_damaged_run_journal(RunTables& t, const RunClaim& claim, const std
     ProgramState after = month;
     advance_working_month(after);
     if (prepared.rok == after.mm_rok && prepared.miesiac == after.mm_miesiac) {
-      if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
-      TableLocks locks;
       bool refused = false;
-      if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
-      CardBinding b(t.baza->layout());
-      if (!b.ok().ok()) return b.ok();
-      if (!(s = take_back_preparation(t, g, b, prepared, report)).ok()) return s;
+      if (!(s = take_back_preparation(t, g, prepared, retry, report, refused)).ok() || refused) return s;
       if (!(s = remove_preparation(folder, t.env)).ok()) return s;
     }
   }

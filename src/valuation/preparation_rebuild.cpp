@@ -69,6 +69,21 @@ struct TableLock {
   }
 };
 
+// A journal file that is there, by what its reader answered.
+JournalCheck journal_check(const Status& read) {
+  JournalCheck c;
+  if (read.ok()) {
+    c.state = JournalCheck::State::sound;
+  } else if (read.cond() != Cond::not_found) {
+    c.state = JournalCheck::State::damaged;
+    c.why = read.detail().empty() ? read.context() : read.detail();
+    // The question says already that the file is damaged; what the reader found is enough.
+    constexpr std::string_view said = "plik jest uszkodzony: ";
+    if (c.why.rfind(said, 0) == 0) c.why.erase(0, said.size());
+  }
+  return c;
+}
+
 }  // namespace
 
 Status unprepared_changes(data::DbfTable& baza, data::DbfTable& obroty, int rok, int miesiac,
@@ -104,20 +119,9 @@ Status unprepared_changes(data::DbfTable& baza, data::DbfTable& obroty, int rok,
 }
 
 PreparationCheck check_preparation(const std::string& folder) {
-  PreparationCheck c;
-  if (!preparation_pending(folder)) return c;
+  if (!preparation_pending(folder)) return {};
   PreparationJournal j;
-  const Status s = read_preparation(folder, j);
-  if (s.ok()) {
-    c.state = PreparationCheck::State::sound;
-  } else if (s.cond() != Cond::not_found) {
-    c.state = PreparationCheck::State::damaged;
-    c.why = s.detail().empty() ? s.context() : s.detail();
-    // The question says already that the file is damaged; what the reader found is enough.
-    constexpr std::string_view said = "plik jest uszkodzony: ";
-    if (c.why.rfind(said, 0) == 0) c.why.erase(0, said.size());
-  }
-  return c;
+  return journal_check(read_preparation(folder, j));
 }
 
 std::string preparation_damaged_question(const std::string& why, int rok, int miesiac) {
@@ -229,19 +233,9 @@ struct WayOutTables {
 }  // namespace
 
 RunJournalCheck check_run_journal(const std::string& folder) {
-  RunJournalCheck c;
-  if (!run_journal_pending(folder)) return c;
+  if (!run_journal_pending(folder)) return {};
   RunJournal j;
-  const Status s = read_run_journal(folder, j);
-  if (s.ok()) {
-    c.state = RunJournalCheck::State::sound;
-  } else if (s.cond() != Cond::not_found) {
-    c.state = RunJournalCheck::State::damaged;
-    c.why = s.detail().empty() ? s.context() : s.detail();
-    constexpr std::string_view said = "plik jest uszkodzony: ";
-    if (c.why.rfind(said, 0) == 0) c.why.erase(0, said.size());
-  }
-  return c;
+  return journal_check(read_run_journal(folder, j));
 }
 
 std::string run_journal_damaged_question(const std::string& why) {

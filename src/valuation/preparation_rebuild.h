@@ -30,12 +30,14 @@ namespace irv {
 Status unprepared_changes(data::DbfTable& baza, data::DbfTable& obroty, int rok, int miesiac,
                           std::vector<data::RecordChanges>& out, std::vector<int>& unclear);
 
-// What NALICZ.PRZ of a folder is.
-struct PreparationCheck {
+// What a journal of the run in a folder is: none, sound, or damaged and why.
+struct JournalCheck {
   enum class State { none, sound, damaged };
   State state = State::none;
   std::string why;  // damaged: what the reader found wrong, in Polish
 };
+// What NALICZ.PRZ of a folder is.
+using PreparationCheck = JournalCheck;
 PreparationCheck check_preparation(const std::string& folder);
 
 inline constexpr const char* kTitlePreparationDamaged = "Uszkodzony plik NALICZ.PRZ";
@@ -65,11 +67,7 @@ PreparationOutcome offer_preparation_rebuild(const std::string& folder, Prompts&
 
 // What NALICZ.JRN of a folder is, and its way out when it cannot be read (settle_damaged_run_journal
 // of depreciation_run.h): the same shape as the preparation's.
-struct RunJournalCheck {
-  enum class State { none, sound, damaged };
-  State state = State::none;
-  std::string why;  // damaged: what the reader found wrong, in Polish
-};
+using RunJournalCheck = JournalCheck;
 RunJournalCheck check_run_journal(const std::string& folder);
 inline constexpr const char* kTitleRunJournalDamaged = "Uszkodzony plik NALICZ.JRN";
 std::string run_journal_damaged_question(const std::string& why);

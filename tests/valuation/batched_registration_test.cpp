@@ -80,19 +80,6 @@ Status register_card_by_card(RunTables& t, const std::string& folder, ProgramSta
   return t.baza->flush();
 }
 
-void append_obrot(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies, const char* z_w,
-                  const char* umorz_bk) {
-  data::Record r(t.layout_ptr());
-  ASSERT_TRUE(r.set("pozycja", poz).ok());
-  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
-  ASSERT_TRUE(r.set("rok", rok).ok());
-  ASSERT_TRUE(r.set("miesiac", mies).ok());
-  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
-  ASSERT_TRUE(r.set("z_w", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("z_w_pd", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("umorz_bk", zl(umorz_bk)).ok());
-  ASSERT_TRUE(t.append(r).ok());
-}
 
 // Forty cards of every kind the month meets, their records out of position order: ordinary ones
 // in three classes, pending changes of this month, documents of the next month (value changes
@@ -114,9 +101,9 @@ void build_register(RegisterFixture& reg) {
     if (poz == 9) c.umorz_bo = c.wart_pocz - zl("3.17");  // its last write-off this month
     reg.add_card(c);
   }
-  for (int poz : {3, 8, 15, 22}) append_obrot(*reg.obroty, poz, "ZW", 2024, 4, "120.00", "0");
-  append_obrot(*reg.obroty, 5, "BO", 2024, 4, "0", "30.00");
-  append_obrot(*reg.obroty, 3, "ZW", 2024, 5, "999.00", "0");
+  for (int poz : {3, 8, 15, 22}) append_document(*reg.obroty, poz, "ZW", 2024, 4, "120.00", "0");
+  append_document(*reg.obroty, 5, "BO", 2024, 4, "0", "30.00");
+  append_document(*reg.obroty, 3, "ZW", 2024, 5, "999.00", "0");
 }
 
 std::string bytes_of(const std::string& path) {

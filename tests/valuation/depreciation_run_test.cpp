@@ -24,19 +24,6 @@ namespace {
 using Outcome = RunReport::Outcome;
 const LockRetry kQuick{2, 5};
 
-void append_obrot(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies,
-                  const char* z_w, const char* umorz_bk = "0") {
-  data::Record r(t.layout_ptr());
-  ASSERT_TRUE(r.set("pozycja", poz).ok());
-  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
-  ASSERT_TRUE(r.set("rok", rok).ok());
-  ASSERT_TRUE(r.set("miesiac", mies).ok());
-  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
-  ASSERT_TRUE(r.set("z_w", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("z_w_pd", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("umorz_bk", zl(umorz_bk)).ok());
-  ASSERT_TRUE(t.append(r).ok());
-}
 
 // The four tables of the run as another station (a child process) opens them.
 struct StationTables {
@@ -181,9 +168,9 @@ TEST(DepreciationRun, RegisteringBooksMovesTheMonthAndRebuildsPendingChanges) {
     ASSERT_TRUE(find_card(*reg.baza, 1, recno).ok());
     ASSERT_TRUE(update_card(*reg.baza, b, recno, [](Card& c) { c.z_w = zl("50.00"); }).ok());
   }
-  append_obrot(*reg.obroty, 1, "ZW", 2024, 4, "120.00");
-  append_obrot(*reg.obroty, 2, "BO", 2024, 4, "0", "30.00");
-  append_obrot(*reg.obroty, 1, "ZW", 2024, 5, "999.00");
+  append_document(*reg.obroty, 1, "ZW", 2024, 4, "120.00");
+  append_document(*reg.obroty, 2, "BO", 2024, 4, "0", "30.00");
+  append_document(*reg.obroty, 1, "ZW", 2024, 5, "999.00");
 
   ProgramState s = reg.started_at(2024, 3, true);
   RunTables t = reg.tables();
@@ -233,9 +220,9 @@ struct InterruptedPreparation : TwoCards {
   InterruptedPreparation() {
     CardBinding b(baza->layout());
     EXPECT_TRUE(update_card(*baza, b, 1, [](Card& c) { c.z_w = zl("50.00"); }).ok());
-    append_obrot(*obroty, 1, "ZW", 2024, 4, "120.00");
-    append_obrot(*obroty, 2, "BO", 2024, 4, "0", "30.00");
-    append_obrot(*obroty, 1, "ZW", 2024, 5, "999.00");
+    append_document(*obroty, 1, "ZW", 2024, 4, "120.00");
+    append_document(*obroty, 2, "BO", 2024, 4, "0", "30.00");
+    append_document(*obroty, 1, "ZW", 2024, 5, "999.00");
     PreparationJournal j{2024, 4, {PreparationEntry::of(1, card(1)), PreparationEntry::of(2, card(2))}};
     EXPECT_TRUE(write_preparation(dir.str(), j).ok());
     april = started_at(2024, 4, true);
@@ -535,7 +522,7 @@ TEST(DepreciationRun, DecemberLeadsToTheYearClosingBeforeJanuary) {
 
 TEST(DepreciationRun, YearResetGoesBackToJanuaryAndDeletesTheYearsWriteOffs) {
   TwoCards reg;
-  append_obrot(*reg.obroty, 1, "ZW", 2024, 1, "40.00");
+  append_document(*reg.obroty, 1, "ZW", 2024, 1, "40.00");
   ProgramState s = reg.started_at(2024, 6, true);
   {
     CardBinding b(reg.baza->layout());
@@ -670,7 +657,7 @@ TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinishe
       Card c = accepted_card(poz, "2023.06.15", "1200.00");
       c.z_w = zl("1.00");  // March's pending change
       reg.add_card(c);
-      if (poz % 3 == 0) append_obrot(*reg.obroty, poz, "ZW", 2024, 4, "2.00");
+      if (poz % 3 == 0) append_document(*reg.obroty, poz, "ZW", 2024, 4, "2.00");
     }
     const ProgramState s0 = reg.started_at(2024, 3, true);
     const std::string d = reg.dir.str();

@@ -23,19 +23,6 @@ namespace {
 using Outcome = RunReport::Outcome;
 const LockRetry kQuick{2, 5};
 
-void append_doc(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies, const char* z_w,
-                const char* umorz_bk = "0") {
-  data::Record r(t.layout_ptr());
-  ASSERT_TRUE(r.set("pozycja", poz).ok());
-  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
-  ASSERT_TRUE(r.set("rok", rok).ok());
-  ASSERT_TRUE(r.set("miesiac", mies).ok());
-  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
-  ASSERT_TRUE(r.set("z_w", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("z_w_pd", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("umorz_bk", zl(umorz_bk)).ok());
-  ASSERT_TRUE(t.append(r).ok());
-}
 
 // Three cards in March 2024: card 1 with a value change of March pending and one of April in
 // the history, card 2 with an opening-balance correction of April, card 3 with a change of March
@@ -44,11 +31,11 @@ struct March : RegisterFixture {
   March() {
     add_class("491-0000-00", "10.00");
     for (int p : {1, 2, 3}) add_card(accepted_card(p, "2024.01.15", "1200.00"));
-    append_doc(*obroty, 1, "ZW", 2024, 3, "50.00");
-    append_doc(*obroty, 3, "ZW", 2024, 3, "70.00");
-    append_doc(*obroty, 1, "ZW", 2024, 4, "120.00");
-    append_doc(*obroty, 2, "BO", 2024, 4, "0", "30.00");
-    append_doc(*obroty, 1, "ZW", 2024, 5, "999.00");
+    append_document(*obroty, 1, "ZW", 2024, 3, "50.00");
+    append_document(*obroty, 3, "ZW", 2024, 3, "70.00");
+    append_document(*obroty, 1, "ZW", 2024, 4, "120.00");
+    append_document(*obroty, 2, "BO", 2024, 4, "0", "30.00");
+    append_document(*obroty, 1, "ZW", 2024, 5, "999.00");
     CardBinding b(baza->layout());
     EXPECT_TRUE(update_card(*baza, b, 1, [](Card& c) { c.z_w = c.z_w_pd = zl("50.00"); }).ok());
     EXPECT_TRUE(update_card(*baza, b, 3, [](Card& c) { c.z_w = c.z_w_pd = zl("70.00"); }).ok());
@@ -161,7 +148,7 @@ TEST(PreparationRebuild, ACardThatCannotBeToldApartIsNamed) {
   // Card 3 had 70.00 pending in March and has another 70.00 dated in April: prepared or not, its
   // pending change looks the same.
   March reg;
-  append_doc(*reg.obroty, 3, "ZW", 2024, 4, "70.00");
+  append_document(*reg.obroty, 3, "ZW", 2024, 4, "70.00");
   reg.interrupted({1, 2});
   write_text(preparation_path(reg.dir.str()), "KELMOR-PRZ 1\n");
   RunTables t = reg.tables();

@@ -123,6 +123,22 @@ inline Card accepted_card(int pozycja, const char* accepted, const char* value,
   return c;
 }
 
+// A document of `rodzaj` ("ZW", "BO") of card `poz` dated the 10th of the month: a value change of
+// `z_w` (gross and depreciable), an opening-balance correction of `umorz_bk`.
+inline void append_document(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies, const char* z_w,
+                            const char* umorz_bk = "0") {
+  data::Record r(t.layout_ptr());
+  ASSERT_TRUE(r.set("pozycja", poz).ok());
+  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
+  ASSERT_TRUE(r.set("rok", rok).ok());
+  ASSERT_TRUE(r.set("miesiac", mies).ok());
+  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
+  ASSERT_TRUE(r.set("z_w", Money::parse(z_w).value()).ok());
+  ASSERT_TRUE(r.set("z_w_pd", Money::parse(z_w).value()).ok());
+  ASSERT_TRUE(r.set("umorz_bk", Money::parse(umorz_bk).value()).ok());
+  ASSERT_TRUE(t.append(r).ok());
+}
+
 // The repair of every table of the run in folder `d` that does not open soundly, as the program
 // offers it (`all`: every table, as after damage met in the middle of the work). REQUIRES: no table
 // of the folder open.

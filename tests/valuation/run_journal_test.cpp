@@ -154,19 +154,6 @@ void write_text_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-void append_doc(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies, const char* z_w,
-                const char* umorz_bk = "0") {
-  data::Record r(t.layout_ptr());
-  ASSERT_TRUE(r.set("pozycja", poz).ok());
-  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
-  ASSERT_TRUE(r.set("rok", rok).ok());
-  ASSERT_TRUE(r.set("miesiac", mies).ok());
-  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
-  ASSERT_TRUE(r.set("z_w", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("z_w_pd", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("umorz_bk", zl(umorz_bk)).ok());
-  ASSERT_TRUE(t.append(r).ok());
-}
 
 // Five cards at 10 % a year (10.00 zł a month each), February 2024 registered, March to be: cards
 // 1 and 3 with value changes of April, card 2 with an opening-balance correction of April.
@@ -174,9 +161,9 @@ struct FiveCards : RegisterFixture {
   FiveCards() {
     add_class("491-0000-00", "10.00");
     for (int p = 1; p <= 5; ++p) add_card(accepted_card(p, "2023.06.15", "1200.00"));
-    append_doc(*obroty, 1, "ZW", 2024, 4, "120.00");
-    append_doc(*obroty, 3, "ZW", 2024, 4, "60.00");
-    append_doc(*obroty, 2, "BO", 2024, 4, "0", "30.00");
+    append_document(*obroty, 1, "ZW", 2024, 4, "120.00");
+    append_document(*obroty, 3, "ZW", 2024, 4, "60.00");
+    append_document(*obroty, 2, "BO", 2024, 4, "0", "30.00");
     ProgramState feb = started_at(2024, 2, true);
     EXPECT_TRUE(registered(feb, Date::ymd(2024, 3, 2)).ok());
     march = month_file();
@@ -210,6 +197,15 @@ struct FiveCards : RegisterFixture {
     o.kwota = zl(kwota);
     ASSERT_TRUE(append_odpis(*odpisy, o).ok());
   }
+  // The cards as a registration of March nobody interrupted leaves them.
+  static std::map<int, Card> registered_once() {
+    FiveCards reg;
+    std::map<int, Card> out;
+    EXPECT_TRUE(reg.registered(reg.march, Date::ymd(2024, 4, 2)).ok());
+    for (int p = 1; p <= 5; ++p) out[p] = reg.card(p);
+    return out;
+  }
+
   // What a registration of March cut short leaves: its journals written (the booking's and the
   // preparation's for April), the cards of `written` as `clean` (an uninterrupted registration)
   // left them, and March's write-off records of the cards of `recorded`.
@@ -308,13 +304,8 @@ namespace {
 // appended, the journal is found, its way out removes it, and March registered again leaves the
 // cards and write-offs of a registration nobody interrupted.
 TEST(RunJournal, ADamagedBookingJournalHasAWayOutAndTheMonthThenBooksEveryCardOnce) {
-  std::map<int, Card> clean;
-  {
-    FiveCards reg;
-    ASSERT_TRUE(reg.registered(reg.march, Date::ymd(2024, 4, 2)).ok());
-    for (int p = 1; p <= 5; ++p) clean[p] = reg.card(p);
-    EXPECT_EQ(clean[1].z_w, zl("120.00"));  // April's change pending
-  }
+  std::map<int, Card> clean = FiveCards::registered_once();
+  EXPECT_EQ(clean[1].z_w, zl("120.00"));  // April's change pending
   const std::pair<const char*, std::string> damage[] = {
       {"cut", "KELMOR-JRN 1\noperacja rejestracja\nmiesiac 2024 3 1\nodpisy 5\nkarta 1 1 1000 0\n"},
       {"garbage", std::string("\x00\xff\x13 NALICZ ?\x1a", 12)},
@@ -411,12 +402,7 @@ namespace {
 // moved: the booking is taken back from its journal and the preparation from the documents of the
 // two months; March then registers into the cards of a registration nobody interrupted.
 TEST(RunJournal, ADamagedPreparationBesideASoundBookingJournalIsTakenBackFromTheDocuments) {
-  std::map<int, Card> clean;
-  {
-    FiveCards reg;
-    ASSERT_TRUE(reg.registered(reg.march, Date::ymd(2024, 4, 2)).ok());
-    for (int p = 1; p <= 5; ++p) clean[p] = reg.card(p);
-  }
+  std::map<int, Card> clean = FiveCards::registered_once();
   const std::set<int> subsets[] = {{}, {1, 2}, {1, 2, 3, 4, 5}};
   for (const std::set<int>& written : subsets) {
     SCOPED_TRACE("cards written " + std::to_string(written.size()));

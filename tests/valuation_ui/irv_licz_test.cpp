@@ -530,6 +530,20 @@ TEST(IrvLicz, EntryFinishesAnInterruptedPreparationFirst) {
 
 // A journal that cannot be read: the entry names the damage and asks (No by default); No keeps
 // the window shut and the journal, Yes rebuilds the cards from the month's documents and opens it.
+// The monthly window's entry, the window closed with Escape when it opens: what the entry answered
+// and whether the window opened.
+std::pair<bool, bool> entry_closing_the_window(MarchRegister& reg) {
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    opened = w != nullptr;
+    if (w != nullptr) QTest::keyClick(w, Qt::Key_Escape);
+  });
+  const bool entered = irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {});
+  QApplication::processEvents();
+  return {entered, opened};
+}
+
 TEST(IrvLicz, EntryOffersTheWayOutOfADamagedJournal) {
   MarchRegister reg;
   data::DbfTable* baza = reg.ta->table("BAZA");
@@ -541,18 +555,7 @@ TEST(IrvLicz, EntryOffersTheWayOutOfADamagedJournal) {
     std::ofstream f(preparation_path(reg.dir.str()), std::ios::binary);
     f << "KELMOR-PRZ 1\nmiesiac 2024 3\nkarta 2 2 0 0";  // cut short
   }
-  bool opened = false;
-  auto escape_when_open = [&] {
-    QTimer::singleShot(0, [&] {
-      QWidget* w = QApplication::activeModalWidget();
-      opened = w != nullptr;
-      if (w != nullptr) QTest::keyClick(w, Qt::Key_Escape);
-    });
-  };
-  escape_when_open();
-  EXPECT_FALSE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
-  QApplication::processEvents();
-  EXPECT_FALSE(opened);
+  EXPECT_EQ(entry_closing_the_window(reg), std::make_pair(false, false));
   ASSERT_EQ(reg.prompts.questions().size(), 1u);
   EXPECT_EQ(reg.prompts.questions()[0].title, kTitlePreparationDamaged);
   EXPECT_FALSE(reg.prompts.questions()[0].default_yes);
@@ -562,9 +565,7 @@ TEST(IrvLicz, EntryOffersTheWayOutOfADamagedJournal) {
 
   reg.prompts.clear();
   reg.prompts.answer({true});
-  escape_when_open();
-  EXPECT_TRUE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
-  EXPECT_TRUE(opened);
+  EXPECT_EQ(entry_closing_the_window(reg), std::make_pair(true, true));
   EXPECT_FALSE(preparation_pending(reg.dir.str()));
   EXPECT_EQ(reg.card(2).z_wartosc, zl("40.00"));  // folded once: the card had not been prepared
   EXPECT_EQ(reg.card(2).z_w, Money());
@@ -578,18 +579,7 @@ TEST(IrvLicz, EntryOffersTheWayOutOfADamagedBookingJournal) {
     std::ofstream f(run_journal_path(reg.dir.str()), std::ios::binary);
     f << "KELMOR-JRN 1\noperacja rejestracja\nmiesiac 2024 3 1\nodpisy 0\nkarta 2 2 0";  // cut short
   }
-  bool opened = false;
-  auto escape_when_open = [&] {
-    QTimer::singleShot(0, [&] {
-      QWidget* w = QApplication::activeModalWidget();
-      opened = w != nullptr;
-      if (w != nullptr) QTest::keyClick(w, Qt::Key_Escape);
-    });
-  };
-  escape_when_open();
-  EXPECT_FALSE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
-  QApplication::processEvents();
-  EXPECT_FALSE(opened);
+  EXPECT_EQ(entry_closing_the_window(reg), std::make_pair(false, false));
   ASSERT_EQ(reg.prompts.questions().size(), 1u);
   EXPECT_EQ(reg.prompts.questions()[0].title, kTitleRunJournalDamaged);
   EXPECT_FALSE(reg.prompts.questions()[0].default_yes);
@@ -598,9 +588,7 @@ TEST(IrvLicz, EntryOffersTheWayOutOfADamagedBookingJournal) {
 
   reg.prompts.clear();
   reg.prompts.answer({true});
-  escape_when_open();
-  EXPECT_TRUE(irv_licz(*reg.ta, reg.st, reg.prompts, reg.clock, nullptr, {}));
-  EXPECT_TRUE(opened);
+  EXPECT_EQ(entry_closing_the_window(reg), std::make_pair(true, true));
   EXPECT_FALSE(run_journal_pending(reg.dir.str()));
 }
 
