@@ -16,8 +16,9 @@
 // preparation changes; each card's booking and preparation are written together in one
 // replace_many, the write-offs in one append_many, both tables forced once before the month
 // moves. The year closing and the year reset lock
-// BAZA (and ODPISY) whole in the same way. A card that already has its write-off record of the
-// month is not booked again.
+// BAZA (and ODPISY) whole in the same way. Whether a card has been booked for the month already
+// is told by its values and its write-off records of the year (month_booking, monthly_run.h),
+// never by its record of the month alone.
 //
 // After a crash: every operation writes its journal before its first write to a table (the
 // booking, the closing and the reset NALICZ.JRN, the preparation NALICZ.PRZ), and settle_run,
@@ -154,7 +155,7 @@ struct RunReport {
   };
   Outcome outcome = Outcome::done;
   int booked = 0;          // rows booked now
-  int already_booked = 0;  // rows whose card had its write-off record of the month already
+  int already_booked = 0;  // rows whose card held the month's write-off already (month_booking)
   int missing_cards = 0;   // rows whose card was deleted meanwhile; skipped
   int cards_written = 0;   // cards prepared for the new month / closed / reset
   int odpisy_deleted = 0;  // year reset

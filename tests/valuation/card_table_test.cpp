@@ -186,28 +186,16 @@ TEST(CardTable, WriteOffRecordsByMonthAndByCard) {
   EXPECT_TRUE(card.empty());
 }
 
-void append_obrot(data::DbfTable& t, int poz, const char* rodzaj, int rok, int mies, const char* z_w,
-                  const char* umorz_bk = "0") {
-  data::Record r(t.layout_ptr());
-  ASSERT_TRUE(r.set("pozycja", poz).ok());
-  ASSERT_TRUE(r.set("rodzaj", std::string(rodzaj)).ok());
-  ASSERT_TRUE(r.set("rok", rok).ok());
-  ASSERT_TRUE(r.set("miesiac", mies).ok());
-  ASSERT_TRUE(r.set("data", Date::ymd(rok, mies, 10)).ok());
-  ASSERT_TRUE(r.set("z_w", zl(z_w)).ok());
-  ASSERT_TRUE(r.set("umorz_bk", zl(umorz_bk)).ok());
-  ASSERT_TRUE(t.append(r).ok());
-}
 
 TEST(CardTable, OperationRecordsByCardAndByMonth) {
   RegisterFixture reg;
-  append_obrot(*reg.obroty, 2, "PZ", 2024, 1, "0");
-  append_obrot(*reg.obroty, 1, "PZ", 2024, 1, "0");
-  append_obrot(*reg.obroty, 1, "ZW", 2024, 4, "100.00");
-  append_obrot(*reg.obroty, 2, "ZW", 2024, 4, "5.00");
-  append_obrot(*reg.obroty, 1, "BO", 2024, 4, "0", "7.00");
-  append_obrot(*reg.obroty, 1, "WZ", 2024, 4, "0");
-  append_obrot(*reg.obroty, 1, "ZW", 2024, 5, "200.00");
+  append_document(*reg.obroty, 2, "PZ", 2024, 1, "0");
+  append_document(*reg.obroty, 1, "PZ", 2024, 1, "0");
+  append_document(*reg.obroty, 1, "ZW", 2024, 4, "100.00");
+  append_document(*reg.obroty, 2, "ZW", 2024, 4, "5.00");
+  append_document(*reg.obroty, 1, "BO", 2024, 4, "0", "7.00");
+  append_document(*reg.obroty, 1, "WZ", 2024, 4, "0");
+  append_document(*reg.obroty, 1, "ZW", 2024, 5, "200.00");
 
   std::vector<ObrotRecord> h;
   ASSERT_TRUE(read_card_obroty(*reg.obroty, 1, h).ok());
