@@ -67,6 +67,7 @@ void main_irv(AppContext& ctx) {
 }
 
 void koniec_pracy(AppContext& ctx, std::string_view) {
+  if (ctx.st.main_obj != nullptr && !ctx.st.main_obj->prepare_end()) return;
   ctx.close_all_tables();
   const FrameGeometry g = ctx.frame.geometry();
   ProgramState& st = ctx.st;
@@ -81,6 +82,7 @@ void koniec_pracy(AppContext& ctx, std::string_view) {
 }
 
 void zakonczenie_pracy(AppContext& ctx) {
+  if (ctx.st.main_obj != nullptr && !ctx.st.main_obj->prepare_end()) return;
   ctx.close_all_tables();
   ctx.end.end_program(0);
 }

@@ -28,6 +28,9 @@ class MainWindowHandle {
   virtual ~MainWindowHandle() = default;
   // Moves the focus to the window's "Koniec pracy" button.
   virtual void focus_end_button() = 0;
+  // Before the program ends with the window open: asks about values typed and not saved and
+  // closes the windows opened from it; false when the user goes on working.
+  virtual bool prepare_end() { return true; }
 };
 
 // Whoever shows the working month (a window's header) listens here. A service that finds that

@@ -87,7 +87,13 @@ TEST_F(ShellTest, AWorkingFolderWithoutVersionFileIsRefused) {
 class FakeMainWindow : public MainWindowHandle {
  public:
   void focus_end_button() override { ++focused; }
+  bool prepare_end() override {
+    ++asked;
+    return may_end;
+  }
   int focused = 0;
+  int asked = 0;
+  bool may_end = true;
 };
 
 TEST_F(ShellTest, StartEntryWithTheMainWindowOpenOnlyFocusesItsEndButton) {
@@ -161,6 +167,31 @@ TEST_F(ShellTest, EndOfWorkSavesTheFrameGeometryAndTheOtherWayOutDoesNot) {
   EXPECT_EQ(s.scr_l, 33);
   EXPECT_EQ(s.scr_h, 48);
   EXPECT_EQ(s.scr_w, 777);
+}
+
+// Both ways out of the menu let the open register window keep what is typed in it: while it
+// refuses, no table closes and the program goes on; once it agrees, the program ends.
+TEST_F(ShellTest, EndOfWorkFromTheMenuWaitsForTheRegisterWindow) {
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full ? "koniec_pracy" : "zakonczenie_pracy");
+    end.reset();
+    FakeMainWindow w;
+    w.may_end = false;
+    st.main_obj = &w;
+    AppContext ctx = context();
+    int closed = 0;
+    ctx.hooks.close_all_tables = [&](ProgramState&) { ++closed; };
+    auto end_of_work = [&] { full ? koniec_pracy(ctx, "FULL") : zakonczenie_pracy(ctx); };
+    end_of_work();
+    EXPECT_EQ(w.asked, 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(end.ended());
+    w.may_end = true;
+    end_of_work();
+    EXPECT_EQ(w.asked, 2);
+    EXPECT_TRUE(end.ended());
+    st.main_obj = nullptr;
+  }
 }
 
 TEST_F(ShellTest, MainLoopClosesTheTablesOnlyWhileTheMainWindowIsClosed) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "documents/ui/doc_window.h"
@@ -26,6 +28,8 @@
 #include "support/qt/modal.h"
 #include "common/settings_files.h"
 #include "valuation/working_month.h"
+#include "support/qt/typing.h"
+#include "ui/typed_changes.h"
 
 namespace irv {
 namespace {
@@ -390,6 +394,143 @@ TEST(MainIrv, RatesShowTheDecimalComma) {
   w->save_correction();
   EXPECT_EQ(f.text("BAZA", c, "stawka"), "18.50");
   EXPECT_EQ(rate->text(), QStringLiteral("18,50"));
+}
+
+// A correction with typed values is never dropped without a word: whatever would move the grid
+// or reload the card (a click or a key in the grid, the search, a sort, another button, the close
+// box, "Koniec pracy") asks first, and "Nie", the Enter default, keeps the correction as typed on
+// its card. With nothing typed nothing is asked.
+TEST(MainIrv, TypedCorrectionIsDroppedOnlyWhenTheUserAgrees) {
+  struct Leaver {
+    const char* name;
+    std::function<void(MainIrv&)> act;
+    std::string reached;  // the card shown once the user agrees ("" when the window is gone)
+  };
+  const auto click_row = [](MainIrv& w, int row) {
+    const QRect r = w.grid()->visualRect(w.grid_model()->index(row, 1));
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, r.center());
+  };
+  const Leaver leavers[] = {
+      {"click on another card", [&](MainIrv& w) { click_row(w, 2); }, "3"},
+      {"click on its own row", [&](MainIrv& w) { click_row(w, 1); }, "2"},
+      {"Down in the grid", [](MainIrv& w) { QTest::keyClick(w.grid(), Qt::Key_Down); }, "3"},
+      {"search",
+       [](MainIrv& w) {
+         w.search_field()->clear();
+         QTest::keyClicks(w.search_field(), "1");
+       },
+       "1"},
+      {"sort", [](MainIrv& w) { w.button(MainIrv::Button::sort)->click(); }, "2"},
+      {"Usuń środek", [](MainIrv& w) { w.button(MainIrv::Button::delete_card)->click(); }, "2"},
+      {"close box", [](MainIrv& w) { w.close(); }, ""},
+      {"Koniec pracy", [](MainIrv& w) { w.button(MainIrv::Button::end)->click(); }, ""},
+  };
+  struct Register {
+    MainIrvFixture f;
+    std::uint32_t beta = 0;
+    std::unique_ptr<MainIrv> w;
+    Register() {
+      f.st.has_status = "";  // "Usuń środek" refuses once asked: nothing is deleted here
+      f.card(1, "Alfa");
+      beta = f.card(2, "Beta");
+      f.card(3, "Gamma");
+      w = f.open();
+      w->show();
+      w->go_to_card(beta);
+      w->start_correction();
+    }
+  };
+  for (const Leaver& l : leavers) {
+    SCOPED_TRACE(l.name);
+    {
+      Register untouched;
+      l.act(*untouched.w);
+      EXPECT_TRUE(untouched.f.prompts.questions().empty());
+    }
+    Register r;
+    MainIrvFixture& f = r.f;
+    MainIrv* w = r.w.get();
+    test::type_text(w->field(MainIrv::Field::nazwa), QStringLiteral("Beta poprawiona"));
+    f.prompts.answer({false});
+    l.act(*w);
+    ASSERT_EQ(f.prompts.questions().size(), 1u);
+    const test::Shown q = f.prompts.questions().front();
+    EXPECT_EQ(q.text, ui::kQuestionDropTyped);
+    EXPECT_EQ(q.title, "Korekta danych");
+    EXPECT_FALSE(q.default_yes);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->mode(), 'K');
+    EXPECT_EQ(w->field(MainIrv::Field::nazwa)->text(), QStringLiteral("Beta poprawiona"));
+    EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "2");
+    EXPECT_EQ(w->grid()->currentIndex().row(), 1);
+    EXPECT_TRUE(w->grid()->selectionModel()->isRowSelected(1, {}));
+    EXPECT_EQ(f.access.recno("BAZA"), r.beta);
+    EXPECT_FALSE(f.end.ended());
+    f.prompts.answer({true});
+    l.act(*w);
+    EXPECT_EQ(f.prompts.questions().size(), 2u);
+    if (l.reached.empty()) {
+      EXPECT_FALSE(w->isVisible() && !f.end.ended());
+      EXPECT_FALSE(f.access.used("BAZA"));
+      f.access.open_all();
+      EXPECT_EQ(f.text("BAZA", r.beta, "nazwa"), "Beta");
+      continue;
+    }
+    EXPECT_EQ(f.text("BAZA", r.beta, "nazwa"), "Beta");
+    EXPECT_EQ(w->mode(), 'S');
+    EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), l.reached);
+  }
+}
+
+// What Korekta danych kept after "Nie" is saved as typed.
+TEST(MainIrv, CorrectionKeptAfterARefusedClickIsSaved) {
+  MainIrvFixture f;
+  f.card(1, "Alfa");
+  const auto beta = f.card(2, "Beta");
+  auto w = f.open();
+  w->show();
+  w->go_to_card(beta);
+  w->start_correction();
+  test::type_text(w->field(MainIrv::Field::nazwa), QStringLiteral("Beta poprawiona"));
+  f.prompts.answer({false});
+  QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {},
+                    w->grid()->visualRect(w->grid_model()->index(0, 1)).center());
+  w->button(MainIrv::Button::save)->click();
+  EXPECT_EQ(f.text("BAZA", beta, "nazwa"), "Beta poprawiona");
+  EXPECT_EQ(f.text("BAZA", 1, "nazwa"), "Alfa");
+  EXPECT_EQ(f.prompts.questions().size(), 1u);
+}
+
+// A card window with a January value unlocked and typed writes it before the register window's
+// tables close, whether the window is closed by its close box, by "Koniec pracy" or by the end of
+// work from the menu.
+TEST(MainIrv, UnlockedValueOfAnOpenCardWindowIsWrittenBeforeTheTablesClose) {
+  const std::function<void(MainIrv&)> closers[] = {
+      [](MainIrv& w) { EXPECT_TRUE(w.close()); },
+      [](MainIrv& w) { w.button(MainIrv::Button::end)->click(); },
+      [](MainIrv& w) { EXPECT_TRUE(w.prepare_end()); },
+  };
+  for (std::size_t i = 0; i < std::size(closers); ++i) {
+    SCOPED_TRACE(i);
+    MainIrvFixture f;
+    f.st.mm_miesiac = 1;
+    f.st.has_status = "O";
+    const auto card = f.card(1, "Serwer");
+    auto w = f.open();
+    w->show();
+    QTest::keyClick(w->grid(), Qt::Key_Return);
+    const auto windows = w->findChildren<OldSrt*>();
+    ASSERT_EQ(windows.size(), 1);
+    OldSrt* c = windows.front();
+    QLineEdit* e = c->unlockable(reg::Unlockable::wartosc_bo);
+    c->unlock(reg::Unlockable::wartosc_bo);
+    ASSERT_FALSE(e->isReadOnly());
+    test::type_text(e, QStringLiteral("1500,5"));
+    closers[i](*w);
+    EXPECT_FALSE(c->isVisible());
+    if (!f.access.used("BAZA")) f.access.open_all();
+    EXPECT_EQ(f.text("BAZA", card, "wartosc_bo"), "1500.50");
+  }
 }
 
 TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {

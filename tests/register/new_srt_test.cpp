@@ -1,6 +1,7 @@
 // The new card window and its service: the start-year bounds, the start month forced into
 // 1..12, the operation date moving the start of depreciation, a typed comma, the position rule,
-// saving without the printout, the 10-minute close, and two processes saving at once.
+// saving without the printout, the 10-minute close that typing puts off, the question before typed
+// values are dropped, and two processes saving at once.
 #include "register/ui/new_srt.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@
 #include "register_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/qt/keyboard_checks.h"
+#include "support/qt/typing.h"
+#include "ui/typed_changes.h"
 
 namespace irv {
 namespace {
@@ -200,20 +204,103 @@ TEST(NewSrt, NoPrintoutStillAdvancesTheCounter) {
   EXPECT_EQ(f.text("BAZA", 2, "pozycja"), "3");
 }
 
-TEST(NewSrt, ClosesAfterItsLifetimeWithoutSaving) {
+// Left untouched for its lifetime the window closes by itself, asking nothing and saving
+// nothing; with something typed it asks first, and "Nie" (the Enter default) keeps it open with
+// everything typed and its time started again.
+TEST(NewSrt, ClosesAfterItsLifetimeOnlyWithTheTypedValuesDroppedByTheUser) {
   NewSrtFixture f;
-  auto w = f.open({}, 50);
   EXPECT_EQ(f.open()->timer()->interval(), 600000);
+  auto idle = f.open({}, 50);
+  idle->show();
+  for (int i = 0; i < 100 && idle->isVisible(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(idle->isVisible());
+  EXPECT_EQ(idle->result(), QDialog::Rejected);
+  EXPECT_TRUE(f.prompts.questions().empty());
+
+  auto w = f.open({}, 50);
   NewSrtFixture::fill(*w);
   w->show();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
-  EXPECT_EQ(w->result(), QDialog::Rejected);
+  f.prompts.answer({false});
+  for (int i = 0; i < 100 && f.prompts.questions().empty(); ++i) QTest::qWait(20);
+  ASSERT_EQ(f.prompts.questions().size(), 1u);
+  const test::Shown q = f.prompts.questions().front();
+  EXPECT_EQ(q.text, ui::kQuestionDropTyped);
+  EXPECT_EQ(q.title, "Nowy środek trwały");
+  EXPECT_FALSE(q.default_yes);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->field(NewSrt::Field::nazwa)->text().toStdString(), "Drukarka");
+  EXPECT_TRUE(w->timer()->isActive());
+  f.prompts.answer({true});
+  for (int i = 0; i < 100 && w->isVisible(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(f.prompts.questions().size(), 2u);
   EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+}
+
+// Each key typed into a field, a kind chosen and a code taken from a dictionary start the
+// window's time again.
+TEST(NewSrt, TypingStartsTheTimeAgain) {
+  NewSrtFixture f;
+  constexpr int kLifetime = 3000;  // the timer may run 5 % late; the wait below is beyond that
+  auto w = f.open({}, kLifetime);
+  w->show();
+  const std::function<void()> touches[] = {
+      [&] { QTest::keyClicks(w->field(NewSrt::Field::nazwa), "S"); },
+      [&] { test::type_text(w->field(NewSrt::Field::podstawa1), QStringLiteral("FV 1/2024")); },
+      [&] { w->kind_option("PW")->click(); },
+      [&] { w->choose_krst(); },
+  };
+  for (std::size_t i = 0; i < std::size(touches); ++i) {
+    QTest::qWait(700);
+    ASSERT_LE(w->timer()->remainingTime(), kLifetime - 400) << i;
+    touches[i]();
+    EXPECT_GT(w->timer()->remainingTime(), kLifetime - 400) << i;
+  }
+}
+
+// Esc, "Koniec pracy" and the close box drop typed values only when the user says so: "Nie"
+// keeps the window with everything typed; an untouched window closes without a question.
+TEST(NewSrt, ClosingWithTypedValuesAsksFirst) {
+  struct Closer {
+    const char* name;
+    std::function<void(NewSrt&)> close;
+  };
+  const Closer closers[] = {
+      {"Esc", [](NewSrt& w) { QTest::keyClick(w.field(NewSrt::Field::nazwa), Qt::Key_Escape); }},
+      {"Koniec pracy", [](NewSrt& w) { w.end_button()->click(); }},
+      {"close box", [](NewSrt& w) { w.close(); }},
+  };
+  for (const Closer& c : closers) {
+    SCOPED_TRACE(c.name);
+    NewSrtFixture f;
+    auto untouched = f.open();
+    untouched->show();
+    c.close(*untouched);
+    EXPECT_FALSE(untouched->isVisible());
+    EXPECT_TRUE(f.prompts.questions().empty());
+
+    auto w = f.open();
+    w->show();
+    test::type_text(w->field(NewSrt::Field::nazwa), QStringLiteral("Wózek widłowy"));
+    f.prompts.answer({false});
+    c.close(*w);
+    ASSERT_EQ(f.prompts.questions().size(), 1u);
+    EXPECT_EQ(f.prompts.questions().back().text, ui::kQuestionDropTyped);
+    EXPECT_FALSE(f.prompts.questions().back().default_yes);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->field(NewSrt::Field::nazwa)->text(), QStringLiteral("Wózek widłowy"));
+    f.prompts.answer({true});
+    c.close(*w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(f.prompts.questions().size(), 2u);
+    EXPECT_EQ(f.access.reccount("BAZA"), 0u);
+  }
 }
 
 // Tab reads the form as it stands, the "?" buttons beside their codes; Enter in a field moves on
 // to what Tab reaches next and saves nothing, Enter on "Zapisz" saves; Esc closes it with nothing
-// written, whatever was typed.
+// written once the user agrees to drop what was typed.
 TEST(NewSrt, TabFollowsTheReadingOrderEnterMovesOnAndEscClosesWithoutSaving) {
   NewSrtFixture f;
   {
@@ -236,7 +323,9 @@ TEST(NewSrt, TabFollowsTheReadingOrderEnterMovesOnAndEscClosesWithoutSaving) {
   NewSrtFixture::fill(*w);
   w->show();
   EXPECT_TRUE(test::tab_order_follows_reading_order(w.get()));
+  f.prompts.answer({true});
   EXPECT_TRUE(test::escape_closes(w.get(), w->field(NewSrt::Field::nazwa)));
+  EXPECT_EQ(f.prompts.questions().size(), 1u);
   EXPECT_EQ(w->result(), QDialog::Rejected);
   EXPECT_EQ(f.access.reccount("BAZA"), 1u);
 }

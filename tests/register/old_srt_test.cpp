@@ -1,6 +1,7 @@
 // The card window under offscreen: the card shown in full, the January unlock by right-click for
 // a user with "O" (and nothing without it or in February), "Korekta BO" refused or opened with
-// BAZA's order kept, several windows on a moving BAZA, the lending button, Esc and the timer.
+// BAZA's order kept, several windows on a moving BAZA, the lending button, Esc and the timer, and
+// an unlocked value written however the window closes.
 #include "register/ui/old_srt.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "card_window_fixture.h"
 #include "data/schema.h"
@@ -112,6 +114,43 @@ TEST(OldSrt, JanuaryUnlockWritesTheOpeningValueOnLeavingTheField) {
   leave(w->unlockable(Unlockable::wart_umpo));
   EXPECT_EQ(f.stored(recno).wart_umpo, Money::from_zl(100));
   EXPECT_TRUE(f.prompts.shown.empty());
+}
+
+// A value unlocked and typed is written however the window closes before the field is left:
+// Esc, "Rezygnacja", the close box or its time running out.
+TEST(OldSrt, UnlockedValueIsWrittenWhenTheWindowClosesBeforeTheFieldIsLeft) {
+  struct Closer {
+    const char* name;
+    std::function<void(OldSrt&)> close;
+  };
+  const Closer closers[] = {
+      {"Esc", [](OldSrt& w) { QTest::keyClick(w.unlockable(Unlockable::wart_pd_bo), Qt::Key_Escape); }},
+      {"Rezygnacja", [](OldSrt& w) { w.close_button()->click(); }},
+      {"close box", [](OldSrt& w) { w.close(); }},
+      {"timer",
+       [](OldSrt& w) {
+         w.timer()->start(1);
+         for (int i = 0; i < 100 && w.isVisible(); ++i) QTest::qWait(10);
+       }},
+  };
+  for (const Closer& c : closers) {
+    SCOPED_TRACE(c.name);
+    OldSrtFixture f;
+    const std::uint32_t recno = f.card(7, {{"wart_pd_bk", Money::from_zl(5)}});
+    auto w = f.open(recno);
+    w->show();
+    QLineEdit* e = w->unlockable(Unlockable::wart_pd_bo);
+    right_click(e);
+    ASSERT_FALSE(e->isReadOnly());
+    e->selectAll();
+    QTest::keyClicks(e, "4321,5");
+    c.close(*w);
+    EXPECT_FALSE(w->isVisible());
+    const Card stored = f.stored(recno);
+    EXPECT_EQ(stored.wart_pd_bo, Money::from_grosze(432150));
+    EXPECT_EQ(stored.wart_pd_bk, Money());
+    EXPECT_TRUE(f.prompts.shown.empty());
+  }
 }
 
 TEST(OldSrt, RightClickDoesNothingWithoutTheRightOrOutsideJanuary) {

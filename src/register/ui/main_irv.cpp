@@ -33,6 +33,7 @@
 #include "ui/fields.h"
 #include "ui/grids.h"
 #include "ui/text.h"
+#include "ui/typed_changes.h"
 
 namespace irv {
 
@@ -146,6 +147,7 @@ void MainIrv::build_card_grid() {
   grid_ = make_grid(this, model_);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
+  grid_->viewport()->installEventFilter(this);
   const int widths[18] = {60, 240, 90, 55, 140, 200, 100, 50, 120, 50, 65, 80, 85, 60, 60, 150, 150, 200};
   for (int i = 0; i < 18; ++i) grid_->setColumnWidth(i, widths[i]);
   fit_headers(grid_);
@@ -358,7 +360,10 @@ QLayout* MainIrv::build_buttons() {
       b->setEnabled(false);
       b->setToolTip(QString::fromUtf8(s.missing));
     }
-    connect(b, &QPushButton::clicked, this, s.action);
+    // Every button but "Zapisz" leaves a correction, and its typed values go only with the user's word.
+    connect(b, &QPushButton::clicked, this, [this, id = s.id, action = s.action] {
+      if (id == Button::save || may_leave_correction()) (this->*action)();
+    });
     if (s.space_before) side->addSpacing(8);
     if (s.id == Button::end) side->addStretch();
     side->addWidget(b);
@@ -371,25 +376,36 @@ QLayout* MainIrv::build_buttons() {
 }
 
 void MainIrv::connect_signals() {
-  connect(button(Button::sort), &QPushButton::clicked, this, [this] { next_sort(); });
-  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { sort_by_header(s); });
+  // What moves the grid or reloads the card asks first during a correction with typed values.
+  connect(button(Button::sort), &QPushButton::clicked, this, [this] {
+    if (may_leave_correction()) next_sort();
+  });
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) {
+    if (may_leave_correction()) sort_by_header(s);
+  });
   connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { current_row_changed(); });
   connect(grid_, &QTableView::clicked, this, [this] { current_row_changed(); });
   connect(grid_, &QTableView::doubleClicked, this, [this] { open_card(); });
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     const QModelIndex i = grid_->indexAt(p);
-    if (i.isValid()) lend_or_return(i.row());
+    if (i.isValid() && may_leave_correction()) lend_or_return(i.row());
   });
   connect(button(Button::invoice), &QWidget::customContextMenuRequested, this, [this] { invoice_right_click(); });
   connect(button(Button::krst_q), &QPushButton::clicked, this, [this] { choose_krst(); });
   connect(button(Button::dzial_q), &QPushButton::clicked, this, [this] { choose_dzial(); });
-  connect(button(Button::print), &QPushButton::clicked, this, [this] { reprint(); });
-  connect(button(Button::delete_history), &QPushButton::clicked, this, [this] { delete_history(); });
+  connect(button(Button::print), &QPushButton::clicked, this, [this] {
+    if (may_leave_correction()) reprint();
+  });
+  connect(button(Button::delete_history), &QPushButton::clicked, this, [this] {
+    if (may_leave_correction()) delete_history();
+  });
   for (QTableView* g : {history_, write_offs_}) {
     connect(g, &QTableView::clicked, this, [this] { update_history_buttons(); });
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { update_history_buttons(); });
   }
-  connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { search(t); });
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (may_leave_correction()) search(t);
+  });
 }
 
 void MainIrv::focus_end_button() {
@@ -418,10 +434,32 @@ bool MainIrv::event(QEvent* e) {
 }
 
 bool MainIrv::eventFilter(QObject* o, QEvent* e) {
+  // A click in the grid is asked about before the grid moves, so that a refused one leaves its
+  // current row and its selection on the card being corrected.
+  if (o == grid_->viewport()) {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+      swallow_release_ = !may_leave_correction();
+      if (swallow_release_) return true;
+    } else if (t == QEvent::MouseButtonRelease && swallow_release_) {
+      swallow_release_ = false;
+      return true;
+    }
+  }
   if (o == grid_ && e->type() == QEvent::KeyPress) {
     const int k = static_cast<QKeyEvent*>(e)->key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
       open_card();
+      return true;
+    }
+    // During a typed correction the grid handles the key first, and a move it made is asked
+    // about only then: undone inside the grid's own handling, the move would leave its
+    // selection on the row refused.
+    if (!key_in_grid_ && correction_typed()) {
+      key_in_grid_ = true;
+      static_cast<QObject*>(grid_)->event(e);
+      key_in_grid_ = false;
+      current_row_changed();
       return true;
     }
   }
@@ -432,6 +470,10 @@ void MainIrv::closeEvent(QCloseEvent* e) {
   // The close box closes the register window only: the frame with its menu stays, from which
   // "1 - START - IRV" comes back and "Koniec pracy" or "Zakończenie pracy" end the program. With
   // no register window open the tables are closed, as the main loop keeps them.
+  if (!end_.ended() && !prepare_end()) {
+    e->ignore();
+    return;
+  }
   if (st_.main_obj == this) st_.main_obj = nullptr;
   if (!end_.ended()) ta_.close_all();
   e->accept();
@@ -472,12 +514,51 @@ void MainIrv::go_to_card(std::uint32_t rekord) {
 }
 
 void MainIrv::current_row_changed() {
-  if (loading_) return;
+  if (loading_ || key_in_grid_) return;
   const QModelIndex i = grid_->currentIndex();
   if (!i.isValid()) return;
   const std::uint32_t rekord = model_->recno_at(i.row());
-  if (rekord == 0 || !ta_.go(rekord, kBaza)) return;
+  if (rekord == 0 || (rekord == panel_.rekord && correction_typed())) return;
+  if (!may_leave_correction()) {
+    back_to_shown_card();
+    return;
+  }
+  if (!ta_.go(rekord, kBaza)) return;
   reload();
+}
+
+void MainIrv::back_to_shown_card() {
+  const int row = panel_.rekord ? model_->row_of(panel_.rekord) : -1;
+  loading_ = true;
+  if (row >= 0) grid_->setCurrentIndex(model_->index(row, std::max(0, grid_->currentIndex().column())));
+  loading_ = false;
+  if (row >= 0) (void)ta_.go(panel_.rekord, kBaza);
+}
+
+bool MainIrv::correction_typed() const {
+  if (mode_ != 'K') return false;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i]->text() != shown_[i]) return true;
+  }
+  return false;
+}
+
+bool MainIrv::may_leave_correction() {
+  if (!correction_typed()) return true;
+  QWidget* typing = focusWidget();
+  if (!ui::drop_typed_agreed(prompts_, "Korekta danych")) {
+    if (typing != nullptr) typing->setFocus();
+    return false;
+  }
+  reload();
+  return true;
+}
+
+bool MainIrv::close_card_windows() {
+  for (OldSrt* w : findChildren<OldSrt*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isVisible() && !w->close()) return false;
+  }
+  return true;
 }
 
 void MainIrv::reload() {
@@ -508,6 +589,7 @@ void MainIrv::fill_panel() {
       {Value::z_wartosc, &p.z_wartosc},      {Value::z_wart_pd, &p.z_wart_pd},   {Value::z_umorz, &p.z_umorz},
       {Value::umorz, &p.umorz},              {Value::wart_umpo, &p.wart_umpo},   {Value::pozostalo, &p.pozostalo}};
   for (const auto& [v, text] : texts) value_label(v)->setText(utf8_to_qstring(*text));
+  for (std::size_t i = 0; i < fields_.size(); ++i) shown_[i] = fields_[i]->text();
   for (QWidget* w : withdrawn_widgets_) w->setVisible(p.withdrawn);
   const bool out = p.has_card && !c.data_wyd.empty();
   holder_->setVisible(out);
@@ -814,7 +896,10 @@ void MainIrv::search(const QString& text) {
   }
 }
 
+bool MainIrv::prepare_end() { return may_leave_correction() && close_card_windows(); }
+
 void MainIrv::end_work() {
+  if (!prepare_end()) return;
   ta_.close_all();
   if (st_.main_obj == this) st_.main_obj = nullptr;
   end_.end_program(0);

@@ -5,6 +5,7 @@
 // leaves its button disabled with a tooltip that says what it will open.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -83,6 +84,7 @@ class MainIrv : public QWidget, public MainWindowHandle {
   ~MainIrv() override;
 
   void focus_end_button() override;
+  bool prepare_end() override;
 
   // The named operations.
   void build_grid();        // ends with a reload
@@ -164,6 +166,15 @@ class MainIrv : public QWidget, public MainWindowHandle {
   QPushButton* make_button(Button b, const char* caption, QWidget* parent);
   void fill_panel();
   void current_row_changed();
+  // The grid's current row back on the card the panel shows, without a reload.
+  void back_to_shown_card();
+  // In a correction with values typed and not saved: true once the user agrees to drop them (the
+  // card is then reloaded); false keeps the correction as it is. Always true otherwise.
+  bool may_leave_correction();
+  bool correction_typed() const;
+  // Closes the card windows opened from here before the tables close under them; false when one
+  // stays open.
+  bool close_card_windows();
   std::uint32_t current_recno() const;
   // The record of the card the panel shows (0: none), with BAZA put back on it for what opens
   // next: a card window may have moved BAZA since the panel was filled.
@@ -199,6 +210,12 @@ class MainIrv : public QWidget, public MainWindowHandle {
   std::array<QLineEdit*, static_cast<std::size_t>(Field::count)> fields_{};
   std::array<QLabel*, static_cast<std::size_t>(Value::count)> values_{};
   std::array<QPushButton*, static_cast<std::size_t>(Button::count)> buttons_{};
+  // What the panel's fields showed at the last reload, to tell a typed correction.
+  std::array<QString, static_cast<std::size_t>(Field::count)> shown_{};
+  // A click in the grid refused during a correction: its release is not the grid's either.
+  bool swallow_release_ = false;
+  // A key being handled by the grid during a correction: its move is asked about afterwards.
+  bool key_in_grid_ = false;
   // The caption, date and document of a withdrawal, shown only for a withdrawn card.
   std::vector<QWidget*> withdrawn_widgets_;
   // Last: it stops listening before the label it redraws goes.

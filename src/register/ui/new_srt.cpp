@@ -19,6 +19,7 @@
 #include "ui/fields.h"
 #include "ui/keyboard.h"
 #include "ui/text.h"
+#include "ui/typed_changes.h"
 
 namespace irv {
 
@@ -45,6 +46,7 @@ NewSrt::NewSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   lay->addWidget(build_document());
   lay->addLayout(build_bottom());
   set_defaults();
+  opening_contents_ = contents();
   connect_signals(lifetime_ms);
   // Enter moves on from field to field and presses the focused button: a card is never saved
   // half typed by an Enter meant for one field.
@@ -231,12 +233,34 @@ void NewSrt::connect_signals(int lifetime_ms) {
   connect(options_, &QPushButton::clicked, this, [this] {
     if (links_.opc_num) links_.opc_num();
   });
-  // The window closes by itself after its lifetime, whatever has been typed.
+  // The window closes by itself once it has stood untouched for its lifetime: every key typed
+  // into a field starts the time again, and typed values are dropped only as reject() allows.
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   timer_->setInterval(lifetime_ms);
   connect(timer_, &QTimer::timeout, this, [this] { reject(); });
+  for (QLineEdit* e : fields_) connect(e, &QLineEdit::textEdited, timer_, qOverload<>(&QTimer::start));
+  for (QRadioButton* b : kinds_) connect(b, &QRadioButton::clicked, timer_, qOverload<>(&QTimer::start));
   timer_->start();
+}
+
+std::vector<QString> NewSrt::contents() const {
+  std::vector<QString> out;
+  out.reserve(fields_.size() + 1);
+  for (const QLineEdit* e : fields_) out.push_back(e->text());
+  out.push_back(QString::fromLatin1(rodzaj_.c_str()));
+  return out;
+}
+
+bool NewSrt::typed() const { return contents() != opening_contents_; }
+
+void NewSrt::reject() {
+  if (typed() && !ui::drop_typed_agreed(prompts_, "Nowy środek trwały")) {
+    timer_->start();
+    return;
+  }
+  timer_->stop();
+  QDialog::reject();
 }
 
 QRadioButton* NewSrt::kind_option(const std::string& rodzaj) const {
@@ -265,6 +289,7 @@ void NewSrt::operation_date_changed() {
 
 void NewSrt::choose_krst() {
   const std::string code = links_.krst_dict ? links_.krst_dict() : get_krst(ta_, st_, prompts_, clock_, "1", this);
+  timer_->start();
   field(Field::krst)->setText(utf8_to_qstring(code));
   reg::MainRegister reg(ta_, st_, clock_);
   label(Label::krst_opis)->setText(code.empty() || reg.krst_description(code) == "błędny kod KRST"
@@ -275,6 +300,7 @@ void NewSrt::choose_krst() {
 void NewSrt::choose_dzial() {
   const std::string code =
       links_.dzial_dict ? links_.dzial_dict() : get_dzi(ta_, st_, prompts_, clock_, "1", this);
+  timer_->start();
   field(Field::dzial)->setText(utf8_to_qstring(code));
   reg::MainRegister reg(ta_, st_, clock_);
   const std::string opis = reg.dzial_description(code);

@@ -1,5 +1,6 @@
 // The window "Wprowadzanie nowego środka trwałego": the new card's fields with their defaults
-// and couplings, the save through reg::save_new_card, the OT printout and the 10-minute close.
+// and couplings, the save through reg::save_new_card, the OT printout and the 10-minute close,
+// which typing puts off. Nothing typed is dropped without the user's word.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/program_state.h"
@@ -55,6 +57,11 @@ class NewSrt : public QDialog {
   bool save();
   void choose_krst();
   void choose_dzial();
+  // Anything typed or chosen since the window opened.
+  bool typed() const;
+  // "Koniec pracy", Esc, the close box and the timer: with something typed, only when the user
+  // agrees to drop it; otherwise the window stays with everything typed and its time starts again.
+  void reject() override;
 
   QLineEdit* field(Field f) const { return fields_[static_cast<std::size_t>(f)]; }
   QLabel* label(Label l) const { return labels_[static_cast<std::size_t>(l)]; }
@@ -81,6 +88,8 @@ class NewSrt : public QDialog {
   void set_kind(const std::string& rodzaj);
   void set_start_month(int miesiac, int rok);
   void operation_date_changed();
+  // What the window shows, to compare with what it showed when it opened.
+  std::vector<QString> contents() const;
 
   data::TableAccess& ta_;
   ProgramState& st_;
@@ -99,6 +108,7 @@ class NewSrt : public QDialog {
   QPushButton* end_ = nullptr;
   QPushButton* options_ = nullptr;
   QTimer* timer_ = nullptr;
+  std::vector<QString> opening_contents_;
 };
 
 // Opens the window modally. Answers the saved card (pozycja 0 when nothing was saved).

@@ -314,6 +314,9 @@ void OldSrt::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  // However the window goes (Esc, "Rezygnacja", its time, the register window closing), a value
+  // unlocked and typed is written as leaving its field writes it: nothing is pending afterwards.
+  for (Unlockable u : kUnlockables) leave_unlocked(u);
   QWidget::closeEvent(e);
 }
 
