@@ -1,8 +1,12 @@
 #include "ui/report_print.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
 #include <QObject>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +14,7 @@
 
 #include "common/paths.h"
 #include "ui/report_render.h"
+#include "ui/window_size.h"
 
 namespace irv::report {
 
@@ -96,7 +101,28 @@ std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, co
   auto job = std::make_shared<Job>(Job{layout, rows, values});
   QObject::connect(dlg.get(), &QPrintPreviewDialog::paintRequested, dlg.get(),
                    [job](QPrinter* p) { render_report(job->layout, job->rows, job->values, *p); });
+  // Qt's preview leaves its tool bar to the mouse: the print button is put in the Tab chain and
+  // its action given the system's print key.
+  if (QAction* print = preview_print_action(*dlg)) {
+    print->setShortcut(QKeySequence::Print);
+    print->setShortcutContext(Qt::WindowShortcut);
+    print->setToolTip(print->text() + QStringLiteral(" (") + print->shortcut().toString(QKeySequence::NativeText) +
+                      QStringLiteral(")"));
+    for (QToolButton* b : dlg->findChildren<QToolButton*>()) {
+      if (b->defaultAction() == print) b->setFocusPolicy(Qt::StrongFocus);
+    }
+  }
   return dlg;
+}
+
+QAction* preview_print_action(const QPrintPreviewDialog& preview) {
+  // The action carries no name of its own; it is known by the caption Qt gives it, translated as
+  // Qt translates it.
+  const QString caption = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+  for (QAction* a : preview.findChildren<QAction*>()) {
+    if (a->text() == caption) return a;
+  }
+  return nullptr;
 }
 
 Status print_report(const Layout& layout, const RowList& rows, const ReportValues& values, QWidget* parent,
@@ -131,7 +157,7 @@ Status print_report(const Layout& layout, const RowList& rows, const ReportValue
     return Status::Ok();
   }
   auto dlg = make_print_preview(layout, rows, values, printer, parent);
-  dlg->resize(1000, 760);
+  ui::open_within(dlg.get(), QSize(1000, 760), ui::available_area(parent != nullptr ? parent : dlg.get()));
   // The preview accepts only after it has printed; closing it prints nothing.
   if (dlg->exec() == QDialog::Accepted) return Status::Ok();
   return Status::Error(Cond::cancelled, "Wydruk " + layout_name(layout), "przerwany przez użytkownika");

@@ -13,6 +13,7 @@
 #include "output/row_list.h"
 #include "ui/report_layout.h"
 
+class QAction;
 class QWidget;
 
 namespace irv::report {
@@ -49,10 +50,15 @@ Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValue
                     const std::string& pdf_path, int* pages = nullptr);
 
 // A print preview of the report, not yet shown, over a printer prepared for the layout. The
-// dialog keeps its own copy of the layout, rows and values; `printer` must outlive it.
+// dialog keeps its own copy of the layout, rows and values; `printer` must outlive it. Its print
+// button is reached with Tab (Space presses it) and Ctrl+P prints from anywhere in it.
 std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, const RowList& rows,
                                                         const ReportValues& values, QPrinter& printer,
                                                         QWidget* parent = nullptr);
+
+// The preview's own "Print" action (the one its print button carries); nullptr when the dialog
+// has none.
+QAction* preview_print_action(const QPrintPreviewDialog& preview);
 
 // Restores the process's current folder when it goes out of scope.
 class WorkingFolderGuard {

@@ -1,11 +1,13 @@
 // The main register window under offscreen: the card grid read through the tag on demand (model
 // checked by QAbstractItemModelTester, row numbers against the tag order), an empty register, a
 // card without history, a withdrawn card, the name sort without regard to case, card deletion
-// with and without the right, the correction save, the search, and a screenshot for a look.
+// with and without the right, the correction save and the question before typed values go, the
+// search, card windows closed before the tables, and the window on a 1366x768 screen.
 #include "register/ui/main_irv.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "common/codepage.h"
@@ -30,6 +33,7 @@
 #include "valuation/working_month.h"
 #include "support/qt/typing.h"
 #include "ui/typed_changes.h"
+#include "ui/window_size.h"
 
 namespace irv {
 namespace {
@@ -651,6 +655,24 @@ TEST(MainIrv, TabFollowsTheReadingOrderEscKeepsTheWindowAndEnterOpensTheCard) {
   EXPECT_EQ(opened, 1);
 }
 
+// The window opens at its size only as far as its screen has room: its frame stays inside the
+// screen's free area (down to what its layout needs).
+TEST(MainIrv, OpensWithinItsScreen) {
+  MainIrvFixture f;
+  f.card(1, "Alfa");
+  auto w = f.open();
+  w->show();
+  QApplication::processEvents();
+  const QRect area = ui::available_area(w.get());
+  const QSize room = area.size() - ui::kFrameAllowance;
+  EXPECT_LE(w->height(), std::max(room.height(), w->minimumSizeHint().height()));
+  EXPECT_LE(w->width(), std::max(room.width(), w->minimumSizeHint().width()));
+  EXPECT_GE(w->y(), area.top());
+  EXPECT_GE(w->x(), area.left());
+}
+
+// On a laptop's 1366x768 screen the whole window shows, frame and all: every button, the values
+// to "Pozostało", the lists with all their columns and rows of the card grid. A picture for a look.
 TEST(MainIrv, Screenshot) {
   MainIrvFixture f;
   f.add("DZ", {{"kod", std::string("ADM")}, {"nazwa_1", std::string("Administracja")}});
@@ -671,8 +693,21 @@ TEST(MainIrv, Screenshot) {
                   {"krst", std::string("491-0000-00")}, {"dzial", std::string("ADM")}});
   }
   auto w = f.open();
+  // Laid out as it opens on a laptop's 1366x768 screen with a task bar of 40 pixels.
+  const QRect laptop(0, 0, 1366, 728);
+  w->fit_to(laptop);
   w->show();
   QApplication::processEvents();
+  EXPECT_TRUE(laptop.contains(QRect(w->pos(), w->size() + ui::kFrameAllowance)))
+      << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
+  EXPECT_GE(w->height(), w->minimumSizeHint().height());
+  for (int b = 0; b < static_cast<int>(MainIrv::Button::count); ++b) {
+    const QPushButton* button = w->button(static_cast<MainIrv::Button>(b));
+    EXPECT_TRUE(w->rect().contains(QRect(button->mapTo(w.get(), QPoint(0, 0)), button->size())))
+        << button->text().toStdString();
+  }
+  // The panel below leaves the card grid rows enough to work in.
+  EXPECT_GE(w->grid()->viewport()->height() / w->grid()->verticalHeader()->defaultSectionSize(), 7);
   for (const QTableView* g : {w->grid(), w->history_grid(), w->write_off_grid()}) test::expect_headers_fit(g);
   // The card's lists show all their columns at the opening size; the card grid scrolls.
   for (const QTableView* g : {w->history_grid(), w->write_off_grid()}) test::expect_headers_visible(g);

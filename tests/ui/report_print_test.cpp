@@ -1,12 +1,14 @@
 // The report engine, printed to PDF and read back with poppler's pdftotext; the preview grabbed
-// to a picture under the offscreen platform.
+// to a picture under the offscreen platform and worked from the keyboard.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QPrintDialog>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,8 @@
 #include "ui/report_layouts.h"
 #include "ui/report_print.h"
 #include "ui/report_render.h"
+#include "support/qt/keyboard_checks.h"
+#include "support/qt/modal.h"
 #include "support/temp_dir.h"
 
 namespace irv::report {
@@ -474,6 +478,49 @@ TEST(ReportPrintTest, PreviewShowsThePages) {
   EXPECT_GT(white, shot.width() * shot.height() / 40);
   EXPECT_GT(dark, 50);
   dlg->reject();
+}
+
+// The preview works from the keyboard: Tab reaches its print button, and Ctrl+P, pressed
+// anywhere in it, opens the printer dialog; accepted, it prints (here into a PDF file) and the
+// preview closes as printed.
+TEST(ReportPrintTest, PreviewPrintsFromTheKeyboard) {
+  test::TempDir dir;
+  const std::string pdf = dir.str() + "/podglad.pdf";
+  RowList list = cards(3);
+  QPrinter printer(QPrinter::HighResolution);
+  auto dlg = make_print_preview(lista_wzor(), list, values(), printer);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  dlg->resize(1000, 760);  // as print_report opens it: the whole tool bar shows
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  QAction* print = preview_print_action(*dlg);
+  ASSERT_NE(print, nullptr);
+  QToolButton* button = nullptr;
+  for (QToolButton* b : dlg->findChildren<QToolButton*>()) {
+    if (b->defaultAction() == print) button = b;
+  }
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  QWidget* start = QApplication::focusWidget();
+  ASSERT_NE(start, nullptr);
+  QWidget* at = start;
+  const int focusable = static_cast<int>(dlg->findChildren<QWidget*>().size());
+  for (int i = 0; i < focusable && at != button; ++i) at = test::press_key_in(at, Qt::Key_Tab);
+  EXPECT_EQ(at, button) << "Tab never reaches the print button";
+
+  bool asked = false;
+  test::when_modal<QPrintDialog>([&](QPrintDialog& d) {
+    asked = true;
+    d.accept();
+  });
+  test::press_key_in(start, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_FALSE(dlg->isVisible());
+  const std::vector<std::string> pages = pdf_pages(pdf);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_NE(pages.front().find("Biurko dębowe nr 2"), std::string::npos);
 }
 
 // Without a PDF folder the preview opens (or, without preview, the printer dialog); closing it

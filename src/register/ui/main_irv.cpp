@@ -34,6 +34,7 @@
 #include "ui/grids.h"
 #include "ui/text.h"
 #include "ui/typed_changes.h"
+#include "ui/window_size.h"
 
 namespace irv {
 
@@ -72,7 +73,6 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
     : QWidget(parent, Qt::Window), ta_(ta), st_(st), prompts_(prompts), clock_(clock), end_(end),
       links_(std::move(links)), reg_(ta, st, clock) {
   setAttribute(Qt::WA_DeleteOnClose, false);
-  resize(1280, 860);
 
   QLayout* top = build_top_line();
   build_card_grid();
@@ -104,7 +104,10 @@ MainIrv::MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   show_month();
   // A document or a report that found the month moved by another station takes it into the state.
   month_watch_ = MonthListeners::listen(st_.month_listeners, [this] { show_month(); });
+  fit_to(ui::available_area(this));
 }
+
+void MainIrv::fit_to(const QRect& available) { ui::open_within(this, QSize(1280, 860), available); }
 
 MainIrv::~MainIrv() {
   if (st_.main_obj == this) st_.main_obj = nullptr;
@@ -158,6 +161,7 @@ QWidget* MainIrv::build_panel() {
   auto* panel = new QGroupBox(this);
   auto* form = new QGridLayout(panel);
   form->setVerticalSpacing(2);
+  form->setContentsMargins(8, 4, 8, 4);  // tight, as every pixel of height goes to the card grid
   auto edit = [&](Field f, int row, int col, int span) {
     auto* e = new QLineEdit(panel);
     field_slot(f) = e;
@@ -222,6 +226,7 @@ QWidget* MainIrv::build_values() {
   auto* values = new QGroupBox(this);
   auto* vf = new QGridLayout(values);
   vf->setVerticalSpacing(2);
+  vf->setContentsMargins(8, 4, 8, 4);
   auto caption = [&](const char* text, int row, int col) {
     auto* l = new QLabel(QString::fromUtf8(text), values);
     vf->addWidget(l, row, col);
@@ -249,10 +254,12 @@ QWidget* MainIrv::build_values() {
   value(Value::wart_pocz, v, 1);
   caption("z dnia:", v, 2);
   value(Value::z_dnia, v++, 3);
-  caption("podstawa:", v, 0);
-  value(Value::podstawa1, v++, 1);
+  // The basis beside the depreciable value rather than on a row of its own: on a laptop's screen
+  // every row here is a row fewer of the card grid.
   caption("Podlega umorzeniu", v, 0);
-  value(Value::wart_pdum, v++, 1);
+  value(Value::wart_pdum, v, 1);
+  caption("podstawa:", v, 2);
+  value(Value::podstawa1, v++, 3)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   caption("Wartość", v, 1)->setAlignment(Qt::AlignRight);
   caption("Podl.umorz.", v, 2)->setAlignment(Qt::AlignRight);
   caption("Umorzenia", v++, 3)->setAlignment(Qt::AlignRight);

@@ -24,6 +24,7 @@
 #include "valuation/card.h"
 
 class QLabel;
+class QRect;
 class QLayout;
 class QLineEdit;
 class QPushButton;
@@ -85,6 +86,9 @@ class MainIrv : public QWidget, public MainWindowHandle {
 
   void focus_end_button() override;
   bool prepare_end() override;
+  // The window's size and place for a screen whose free area is `available`: as wide and tall as
+  // it would like, within that area. The window opens so on its own screen.
+  void fit_to(const QRect& available);
 
   // The named operations.
   void build_grid();        // ends with a reload
