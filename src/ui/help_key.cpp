@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace irv::ui {
@@ -67,9 +69,22 @@ QString default_guide_folder() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("podrecznik"));
 }
 
-HelpKey::HelpKey(QString guide_folder, Opener open, std::function<void(const QString&)> missing,
-                 QObject* parent)
-    : QObject(parent), guide_folder_(std::move(guide_folder)), open_(std::move(open)), missing_(std::move(missing)) {}
+QString help_redirect_page(const QUrl& target) {
+  // Percent-encoded, the address holds no quote, angle bracket or backslash to escape.
+  const QString to = QString::fromLatin1(target.toEncoded());
+  return QStringLiteral(
+             "<!DOCTYPE html>\n<html lang=\"pl\"><head><meta charset=\"utf-8\">\n"
+             "<meta http-equiv=\"refresh\" content=\"0; url=%1\">\n"
+             "<title>Kelmor-IRV — podręcznik użytkownika</title>\n"
+             "<script>window.location.replace(\"%1\");</script>\n"
+             "</head><body><p><a href=\"%1\">Podręcznik użytkownika</a></p></body></html>\n")
+      .arg(to);
+}
+
+HelpKey::HelpKey(QString guide_folder, Opener open, Prompts& prompts, QObject* parent)
+    : QObject(parent), guide_folder_(std::move(guide_folder)), open_(std::move(open)), prompts_(prompts) {}
+
+HelpKey::~HelpKey() = default;
 
 bool HelpKey::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
@@ -83,17 +98,36 @@ bool HelpKey::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+QUrl HelpKey::address_for(const QString& anchor) {
+  const QUrl guide = help_url(guide_folder_, anchor);
+  if (anchor.isEmpty()) return guide;
+  if (pages_ == nullptr) pages_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/irv-podrecznik-XXXXXX"));
+  if (!pages_->isValid()) return guide;
+  QFile page(pages_->filePath(anchor + QStringLiteral(".html")));
+  if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)) return guide;
+  const QByteArray text = help_redirect_page(guide).toUtf8();
+  if (page.write(text) != text.size()) return guide;
+  page.close();
+  return QUrl::fromLocalFile(page.fileName());
+}
+
 void HelpKey::open_for(const QWidget* window) {
   const QString file = QDir(guide_folder_).filePath(QString::fromLatin1(kGuideFile));
   if (!QFileInfo(file).isFile()) {
-    if (missing_) missing_(file);
+    prompts_.message("Podręcznik użytkownika nie jest zainstalowany (brak pliku " +
+                         QDir::toNativeSeparators(file).toStdString() + ").",
+                     kHelpTitle, 0, Icon::exclamation);
     return;
   }
   // Message boxes and the status window have no section: the window that asked them has.
   while (window != nullptr && help_anchor_for(window).isEmpty() && window->parentWidget() != nullptr)
     window = window->parentWidget()->window();
   const QString anchor = window != nullptr ? help_anchor_for(window) : QString();
-  open_(help_url(guide_folder_, anchor));
+  if (open_(address_for(anchor))) return;
+  prompts_.message("Nie znalazłem przeglądarki internetowej, w której mógłbym otworzyć podręcznik.\n"
+                   "Podręcznik można przeczytać w dowolnej przeglądarce: plik " +
+                       QDir::toNativeSeparators(file).toStdString() + ".",
+                   kHelpTitle, 0, Icon::exclamation);
 }
 
 }  // namespace irv::ui

@@ -8,7 +8,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+#include "common/prompts.h"
+
+class QTemporaryDir;
 class QWidget;
 
 namespace irv::ui {
@@ -29,24 +33,36 @@ QStringList help_anchors();
 // file:…/podrecznik/podrecznik.html beside the program, with the anchor when one is given.
 QUrl help_url(const QString& guide_folder, const QString& anchor);
 
+inline constexpr const char* kHelpTitle = "Podręcznik";
+
+// A small page that sends the browser on to `target` (the guide at a section). Browsers are given
+// this page rather than the section's address itself: the Windows shell and xdg-open hand a file
+// on to the browser without the part after "#", and the guide would open at its start.
+QString help_redirect_page(const QUrl& target);
+
 // Installed on the application: F1 pressed anywhere opens the guide for the active window
-// through `open` (the system's browser in the program; a recorder in tests). A guide that is not
-// installed is told through `missing`.
+// through `open` (the system's browser in the program; a recorder in tests), which answers false
+// when nothing could open it. A guide that is not installed, or a system without a browser, is
+// told through `prompts`.
 class HelpKey : public QObject {
  public:
   using Opener = std::function<bool(const QUrl&)>;
-  HelpKey(QString guide_folder, Opener open, std::function<void(const QString& path)> missing,
-          QObject* parent = nullptr);
+  HelpKey(QString guide_folder, Opener open, Prompts& prompts, QObject* parent = nullptr);
+  ~HelpKey() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void open_for(const QWidget* window);
+  // The address to hand to the browser for the guide at `anchor`: a redirecting page in a folder
+  // of this run, or the guide's own address when there is no section or no page could be written.
+  QUrl address_for(const QString& anchor);
 
   QString guide_folder_;
   Opener open_;
-  std::function<void(const QString&)> missing_;
+  Prompts& prompts_;
+  std::unique_ptr<QTemporaryDir> pages_;
 };
 
 // The folder "podrecznik" beside the program.

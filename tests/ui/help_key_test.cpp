@@ -1,17 +1,22 @@
 // F1 opens the guide at the section of the window where it was pressed: from a field of the
 // window, from a message box the window asked (the asking window's section), at the start of the
-// guide for a window without a section, and not at all (but told) when the guide is missing.
+// guide for a window without a section, through a page that leads the browser to the section,
+// and not at all (but told) when the guide is missing or no browser opens it.
 #include "ui/help_key.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
 namespace irv {
@@ -47,13 +52,27 @@ TEST(HelpKey, EverySectionIsInTheGuide) {
     EXPECT_TRUE(text.contains(QStringLiteral("<a id=\"%1\"></a>").arg(a))) << a.toStdString();
 }
 
+// The section an opened address leads to: the fragment of the address the redirecting page sends
+// the browser on to (or of the address itself, when it is the guide).
+QString section_of(const QUrl& opened) {
+  if (opened.fileName() == QStringLiteral("podrecznik.html")) return opened.fragment();
+  QFile page(opened.toLocalFile());
+  if (!page.open(QIODevice::ReadOnly)) return QStringLiteral("<no page %1>").arg(opened.toString());
+  const QString text = QString::fromUtf8(page.readAll());
+  static const QRegularExpression refresh(QStringLiteral("http-equiv=\"refresh\" content=\"0; url=([^\"]+)\""));
+  const QRegularExpressionMatch m = refresh.match(text);
+  if (!m.hasMatch()) return QStringLiteral("<no redirect>");
+  const QUrl target = QUrl::fromEncoded(m.captured(1).toLatin1());
+  if (target.fileName() != QStringLiteral("podrecznik.html")) return QStringLiteral("<elsewhere>");
+  return target.fragment();
+}
+
 TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   test::TempDir dir;
   const QString folder = QString::fromStdString(dir.str());
   std::vector<QUrl> opened;
-  std::vector<QString> missing;
-  ui::HelpKey key(folder, [&](const QUrl& u) { opened.push_back(u); return true; },
-                  [&](const QString& p) { missing.push_back(p); });
+  test::ScriptedPrompts prompts;
+  ui::HelpKey key(folder, [&](const QUrl& u) { opened.push_back(u); return true; }, prompts);
   qApp->installEventFilter(&key);
 
   MainIrv window;
@@ -64,7 +83,9 @@ TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
 
   // No guide installed: told, nothing opened.
   QTest::keyClick(field, Qt::Key_F1);
-  ASSERT_EQ(missing.size(), 1u);
+  ASSERT_EQ(prompts.messages().size(), 1u);
+  EXPECT_TRUE(prompts.has_message("Podręcznik użytkownika nie jest zainstalowany"));
+  EXPECT_EQ(prompts.last_message().title, "Podręcznik");
   EXPECT_TRUE(opened.empty());
 
   QFile f(folder + QStringLiteral("/podrecznik.html"));
@@ -72,7 +93,7 @@ TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   f.close();
   QTest::keyClick(field, Qt::Key_F1);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened.back().fragment(), QStringLiteral("main_irv"));
+  EXPECT_EQ(section_of(opened.back()), QStringLiteral("main_irv"));
   EXPECT_FALSE(field->text().contains(QLatin1Char('\x1b')));
 
   // A box the window asked: the window's section.
@@ -82,7 +103,7 @@ TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   box_field->setFocus();
   QTest::keyClick(box_field, Qt::Key_F1);
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_EQ(opened.back().fragment(), QStringLiteral("main_irv"));
+  EXPECT_EQ(section_of(opened.back()), QStringLiteral("main_irv"));
 
   // A window the guide does not know: its start.
   QDialog other;
@@ -91,7 +112,69 @@ TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   other_field->setFocus();
   QTest::keyClick(other_field, Qt::Key_F1);
   ASSERT_EQ(opened.size(), 3u);
-  EXPECT_TRUE(opened.back().fragment().isEmpty());
+  EXPECT_TRUE(section_of(opened.back()).isEmpty());
+  EXPECT_EQ(prompts.messages().size(), 1u);
+  qApp->removeEventFilter(&key);
+}
+
+// Whatever the system does with the part of an address after "#" (the Windows shell and xdg-open
+// drop it for a file), the browser is handed an address without one, and the page there sends it
+// on to the section. A folder with blanks and Polish letters reaches the browser encoded.
+TEST(HelpKey, TheBrowserIsHandedNoSectionMarkButAPageThatLeadsToIt) {
+  test::TempDir dir;
+  const QString folder = QString::fromStdString(dir.str()) + QStringLiteral("/Księgowość 2024/podrecznik");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile guide(folder + QStringLiteral("/podrecznik.html"));
+  ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+  guide.close();
+  std::vector<QUrl> opened;
+  test::ScriptedPrompts prompts;
+  ui::HelpKey key(folder, [&](const QUrl& u) { opened.push_back(u); return true; }, prompts);
+  qApp->installEventFilter(&key);
+  for (const char* anchor : {"old_srt", "irv_rap"}) {
+    QWidget window;
+    window.setProperty(ui::kHelpSectionProperty, QString::fromLatin1(anchor));
+    auto* field = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F1);
+    ASSERT_FALSE(opened.empty());
+    const QUrl url = opened.back();
+    EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+    EXPECT_FALSE(url.hasFragment()) << url.toString().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+    EXPECT_EQ(section_of(url), QString::fromLatin1(anchor));
+    QFile page(url.toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QString::fromLatin1(ui::help_url(folder, anchor).toEncoded())));
+  }
+  EXPECT_TRUE(prompts.shown.empty());
+  qApp->removeEventFilter(&key);
+}
+
+// With no program to open it (no browser), the user is told where the guide is.
+TEST(HelpKey, NoBrowserIsTold) {
+  test::TempDir dir;
+  const QString folder = QString::fromStdString(dir.str());
+  QFile guide(folder + QStringLiteral("/podrecznik.html"));
+  ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+  guide.close();
+  test::ScriptedPrompts prompts;
+  int tries = 0;
+  ui::HelpKey key(folder, [&](const QUrl&) { ++tries; return false; }, prompts);
+  qApp->installEventFilter(&key);
+  MainIrv window;
+  auto* field = new QLineEdit(&window);
+  (new QVBoxLayout(&window))->addWidget(field);
+  window.show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_F1);
+  EXPECT_EQ(tries, 1);
+  ASSERT_EQ(prompts.messages().size(), 1u);
+  EXPECT_TRUE(prompts.has_message("Nie znalazłem przeglądarki internetowej"));
+  EXPECT_TRUE(prompts.has_message(QDir::toNativeSeparators(guide.fileName()).toStdString()));
+  EXPECT_EQ(prompts.last_message().title, "Podręcznik");
   qApp->removeEventFilter(&key);
 }
 

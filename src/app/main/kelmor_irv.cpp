@@ -1,7 +1,6 @@
 // Entry point of the desktop program; the start-up lives in app/.
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
 
 #include "app/application.h"
 #include "ui/access_letters.h"
@@ -17,13 +16,9 @@ int main(int argc, char** argv) {
   // a moment during the start-up).
   QApplication::setQuitOnLastWindowClosed(false);
   irv::ui::install_qt_translations(app);
+  irv::QtPrompts help_prompts;
   irv::ui::HelpKey help(
-      irv::ui::default_guide_folder(), [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-      [](const QString& path) {
-        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Podręcznik"),
-                                 QStringLiteral("Podręcznik użytkownika nie jest zainstalowany (brak pliku %1).")
-                                     .arg(path));
-      });
+      irv::ui::default_guide_folder(), [](const QUrl& url) { return QDesktopServices::openUrl(url); }, help_prompts);
   app.installEventFilter(&help);
   // Every button and check box of every window reachable with Alt and its letter.
   irv::ui::AccessLetters letters;
