@@ -9,6 +9,7 @@
 namespace irv::ui {
 
 QSize opening_size(QSize wanted, QSize minimum, const QRect& available) {
+  if (!available.isValid()) return wanted.expandedTo(minimum);
   const QSize room = available.size() - kFrameAllowance;
   return wanted.boundedTo(room).expandedTo(minimum);
 }

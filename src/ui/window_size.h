@@ -13,7 +13,8 @@ namespace irv::ui {
 // tell before the window is shown.
 inline constexpr QSize kFrameAllowance{16, 40};
 
-// The contents' size: `wanted` bounded by `available` less the frame, but not below `minimum`.
+// The contents' size: `wanted` bounded by `available` less the frame (when a screen is known),
+// but not below `minimum`.
 QSize opening_size(QSize wanted, QSize minimum, const QRect& available);
 
 // The free area of the screen `window` opens on (the primary screen when it has none yet).
