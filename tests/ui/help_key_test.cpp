@@ -67,6 +67,21 @@ QString section_of(const QUrl& opened) {
   return target.fragment();
 }
 
+// An empty guide in the folder: F1 finds the guide installed.
+void install_guide(const QString& folder) {
+  QFile guide(folder + QStringLiteral("/podrecznik.html"));
+  ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+}
+
+// `window` shown with one field, which has the focus; answers the field.
+QLineEdit* show_with_field(QWidget& window) {
+  auto* field = new QLineEdit(&window);
+  (new QVBoxLayout(&window))->addWidget(field);
+  window.show();
+  field->setFocus();
+  return field;
+}
+
 TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   test::TempDir dir;
   const QString folder = QString::fromStdString(dir.str());
@@ -76,10 +91,7 @@ TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   qApp->installEventFilter(&key);
 
   MainIrv window;
-  auto* field = new QLineEdit(&window);
-  (new QVBoxLayout(&window))->addWidget(field);
-  window.show();
-  field->setFocus();
+  QLineEdit* field = show_with_field(window);
 
   // No guide installed: told, nothing opened.
   QTest::keyClick(field, Qt::Key_F1);
@@ -88,9 +100,7 @@ TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   EXPECT_EQ(prompts.last_message().title, "Podręcznik");
   EXPECT_TRUE(opened.empty());
 
-  QFile f(folder + QStringLiteral("/podrecznik.html"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.close();
+  install_guide(folder);
   QTest::keyClick(field, Qt::Key_F1);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(section_of(opened.back()), QStringLiteral("main_irv"));
@@ -124,9 +134,7 @@ TEST(HelpKey, TheBrowserIsHandedNoSectionMarkButAPageThatLeadsToIt) {
   test::TempDir dir;
   const QString folder = QString::fromStdString(dir.str()) + QStringLiteral("/Księgowość 2024/podrecznik");
   ASSERT_TRUE(QDir().mkpath(folder));
-  QFile guide(folder + QStringLiteral("/podrecznik.html"));
-  ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
-  guide.close();
+  install_guide(folder);
   std::vector<QUrl> opened;
   test::ScriptedPrompts prompts;
   ui::HelpKey key(folder, [&](const QUrl& u) { opened.push_back(u); return true; }, prompts);
@@ -134,11 +142,7 @@ TEST(HelpKey, TheBrowserIsHandedNoSectionMarkButAPageThatLeadsToIt) {
   for (const char* anchor : {"old_srt", "irv_rap"}) {
     QWidget window;
     window.setProperty(ui::kHelpSectionProperty, QString::fromLatin1(anchor));
-    auto* field = new QLineEdit(&window);
-    (new QVBoxLayout(&window))->addWidget(field);
-    window.show();
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_F1);
+    QTest::keyClick(show_with_field(window), Qt::Key_F1);
     ASSERT_FALSE(opened.empty());
     const QUrl url = opened.back();
     EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
@@ -157,23 +161,17 @@ TEST(HelpKey, TheBrowserIsHandedNoSectionMarkButAPageThatLeadsToIt) {
 TEST(HelpKey, NoBrowserIsTold) {
   test::TempDir dir;
   const QString folder = QString::fromStdString(dir.str());
-  QFile guide(folder + QStringLiteral("/podrecznik.html"));
-  ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
-  guide.close();
+  install_guide(folder);
   test::ScriptedPrompts prompts;
   int tries = 0;
   ui::HelpKey key(folder, [&](const QUrl&) { ++tries; return false; }, prompts);
   qApp->installEventFilter(&key);
   MainIrv window;
-  auto* field = new QLineEdit(&window);
-  (new QVBoxLayout(&window))->addWidget(field);
-  window.show();
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_F1);
+  QTest::keyClick(show_with_field(window), Qt::Key_F1);
   EXPECT_EQ(tries, 1);
   ASSERT_EQ(prompts.messages().size(), 1u);
   EXPECT_TRUE(prompts.has_message("Nie znalazłem przeglądarki internetowej"));
-  EXPECT_TRUE(prompts.has_message(QDir::toNativeSeparators(guide.fileName()).toStdString()));
+  EXPECT_TRUE(prompts.has_message(QDir::toNativeSeparators(folder + QStringLiteral("/podrecznik.html")).toStdString()));
   EXPECT_EQ(prompts.last_message().title, "Podręcznik");
   qApp->removeEventFilter(&key);
 }
