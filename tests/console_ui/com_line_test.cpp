@@ -131,16 +131,16 @@ TEST_F(ComLineTest, CommandsGoToTheLogAndTheFieldsList) {
   ComLine w(access, st, clock, prompts, hooks(true));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Wiersz poleceń"));
   w.show();
-  QTRY_VERIFY(w.confirmed());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.confirmed(); }));
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(test::tab_order_follows_reading_order(&w));
   type_and_run(w, QStringLiteral("USE DZ"));
   type_and_run(w, QStringLiteral("LIST kod"));
-  QTRY_VERIFY(!w.running());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   // Enter in the field runs the command too.
   QTest::keyClicks(w.command_field()->lineEdit(), QStringLiteral("COUNT"));
   QTest::keyClick(w.command_field()->lineEdit(), Qt::Key_Return);
-  QTRY_VERIFY(!w.running());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   const QString log = w.log()->toPlainText();
   EXPECT_TRUE(log.startsWith(QStringLiteral("USE DZ\nOtwarto DZIALY jako DZ"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("LIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
@@ -168,7 +168,7 @@ TEST_F(ComLineTest, EscStopsALongCommandAndThenClosesTheWindow) {
   }
   ComLine w(access, st, clock, prompts, hooks(true));
   w.show();
-  QTRY_VERIFY(w.confirmed());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.confirmed(); }));
   type_and_run(w, QStringLiteral("USE DZ"));
   type_and_run(w, QStringLiteral("LIST kod"));
   EXPECT_TRUE(w.running());
@@ -192,12 +192,12 @@ TEST_F(ComLineTest, EnterRunsExactlyWhatIsTyped) {
   }
   ComLine w(access, st, clock, prompts, hooks(true));
   w.show();
-  QTRY_VERIFY(w.confirmed());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.confirmed(); }));
   QLineEdit* line = w.command_field()->lineEdit();
   const auto type_and_enter = [&](const QString& text) {
     QTest::keyClicks(line, text);
     QTest::keyClick(line, Qt::Key_Return);
-    QTRY_VERIFY(!w.running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   };
   type_and_enter(QStringLiteral("USE DZ"));
   type_and_enter(QStringLiteral("DELETE NEXT 3"));
@@ -214,7 +214,7 @@ TEST_F(ComLineTest, EnterRunsExactlyWhatIsTyped) {
   type_and_enter(QStringLiteral("? \"abc\""));
   QTest::keyClicks(line, QStringLiteral("? \"ABC\""));
   QTest::mouseClick(w.run_button(), Qt::LeftButton);
-  QTRY_VERIFY(!w.running());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   EXPECT_EQ(w.history().last(), QStringLiteral("? \"ABC\""));
   EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("? \"ABC\"\nABC"))) << w.log()->toPlainText().toStdString();
 }
@@ -224,12 +224,12 @@ TEST_F(ComLineTest, EnterRunsExactlyWhatIsTyped) {
 TEST_F(ComLineTest, CtrlSpaceCompletesWithACommandRunBefore) {
   ComLine w(access, st, clock, prompts, hooks(true));
   w.show();
-  QTRY_VERIFY(w.confirmed());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.confirmed(); }));
   QLineEdit* line = w.command_field()->lineEdit();
   for (const char* c : {"USE DZ", "LIST kod", "LIST"}) {
     QTest::keyClicks(line, QString::fromUtf8(c));
     QTest::keyClick(line, Qt::Key_Return);
-    QTRY_VERIFY(!w.running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   }
   const QString before = w.log()->toPlainText();
   QTest::keyClicks(line, QStringLiteral("li"));
@@ -249,7 +249,7 @@ TEST_F(ComLineTest, CtrlSpaceCompletesWithACommandRunBefore) {
   complete();
   EXPECT_EQ(line->text(), QStringLiteral("LIST kod"));
   QTest::keyClick(line, Qt::Key_Return);
-  QTRY_VERIFY(!w.running());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   EXPECT_EQ(w.history().last(), QStringLiteral("LIST kod"));
   EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("Pokazano rekordów: 3.\nLIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
       << w.log()->toPlainText().toStdString();
@@ -258,7 +258,7 @@ TEST_F(ComLineTest, CtrlSpaceCompletesWithACommandRunBefore) {
 TEST_F(ComLineTest, WithoutThePasswordTheWindowClosesItselfAndRunsNothing) {
   ComLine w(access, st, clock, prompts, hooks(false));
   w.show();
-  QTRY_VERIFY(!w.isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }));
   EXPECT_FALSE(w.confirmed());
   EXPECT_EQ(w.result(), QDialog::Rejected);
   type_and_run(w, QStringLiteral("USE DZ"));
@@ -294,7 +294,7 @@ TEST_F(ComLineTest, TheRealPromptDecidesWhetherTheWindowStaysOpen) {
       activated_during_prompt = w.isActiveWindow();
     });
     w.show();
-    QTRY_VERIFY(w.confirmed() || !w.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.confirmed() || !w.isVisible(); }));
     EXPECT_TRUE(activated_during_prompt);
     QTest::qWait(50);
     EXPECT_EQ(w.confirmed(), c.stays_open);

@@ -309,7 +309,7 @@ TEST(GetUsersWithoutTable, ClosesShortlyAfterTheMessage) {
   EXPECT_EQ(s.prompts.last_message().text, "Nie udało się otworzyć pliku haseł w lokalizacji: " + empty.str());
   EXPECT_EQ(s.prompts.last_message().title, "Nic z tego...");
   EXPECT_TRUE(w.isVisible());
-  QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
 }
 
 }  // namespace
