@@ -153,6 +153,19 @@ class PosixEnv final : public Env {
     struct stat sb {};
     return ::stat(path.c_str(), &sb) == 0;
   }
+  Status sync_folder(const std::string& folder) override {
+    const std::string ctx = "zapis na dysk folderu " + folder;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno_status(errno, ctx);
+    int r = 0;
+    while ((r = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    const int e = errno;
+    ::close(fd);
+    // A file system that cannot force a folder (some network shares) keeps its names as it can.
+    if (r != 0 && e != EINVAL && e != ENOTSUP) return errno_status(e, ctx);
+    return Status::Ok();
+  }
 };
 
 #endif
@@ -277,6 +290,32 @@ Status FaultEnv::rename(const std::string& from, const std::string& to) {
   return base_->rename(from, to);
 }
 
+Status FaultEnv::sync_folder(const std::string& folder) {
+  Status s = tick("zapis na dysk folderu", folder, true);
+  if (!s.ok()) return s;
+  return base_->sync_folder(folder);
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t p = path.find_last_of("/\\");
+  if (p == std::string::npos) return ".";
+  // The root keeps its separator ("/", "c:\\").
+  if (p == 0 || path[p - 1] == ':') return path.substr(0, p + 1);
+  return path.substr(0, p);
+}
+
+Status rename_durably(Env* env, const std::string& from, const std::string& to) {
+  Status s = env->rename(from, to);
+  if (s.ok()) s = env->sync_folder(folder_of(to));
+  return s;
+}
+
+Status remove_durably(Env* env, const std::string& path) {
+  Status s = env->remove(path);
+  if (s.ok()) s = env->sync_folder(folder_of(path));
+  return s;
+}
+
 Status write_whole_file(Env* env, const std::string& path, std::string_view bytes) {
   if (env == nullptr) env = Env::posix();
   const std::string tmp = path + ".$NW";
@@ -290,6 +329,8 @@ Status write_whole_file(Env* env, const std::string& path, std::string_view byte
     env->remove(tmp).ignore();
     return Status::Error(s.cond(), "zapis pliku " + path, s.detail());
   }
+  // The new file is in place; it stays there through a power cut once the folder is forced.
+  if (!(s = env->sync_folder(folder_of(path))).ok()) return Status::Error(s.cond(), "zapis pliku " + path, s.detail());
   return Status::Ok();
 }
 
@@ -306,7 +347,8 @@ Status replace_open_file(Env* env, const std::string& from, const std::string& t
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
-  if (s.ok() || !let_go) return s;
+  if (s.ok()) return env->sync_folder(folder_of(to));
+  if (!let_go) return s;
   // The old file is whole: take it back as it was held.
   std::unique_ptr<File> back;
   Status r = env->open(to, OpenMode::read_write, back);

@@ -61,6 +61,11 @@ class Env {
   // Replaces `to` by `from` (atomically where the system allows).
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // Forces the names of `folder` (the files created, renamed and removed in it) to the disk. Where
+  // the system keeps a folder's changes in memory for a while (POSIX; network shares promise no
+  // better), a rename or a removal is durable only once its folder is forced: a power cut before
+  // that may bring back the old name.
+  virtual Status sync_folder(const std::string& folder) = 0;
   // Whether a file that this process holds open may be renamed over or removed. Linux: yes.
   // Windows: no, the system refuses ("access denied"), so the engine lets go of its own handle
   // first and takes the file back afterwards (see replace_open_file).
@@ -84,7 +89,8 @@ class FaultEnv : public Env {
     count_ = 0;
   }
   // Ends the process at once, as a kill -9 or a crash would, right before the n-th operation that
-  // changes a file (write, size change, forced write, creation, removal, rename); 0: never. For
+  // changes a file (write, size change, forced write, creation, removal, rename, forced folder);
+  // 0: never. For
   // crash trials in a child process. With `file_name` (as "BAZA.DBF", in any letter case) only
   // the changes of files of that name are counted.
   void kill_at(std::uint64_t n, std::string file_name = {}) {
@@ -107,6 +113,7 @@ class FaultEnv : public Env {
   Status remove(const std::string& path) override;
   Status rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override { return base_->exists(path); }
+  Status sync_folder(const std::string& folder) override;
   bool replaces_open_files() const override { return !windows_rules_ && base_->replaces_open_files(); }
 
   // The files of this Env open now, by normalised path, for windows_rules. Shared with the files
@@ -129,18 +136,30 @@ class FaultEnv : public Env {
   std::mutex tick_mutex_;  // the counts, for tables written side by side
 };
 
+// The folder that holds `path` ("." for a bare name), as sync_folder takes it.
+std::string folder_of(const std::string& path);
+
+// Renames `from` to `to` and forces the folder: the rename survives a power cut once this returns.
+Status rename_durably(Env* env, const std::string& from, const std::string& to);
+// Removes `path` and forces its folder, for a removal a later step relies on (a journal that must
+// not come back).
+Status remove_durably(Env* env, const std::string& path);
+
 // Puts `from` in place of `to`, which this process may hold open through `held` (or not:
 // nullptr). Where the system refuses to rename over an open file, `held` is closed first and,
 // should the rename fail, opened again (read-write) with `relock` run on it, so that the caller
 // keeps the old file whole and held; on success `held` is empty and the caller opens `to` anew
 // or keeps a handle of `from`, which follows the rename. A rename refused for a moment (another
-// program reading the file) is tried a few times.
+// program reading the file) is tried a few times. The folder is forced after the rename, so that
+// the new file stays in place through a power cut; should that fail, the new file is in place and
+// the failure is returned.
 Status replace_open_file(Env* env, const std::string& from, const std::string& to, std::unique_ptr<File>* held,
                          const std::function<Status(File&)>& relock = {});
 
 // Writes `bytes` through `env` (nullptr: the real files) as the whole of `path`: to a file beside
-// it (`path` + ".$NW"), forced to disk and renamed into place, so that a reader finds the old file
-// or the new one, whole. Nothing is left beside on a failure.
+// it (`path` + ".$NW"), forced to disk, renamed into place and the folder forced, so that a reader
+// finds the old file or the new one, whole, and a power cut after the return keeps the new one.
+// Nothing is left beside on a failure.
 Status write_whole_file(Env* env, const std::string& path, std::string_view bytes);
 
 // Reads exactly n bytes at `offset`; Cond::corrupted ("file too short") on a short read.

@@ -366,6 +366,25 @@ class WinEnv final : public Env {
     return GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
+  // NTFS writes a folder's changes through its own journal; MoveFileEx with
+  // MOVEFILE_WRITE_THROUGH returns once the rename is on the disk. A removal has no such flag:
+  // the folder itself is flushed (a handle of a folder needs FILE_FLAG_BACKUP_SEMANTICS). A
+  // system or share that cannot flush a folder (FAT, older shares, wine) has nothing more to give.
+  Status sync_folder(const std::string& folder) override {
+    std::wstring w;
+    if (!to_wide(folder, w) || w.empty()) return bad_path("zapis na dysk folderu " + folder);
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Status::Ok();
+    const BOOL flushed = FlushFileBuffers(h);
+    const DWORD err = flushed ? 0 : GetLastError();
+    CloseHandle(h);
+    if (!flushed && err != ERROR_ACCESS_DENIED && err != ERROR_INVALID_FUNCTION && err != ERROR_INVALID_PARAMETER &&
+        err != ERROR_NOT_SUPPORTED)
+      return win_status(err, "zapis na dysk folderu " + folder);
+    return Status::Ok();
+  }
+
   bool replaces_open_files() const override { return false; }
 };
 

@@ -23,11 +23,6 @@ namespace {
 
 using Journal = std::map<std::string, std::string>;
 
-std::string folder_of(const std::string& path) {
-  const auto p = path.find_last_of("/\\");
-  return p == std::string::npos ? std::string() : path.substr(0, p);
-}
-
 // The files of one repair, all beside the table.
 struct RepairFiles {
   std::string table;      // the table file as found
@@ -122,7 +117,7 @@ Status finish(Env* env, const RepairFiles& f, const Journal& j) {
     }
     if (!(s = env->rename(f.new_table, f.table)).ok()) return s;
   }
-  return env->remove(f.journal);
+  return remove_durably(env, f.journal);
 }
 
 void roll_back(Env* env, const RepairFiles& f, const std::string& backup_path) {

@@ -106,7 +106,7 @@ Status read_preparation(const std::string& folder, PreparationJournal& out) {
 Status remove_preparation(const std::string& folder, data::Env* env) {
   if (env == nullptr) env = data::Env::posix();
   if (!preparation_pending(folder)) return Status::Ok();
-  Status s = env->remove(preparation_path(folder));
+  Status s = data::remove_durably(env, preparation_path(folder));
   if (!s.ok() && s.cond() != Cond::not_found) return Status::Error(s.cond(), "usunięcie pliku " + preparation_path(folder), s.detail());
   return Status::Ok();
 }

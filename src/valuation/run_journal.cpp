@@ -183,7 +183,9 @@ std::optional<RunJournalKind> run_journal_kind(const std::string& folder) {
 Status remove_run_journal(const std::string& folder, data::Env* env) {
   if (env == nullptr) env = data::Env::posix();
   if (!run_journal_pending(folder)) return Status::Ok();
-  Status s = env->remove(run_journal_path(folder));
+  // Forced out of the folder: a journal that came back after a power cut would take back what
+  // was done after it.
+  Status s = data::remove_durably(env, run_journal_path(folder));
   if (!s.ok() && s.cond() != Cond::not_found) return s;
   return Status::Ok();
 }

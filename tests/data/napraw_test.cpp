@@ -324,7 +324,7 @@ TEST_F(RepairTest, RepairKilledAtEveryWriteIsFinishedOrRolledBackAtTheNextStart)
   const std::string damaged = dir.read_file("BAZA.DBF");
   const std::string damaged_ktg = dir.read_file("BAZA.KTG");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int trials = 0, finished = 0, rolled_back = 0;
+  int trials = 0, finished = 0, rolled_back = 0, untold = 0;
   for (std::uint64_t n = 1;; ++n) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "za długo, próba " << n;
     dir.write_file("BAZA.DBF", damaged);
@@ -365,10 +365,14 @@ TEST_F(RepairTest, RepairKilledAtEveryWriteIsFinishedOrRolledBackAtTheNextStart)
       ++finished;
       EXPECT_EQ(cards_as_opened(), cards_except(kCards, {7})) << "próba " << n;
       EXPECT_TRUE(fs::exists(dir / "BAZA_5296.DBF")) << "próba " << n;
-      ASSERT_EQ(told.size(), 1u) << "próba " << n;
-      EXPECT_NE(told[0].find("została dokończona"), std::string::npos) << told[0];
+      // Killed right before the folder is forced after the journal's removal, the repair had
+      // nothing left to do and nothing to tell; at every earlier change its journal tells.
+      ASSERT_LE(told.size(), 1u) << "próba " << n;
+      if (told.empty()) ++untold;
+      else EXPECT_NE(told[0].find("została dokończona"), std::string::npos) << told[0];
     }
   }
+  EXPECT_LE(untold, 1);
   EXPECT_GT(trials, 10);
   EXPECT_GT(finished, 0);
   EXPECT_GT(rolled_back, 0);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace irv::test {
@@ -21,11 +22,14 @@ bool read_all(const std::string& path, std::string& out) {
   return true;
 }
 
+// The folder of a path as the names' bookkeeping compares it.
+std::string folder_key(const std::string& folder) { return data::FaultEnv::key_of(folder); }
+
 // A file whose changes count against its PowerLossEnv and whose forced writes it records.
 class PowerFile final : public data::File {
  public:
-  PowerFile(PowerLossEnv* env, std::unique_ptr<data::File> base, std::shared_ptr<PowerLossEnv::Name> name)
-      : env_(env), base_(std::move(base)), name_(std::move(name)) {}
+  PowerFile(PowerLossEnv* env, std::unique_ptr<data::File> base, int node)
+      : env_(env), base_(std::move(base)), node_(node) {}
   Status read_at(std::uint64_t offset, std::size_t n, char* buf, std::size_t& got) override {
     return base_->read_at(offset, n, buf, got);
   }
@@ -44,7 +48,15 @@ class PowerFile final : public data::File {
     const auto held = env_->hold();
     env_->change();
     Status s = base_->sync();
-    if (s.ok()) env_->forced(name_->path);
+    if (!s.ok()) return s;
+    // The file's bytes as they are now, read through the file itself (its name may have moved).
+    std::uint64_t n = 0;
+    if (!(s = base_->size(n)).ok()) return s;
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    std::size_t got = 0;
+    if (!(s = base_->read_at(0, bytes.size(), bytes.data(), got)).ok()) return s;
+    bytes.resize(got);
+    env_->forced(node_, std::move(bytes));
     return s;
   }
   Status try_lock(std::uint64_t offset, std::uint64_t len, data::LockKind kind) override {
@@ -60,26 +72,35 @@ class PowerFile final : public data::File {
  private:
   PowerLossEnv* env_;
   std::unique_ptr<data::File> base_;
-  std::shared_ptr<PowerLossEnv::Name> name_;
+  int node_;
 };
 
 }  // namespace
 
 void PowerLossEnv::track(const std::string& path) {
-  if (disk_.count(path)) return;
-  Disk d;
-  d.exists = read_all(path, d.bytes);
-  disk_[path] = std::move(d);
+  if (now_.count(path)) return;
+  std::string bytes;
+  int node = -1;
+  if (read_all(path, bytes)) {
+    node = static_cast<int>(forced_.size());
+    forced_.push_back(std::move(bytes));
+  }
+  durable_[path] = node;
+  now_[path] = node;
+}
+
+void PowerLossEnv::name_changed(const std::string& path, int node, const std::string& from) {
+  const NameChange c{folder_key(data::folder_of(path)), path, node, from};
+  c.apply(now_);
+  pending_.push_back(c);
 }
 
 void PowerLossEnv::change() {
   if (++changes_ == cut_at_) cut();
 }
 
-void PowerLossEnv::forced(const std::string& path) {
-  Disk d;
-  d.exists = read_all(path, d.bytes);
-  disk_[path] = std::move(d);
+void PowerLossEnv::forced(int node, std::string bytes) {
+  if (node >= 0 && static_cast<std::size_t>(node) < forced_.size()) forced_[static_cast<std::size_t>(node)] = std::move(bytes);
 }
 
 Status PowerLossEnv::open(const std::string& path, data::OpenMode mode, std::unique_ptr<data::File>& out) {
@@ -90,11 +111,14 @@ Status PowerLossEnv::open(const std::string& path, data::OpenMode mode, std::uni
   std::unique_ptr<data::File> f;
   Status s = base_->open(path, mode, f);
   if (!s.ok()) return s;
-  // A new file's name is on the disk at once, its bytes only when forced.
-  if (creates && !disk_[path].exists) disk_[path] = Disk{true, std::string()};
-  auto name = std::make_shared<Name>(Name{path});
-  names_.push_back(name);
-  out = std::make_unique<PowerFile>(this, std::move(f), std::move(name));
+  int node = mode == data::OpenMode::read_only ? -1 : now_[path];
+  // A new file's name reaches the disk with its folder, its bytes when forced.
+  if (creates && node < 0) {
+    node = static_cast<int>(forced_.size());
+    forced_.emplace_back();
+    name_changed(path, node);
+  }
+  out = std::make_unique<PowerFile>(this, std::move(f), node);
   return Status::Ok();
 }
 
@@ -103,7 +127,7 @@ Status PowerLossEnv::remove(const std::string& path) {
   change();
   track(path);
   Status s = base_->remove(path);
-  if (s.ok()) disk_[path] = Disk{};
+  if (s.ok()) name_changed(path, -1);
   return s;
 }
 
@@ -114,35 +138,57 @@ Status PowerLossEnv::rename(const std::string& from, const std::string& to) {
   track(to);
   Status s = base_->rename(from, to);
   if (!s.ok()) return s;
-  // The name moves at once; the bytes it carries are those forced under the old name.
-  disk_[to] = disk_[from];
-  disk_[from] = Disk{};
-  for (const auto& w : names_)
-    if (auto n = w.lock(); n && n->path == from) n->path = to;
+  name_changed(to, now_[from], from);
+  return s;
+}
+
+Status PowerLossEnv::sync_folder(const std::string& folder) {
+  const auto held = hold();
+  change();
+  Status s = base_->sync_folder(folder);
+  if (!s.ok()) return s;
+  const std::string key = folder_key(folder);
+  std::vector<NameChange> rest;
+  for (NameChange& c : pending_) {
+    if (c.folder == key) c.apply(durable_);
+    else rest.push_back(std::move(c));
+  }
+  pending_ = std::move(rest);
   return s;
 }
 
 void PowerLossEnv::cut() {
   std::mt19937 rng(seed_);
-  for (const auto& [path, d] : disk_) {
-    if (!d.exists) {
+  // The names on the disk: the durable ones and, torn, the changes made first up to a point.
+  std::map<std::string, int> names = durable_;
+  const std::size_t kept = torn_ ? rng() % (pending_.size() + 1) : 0;
+  for (std::size_t i = 0; i < kept; ++i) pending_[i].apply(names);
+  for (const auto& [path, node] : now_) names.emplace(path, -1);
+  // Every file's bytes as the program left them, read before anything is put back.
+  std::vector<std::string> now_bytes(forced_.size());
+  std::vector<bool> known(forced_.size(), false);
+  for (const auto& [path, node] : now_)
+    if (node >= 0 && !known[static_cast<std::size_t>(node)])
+      known[static_cast<std::size_t>(node)] = read_all(path, now_bytes[static_cast<std::size_t>(node)]);
+  std::vector<std::string> out(forced_.size());
+  for (std::size_t node = 0; node < forced_.size(); ++node) {
+    out[node] = forced_[node];
+    if (!torn_ || !known[node]) continue;
+    // Each sector that differs keeps its new bytes or loses them; the length is either.
+    const std::string& now = now_bytes[node];
+    const std::size_t len = (rng() & 1) ? now.size() : forced_[node].size();
+    out[node].resize(len, '\0');
+    for (std::size_t at = 0; at < len; at += kSector) {
+      if (!(rng() & 1)) continue;
+      for (std::size_t i = at; i < std::min(len, at + kSector); ++i) out[node][i] = i < now.size() ? now[i] : '\0';
+    }
+  }
+  for (const auto& [path, node] : names) {
+    if (node < 0) {
       std::remove(path.c_str());
       continue;
     }
-    std::string now;
-    read_all(path, now);
-    std::string out = d.bytes;
-    if (torn_) {
-      // Each sector that differs keeps its new bytes or loses them; the length is either.
-      const std::size_t len = (rng() & 1) ? now.size() : d.bytes.size();
-      out.resize(len, '\0');
-      for (std::size_t at = 0; at < len; at += kSector) {
-        if (!(rng() & 1)) continue;
-        for (std::size_t i = at; i < std::min(len, at + kSector); ++i)
-          out[i] = i < now.size() ? now[i] : '\0';
-      }
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << out[static_cast<std::size_t>(node)];
   }
   std::_Exit(data::FaultEnv::kKilledExit);
 }
