@@ -369,10 +369,12 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
   t->layout_ = std::make_shared<RecordLayout>(ph.fields);
   t->count_ = ph.count;
 
-  // The record count against the file size; an append in progress elsewhere is waited for.
+  // The record count against the file size; an append in progress elsewhere is waited for. An
+  // open for writing settles a change cut short first, once the index is open too.
+  const bool settles = opt.check_header && !t->read_only_;
   bool agrees = false;
   if (!(s = size_agrees(*t->file_, name, ph.header_length, ph.record_length, ph.count, size, agrees)).ok()) return s;
-  if (!agrees && opt.check_header) {
+  if (!agrees && opt.check_header && !settles) {
     s = t->validate();
     if (!s.ok()) return s;
   }
@@ -389,7 +391,15 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
     if (s.ok()) {
       // Kept for a rebuild should the index prove not to match the table.
       t->saved_tags_ = t->index_->tag_defs();
-      s = t->take_header_lock(false);
+      if (settles) {
+        s = t->settle_interrupted_change();
+        // The table's own damage is told as the table's, before the index is compared with it.
+        if (s.ok() && !agrees) {
+          const Status v = t->validate_table();
+          if (!v.ok()) return v;
+        }
+      }
+      if (s.ok()) s = t->take_header_lock(false);
       if (s.ok()) {
         s = t->index_->refresh();
         std::uint32_t n = 0;
@@ -408,6 +418,8 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
       t->index_damaged_ = true;
     }
   }
+  // (The validation settles what a table without an index was left with.)
+  if (settles && !agrees && !(s = t->validate()).ok()) return s;
   t->current_ = Record(t->layout_);
   s = t->go_top();
   if (!s.ok()) return s;
@@ -415,7 +427,122 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
   return Status::Ok();
 }
 
+// ---------------------------------------------------------------------------- changes cut short
+
+// Every change holds the exclusive header lock from its first write to its last: an append writes
+// its records and the 0x1A after them, then the count, then the tags' entries between the index's
+// "changing" mark and its end (which stores the table's count in the index); a key change marks
+// the index around the record's write. What a station that ended in the middle leaves is one of
+//  - records beyond the count (the append wrote them, not the count),
+//  - an index marked as being changed, whose stored count is that of the last change that ended:
+//    lower than the table's when the append wrote the count too.
+// Nobody was told such a change succeeded, so it is taken back: the table ends at the count the
+// last finished change left (records beyond it cut off, the 0x1A after the last), and the index is
+// built again, in place, from the table.
+Status DbfTable::change_left(bool& left) {
+  left = false;
+  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
+  std::uint64_t size = 0;
+  char h[8];
+  Status s = file_->size(size);
+  if (s.ok()) s = read_exact(*file_, 0, 8, h);
+  if (!s.ok()) return s;
+  const std::uint64_t expect = header_length_ + static_cast<std::uint64_t>(get32(h + 4)) * rl;
+  if (size > expect) {
+    char c = 0;
+    if (!(s = read_exact(*file_, expect, 1, &c)).ok()) return s;
+    left = c != kEof;
+  }
+  if (!left && index_) {
+    std::uint64_t counter = 0;
+    if (!(s = index_->peek_counter(counter, left)).ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::settle_held() {
+  if (read_only_ || !check_header_) return Status::Ok();
+  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
+  std::uint64_t size = 0;
+  char h[8];
+  Status s = file_->size(size);
+  if (s.ok()) s = read_exact(*file_, 0, 8, h);
+  if (!s.ok()) return s;
+  const std::uint32_t count = get32(h + 4);
+  const std::uint64_t expect = header_length_ + static_cast<std::uint64_t>(count) * rl;
+  bool beyond = false;
+  if (size > expect) {
+    char c = 0;
+    if (!(s = read_exact(*file_, expect, 1, &c)).ok()) return s;
+    beyond = c != kEof;
+  }
+  bool changing = false;
+  if (index_ && !(s = index_->read_state(changing)).ok()) return s;
+  if (!beyond && !changing) return Status::Ok();
+  // The count of the last change that ended, as the index keeps it: a marked index below the
+  // table's count means an append that wrote the count but not its entries. An index counting
+  // more records than the table, or (not marked) fewer, is damage for the repair, as is a table
+  // shorter than its count.
+  std::uint32_t keep = count;
+  if (index_) {
+    const std::uint32_t last = index_->table_count();
+    if (last > count || (!changing && last != count)) return Status::Ok();
+    keep = last;
+  }
+  const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(keep) * rl;
+  if (size < end) return Status::Ok();
+  window_drop();
+  cursor_valid_ = false;
+  if (keep < count) {
+    put32(h + 4, keep);
+    if (!(s = file_->write_at(4, h + 4, 4)).ok()) return s;
+  }
+  if (beyond || keep < count) {
+    const char eof = kEof;
+    if (!(s = file_->write_at(end, &eof, 1)).ok()) return s;
+    if (!(s = file_->truncate(end + 1)).ok()) return s;
+  }
+  count_ = keep;
+  if (changing) {
+    std::vector<std::vector<IndexEntry>> entries;
+    if (!(s = tag_entries(*index_, keep, entries, {})).ok()) return s;
+    if (!(s = index_->rebuild(std::move(entries), keep)).ok()) return s;
+  }
+  // Forced, so that a power cut does not bring the change back half-way.
+  s = file_->sync();
+  if (s.ok() && index_) s = index_->sync();
+  return s;
+}
+
+Status DbfTable::settle_interrupted_change() {
+  if (read_only_ || !check_header_) return Status::Ok();
+  if (header_lock_depth_ > 0) return header_exclusive_ ? settle_held() : Status::Ok();
+  bool left = false;
+  Status s = change_left(left);
+  if (!s.ok() || !left) return s;
+  s = take_header_lock(true);
+  // A station still in the middle of its change after the wait: no damage to settle here.
+  if (!s.ok()) return s.cond() == Cond::locked ? Status::Ok() : s;
+  s = settle_held();
+  release_header_lock();
+  return s;
+}
+
+Status DbfTable::validate_table() {
+  std::uint64_t size = 0;
+  char h[8];
+  Status s = file_->size(size);
+  if (s.ok()) s = read_exact(*file_, 0, 8, h);
+  bool agrees = false;
+  const std::uint32_t rl = static_cast<std::uint32_t>(record_length());
+  if (s.ok()) s = size_agrees(*file_, file_name_, header_length_, rl, get32(h + 4), size, agrees);
+  if (s.ok() && !agrees) s = corrupt(file_name_, count_mismatch_text(get32(h + 4), size, header_length_, rl));
+  return s;
+}
+
 Status DbfTable::validate() {
+  Status settled = settle_interrupted_change();
+  if (!settled.ok()) return settled;
   // Reading needs only the shared kind, which a read-only descriptor can take beside appenders.
   Status s = take_header_lock(false);
   if (!s.ok()) {
@@ -921,7 +1048,8 @@ Status DbfTable::modify_record(std::uint32_t recno, const char* what,
   s = take_header_lock(true);
   if (s.ok()) {
     std::string old_bytes, new_bytes;
-    s = refresh_count();
+    s = settle_held();
+    if (s.ok()) s = refresh_count();
     if (s.ok() && recno > count_) s = Status::Error(Cond::not_found, ctx_of(), "brak takiego rekordu");
     if (s.ok()) s = prepare_index_write();
     if (s.ok()) s = read_record_bytes(recno, old_bytes);
@@ -930,6 +1058,7 @@ Status DbfTable::modify_record(std::uint32_t recno, const char* what,
       s = change(new_bytes);
     }
     if (s.ok()) s = write_with_index(recno, old_bytes, new_bytes);
+    if (!s.ok()) settle_held().ignore();
     release_header_lock();
   }
   if (took) unlock_record(recno);
@@ -1018,7 +1147,8 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
     unlock_ranges(taken);
     return Status::Error(s.cond(), ctx, s.detail());
   }
-  s = refresh_count();
+  s = settle_held();
+  if (s.ok()) s = refresh_count();
   if (s.ok() && numbers.back() > count_) s = Status::Error(Cond::not_found, ctx, "brak takiego rekordu");
   if (s.ok()) s = prepare_index_write();
   bool marked = false;
@@ -1082,6 +1212,7 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
   }
   // Once for the whole list: the change counter tells the other stations the records changed.
   if (s.ok() && index_) s = index_->end_change(count_);
+  if (!s.ok()) settle_held().ignore();
   release_header_lock();
   unlock_ranges(taken);
   if (!s.ok()) return s.context().empty() ? Status::Error(s.cond(), ctx, s.detail()) : s;
@@ -1143,7 +1274,8 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
   std::uint32_t n = 0;
   bool took = false;
   std::string bytes;
-  s = refresh_count();
+  s = settle_held();
+  if (s.ok()) s = refresh_count();
   if (s.ok() && count_ == 0xFFFFFFFFu) s = Status::Error(Cond::invalid_argument, "dopisanie do tabeli " + file_name_, "tabela pełna");
   if (s.ok()) {
     // The new record's lock, as for any record write: another station's table lock (or its lock
@@ -1172,6 +1304,8 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
       }
     }
   }
+  // A failure in the middle (a full disk, an I/O error) takes the append back at once.
+  if (!s.ok()) settle_held().ignore();
   if (took) unlock_record(n);
   release_header_lock();
   if (!s.ok()) return s;
@@ -1233,7 +1367,8 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
   if (recs.size() > 0xFFFFFFFEu) return Status::Error(Cond::invalid_argument, ctx, "tabela pełna");
   if (!(s = take_header_lock(true)).ok()) return Status::Error(s.cond(), ctx, s.detail());
   const std::uint32_t k = static_cast<std::uint32_t>(recs.size());
-  s = refresh_count();
+  s = settle_held();
+  if (s.ok()) s = refresh_count();
   if (s.ok() && count_ > 0xFFFFFFFFu - k) s = Status::Error(Cond::invalid_argument, ctx, "tabela pełna");
   const std::uint32_t first = count_ + 1, last = count_ + k;
   // The new records' locks first: another station's table lock, or its lock of one of the new
@@ -1298,6 +1433,7 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
       }
     }
   }
+  if (!s.ok()) settle_held().ignore();
   unlock_ranges(taken);
   release_header_lock();
   if (!s.ok()) return s.context().empty() ? Status::Error(s.cond(), ctx, s.detail()) : s;
@@ -1472,58 +1608,17 @@ Status DbfTable::rebuild_index(const std::vector<TagDef>* tags, bool cancellable
     env_->remove(tmp).ignore();
     return s;
   }
-  std::vector<std::vector<IndexEntry>> entries(static_cast<std::size_t>(ix->tag_count()));
-  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
-  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  std::vector<std::vector<IndexEntry>> entries;
   // Progress in records: each read for its keys, then the sorting, the tags' pages and the
   // forced write, which take about a quarter of that time, so that they move the bar too.
   const std::uint64_t reading = count_;
   const std::uint64_t work = reading + reading / 4;
   const int n_tags = ix->tag_count();
-  std::string buf;
-  for (std::uint32_t r = 1; r <= count_; r += per) {
-    std::uint32_t k = std::min(per, count_ - r + 1);
-    buf.resize(static_cast<std::size_t>(k * rl));
-    if (!(s = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data())).ok()) {
-      ix.reset();
-      env_->remove(tmp).ignore();
-      return s;
-    }
-    // Each tag's keys of the chunk on a thread of its own (the expressions are read-only).
-    const IndexFile& keys = *ix;
-    auto of_tag = [&keys, &buf, &entries, k, rl, r](int t) -> Status {
-      auto& list = entries[static_cast<std::size_t>(t)];
-      for (std::uint32_t i = 0; i < k; ++i) {
-        std::string_view rec(buf.data() + i * rl, static_cast<std::size_t>(rl));
-        if (rec[0] == kDeletedMark) continue;
-        std::string key;
-        bool in = false;
-        Status ks = keys.key_of(t, rec, key, in);
-        if (!ks.ok()) return ks;
-        if (in) list.push_back({std::move(key), r + i});
-      }
-      return Status::Ok();
-    };
-    std::vector<Status> done(static_cast<std::size_t>(ix->tag_count()), Status::Ok());
-    {
-      std::vector<std::thread> workers;
-      for (int t = 1; t < ix->tag_count(); ++t)
-        workers.emplace_back([&of_tag, &done, t] { done[static_cast<std::size_t>(t)] = of_tag(t); });
-      if (ix->tag_count() > 0) done[0] = of_tag(0);
-      for (std::thread& w : workers) w.join();
-    }
-    for (const Status& ks : done) {
-      if (!ks.ok()) {
-        ix.reset();
-        env_->remove(tmp).ignore();
-        return ks;
-      }
-    }
-    if (report_progress(r + k - 1, work) && cancellable) {
-      ix.reset();
-      env_->remove(tmp).ignore();
-      return Status::Error(Cond::cancelled, "odbudowa indeksu tabeli " + file_name_, "przerwana przez użytkownika");
-    }
+  s = tag_entries(*ix, count_, entries, [&](std::uint32_t done) { return report_progress(done, work) && cancellable; });
+  if (!s.ok()) {
+    ix.reset();
+    env_->remove(tmp).ignore();
+    return s;
   }
   s = ix->rebuild(std::move(entries), count_, [&](int written) {
     const std::uint64_t writing = work - reading;
@@ -1550,6 +1645,47 @@ Status DbfTable::rebuild_index(const std::vector<TagDef>* tags, bool cancellable
   index_ = std::move(ix);
   index_damaged_ = false;
   if (order_ > index_->tag_count()) order_ = 0;
+  return Status::Ok();
+}
+
+Status DbfTable::tag_entries(const IndexFile& ix, std::uint32_t count, std::vector<std::vector<IndexEntry>>& entries,
+                             const std::function<bool(std::uint32_t)>& step) {
+  entries.assign(static_cast<std::size_t>(ix.tag_count()), {});
+  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
+  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
+  std::string buf;
+  for (std::uint32_t r = 1; r <= count; r += per) {
+    std::uint32_t k = std::min(per, count - r + 1);
+    buf.resize(static_cast<std::size_t>(k * rl));
+    Status s = read_exact(*file_, header_length_ + (r - 1) * rl, buf.size(), buf.data());
+    if (!s.ok()) return s;
+    // Each tag's keys of the chunk on a thread of its own (the expressions are read-only).
+    auto of_tag = [&ix, &buf, &entries, k, rl, r](int t) -> Status {
+      auto& list = entries[static_cast<std::size_t>(t)];
+      for (std::uint32_t i = 0; i < k; ++i) {
+        std::string_view rec(buf.data() + i * rl, static_cast<std::size_t>(rl));
+        if (rec[0] == kDeletedMark) continue;
+        std::string key;
+        bool in = false;
+        Status ks = ix.key_of(t, rec, key, in);
+        if (!ks.ok()) return ks;
+        if (in) list.push_back({std::move(key), r + i});
+      }
+      return Status::Ok();
+    };
+    std::vector<Status> done(static_cast<std::size_t>(ix.tag_count()), Status::Ok());
+    {
+      std::vector<std::thread> workers;
+      for (int t = 1; t < ix.tag_count(); ++t)
+        workers.emplace_back([&of_tag, &done, t] { done[static_cast<std::size_t>(t)] = of_tag(t); });
+      if (ix.tag_count() > 0) done[0] = of_tag(0);
+      for (std::thread& w : workers) w.join();
+    }
+    for (const Status& ks : done)
+      if (!ks.ok()) return ks;
+    if (step && step(r + k - 1))
+      return Status::Error(Cond::cancelled, "odbudowa indeksu tabeli " + file_name_, "przerwana przez użytkownika");
+  }
   return Status::Ok();
 }
 

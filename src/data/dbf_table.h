@@ -122,12 +122,18 @@ class DbfTable {
   // an index that does not match the table; there is no table object after a failed open to ask,
   // so the status's detail names the file that is damaged), Cond::access_denied, Cond::read_only.
   // The open reads the header and descriptors and the index's first page only.
+  // An open for writing (with check_header) settles a change that a station ended in the middle,
+  // so that a kill never leaves a table for the repair: records an unfinished append wrote beyond
+  // the count (or counted while its index change was still marked) are cut off, an index marked
+  // as being changed is rebuilt in place from the table; both are then forced (see
+  // docs/storage.md, "Changes cut short").
   // After opening the order is 0 and the table stands on its first record (or at EOF).
   static Status open(const std::string& path, const OpenOptions& opt,
                      std::unique_ptr<DbfTable>& out);
 
   // Checks the file against its header and the index against the table (both under the header
-  // lock, so an append in progress elsewhere is not taken for damage). Cond::corrupted.
+  // lock, so an append in progress elsewhere is not taken for damage). Cond::corrupted. A change
+  // that a station ended in the middle (killed, or failed) is settled first, as the open does.
   Status validate();
 
   // Walks every page of every tag: each tag must hold, in order, exactly the keys of the live
@@ -359,6 +365,21 @@ class DbfTable {
                      std::vector<std::pair<std::uint32_t, std::uint32_t>>& taken, const std::string& ctx);
   void unlock_ranges(std::vector<std::pair<std::uint32_t, std::uint32_t>>& taken);
   Status check_writable(const char* what) const;
+  // A change cut short settled: settle_held() under the exclusive header lock (every write calls
+  // it first, and a failed write last); settle_interrupted_change() takes the lock itself, after
+  // a look without it finds something to settle. Nothing for a read-only or repair open.
+  Status settle_held();
+  // The file against its header's count alone (a look without the header lock).
+  Status validate_table();
+  Status settle_interrupted_change();
+  // Whether the table or the index shows a change cut short (or one in progress elsewhere, when
+  // the header lock is not held).
+  Status change_left(bool& left);
+  // Every tag's entries of records 1..count of the live records, read in chunks of about 1 MiB;
+  // `step` (may be empty) is told the records read so far and stops the reading when it answers
+  // true (Cond::cancelled).
+  Status tag_entries(const IndexFile& ix, std::uint32_t count, std::vector<std::vector<IndexEntry>>& entries,
+                     const std::function<bool(std::uint32_t done)>& step);
   Status prepare_index_write();
   Status index_update(std::uint32_t recno, const std::string* old_bytes, const std::string* new_bytes);
   Status write_with_index(std::uint32_t recno, const std::string& old_bytes, const std::string& new_bytes);

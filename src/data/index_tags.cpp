@@ -422,6 +422,12 @@ Status IndexFile::peek_counter(std::uint64_t& counter, bool& changing) {
   return Status::Ok();
 }
 
+Status IndexFile::read_state(bool& changing) {
+  Status s = read_header();
+  changing = s.ok() && changing_;
+  return s;
+}
+
 Status IndexFile::refresh() {
   Status s = read_header();
   if (!s.ok()) return s;

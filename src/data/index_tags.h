@@ -63,6 +63,10 @@ class IndexFile {
   // when a writer died in the middle of a change (the "changing" mark is set) or the header is
   // damaged. Call under the header lock (shared at least) before using the tags.
   Status refresh();
+  // The same, but a set "changing" mark is told in `changing` rather than taken for damage: for
+  // the owner that settles a change a dead station left (table_count() is then the count of the
+  // last change that ended).
+  Status read_state(bool& changing);
   std::uint64_t change_counter() const { return counter_; }
   // Reads the change counter and the "changing" mark from the file without touching the tags or
   // the cache; safe without the header lock (a reader's quick check for another station's change).

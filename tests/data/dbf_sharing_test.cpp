@@ -391,7 +391,10 @@ TEST_F(SharingTest, ChangesOfAnotherStationAreSeenWithoutReopening) {
   EXPECT_EQ(t->current().integer(1), 99);
 }
 
-TEST_F(SharingTest, StationKilledWhileAppendingLosesNoCompleteRecord) {
+// A station killed at any moment of its appends: the next open settles what it left (the record
+// of the append it did not finish goes, with its index entries) without a repair; every append
+// that returned stays.
+TEST_F(SharingTest, StationKilledWhileAppendingLeavesTheTableWholeForTheNextOpen) {
   for (int round = 0; round < 3; ++round) {
     Station child([&](Station& st) {
       OpenOptions o;
@@ -407,7 +410,7 @@ TEST_F(SharingTest, StationKilledWhileAppendingLosesNoCompleteRecord) {
     ASSERT_EQ(child.wait_for(), 'g');
     usleep(static_cast<useconds_t>(1000 + 3000 * round));
     child.kill_now();
-    // Whatever the moment, the table validates or the repair restores it.
+    // Whatever the moment, the table opens and validates as it is.
     std::uint32_t before = 0;
     {
       OpenOptions o;
@@ -423,16 +426,12 @@ TEST_F(SharingTest, StationKilledWhileAppendingLosesNoCompleteRecord) {
     std::unique_ptr<DbfTable> t;
     Status s = DbfTable::open(path_, o, t);
     if (s.ok()) s = t->validate();
-    if (!s.ok()) {
-      ASSERT_EQ(s.cond(), Cond::corrupted) << s.to_string();
-      t.reset();
-      ASSERT_TRUE(DbfTable::repair(path_).ok());
-      ASSERT_TRUE(DbfTable::open(path_, o, t).ok());
-      ASSERT_TRUE(t->validate().ok());
-    }
+    ASSERT_TRUE(s.ok()) << "runda " << round << ": " << s.to_string();
     std::uint32_t n = 0;
     ASSERT_TRUE(t->raw_count(n).ok());
-    EXPECT_EQ(n, before);
+    // Only the record of the one append cut short (complete in the file or not) can be gone.
+    EXPECT_TRUE(n == before || n + 1 == before) << n << " z " << before;
+    EXPECT_GT(n, 20u);
     ASSERT_TRUE(t->set_order(2).ok());
     std::uint32_t walked = 0;
     ASSERT_TRUE(t->go_top().ok());

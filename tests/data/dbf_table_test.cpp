@@ -846,7 +846,8 @@ TEST_F(TableTest, DamageIsACondition) {
       {"index page torn", [](std::string&, std::string& x) { x[4096 + 40] ^= 0x55; }, Cond::corrupted},
       {"index truncated", [](std::string&, std::string& x) { x.resize(5000); }, Cond::corrupted},
       {"index not ours", [](std::string&, std::string& x) { x.assign(8192, 'x'); }, Cond::corrupted},
-      {"index changing mark left", [](std::string&, std::string& x) { x[40] = 1; }, Cond::corrupted},
+      // A change cut short: an open for writing builds the index again from the table.
+      {"index changing mark left", [](std::string&, std::string& x) { x[40] = 1; }, Cond::ok},
   };
   for (const auto& c : cases) {
     std::string d = good, x = good_ix;
@@ -884,7 +885,10 @@ TEST_F(TableTest, RepairKeepsEveryCompleteRecord) {
   d += rec.substr(0, rl / 2);
   write_all(path_, d);
   std::unique_ptr<DbfTable> t;
-  EXPECT_EQ(DbfTable::open(path_, {}, t).cond(), Cond::corrupted);
+  // (An open for writing would take the records beyond the count for an append cut short.)
+  OpenOptions read_only;
+  read_only.read_only = true;
+  EXPECT_EQ(DbfTable::open(path_, read_only, t).cond(), Cond::corrupted);
   RepairReport rep;
   Status s = DbfTable::repair(path_, &rep);
   ASSERT_TRUE(s.ok()) << s.to_string();

@@ -329,9 +329,9 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
       EXPECT_GT(refused, 3);
       EXPECT_GT(done, 3);
       EXPECT_GT(handed, 3);
-      if (std::string(faulty) == "WYP_LISTA") {
-        EXPECT_GT(repaired, 0);  // the index case was met
-      }
+      // A failure inside the list's index change is taken back by the failing append itself (or
+      // by the next open): no table is ever left for the repair.
+      EXPECT_EQ(repaired, 0);
     }
   }
 }
