@@ -172,6 +172,8 @@ class DbfTable {
   int field_index(std::string_view name) const { return layout_->find(name); }
   int record_length() const { return layout_->record_length(); }
   const std::string& path() const { return path_; }
+  // The file layer the table's files go through (for files written beside it, such as journals).
+  Env* env() const { return env_; }
   // "BAZA.DBF", for the context of conditions.
   const std::string& file_name() const { return file_name_; }
   bool exclusive() const { return exclusive_; }

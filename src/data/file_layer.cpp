@@ -194,6 +194,9 @@ class FaultFile final : public File {
   Status write_at(std::uint64_t offset, const char* buf, std::size_t n) override {
     Status s = env_->tick("zapis", path(), true);
     if (!s.ok()) return s;
+    std::uint64_t size = 0;
+    if (base_->size(size).ok() && env_->full_refuses(path(), offset, n, size))
+      return Status::Error(Cond::io_error, "zapis " + path(), "brak miejsca na dysku (w teście)");
     return base_->write_at(offset, buf, n);
   }
   Status size(std::uint64_t& out) override {
@@ -245,6 +248,7 @@ Env* Env::posix() {
 Status FaultEnv::tick(const char* what, const std::string& path, bool change) {
   const std::lock_guard<std::mutex> hold(tick_mutex_);
   ++count_;
+  if (change) ++full_changes_;
   if (change && (kill_file_.empty() || upper_ascii(path_file_name(path)) == kill_file_) && ++changes_ == kill_at_)
     std::_Exit(kKilledExit);
   if (fail_at_ != 0 && (count_ == fail_at_ || (sticky_ && count_ > fail_at_)))
@@ -253,8 +257,18 @@ Status FaultEnv::tick(const char* what, const std::string& path, bool change) {
   return Status::Ok();
 }
 
+bool FaultEnv::full_refuses(const std::string& path, std::uint64_t offset, std::size_t n, std::uint64_t size) {
+  const std::lock_guard<std::mutex> hold(tick_mutex_);
+  if (full_at_ == 0 || full_changes_ < full_at_) return false;
+  const std::uint64_t room = room_.emplace(path, size).first->second;
+  return offset + n > room;
+}
+
 Status FaultEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) {
-  Status s = tick("otwarcie", path, mode == OpenMode::create_new || mode == OpenMode::create_trunc);
+  const bool creates = mode == OpenMode::create_new || mode == OpenMode::create_trunc;
+  Status s = tick("otwarcie", path, creates);
+  if (s.ok() && creates && full_at_ != 0 && full_changes_ >= full_at_ && !base_->exists(path))
+    s = Status::Error(Cond::io_error, "otwarcie " + path, "brak miejsca na dysku (w teście)");
   if (!s.ok()) return s;
   std::unique_ptr<File> f;
   s = base_->open(path, mode, f);

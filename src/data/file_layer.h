@@ -99,9 +99,20 @@ class FaultEnv : public Env {
     changes_ = 0;
   }
   static constexpr int kKilledExit = 137;
+  // Plays a full disk from the n-th change of a file on (counted as kill_at counts them, over
+  // every file): a write that makes a file longer than it was when the disk filled up fails with
+  // Cond::io_error, as does the creation of a file; overwriting, shortening (and growing again
+  // into the room it freed) and reading go on. 0: never.
+  void full_disk_at(std::uint64_t n) {
+    full_at_ = n;
+    full_changes_ = 0;
+  }
+  // Whether a write of [offset, offset+n) to `path`, a file of `size` bytes now, is refused by the
+  // full disk.
+  bool full_refuses(const std::string& path, std::uint64_t offset, std::size_t n, std::uint64_t size);
   std::uint64_t changes() const { return changes_; }
   std::uint64_t operations() const { return count_; }
-  bool failed() const { return fail_at_ != 0 && count_ >= fail_at_; }
+  bool failed() const { return (fail_at_ != 0 && count_ >= fail_at_) || (full_at_ != 0 && full_changes_ >= full_at_); }
   // Called before each counted operation; the injected failure when it is the one to fail.
   Status tick(const char* what, const std::string& path, bool change = false);
 
@@ -133,6 +144,9 @@ class FaultEnv : public Env {
   std::uint64_t kill_at_ = 0;
   std::string kill_file_;
   std::uint64_t changes_ = 0;
+  std::uint64_t full_at_ = 0;
+  std::uint64_t full_changes_ = 0;
+  std::map<std::string, std::uint64_t> room_;  // each file's size when the disk filled up
   std::mutex tick_mutex_;  // the counts, for tables written side by side
 };
 

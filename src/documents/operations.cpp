@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "documents/document_checks.h"
 #include "documents/numbering.h"
+#include "valuation/card_journal.h"
 #include "valuation/run_journal.h"
 #include "valuation/formulas.h"
 #include "valuation/working_month.h"
@@ -35,6 +36,28 @@ Status settle_failed_card_write(DocumentPlace& p, const CardBinding& binding, st
   if (!(check == before)) return Status::Error(Cond::io_error, what, kept);
   if (!p.obroty->delete_record(op_recno).ok()) return Status::Error(Cond::io_error, what, kept);
   return Status::Error(Cond::io_error, what, kMsgCardWriteFailed);
+}
+
+// The journal of the document's two writes (valuation/card_journal.h): OBROTY's count now, the
+// card's bytes now and as `apply` leaves them.
+Status document_journal(DocumentPlace& p, const CardBinding& binding, std::uint32_t recno, const Card& now,
+                        const OperationRecord& op, const std::function<void(const OperationRecord&, Card&)>& apply,
+                        CardJournal& j) {
+  j.pozycja = now.pozycja;
+  j.dokument = op.dokument;
+  data::Record rec;
+  Status s = p.obroty->raw_count(j.obroty_records);
+  if (s.ok()) s = p.baza->read(recno, rec);
+  if (!s.ok()) return s;
+  j.before = rec.bytes();
+  if (apply) {
+    Card after = now;
+    apply(op, after);
+    for (const data::FieldChange& c : binding.changes(now, after))
+      if (s.ok()) s = rec.set(c.field, c.value);
+  }
+  j.after = rec.bytes();
+  return s;
 }
 
 // The steps every document shares: the card found and locked (so that nothing is drawn or
@@ -75,6 +98,10 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   // While the card is locked a table failure is only noted: it goes to the handler after the
   // lock is released.
   data::NotedFailure failed;
+  const auto note = [&](const Status& r, OpKind op_kind, const data::DbfTable& t, const char* statement) {
+    failed.note(r, op_kind, t, statement);
+    return r;
+  };
   const auto release = [&](const Status& r) {
     if (!held_before) p.baza->unlock_record(recno);
     if (!failed.noted() || g.sink() == nullptr) return r;
@@ -84,6 +111,14 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     return handed;
   };
 
+  // A document of this card that a station ended half made is taken back first (the card then
+  // differs from the one shown, and the document is refused as for any change meanwhile).
+  data::Env* env = p.baza->env();
+  if (card_journal_pending(p.folder, in.shown.pozycja)) {
+    s = note(settle_card_journal(*p.baza, *p.obroty, p.folder, in.shown.pozycja, p.retry, env), OpKind::write, *p.obroty,
+             "settle document journal");
+    if (!s.ok()) return release(s);
+  }
   // A registration, closing or reset cut short gives its cards their journalled values back when it
   // is settled: a document written on them before that would be lost. Under the card's lock no
   // run can begin to write meanwhile (it locks the table whole first).
@@ -108,6 +143,13 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   if (s.ok()) s = draw_number(p.folder, kind, *p.state, p.today, number);
   if (!s.ok()) return release(s);
   const OperationRecord op = build(OperationStamp{in.data, p.today, p.state->has_user, number});
+  // The journal before either write, so that a station ending in between leaves the document to
+  // be taken back whole.
+  CardJournal journal;
+  s = note(document_journal(p, binding, recno, now, op, apply, journal), OpKind::read, *p.baza, "read card");
+  if (s.ok())
+    s = note(write_card_journal(p.folder, journal, env), OpKind::write, *p.obroty, "write document journal");
+  if (!s.ok()) return release(s);
   std::uint32_t op_recno = 0;
   s = append_operation(*p.obroty, op, &op_recno);
   failed.note(s, OpKind::append, *p.obroty, "append OBROTY");
@@ -118,6 +160,18 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     if (!written.ok()) s = settle_failed_card_write(p, binding, recno, now, op, op_recno, apply, what);
     if (s.ok()) failed.clear();  // the card came out as the document says: nothing failed
   }
+  // What the user is told is registered is on the disk first: the record, the card, then the
+  // journal's removal. Any failure takes the document back whole now, or (the disk refusing that
+  // too) at the next settling of the journal.
+  if (s.ok()) s = note(p.obroty->flush(), OpKind::write, *p.obroty, "flush OBROTY");
+  if (s.ok() && apply) s = note(p.baza->flush(), OpKind::write, *p.baza, "flush BAZA");
+  if (s.ok()) {
+    // Gone, but its folder not forced: both writes are on the disk and the document stands.
+    const Status removed = remove_card_journal(p.folder, journal.pozycja, env);
+    if (!removed.ok() && card_journal_pending(p.folder, journal.pozycja))
+      s = note(removed, OpKind::write, *p.obroty, "remove document journal");
+  }
+  if (!s.ok()) settle_card_journal(*p.baza, *p.obroty, p.folder, journal.pozycja, p.retry, env).ignore();
   s = release(s);
   if (s.ok()) out = op;
   return s;

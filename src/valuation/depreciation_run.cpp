@@ -14,6 +14,7 @@
 #include "common/helpers.h"
 #include "common/settings_files.h"
 #include "data/schema.h"
+#include "valuation/card_journal.h"
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
@@ -1496,6 +1497,8 @@ Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder
   Status s = need_tables(t);
   if (!s.ok()) return s;
   if (!(s = need_claim(claim)).ok()) return s;
+  // A document a station ended half made is taken back before the run reads the documents.
+  if (!(s = settle_card_journals(*t.baza, *t.obroty, folder, retry, t.env)).ok()) return s;
   std::string settled;
   if (run_journal_pending(folder)) {
     RunJournal j;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "documents/numbering.h"
+#include "valuation/card_journal.h"
 #include "valuation/formulas.h"
 #include "valuation/run_journal.h"
 #include "support/run_command.h"
@@ -461,8 +462,13 @@ TEST(DocumentFaults, ACardWriteThatFailsTakesTheHistoryRecordBack) {
         EXPECT_TRUE(k.lasting) << s.to_string();
         EXPECT_EQ(reg.history(pozycja).size(), 1u);
         EXPECT_NE(s.detail().find(reg.history(pozycja).at(0).dokument), std::string::npos);
-        continue;
       }
+      // A disk that keeps failing leaves the document's journal: the next start (the tables opened
+      // anew) takes the document back whole.
+      reg.baza.reset();
+      reg.open(reg.baza, "BAZA");
+      ASSERT_TRUE(settle_card_journals(*reg.baza, *reg.obroty, reg.dir.str()).ok());
+      EXPECT_TRUE(card_journals(reg.dir.str()).empty());
       EXPECT_TRUE(reg.history(pozycja).empty()) << s.to_string();
       EXPECT_EQ(reg.card(pozycja), before) << s.to_string();
       if (s.detail() == kMsgCardWriteFailed) taken_back = true;

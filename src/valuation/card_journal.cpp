@@ -1,0 +1,197 @@
+#include "valuation/card_journal.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "common/codepage.h"
+#include "common/paths.h"
+
+namespace irv {
+namespace {
+
+constexpr const char* kHead = "KELMOR-DOK 1";
+constexpr const char* kPrefix = "DOK";
+constexpr const char* kSuffix = ".JRN";
+
+std::string hex(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+bool unhex(std::string_view text, std::string& out) {
+  if (text.size() % 2 != 0) return false;
+  out.clear();
+  out.reserve(text.size() / 2);
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = digit(text[i]), lo = digit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+Status damaged(const std::string& path, const char* what) {
+  return Status::Error(Cond::corrupted, "dziennik dokumentu '" + path_file_name(path) + "'",
+                       std::string("plik jest uszkodzony (") + what + ")");
+}
+
+// A record the document's append may have left: its own (its number or its card) or one no
+// station wrote whole (a deletion mark that is neither, or no card).
+bool document_record(const data::Record& r, int pozycja, const std::string& dokument, int f_poz, int f_dok) {
+  const char mark = r.bytes().empty() ? '\0' : r.bytes()[0];
+  if (mark != ' ' && mark != '*') return true;
+  if (r.integer(f_poz) == pozycja || r.integer(f_poz) == 0) return true;
+  return rtrim(r.text(f_dok)) == rtrim(dokument);
+}
+
+}  // namespace
+
+std::string card_journal_path(const std::string& folder, int pozycja) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%06d%s", kPrefix, pozycja, kSuffix);
+  return path_join(folder, name);
+}
+
+bool card_journal_pending(const std::string& folder, int pozycja) { return file_exists(card_journal_path(folder, pozycja)); }
+
+std::vector<int> card_journals(const std::string& folder) {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& de : std::filesystem::directory_iterator(fs_path(folder.empty() ? "." : folder), ec)) {
+    const std::string name = upper_ascii(utf8_path(de.path().filename()));
+    if (name.size() != 13 || name.rfind(kPrefix, 0) != 0 || name.substr(9) != kSuffix) continue;
+    int n = 0;
+    bool digits = true;
+    for (std::size_t i = 3; i < 9; ++i) {
+      digits = digits && name[i] >= '0' && name[i] <= '9';
+      n = n * 10 + (name[i] - '0');
+    }
+    if (digits) out.push_back(n);
+  }
+  return out;
+}
+
+Status write_card_journal(const std::string& folder, const CardJournal& j, data::Env* env) {
+  std::string out = kHead;
+  out += "\npozycja " + std::to_string(j.pozycja);
+  out += "\nobroty " + std::to_string(j.obroty_records);
+  out += "\ndokument " + hex(j.dokument);
+  out += "\nprzed " + hex(j.before);
+  out += "\npo " + hex(j.after);
+  out += "\nkoniec\n";
+  return data::write_whole_file(env, card_journal_path(folder, j.pozycja), out);
+}
+
+Status read_card_journal(const std::string& folder, int pozycja, CardJournal& out, data::Env* env) {
+  if (env == nullptr) env = data::Env::posix();
+  const std::string path = card_journal_path(folder, pozycja);
+  std::unique_ptr<data::File> f;
+  Status s = env->open(path, data::OpenMode::read_only, f);
+  if (!s.ok()) return s;
+  std::uint64_t size = 0;
+  if (!(s = f->size(size)).ok()) return s;
+  if (size > (1u << 20)) return damaged(path, "za duży");
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!(s = data::read_exact(*f, 0, text.size(), text.data())).ok()) return s;
+  std::istringstream in(text);
+  std::string line, word, value;
+  CardJournal j;
+  if (!std::getline(in, line) || line != kHead) return damaged(path, "brak nagłówka");
+  const auto field = [&](const char* name, std::string& v) {
+    if (!std::getline(in, line)) return false;
+    const std::size_t sp = line.find(' ');
+    if (sp == std::string::npos || line.substr(0, sp) != name) return false;
+    v = line.substr(sp + 1);
+    return true;
+  };
+  try {
+    if (!field("pozycja", value) || (j.pozycja = std::stoi(value)) != pozycja) return damaged(path, "pozycja");
+    if (!field("obroty", value)) return damaged(path, "liczba rekordów");
+    j.obroty_records = static_cast<std::uint32_t>(std::stoul(value));
+  } catch (const std::exception&) {
+    return damaged(path, "liczba");
+  }
+  if (!field("dokument", value) || !unhex(value, j.dokument)) return damaged(path, "numer dokumentu");
+  if (!field("przed", value) || !unhex(value, j.before)) return damaged(path, "karta przed");
+  if (!field("po", value) || !unhex(value, j.after) || j.after.size() != j.before.size()) return damaged(path, "karta po");
+  if (!std::getline(in, line) || line != "koniec") return damaged(path, "brak końca");
+  out = std::move(j);
+  return Status::Ok();
+}
+
+Status remove_card_journal(const std::string& folder, int pozycja, data::Env* env) {
+  if (env == nullptr) env = data::Env::posix();
+  if (!card_journal_pending(folder, pozycja)) return Status::Ok();
+  Status s = data::remove_durably(env, card_journal_path(folder, pozycja));
+  if (!s.ok() && s.cond() != Cond::not_found) return s;
+  return Status::Ok();
+}
+
+Status settle_card_journal(data::DbfTable& baza, data::DbfTable& obroty, const std::string& folder, int pozycja,
+                           const LockRetry& retry, data::Env* env) {
+  if (!card_journal_pending(folder, pozycja)) return Status::Ok();
+  CardJournal j;
+  Status s = read_card_journal(folder, pozycja, j, env);
+  if (!s.ok()) return s;
+  const int f_poz = obroty.field_index("pozycja"), f_dok = obroty.field_index("dokument");
+  if (f_poz < 0 || f_dok < 0) return Status::Error(Cond::invalid_argument, "dziennik dokumentu", "tabela OBROTY bez pól");
+  std::uint32_t recno = 0;
+  if (!(s = find_card(baza, pozycja, recno)).ok()) return s;
+  const bool held_before = recno != 0 && baza.holds_record(recno);
+  if (recno != 0 && !(s = lock_with_retry(baza, recno, retry)).ok()) return s;
+  // The document's record, wherever the append left it.
+  std::uint32_t count = 0;
+  s = obroty.raw_count(count);
+  for (std::uint32_t n = j.obroty_records + 1; s.ok() && n <= count; ++n) {
+    data::Record r;
+    s = obroty.read(n, r, true);
+    if (s.ok() && r.bytes()[0] != '*' && document_record(r, pozycja, j.dokument, f_poz, f_dok)) s = obroty.delete_record(n);
+  }
+  // The card's fields the document changed, as they were.
+  if (s.ok() && recno != 0 && j.before.size() == static_cast<std::size_t>(baza.record_length())) {
+    data::Record card;
+    s = baza.read(recno, card);
+    if (s.ok()) {
+      const data::RecordLayout& l = baza.layout();
+      data::Record back = card;
+      for (int f = 0; f < l.field_count(); ++f) {
+        const auto off = static_cast<std::size_t>(l.offset(f)), w = static_cast<std::size_t>(l.field(f).width);
+        if (j.before.compare(off, w, j.after, off, w) != 0) back.mutable_bytes().replace(off, w, j.before, off, w);
+      }
+      if (back.bytes() != card.bytes()) s = baza.write(recno, back);
+    }
+  }
+  if (s.ok()) s = obroty.flush();
+  if (s.ok()) s = baza.flush();
+  if (s.ok()) s = remove_card_journal(folder, pozycja, env);
+  if (recno != 0 && !held_before) baza.unlock_record(recno);
+  return s;
+}
+
+Status settle_card_journals(data::DbfTable& baza, data::DbfTable& obroty, const std::string& folder,
+                            const LockRetry& retry, data::Env* env, int* waiting) {
+  if (waiting) *waiting = 0;
+  for (int pozycja : card_journals(folder)) {
+    const Status s = settle_card_journal(baza, obroty, folder, pozycja, retry, env);
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
+      if (waiting) ++*waiting;
+      continue;
+    }
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace irv
