@@ -116,16 +116,23 @@ class KillTrials {
     return lo;
   }
 
-  // Killed right before change `n`, then the next start; false when the run was not killed.
-  // `tamper`: done to the folder after the kill and the repair, before the next start.
+  // Killed right before change `n`, then the next start: the same command again, which must find
+  // every table sound (a kill never leaves one for the repair: counted, and the trial goes on with
+  // irvtool repair so that the rest is still judged); false when the run was not killed.
+  // `tamper`: done to the folder after the kill, before the next start.
   bool trial(int n, const std::function<void(const fs::path&)>& tamper = {}) {
     const CommandRun killed = kill_at(n);
     if (killed.status == 0) return false;
     EXPECT_EQ(killed.status, 137) << "zmiana " << n << ": " << killed.out;
-    const CommandRun repaired = run(tool() + " repair " + q(trial_dir()));
-    EXPECT_EQ(repaired.status, 0) << "zmiana " << n << ": " << repaired.out;
     if (tamper) tamper(trial_dir());
-    const CommandRun again = run(tool() + " " + command_ + " " + q(trial_dir()) + " --yes");
+    CommandRun again = run(tool() + " " + command_ + " " + q(trial_dir()) + " --yes");
+    if (again.status != 0) {
+      ++needed_repair_;
+      ADD_FAILURE() << command_ << " zabity przed zmianą " << n << ": następne uruchomienie odmówiło\n" << again.out;
+      const CommandRun repaired = run(tool() + " repair " + q(trial_dir()));
+      EXPECT_EQ(repaired.status, 0) << "zmiana " << n << ": " << repaired.out;
+      again = run(tool() + " " + command_ + " " + q(trial_dir()) + " --yes");
+    }
     EXPECT_EQ(again.status, 0) << "zmiana " << n << ": " << again.out;
     const Snapshot got = snapshot(trial_dir());
     const bool whole = std::find(refs_.begin(), refs_.end(), got) != refs_.end();
@@ -137,6 +144,7 @@ class KillTrials {
   }
 
   int trials() const { return trials_; }
+  int needed_repair() const { return needed_repair_; }
 
  private:
   fs::path trial_dir() const { return work_.path() / "trial"; }
@@ -150,6 +158,7 @@ class KillTrials {
   TempDir work_;
   std::vector<Snapshot> refs_;
   int trials_ = 0;
+  int needed_repair_ = 0;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -159,7 +168,7 @@ using Clock = std::chrono::steady_clock;
 int every_then_random(const std::string& command, int months, int next_rok, int next_miesiac, int whole_runs,
                       int random_points, int withdrawn_in = 0) {
   const auto deadline = Clock::now() + std::chrono::seconds(90);
-  int trials = 0;
+  int trials = 0, repairs = 0;
   {
     TempDir small;
     make_register(small.path() / "db", 12, months, next_rok, next_miesiac, withdrawn_in);
@@ -171,6 +180,7 @@ int every_then_random(const std::string& command, int months, int next_rok, int 
       }
     }
     trials += k.trials();
+    repairs += k.needed_repair();
     EXPECT_GT(k.trials(), 10) << command;
   }
   {
@@ -182,7 +192,10 @@ int every_then_random(const std::string& command, int months, int next_rok, int 
     std::uniform_int_distribution<int> at(1, total);
     for (int i = 0; i < random_points && Clock::now() < deadline; ++i) EXPECT_TRUE(k.trial(at(rng))) << command;
     trials += k.trials();
+    repairs += k.needed_repair();
   }
+  std::cout << "irvtool " << command << ": kills that left a table for the repair: " << repairs << "\n";
+  EXPECT_EQ(repairs, 0) << command;
   return trials;
 }
 
