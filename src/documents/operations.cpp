@@ -46,7 +46,7 @@ Status document_journal(DocumentPlace& p, const CardBinding& binding, std::uint3
   j.pozycja = now.pozycja;
   j.dokument = op.dokument;
   data::Record rec;
-  Status s = p.obroty->raw_count(j.obroty_records);
+  Status s = p.obroty->raw_count(j.appended_after);
   if (s.ok()) s = p.baza->read(recno, rec);
   if (!s.ok()) return s;
   j.before = rec.bytes();
@@ -115,8 +115,8 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   // differs from the one shown, and the document is refused as for any change meanwhile).
   data::Env* env = p.baza->env();
   if (card_journal_pending(p.folder, in.shown.pozycja)) {
-    s = note(settle_card_journal(*p.baza, *p.obroty, p.folder, in.shown.pozycja, p.retry, env), OpKind::write, *p.obroty,
-             "settle document journal");
+    s = note(settle_card_journal(*p.baza, JournalTables{p.obroty, nullptr}, p.folder, in.shown.pozycja, p.retry, env),
+             OpKind::write, *p.baza, "settle document journal");
     if (!s.ok()) return release(s);
   }
   // A registration, closing or reset cut short gives its cards their journalled values back when it
@@ -148,8 +148,13 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   CardJournal journal;
   s = note(document_journal(p, binding, recno, now, op, apply, journal), OpKind::read, *p.baza, "read card");
   if (s.ok())
-    s = note(write_card_journal(p.folder, journal, env), OpKind::write, *p.obroty, "write document journal");
-  if (!s.ok()) return release(s);
+    s = note(write_card_journal(p.folder, journal, env), OpKind::write, *p.baza, "write document journal");
+  if (!s.ok()) {
+    // In place, but its folder not forced: taken back (nothing else was written).
+    if (card_journal_pending(p.folder, journal.pozycja))
+      settle_card_journal(*p.baza, JournalTables{p.obroty, nullptr}, p.folder, journal.pozycja, p.retry, env).ignore();
+    return release(s);
+  }
   std::uint32_t op_recno = 0;
   s = append_operation(*p.obroty, op, &op_recno);
   failed.note(s, OpKind::append, *p.obroty, "append OBROTY");
@@ -169,9 +174,9 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     // Gone, but its folder not forced: both writes are on the disk and the document stands.
     const Status removed = remove_card_journal(p.folder, journal.pozycja, env);
     if (!removed.ok() && card_journal_pending(p.folder, journal.pozycja))
-      s = note(removed, OpKind::write, *p.obroty, "remove document journal");
+      s = note(removed, OpKind::write, *p.baza, "remove document journal");
   }
-  if (!s.ok()) settle_card_journal(*p.baza, *p.obroty, p.folder, journal.pozycja, p.retry, env).ignore();
+  if (!s.ok()) settle_card_journal(*p.baza, JournalTables{p.obroty, nullptr}, p.folder, journal.pozycja, p.retry, env).ignore();
   s = release(s);
   if (s.ok()) out = op;
   return s;

@@ -6,6 +6,7 @@
 #include "common/format.h"
 #include "data/employee_table.h"
 #include "lending/employee_name.h"
+#include "valuation/card_journal.h"
 
 namespace irv::lending {
 namespace {
@@ -54,6 +55,17 @@ std::string text_field(const data::Record& r, const char* name) {
 }
 
 Status refusal(Cond c, std::string message) { return Status::Error(c, "rejestracja wydania/zwrotu", std::move(message)); }
+
+// `r`'s bytes with the changes made.
+Status changed_bytes(const data::Record& r, const std::vector<data::FieldChange>& changes, std::string& out) {
+  data::Record copy = r;
+  for (const data::FieldChange& c : changes) {
+    Status s = copy.set(c.field, c.value);
+    if (!s.ok()) return s;
+  }
+  out = copy.bytes();
+  return Status::Ok();
+}
 
 // The open record a return completes: among the records of the asset and the employee (tag 1),
 // the first registered whose return date is empty; 0 when there is none.
@@ -168,6 +180,16 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
     return handed.ok() || (!r.ok() && !handed.was_handed_over()) ? r : handed;
   };
 
+  // A lending or document of this card that a station ended half made is taken back first.
+  const std::string folder = data::folder_of(baza.path());
+  data::Env* env = baza.env();
+  const JournalTables journal_tables{nullptr, &wpl};
+  if (card_journal_pending(folder, in.pozycja)) {
+    s = settle_card_journal(baza, journal_tables, folder, in.pozycja, p.retry, env);
+    failed.note(s, OpKind::write, baza, "settle lending journal");
+    if (!s.ok()) return release(s);
+  }
+
   // The card as it is now, under its lock.
   data::Record now;
   s = baza.read(card, now);
@@ -181,6 +203,36 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
     const Date issued = date_field(now, "data_wyd");
     if (s.ok() && !issue && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
   }
+  // The journal of the two writes (valuation/card_journal.h), written before the first of them.
+  CardJournal journal;
+  journal.pozycja = in.pozycja;
+  journal.table = kJournalLending;
+  journal.before = now.bytes();
+  const std::vector<data::FieldChange> card_change =
+      issue ? std::vector<data::FieldChange>{{"data_wyd", in.data}, {"pracownik", in.pracownik}}
+            : std::vector<data::FieldChange>{{"data_wyd", Date()}, {"pracownik", 0}};
+  if (s.ok()) s = changed_bytes(now, card_change, journal.after);
+  if (s.ok()) {
+    s = wpl.raw_count(journal.appended_after);
+    failed.note(s, OpKind::read, wpl, "count records");
+  }
+  bool journaled = false;
+  const auto journal_now = [&] {
+    Status w = write_card_journal(folder, journal, env);
+    journaled = w.ok() || card_journal_pending(folder, in.pozycja);  // (in place, its folder not forced)
+    failed.note(w, OpKind::write, baza, "write lending journal");
+    return w;
+  };
+  // Both writes stand (forced), or the lending goes back whole (now, or at the next settling).
+  const auto end_journal = [&](bool stands) {
+    if (!journaled) return Status::Ok();
+    if (stands) {
+      Status r = remove_card_journal(folder, in.pozycja, env);
+      return r.ok() || !card_journal_pending(folder, in.pozycja) ? Status::Ok() : r;
+    }
+    settle_card_journal(baza, journal_tables, folder, in.pozycja, p.retry, env).ignore();
+    return Status::Ok();
+  };
   if (!s.ok()) return release(s);
 
   // The lending record first, kept locked so that it can be put back. A write cut short in the
@@ -208,6 +260,8 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
       s = wpl.raw_count(count_before);
       failed.note(s, OpKind::read, wpl, "count records");
     }
+    journal.appended_after = count_before;
+    if (s.ok()) s = journal_now();
     const bool tried = s.ok();
     if (tried) s = wpl.append(r, &list_rec);
     if (s.ok()) {
@@ -258,8 +312,16 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
       if (s.ok() && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
       if (s.ok()) {
         undo = {{"data_zwr", Date()}, {"time_zwr", DateTime()}, {"status", text_field(before, "status")}};
-        s = wpl.replace(list_rec, {{"data_zwr", in.data}, {"time_zwr", in.time}, {"status", std::string(kStatusBack)}});
-        failed.note(s, OpKind::write, wpl, "complete record");
+        const std::vector<data::FieldChange> back{
+            {"data_zwr", in.data}, {"time_zwr", in.time}, {"status", std::string(kStatusBack)}};
+        journal.changed = list_rec;
+        journal.changed_before = before.bytes();
+        s = changed_bytes(before, back, journal.changed_after);
+        if (s.ok()) s = journal_now();
+        if (s.ok()) {
+          s = wpl.replace(list_rec, back);
+          failed.note(s, OpKind::write, wpl, "complete record");
+        }
         if (!s.ok() && !wpl.replace(list_rec, undo).ok()) {
           data::Record got;
           if (wpl.read(list_rec, got).ok() && date_field(got, "data_zwr") == in.data) {
@@ -271,7 +333,11 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
       }
     }
   }
-  if (!s.ok()) return release(s);
+  if (s.ok() && !journaled) s = journal_now();  // a return with no open record: the card alone
+  if (!s.ok()) {
+    end_journal(false).ignore();
+    return release(s);
+  }
 
   // Then the card; on failure the lending record is put back as it was.
   s = issue ? baza.replace(card, {{"data_wyd", in.data}, {"pracownik", in.pracownik}})
@@ -288,14 +354,23 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
       s = Status::Error(s.cond(), s.context(),
                         s.detail() + "; nie udało się też cofnąć zapisu w WYP_LISTA (" + back.to_string() + ")");
     failed.note(s, OpKind::write, baza, "change card");
+    end_journal(false).ignore();
     return release(s);
   }
   o.wpl_recno = list_rec;
   // Both tables to disk. The first failure (the damage of a write cut short counts as one) goes to
-  // the handler once the locks are gone and stays in `out.flushed`.
+  // the handler once the locks are gone.
   if (!damage.ok()) failed.note(damage, issue ? OpKind::append : OpKind::write, wpl, "write record");
   else failed.note(wpl.flush(), OpKind::write, wpl, "flush");
   failed.note(baza.flush(), OpKind::write, baza, "flush");
+  // Both on the disk: the journal goes and the lending stands. Otherwise it is not there for sure:
+  // taken back whole (now, or at the next settling) and refused.
+  if (!failed.noted()) failed.note(end_journal(true), OpKind::write, baza, "remove lending journal");
+  if (failed.noted()) {
+    end_journal(false).ignore();
+    o = LendingOutcome{};
+    return release(Status::Ok());
+  }
   o.flushed = release(Status::Ok());
   return Status::Ok();
 }

@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "data/database.h"
 
 namespace irv {
 namespace {
@@ -53,7 +54,19 @@ bool document_record(const data::Record& r, int pozycja, const std::string& doku
   const char mark = r.bytes().empty() ? '\0' : r.bytes()[0];
   if (mark != ' ' && mark != '*') return true;
   if (r.integer(f_poz) == pozycja || r.integer(f_poz) == 0) return true;
-  return rtrim(r.text(f_dok)) == rtrim(dokument);
+  return f_dok >= 0 && !dokument.empty() && rtrim(r.text(f_dok)) == rtrim(dokument);
+}
+
+// The fields in which `before` and `after` differ given their bytes from `before`; false when
+// nothing changes.
+bool put_back(const data::RecordLayout& l, const std::string& before, const std::string& after, std::string& bytes) {
+  if (before.size() != bytes.size() || after.size() != bytes.size()) return false;
+  const std::string was = bytes;
+  for (int f = 0; f < l.field_count(); ++f) {
+    const auto off = static_cast<std::size_t>(l.offset(f)), w = static_cast<std::size_t>(l.field(f).width);
+    if (before.compare(off, w, after, off, w) != 0) bytes.replace(off, w, before, off, w);
+  }
+  return bytes != was;
 }
 
 }  // namespace
@@ -86,8 +99,10 @@ std::vector<int> card_journals(const std::string& folder) {
 Status write_card_journal(const std::string& folder, const CardJournal& j, data::Env* env) {
   std::string out = kHead;
   out += "\npozycja " + std::to_string(j.pozycja);
-  out += "\nobroty " + std::to_string(j.obroty_records);
+  out += "\ntabela " + j.table;
+  out += "\nod " + std::to_string(j.appended_after);
   out += "\ndokument " + hex(j.dokument);
+  out += "\nrekord " + std::to_string(j.changed) + " " + hex(j.changed_before) + " " + hex(j.changed_after);
   out += "\nprzed " + hex(j.before);
   out += "\npo " + hex(j.after);
   out += "\nkoniec\n";
@@ -118,12 +133,25 @@ Status read_card_journal(const std::string& folder, int pozycja, CardJournal& ou
   };
   try {
     if (!field("pozycja", value) || (j.pozycja = std::stoi(value)) != pozycja) return damaged(path, "pozycja");
-    if (!field("obroty", value)) return damaged(path, "liczba rekordów");
-    j.obroty_records = static_cast<std::uint32_t>(std::stoul(value));
+    if (!field("tabela", j.table) || (j.table != kJournalObroty && j.table != kJournalLending))
+      return damaged(path, "tabela");
+    if (!field("od", value)) return damaged(path, "liczba rekordów");
+    j.appended_after = static_cast<std::uint32_t>(std::stoul(value));
   } catch (const std::exception&) {
     return damaged(path, "liczba");
   }
   if (!field("dokument", value) || !unhex(value, j.dokument)) return damaged(path, "numer dokumentu");
+  {
+    std::string rec;
+    if (!field("rekord", rec)) return damaged(path, "rekord");
+    std::istringstream parts(rec);
+    std::string before, after;
+    if (!(parts >> j.changed)) return damaged(path, "rekord");
+    parts >> before >> after;
+    if (!unhex(before, j.changed_before) || !unhex(after, j.changed_after) ||
+        j.changed_before.size() != j.changed_after.size() || (j.changed != 0 && j.changed_before.empty()))
+      return damaged(path, "rekord");
+  }
   if (!field("przed", value) || !unhex(value, j.before)) return damaged(path, "karta przed");
   if (!field("po", value) || !unhex(value, j.after) || j.after.size() != j.before.size()) return damaged(path, "karta po");
   if (!std::getline(in, line) || line != "koniec") return damaged(path, "brak końca");
@@ -139,52 +167,59 @@ Status remove_card_journal(const std::string& folder, int pozycja, data::Env* en
   return Status::Ok();
 }
 
-Status settle_card_journal(data::DbfTable& baza, data::DbfTable& obroty, const std::string& folder, int pozycja,
+Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, const std::string& folder, int pozycja,
                            const LockRetry& retry, data::Env* env) {
   if (!card_journal_pending(folder, pozycja)) return Status::Ok();
   CardJournal j;
   Status s = read_card_journal(folder, pozycja, j, env);
   if (!s.ok()) return s;
-  const int f_poz = obroty.field_index("pozycja"), f_dok = obroty.field_index("dokument");
-  if (f_poz < 0 || f_dok < 0) return Status::Error(Cond::invalid_argument, "dziennik dokumentu", "tabela OBROTY bez pól");
+  // The journal's table as the caller has it open, or opened here as a station opens it.
+  data::DbfTable* other = tables.of(j.table);
+  std::unique_ptr<data::DbfTable> opened;
+  if (other == nullptr) {
+    data::OpenOptions oo;
+    oo.env = env;
+    if (!(s = data::DbfTable::open(data::table_path(folder, j.table), oo, opened)).ok()) return s;
+    other = opened.get();
+  }
+  const int f_poz = other->field_index("pozycja"), f_dok = other->field_index("dokument");
+  if (f_poz < 0) return Status::Error(Cond::invalid_argument, "dziennik dokumentu", "tabela " + j.table + " bez pola pozycja");
   std::uint32_t recno = 0;
   if (!(s = find_card(baza, pozycja, recno)).ok()) return s;
   const bool held_before = recno != 0 && baza.holds_record(recno);
   if (recno != 0 && !(s = lock_with_retry(baza, recno, retry)).ok()) return s;
-  // The document's record, wherever the append left it.
+  // The record appended, wherever the append left it.
   std::uint32_t count = 0;
-  s = obroty.raw_count(count);
-  for (std::uint32_t n = j.obroty_records + 1; s.ok() && n <= count; ++n) {
+  s = other->raw_count(count);
+  for (std::uint32_t n = j.appended_after + 1; s.ok() && n <= count; ++n) {
     data::Record r;
-    s = obroty.read(n, r, true);
-    if (s.ok() && r.bytes()[0] != '*' && document_record(r, pozycja, j.dokument, f_poz, f_dok)) s = obroty.delete_record(n);
+    s = other->read(n, r, true);
+    if (s.ok() && r.bytes()[0] != '*' && document_record(r, pozycja, j.dokument, f_poz, f_dok)) s = other->delete_record(n);
   }
-  // The card's fields the document changed, as they were.
-  if (s.ok() && recno != 0 && j.before.size() == static_cast<std::size_t>(baza.record_length())) {
+  // The record changed in place, and the card, as they were where the document changed them.
+  if (s.ok() && j.changed != 0 && j.changed <= count) {
+    data::Record r;
+    s = other->read(j.changed, r, true);
+    if (s.ok() && put_back(other->layout(), j.changed_before, j.changed_after, r.mutable_bytes()))
+      s = other->write(j.changed, r);
+  }
+  if (s.ok() && recno != 0) {
     data::Record card;
     s = baza.read(recno, card);
-    if (s.ok()) {
-      const data::RecordLayout& l = baza.layout();
-      data::Record back = card;
-      for (int f = 0; f < l.field_count(); ++f) {
-        const auto off = static_cast<std::size_t>(l.offset(f)), w = static_cast<std::size_t>(l.field(f).width);
-        if (j.before.compare(off, w, j.after, off, w) != 0) back.mutable_bytes().replace(off, w, j.before, off, w);
-      }
-      if (back.bytes() != card.bytes()) s = baza.write(recno, back);
-    }
+    if (s.ok() && put_back(baza.layout(), j.before, j.after, card.mutable_bytes())) s = baza.write(recno, card);
   }
-  if (s.ok()) s = obroty.flush();
+  if (s.ok()) s = other->flush();
   if (s.ok()) s = baza.flush();
   if (s.ok()) s = remove_card_journal(folder, pozycja, env);
   if (recno != 0 && !held_before) baza.unlock_record(recno);
   return s;
 }
 
-Status settle_card_journals(data::DbfTable& baza, data::DbfTable& obroty, const std::string& folder,
+Status settle_card_journals(data::DbfTable& baza, const JournalTables& tables, const std::string& folder,
                             const LockRetry& retry, data::Env* env, int* waiting) {
   if (waiting) *waiting = 0;
   for (int pozycja : card_journals(folder)) {
-    const Status s = settle_card_journal(baza, obroty, folder, pozycja, retry, env);
+    const Status s = settle_card_journal(baza, tables, folder, pozycja, retry, env);
     if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
       if (waiting) ++*waiting;
       continue;

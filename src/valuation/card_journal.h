@@ -1,5 +1,5 @@
-// The journal of a document's two writes: the record it appends to OBROTY and the change of its
-// card in BAZA. It is written, forced and renamed into place (its folder forced too) under the
+// The journal of a document's two writes: the record it appends to OBROTY (a lending: the record
+// it appends to WYP_LISTA, or the one it completes there) and the change of its card in BAZA. It is written, forced and renamed into place (its folder forced too) under the
 // card's lock before the first of the two writes, and removed (the folder forced) once both are
 // forced. A station killed, or cut off by a power loss, in between leaves it; settling it takes
 // the document back whole (its record deleted, the card's changed fields given their earlier
@@ -7,11 +7,14 @@
 // neither. Nobody was told such a document was registered: the journal goes only after both
 // writes are forced.
 //
-// DOKnnnnnn.JRN beside the tables (nnnnnn: the card's position), text, lines ending in LF:
+// DOKnnnnnn.JRN beside the tables (nnnnnn: the card's position; documents and lendings of one
+// card take its lock, so one card has one journal at a time), text, lines ending in LF:
 //   KELMOR-DOK 1
 //   pozycja <position>
-//   obroty <OBROTY's records, deleted ones included, before the append>
-//   dokument <hex of the document's number (UTF-8)>
+//   tabela OBROTY|WYP_LISTA
+//   od <the table's records, deleted ones included, before the append; its count when none>
+//   dokument <hex of the document's number (UTF-8); empty for a lending>
+//   rekord <number of the table's record changed in place, 0: none> <hex before> <hex after>
 //   przed <hex of the card record's bytes before>
 //   po <hex of the card record's bytes as the document leaves them>
 //   koniec
@@ -28,11 +31,17 @@
 
 namespace irv {
 
+inline constexpr const char* kJournalObroty = "OBROTY";
+inline constexpr const char* kJournalLending = "WYP_LISTA";
+
 struct CardJournal {
   int pozycja = 0;
-  std::uint32_t obroty_records = 0;
-  std::string dokument;     // the document's number
-  std::string before;       // the card's record bytes
+  std::string table = kJournalObroty;  // the table of the record that goes with the card
+  std::uint32_t appended_after = 0;    // its records before the append
+  std::string dokument;                // the document's number (OBROTY)
+  std::uint32_t changed = 0;           // its record changed in place (a return), 0: none
+  std::string changed_before, changed_after;
+  std::string before;                  // the card's record bytes
   std::string after;
   friend bool operator==(const CardJournal&, const CardJournal&) = default;
 };
@@ -48,17 +57,27 @@ Status read_card_journal(const std::string& folder, int pozycja, CardJournal& ou
 // Removed and its folder forced; nothing to do when there is none.
 Status remove_card_journal(const std::string& folder, int pozycja, data::Env* env = nullptr);
 
+// The other table of a journal by its name as the caller has it open (nullptr: opened for the
+// settling).
+struct JournalTables {
+  data::DbfTable* obroty = nullptr;
+  data::DbfTable* wpl = nullptr;
+  data::DbfTable* of(const std::string& name) const {
+    return name == kJournalObroty ? obroty : name == kJournalLending ? wpl : nullptr;
+  }
+};
+
 // Takes back the document of the card's journal, with the card locked (taken as `retry` says;
-// Cond::locked when another station holds it: the journal then waits): every record OBROTY got
+// Cond::locked when another station holds it: the journal then waits): every record its table got
 // after the kept count that is the document's (its number or its card) or no whole record (a
-// power cut can leave one torn) is deleted, each card field the document changed gets its bytes
-// from before, both tables are forced and the journal removed. A damaged journal is refused
-// (Cond::corrupted) and stays. Nothing to do without a journal.
-Status settle_card_journal(data::DbfTable& baza, data::DbfTable& obroty, const std::string& folder, int pozycja,
+// power cut can leave one torn) is deleted, the record changed in place and the card get the
+// bytes the document changed back, both tables are forced and the journal removed. A damaged
+// journal is refused (Cond::corrupted) and stays. Nothing to do without a journal.
+Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, const std::string& folder, int pozycja,
                            const LockRetry& retry = {}, data::Env* env = nullptr);
 // Every card journal of the folder; `waiting` counts those whose card another station holds
 // (they are left for later). Stops at the first failure.
-Status settle_card_journals(data::DbfTable& baza, data::DbfTable& obroty, const std::string& folder,
+Status settle_card_journals(data::DbfTable& baza, const JournalTables& tables, const std::string& folder,
                             const LockRetry& retry = {}, data::Env* env = nullptr, int* waiting = nullptr);
 
 }  // namespace irv

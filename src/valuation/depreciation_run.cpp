@@ -1498,7 +1498,7 @@ Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder
   if (!s.ok()) return s;
   if (!(s = need_claim(claim)).ok()) return s;
   // A document a station ended half made is taken back before the run reads the documents.
-  if (!(s = settle_card_journals(*t.baza, *t.obroty, folder, retry, t.env)).ok()) return s;
+  if (!(s = settle_card_journals(*t.baza, JournalTables{t.obroty, nullptr}, folder, retry, t.env)).ok()) return s;
   std::string settled;
   if (run_journal_pending(folder)) {
     RunJournal j;

@@ -1,9 +1,9 @@
-// Crash trials of the three documents: a ZW, a WZ and a BO with a kill, a power cut (unforced
+// Crash trials of the three documents and the lending: a ZW, a WZ, a BO, an issue and a return with a kill, a power cut (unforced
 // writes dropped, or torn at sectors; names not forced out of their folder lost), a full disk and
 // an I/O error (once, or lasting) at every change of a file they make. After each, the next start
 // (the tables opened as a station opens them, the document journals settled) must find every
-// table whole without a repair, and the document whole (its record in the history and its change
-// on the card) or absent; one reported registered is always whole, also through a power cut right
+// table whole without a repair, and the document whole (its record in the history or the lending
+// list and its change on the card) or absent; one reported registered is always whole, also through a power cut right
 // after the answer.
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 #include "data/power_loss_env.h"
 #include "documents/operations.h"
+#include "lending/lending.h"
 #include "support/register_snapshot.h"
 #include "support/run_command.h"
 #include "valuation/card_journal.h"
@@ -31,10 +32,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Doc { zw, wz, bo };
+enum class Doc { zw, wz, bo, issue, back };
 enum class Fault { kill, cut, torn_cut, full_disk, io_error, io_error_lasting };
 
-const char* name_of(Doc d) { return d == Doc::zw ? "ZW" : d == Doc::wz ? "WZ" : "BO"; }
+const char* name_of(Doc d) {
+  switch (d) {
+    case Doc::zw: return "ZW";
+    case Doc::wz: return "WZ";
+    case Doc::bo: return "BO";
+    case Doc::issue: return "wydanie";
+    case Doc::back: return "zwrot";
+  }
+  return "";
+}
 const char* name_of(Fault f) {
   switch (f) {
     case Fault::kill: return "zabicie";
@@ -47,14 +57,17 @@ const char* name_of(Fault f) {
   return "";
 }
 
-// What the program sees of the two tables a document writes.
+// What the program sees of the tables a document or a lending writes.
 struct Seen {
-  std::vector<std::string> baza, obroty;
+  std::vector<std::string> baza, obroty, wpl;
   friend bool operator==(const Seen&, const Seen&) = default;
 };
-Seen seen(const fs::path& d) { return {test::live_records(d / "BAZA.DBF"), test::live_records(d / "OBROTY.DBF")}; }
+Seen seen(const fs::path& d) {
+  return {test::live_records(d / "BAZA.DBF"), test::live_records(d / "OBROTY.DBF"), test::live_records(d / "WYP_LISTA.DBF")};
+}
 
-// May 2024: card 1 with a value to change, card 2 written off in full (a BO needs one).
+// May 2024: card 1 with a value to change, card 2 written off in full (a BO needs one), card 3
+// lent to employee 1, card 4 in store.
 class DocumentTrials : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,11 +81,13 @@ class DocumentTrials : public ::testing::Test {
     c2.wartosc_bo = c2.wart_pd_bo = zl("5000.00");
     c2.umorz_bo = c2.umorz_bopo = zl("5000.00");
     reg.add_card(c2);
+    for (int poz : {3, 4}) reg.add_card(accepted_card(poz, "2023.01.10", "900.00"));
     state_ = reg.started_at(2024, 5, true);
     state_.has_user = "ANKA";
     for (int poz : {1, 2}) shown_[poz] = reg.card(poz);
     reg.close();
     test::copy_folder(reg.dir.path(), start_dir());
+    EXPECT_TRUE(lend("W", 3, start_dir(), nullptr).ok());
     absent_ = seen(start_dir());
   }
 
@@ -80,8 +95,23 @@ class DocumentTrials : public ::testing::Test {
   fs::path trial_dir() const { return work_.path() / "trial"; }
   fs::path reported_mark() const { return work_.path() / "reported"; }
 
+  // An issue ("W") or return ("Z") of a card to or from employee 1 on the tables of `d`.
+  static Status lend(const char* typ, int poz, const fs::path& d, data::Env* env) {
+    data::OpenOptions oo;
+    oo.env = env;
+    std::unique_ptr<data::DbfTable> baza, wpl;
+    Status s = data::DbfTable::open(data::table_path(d.string(), "BAZA"), oo, baza);
+    if (s.ok()) s = data::DbfTable::open(data::table_path(d.string(), "WYP_LISTA"), oo, wpl);
+    if (!s.ok()) return s;
+    lending::LendingPlace p{baza.get(), wpl.get(), LockRetry{2, 5}};
+    const DateTime at(day("2024.05.20"), 9 * 3600);
+    return lending::register_lending(p, lending::LendingInput{typ, poz, 1, "Jan Kowalski", at.date(), at});
+  }
+
   // The document registered on the tables of `d` opened through `env`.
   Status register_doc(Doc doc, const fs::path& d, data::Env* env) {
+    if (doc == Doc::issue) return lend("W", 4, d, env);
+    if (doc == Doc::back) return lend("Z", 3, d, env);
     data::OpenOptions oo;
     oo.env = env;
     std::unique_ptr<data::DbfTable> baza, obroty;
@@ -97,6 +127,8 @@ class DocumentTrials : public ::testing::Test {
       case Doc::zw: return register_zw(p, in, {zl("12000.00"), zl("12000.00"), Money(), zl("2500.00"), Money()}, op);
       case Doc::wz: return register_wz(p, in, op);
       case Doc::bo: return register_bo(p, in, {zl("4800.00"), zl("4800.00"), Money(), zl("4800.00"), Money()}, op);
+      case Doc::issue:
+      case Doc::back: break;
     }
     return s;
   }
@@ -142,25 +174,31 @@ class DocumentTrials : public ::testing::Test {
   // a power cut leaves (a table forced, its index not yet) gets it, as the error handler offers.
   void next_start(Fault fault, const std::string& what) {
     const std::string d = trial_dir().string();
-    std::unique_ptr<data::DbfTable> baza, obroty;
+    std::unique_ptr<data::DbfTable> baza, obroty, wpl;
     const auto open = [&] {
-      Status s = data::DbfTable::open(data::table_path(d, "BAZA"), {}, baza);
-      if (s.ok()) s = baza->validate();
-      if (s.ok()) s = data::DbfTable::open(data::table_path(d, "OBROTY"), {}, obroty);
-      if (s.ok()) s = obroty->validate();
+      Status s;
+      for (auto [name, t] : {std::pair{"BAZA", &baza}, {"OBROTY", &obroty}, {"WYP_LISTA", &wpl}}) {
+        if (s.ok()) s = data::DbfTable::open(data::table_path(d, name), {}, *t);
+        if (s.ok()) s = (*t)->validate();
+      }
       return s;
     };
-    Status s = open();
-    if (s.cond() == Cond::corrupted) {
+    const auto repair = [&](const Status& why) {
       if (fault == Fault::cut || fault == Fault::torn_cut) ++cut_repairs_;
-      else ADD_FAILURE() << what << ": tabela do naprawy: " << s.to_string();
+      else ADD_FAILURE() << what << ": tabela do naprawy: " << why.to_string();
       baza.reset();
       obroty.reset();
-      for (const char* name : {"BAZA", "OBROTY"})
+      wpl.reset();
+      for (const char* name : {"BAZA", "OBROTY", "WYP_LISTA"})
         EXPECT_TRUE(data::repair_table_file(data::table_path(d, name), 4321).ok) << what;
-      s = open();
-    }
-    if (s.ok()) s = settle_card_journals(*baza, *obroty, d);
+      return open();
+    };
+    Status s = open();
+    if (s.cond() == Cond::corrupted) s = repair(s);
+    if (s.ok()) s = settle_card_journals(*baza, JournalTables{obroty.get(), wpl.get()}, d);
+    // A torn index page that agrees with itself is met only when the settling reads it.
+    if (s.cond() == Cond::corrupted && (s = repair(s)).ok())
+      s = settle_card_journals(*baza, JournalTables{obroty.get(), wpl.get()}, d);
     EXPECT_TRUE(s.ok()) << what << ": " << s.to_string();
     EXPECT_TRUE(card_journals(d).empty()) << what;
   }
@@ -216,7 +254,7 @@ TEST_F(DocumentTrials, EveryChangeOfADocumentUnderAnyFaultLeavesItWholeOrAbsent)
   IRV_LINUX_ONLY("stanowisko w procesie potomnym z fork()");
   for (Fault fault : {Fault::kill, Fault::cut, Fault::torn_cut, Fault::full_disk, Fault::io_error, Fault::io_error_lasting}) {
     int made = 0;
-    for (Doc doc : {Doc::zw, Doc::wz, Doc::bo}) made += trials(doc, fault);
+    for (Doc doc : {Doc::zw, Doc::wz, Doc::bo, Doc::issue, Doc::back}) made += trials(doc, fault);
     std::cout << "document trials, " << name_of(fault) << ": " << made << "\n";
   }
   std::cout << "document trials: tables repaired after a power cut: " << cut_repairs_ << "\n";

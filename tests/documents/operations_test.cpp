@@ -467,7 +467,7 @@ TEST(DocumentFaults, ACardWriteThatFailsTakesTheHistoryRecordBack) {
       // anew) takes the document back whole.
       reg.baza.reset();
       reg.open(reg.baza, "BAZA");
-      ASSERT_TRUE(settle_card_journals(*reg.baza, *reg.obroty, reg.dir.str()).ok());
+      ASSERT_TRUE(settle_card_journals(*reg.baza, JournalTables{reg.obroty.get(), nullptr}, reg.dir.str()).ok());
       EXPECT_TRUE(card_journals(reg.dir.str()).empty());
       EXPECT_TRUE(reg.history(pozycja).empty()) << s.to_string();
       EXPECT_EQ(reg.card(pozycja), before) << s.to_string();

@@ -325,9 +325,10 @@ TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {
           ASSERT_TRUE(again.ok()) << card << " " << again.to_string() << " after " << s.to_string();
         }
       }
-      // The fault fell both before and after the first write somewhere in the range.
+      // The fault fell both before and after the first write somewhere in the range (a fault in
+      // the forced writes at the end refuses the lending too, taken back whole).
       EXPECT_GT(refused, 3);
-      EXPECT_GT(done, 3);
+      EXPECT_GT(done, 0);
       EXPECT_GT(handed, 3);
       // A failure inside the list's index change is taken back by the failing append itself (or
       // by the next open): no table is ever left for the repair.
