@@ -439,20 +439,27 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
 // Nobody was told such a change succeeded, so it is taken back: the table ends at the count the
 // last finished change left (records beyond it cut off, the 0x1A after the last), and the index is
 // built again, in place, from the table.
-Status DbfTable::change_left(bool& left) {
-  left = false;
-  const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
-  std::uint64_t size = 0;
+Status DbfTable::table_end(std::uint64_t& size, std::uint32_t& count, bool& beyond) {
   char h[8];
+  beyond = false;
   Status s = file_->size(size);
   if (s.ok()) s = read_exact(*file_, 0, 8, h);
   if (!s.ok()) return s;
-  const std::uint64_t expect = header_length_ + static_cast<std::uint64_t>(get32(h + 4)) * rl;
+  count = get32(h + 4);
+  const std::uint64_t expect = header_length_ + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(record_length());
   if (size > expect) {
     char c = 0;
     if (!(s = read_exact(*file_, expect, 1, &c)).ok()) return s;
-    left = c != kEof;
+    beyond = c != kEof;
   }
+  return Status::Ok();
+}
+
+Status DbfTable::change_left(bool& left) {
+  std::uint64_t size = 0;
+  std::uint32_t count = 0;
+  Status s = table_end(size, count, left);
+  if (!s.ok()) return s;
   if (!left && index_) {
     std::uint64_t counter = 0;
     if (!(s = index_->peek_counter(counter, left)).ok()) return s;
@@ -464,18 +471,10 @@ Status DbfTable::settle_held() {
   if (read_only_ || !check_header_) return Status::Ok();
   const std::uint64_t rl = static_cast<std::uint64_t>(record_length());
   std::uint64_t size = 0;
-  char h[8];
-  Status s = file_->size(size);
-  if (s.ok()) s = read_exact(*file_, 0, 8, h);
-  if (!s.ok()) return s;
-  const std::uint32_t count = get32(h + 4);
-  const std::uint64_t expect = header_length_ + static_cast<std::uint64_t>(count) * rl;
+  std::uint32_t count = 0;
   bool beyond = false;
-  if (size > expect) {
-    char c = 0;
-    if (!(s = read_exact(*file_, expect, 1, &c)).ok()) return s;
-    beyond = c != kEof;
-  }
+  Status s = table_end(size, count, beyond);
+  if (!s.ok()) return s;
   bool changing = false;
   if (index_ && !(s = index_->read_state(changing)).ok()) return s;
   if (!beyond && !changing) return Status::Ok();
@@ -494,8 +493,9 @@ Status DbfTable::settle_held() {
   window_drop();
   cursor_valid_ = false;
   if (keep < count) {
-    put32(h + 4, keep);
-    if (!(s = file_->write_at(4, h + 4, 4)).ok()) return s;
+    char n[4];
+    put32(n, keep);
+    if (!(s = file_->write_at(4, n, 4)).ok()) return s;
   }
   if (beyond || keep < count) {
     const char eof = kEof;

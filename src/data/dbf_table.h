@@ -374,6 +374,9 @@ class DbfTable {
   // The file against its header's count alone (a look without the header lock).
   Status validate_table();
   Status settle_interrupted_change();
+  // The file's size, the header's count and whether bytes other than the 0x1A follow the counted
+  // records.
+  Status table_end(std::uint64_t& size, std::uint32_t& count, bool& beyond);
   // Whether the table or the index shows a change cut short (or one in progress elsewhere, when
   // the header lock is not held).
   Status change_left(bool& left);
