@@ -1,5 +1,7 @@
 #include "documents/document_checks.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/helpers.h"
 
@@ -57,6 +59,37 @@ std::string outside_month_question(DocKind kind, Date d, int mm_miesiac, int mm_
     case DocKind::ot: break;
   }
   return q + "\n\nZarejestrować dokument?";
+}
+
+std::string acceptance_month_question(Date data_operacji, Date start_um, Date z_dnia, int mm_miesiac, int mm_rok) {
+  const DocMonth m = data_operacji.empty() ? DocMonth::working : document_month(data_operacji, mm_miesiac, mm_rok);
+  const bool start_before = !start_um.empty() && document_month(start_um, mm_miesiac, mm_rok) == DocMonth::earlier;
+  if (m == DocMonth::working && !start_before) return {};
+  const std::string working = month_text(mm_miesiac, mm_rok);
+  std::string q;
+  if (m != DocMonth::working) {
+    q = "Data operacji " + format_date(data_operacji) + " przypada " +
+        (m == DocMonth::earlier ? "przed bieżącym miesiącem" : "po bieżącym miesiącu") + " ewidencji (" + working +
+        ").\nŚrodek zostanie ujęty w ewidencji od miesiąca " + month_text(data_operacji.month(), data_operacji.year()) +
+        ".\n";
+  }
+  // The first month the monthly run computes the card for: its start of depreciation and the
+  // month of its invoice date both reached, and never before the working month.
+  int first = mm_rok * 12 + mm_miesiac;
+  for (const Date d : {start_um, z_dnia})
+    if (!d.empty()) first = std::max(first, d.year() * 12 + d.month());
+  const int first_rok = (first - 1) / 12;
+  const int first_miesiac = first - first_rok * 12;
+  if (start_before) {
+    const int last = mm_rok * 12 + mm_miesiac - 1;
+    const int last_rok = (last - 1) / 12;
+    q += "Start umarzania (" + month_text(start_um.month(), start_um.year()) +
+         ") przypada przed bieżącym miesiącem ewidencji: odpisy za miesiące od " +
+         month_text(start_um.month(), start_um.year()) + " do " + month_text(last - last_rok * 12, last_rok) +
+         " nie zostaną naliczone - ujmij je w umorzeniach początkowych.\n";
+  }
+  q += "Pierwszy odpis zostanie naliczony za " + month_text(first_miesiac, first_rok) + ".";
+  return q + "\n\nZapisać środek trwały?";
 }
 
 std::string negative_lines(const std::vector<std::pair<std::string, Money>>& values) {

@@ -28,6 +28,14 @@ DocMonth document_month(Date d, int mm_miesiac, int mm_rok);
 // working month (or is empty) and for an acceptance.
 std::string outside_month_question(DocKind kind, Date d, int mm_miesiac, int mm_rok);
 
+// The question asked before a new card is accepted when its operation date lies outside the
+// working month or its start of depreciation `start_um` before it: the month the card enters the
+// register from, the first month a write-off is computed for (a card is computed once both its
+// start of depreciation and the month of its invoice date `z_dnia` are reached) and, when the start
+// of depreciation lies before the working month, that the months in between are never computed.
+// Empty when the operation date lies in the working month and the start is not before it.
+std::string acceptance_month_question(Date data_operacji, Date start_um, Date z_dnia, int mm_miesiac, int mm_rok);
+
 // The negative amounts among `values`, one line "caption: amount" each; empty when none is below 0.
 std::string negative_lines(const std::vector<std::pair<std::string, Money>>& values);
 // The question naming the negative values (`lines` as negative_lines gives them) and asking whether

@@ -67,9 +67,12 @@ std::string negative_values_question(const NewCard& c) {
   return lines.empty() ? std::string() : negative_question(lines, "Zapisać środek trwały");
 }
 
-bool confirm_new_card(Prompts& prompts, const NewCard& c) {
+bool confirm_new_card(Prompts& prompts, const NewCard& c, int mm_miesiac, int mm_rok) {
   const std::string q = negative_values_question(c);
-  return q.empty() || prompts.question(q, kTitleNegative, false, Icon::exclamation);
+  if (!q.empty() && !prompts.question(q, kTitleNegative, false, Icon::exclamation)) return false;
+  const std::string m = acceptance_month_question(c.data_operacji, Date::ymd(c.start_rok, c.start_miesiac, 1),
+                                                  c.z_dnia, mm_miesiac, mm_rok);
+  return m.empty() || prompts.question(m, kTitleOutsideMonth, false, Icon::exclamation);
 }
 
 int next_position(data::TableAccess& ta) {

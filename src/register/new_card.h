@@ -53,8 +53,10 @@ const char* fault_text(NewCardFault f);
 // The question asked before saving a card with negative values (the five amounts, the rate),
 // naming them; empty when none is below 0. Asked through `prompts` with "Nie" as the default:
 // true when there was nothing to ask or the answer was "Tak".
+// Then, when the operation date lies outside the working month `mm_miesiac`/`mm_rok` or the start
+// of depreciation before it, the question saying what becomes of the card (acceptance_month_question).
 std::string negative_values_question(const NewCard& c);
-bool confirm_new_card(Prompts& prompts, const NewCard& c);
+bool confirm_new_card(Prompts& prompts, const NewCard& c, int mm_miesiac, int mm_rok);
 
 // The position the next card gets: the larger of the last card's position (tag baza1) and its
 // record number, plus 1; with no card, the number of records plus 1, plus 1.

@@ -26,6 +26,7 @@
 #include "common/program_state.h"
 #include "common/settings_files.h"
 #include "data/database.h"
+#include "documents/document_checks.h"
 #include "register/ui/card_grid_model.h"
 #include "register/ui/get_dict.h"
 #include "register/ui/main_irv.h"
@@ -174,18 +175,24 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
   EXPECT_EQ(main->month_label()->text(), QStringLiteral("MARZEC 2024"));
   EXPECT_EQ(main->grid_model()->rowCount(), 0);
 
+  // Both cards are accepted with February dates in the working month March: each save asks first.
+  prompts.answer({true});
   accept_card(*main, {QStringLiteral("Zestaw komputerowy"), QStringLiteral("20240215"), QStringLiteral("20240212"), QStringLiteral("12000.00"),
                       QStringLiteral("10.00"), QStringLiteral("491-0000-00"), true, false});
   ASSERT_EQ(main->grid_model()->rowCount(), 1);
   int pdfs = 0;
   for (const auto& e : fs::directory_iterator(pdf)) pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 0);  // no printout asked for
+  prompts.answer({true});
   accept_card(*main, {QStringLiteral("Wózek widłowy"), QStringLiteral("20240220"), QStringLiteral("20240219"), QStringLiteral("9000.00"),
                       QStringLiteral("20.00"), QStringLiteral("491-0000-00"), false, true});
   ASSERT_EQ(main->grid_model()->rowCount(), 2);
   for (const auto& e : fs::directory_iterator(pdf)) pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 1);  // the second card's OT
   for (const Shown& m : prompts.messages()) ADD_FAILURE() << "unexpected message: " << m.text;
+  ASSERT_EQ(prompts.questions().size(), 2u);
+  for (const Shown& q : prompts.questions()) EXPECT_EQ(q.title, kTitleOutsideMonth);
+  prompts.shown.clear();
 
   // The month computed and registered.
   std::size_t computed = 0;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/format.h"
+#include "documents/document_checks.h"
 #include "documents/numbering.h"
 #include "register/new_card.h"
 #include "register_fixture.h"
@@ -35,7 +37,12 @@ namespace {
 using test::RegisterFixture;
 
 struct NewSrtFixture : RegisterFixture {
-  NewSrtFixture() { st.has_user = "ANNA"; }
+  // A station working in the month of the clock's day, as the window's defaults expect.
+  NewSrtFixture() {
+    st.has_user = "ANNA";
+    st.mm_miesiac = 3;
+    st.mm_rok = 2024;
+  }
   std::unique_ptr<NewSrt> open(NewSrtLinks links = {}, int lifetime = NewSrt::kLifetimeMs) {
     links.krst_dict = [] { return std::string("491-0000-00"); };
     links.dzial_dict = [] { return std::string("ADM"); };
@@ -68,6 +75,7 @@ TEST(NewSrt, StartYearBoundsAndMonthForcing) {
     NewSrtFixture::fill(*w);
     w->field(NewSrt::Field::start_rok)->setText(c.year);
     w->field(NewSrt::Field::start_miesiac)->setText(c.month);
+    f.prompts.answer({true});  // a start in 1958 lies before the working month: saved all the same
     EXPECT_EQ(w->save(), c.saved) << c.year;
     if (!c.saved) {
       EXPECT_EQ(f.prompts.last_message().text, "Popraw rok początku umorzeń...");
@@ -102,7 +110,7 @@ TEST(NewCardService, NegativeValuesAskNamingThem) {
   c.wart_pocz = c.wart_pdum = Money::from_zl(1000);
   EXPECT_EQ(reg::negative_values_question(c), "");
   test::ScriptedPrompts prompts;
-  EXPECT_TRUE(reg::confirm_new_card(prompts, c));
+  EXPECT_TRUE(reg::confirm_new_card(prompts, c, 3, 2024));
   EXPECT_TRUE(prompts.shown.empty());
   c.wart_pdum = Money::from_zl(-1000);
   c.wart_umpnk = Money::parse("-0.01").value();
@@ -112,12 +120,68 @@ TEST(NewCardService, NegativeValuesAskNamingThem) {
                            "Zapisać środek trwały z wartościami ujemnymi?"})
     EXPECT_NE(q.find(part), std::string::npos) << part << "\n" << q;
   EXPECT_EQ(q.find("Wartość początkowa"), std::string::npos) << q;
-  EXPECT_FALSE(reg::confirm_new_card(prompts, c));
+  EXPECT_FALSE(reg::confirm_new_card(prompts, c, 3, 2024));
   ASSERT_EQ(prompts.questions().size(), 1u);
   EXPECT_EQ(prompts.questions()[0].text, q);
   EXPECT_FALSE(prompts.questions()[0].default_yes);
   prompts.answer({true});
-  EXPECT_TRUE(reg::confirm_new_card(prompts, c));
+  EXPECT_TRUE(reg::confirm_new_card(prompts, c, 3, 2024));
+}
+
+// What an acceptance outside the working month does to the card, said before it is saved: the
+// month it enters the register from, the months never computed when its start of depreciation lies
+// before the working month, and the first month computed.
+TEST(NewCardService, AnAcceptanceOutsideTheWorkingMonthSaysWhatBecomesOfTheCard) {
+  struct Case {
+    Date operacji, start_um, z_dnia;
+    int mm_miesiac, mm_rok;
+    std::vector<std::string> parts;  // empty: nothing is asked
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {Date::ymd(2024, 3, 14), Date::ymd(2024, 4, 1), Date::ymd(2024, 3, 14), 3, 2024, {}, {}},
+      {Date::ymd(2024, 3, 1), Date::ymd(2024, 3, 1), Date::ymd(2024, 6, 1), 3, 2024, {}, {}},
+      {Date::ymd(2024, 2, 10), Date::ymd(2024, 3, 1), Date::ymd(2024, 2, 10), 3, 2024,
+       {"Data operacji 2024.02.10 przypada przed bieżącym miesiącem ewidencji (MARZEC 2024).",
+        "ujęty w ewidencji od miesiąca LUTY 2024.", "Pierwszy odpis zostanie naliczony za MARZEC 2024.",
+        "Zapisać środek trwały?"},
+       {"nie zostaną naliczone"}},
+      {Date::ymd(2024, 1, 10), Date::ymd(2024, 2, 1), Date::ymd(2024, 1, 10), 4, 2024,
+       {"od miesiąca STYCZEŃ 2024", "odpisy za miesiące od LUTY 2024 do MARZEC 2024 nie zostaną naliczone",
+        "Pierwszy odpis zostanie naliczony za KWIECIEŃ 2024."},
+       {}},
+      {Date::ymd(2024, 5, 2), Date::ymd(2024, 6, 1), Date::ymd(2024, 5, 2), 3, 2024,
+       {"przypada po bieżącym miesiącu ewidencji (MARZEC 2024)", "Pierwszy odpis zostanie naliczony za CZERWIEC 2024."},
+       {"nie zostaną naliczone"}},
+      // In the working month, started before it, over the turn of the year.
+      {Date::ymd(2024, 1, 3), Date::ymd(2023, 11, 1), Date::ymd(2024, 1, 3), 1, 2024,
+       {"Start umarzania (LISTOPAD 2023)", "od LISTOPAD 2023 do GRUDZIEŃ 2023 nie zostaną naliczone",
+        "Pierwszy odpis zostanie naliczony za STYCZEŃ 2024."},
+       {"Data operacji"}},
+      // The invoice's month holds the first write-off back.
+      {Date::ymd(2024, 2, 5), Date::ymd(2024, 3, 1), Date::ymd(2024, 5, 3), 3, 2024,
+       {"Pierwszy odpis zostanie naliczony za MAJ 2024."}, {}},
+  };
+  for (const Case& k : cases) {
+    const std::string q = acceptance_month_question(k.operacji, k.start_um, k.z_dnia, k.mm_miesiac, k.mm_rok);
+    SCOPED_TRACE(format_date(k.operacji) + " / " + format_date(k.start_um) + "\n" + q);
+    if (k.parts.empty()) {
+      EXPECT_EQ(q, "");
+      continue;
+    }
+    for (const std::string& part : k.parts) EXPECT_NE(q.find(part), std::string::npos) << part;
+    for (const std::string& part : k.absent) EXPECT_EQ(q.find(part), std::string::npos) << part;
+  }
+
+  // Asked after the negative values, "Nie" the default; "Nie" keeps the card unsaved.
+  reg::NewCard c = reg::new_card_defaults(Date::ymd(2024, 2, 10));
+  test::ScriptedPrompts prompts;
+  EXPECT_FALSE(reg::confirm_new_card(prompts, c, 3, 2024));
+  ASSERT_EQ(prompts.questions().size(), 1u);
+  EXPECT_EQ(prompts.questions()[0].title, kTitleOutsideMonth);
+  EXPECT_FALSE(prompts.questions()[0].default_yes);
+  prompts.answer({true});
+  EXPECT_TRUE(reg::confirm_new_card(prompts, c, 3, 2024));
 }
 
 TEST(NewSrt, ANegativeValueAsksAndNieKeepsEverythingTyped) {
@@ -160,7 +224,10 @@ TEST(NewSrt, CouplingsWhileTyping) {
   EXPECT_EQ(w->label(NewSrt::Label::rodzaj)->text().toStdString(), "MM+ przyjęcie z oddziału");
   NewSrtFixture::fill(*w);
   w->print_box()->setChecked(false);
+  f.prompts.answer({true});  // dated in December, after the working month March
   ASSERT_TRUE(w->save());
+  ASSERT_EQ(f.prompts.questions().size(), 1u);
+  EXPECT_EQ(f.prompts.questions()[0].title, kTitleOutsideMonth);
   const auto rek = w->saved().rekord;
   EXPECT_EQ(f.text("BAZA", rek, "start_ew"), "2024.12.01");
   EXPECT_EQ(f.text("BAZA", rek, "start_um"), "2025.01.01");

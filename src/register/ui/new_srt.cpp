@@ -354,7 +354,7 @@ bool NewSrt::save() {
   }
   field(Field::start_miesiac)->setText(QString::number(c.start_miesiac).rightJustified(2, '0'));
   // The user's "Nie" leaves the window open on what was typed.
-  if (!reg::confirm_new_card(prompts_, c)) return false;
+  if (!reg::confirm_new_card(prompts_, c, st_.mm_miesiac, st_.mm_rok)) return false;
   const int order = ta_.used(data::baza::kAlias) ? ta_.order(data::baza::kAlias) : 0;
   const Status s = reg::save_new_card(ta_, st_, clock_, c, saved_);
   if (ta_.used(data::baza::kAlias)) {
