@@ -22,6 +22,7 @@
 #include "users/ui/get_user.h"
 #include "users/ui/get_users.h"
 #include "ui/progress_dialog.h"
+#include "valuation/left_documents.h"
 #include "valuation/preparation_rebuild.h"
 #include "ui/text.h"
 
@@ -124,9 +125,11 @@ void Application::connect_menu() {
 
 void Application::maintain(data::MaintMode mode) {
   data::MaintEnv m{st_, prompts_, end_, st_.p_main, [this] { db_.close_all(); }, pause_for_events};
-  // A damaged journal of the run is offered its way out once the tables are verified: the booking
-  // journal first (its way out may leave the preparation's to finish), then the preparation's.
+  // A damaged journal of a document, then one of the run, is offered its way out once the tables
+  // are verified: the booking journal first (its way out may leave the preparation's to finish),
+  // then the preparation's.
   m.after_verification = [this] {
+    (void)offer_card_journal_way_out(st_.p_main, prompts_, true);
     if (offer_run_journal_way_out(st_.p_main, prompts_, true) == PreparationOutcome::declined) return;
     (void)offer_preparation_rebuild(st_.p_main, prompts_, true);
   };

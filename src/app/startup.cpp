@@ -12,6 +12,7 @@
 #include "data/napraw.h"
 #include "data/repair.h"
 #include "valuation/depreciation_run.h"
+#include "valuation/left_documents.h"
 #include "valuation/period.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/run_journal.h"
@@ -201,6 +202,10 @@ void Startup::load_settings() {
   Prompts& p = ctx_.prompts;
   // A table repair that the last run left cut short is finished or undone before anything opens.
   data::napraw_recover(w, p);
+  // The documents and lendings a station killed in their middle left half made are taken back;
+  // one whose card another station holds is being registered there now and is left to it.
+  const LeftDocuments left = settle_left_documents(w);
+  if (left.any()) p.message(left_documents_text(left), kTitleWarning, 0, Icon::exclamation);
   // The temporary files of settings written by a station killed before their rename.
   remove_left_temporaries(w);
   if (!st.cur_dir.empty() && st.cur_dir != w) remove_left_temporaries(st.cur_dir);

@@ -1,15 +1,19 @@
-// irvtool verify DIR [--rebuild-journal] [--rebuild-preparation]: the structure verification of a
-// working folder without a window, after the general password read from the first line of standard
-// input; the options take the ways out of the monthly run's journals when they are damaged: the
-// booking journal's (what was written told from the cards and their write-off records) and the
-// preparation journal's (the cards' pending changes rebuilt from the month's documents).
+// irvtool verify DIR [--rebuild-journal] [--rebuild-preparation] [--settle-documents]: the structure
+// verification of a working folder without a window, after the general password read from the
+// first line of standard input; the options take the ways out of the monthly run's journals when
+// they are damaged: the booking journal's (what was written told from the cards and their
+// write-off records) and the preparation journal's (the cards' pending changes rebuilt from the
+// month's documents), and of the documents' journals DOKnnnnnn.JRN (see left_documents.h). The
+// documents left half made by a station killed in their middle are taken back first.
 #include <ostream>
 
+#include "common/paths.h"
 #include "common/program_end.h"
 #include "common/prompts.h"
 #include "data/wer_struc.h"
 #include "tools/admin_check.h"
 #include "tools/registry.h"
+#include "valuation/left_documents.h"
 #include "valuation/preparation_rebuild.h"
 #include "tools/terminal_progress.h"
 
@@ -18,6 +22,39 @@ namespace {
 
 constexpr const char* kRebuildOption = "--rebuild-preparation";
 constexpr const char* kJournalOption = "--rebuild-journal";
+constexpr const char* kDocumentsOption = "--settle-documents";
+
+// The documents' journals: those left by a station killed mid-document settled, the damaged ones
+// reported and with the option given their way out. 0 when none is left damaged.
+int document_journals(const std::string& dir, bool way_out, Io& io) {
+  const LeftDocuments left = settle_left_documents(dir);
+  for (const SettledJournal& j : left.settled) {
+    io.out << path_file_name(card_journal_path(dir, j.pozycja)) << ": dokument przerwany awarią wycofany";
+    if (!j.card_kept.empty() || !j.record_kept.empty()) {
+      io.out << "; pola zmienione od tamtej chwili na innym stanowisku pozostały:";
+      for (const auto* names : {&j.card_kept, &j.record_kept})
+        for (const std::string& n : *names) io.out << " " << n;
+    }
+    io.out << "\n";
+  }
+  for (const std::string& f : left.failures) io.out << "Dziennik dokumentu nie został rozliczony: " << f << "\n";
+  if (left.waiting > 0)
+    io.out << "Dzienniki dokumentów rejestrowanych teraz na innych stanowiskach: " << left.waiting << "\n";
+  int rc = left.failures.empty() ? 0 : 1;
+  ConsolePrompts prompts;
+  for (const DamagedCardJournal& d : check_card_journals(dir)) {
+    io.out << d.file << ": USZKODZONY (" << d.why << ")\n";
+    if (!way_out) {
+      io.out << damaged_card_journal_text(d) << "\nWykona je: irvtool verify " << dir << " " << kDocumentsOption << "\n";
+      rc = 1;
+      continue;
+    }
+    std::string told;
+    if (!settle_damaged_card_journal(dir, d, prompts, false, told)) rc = 1;
+    io.out << d.file << ": " << told << "\n";
+  }
+  return rc;
+}
 
 // The preparation journal of the monthly run: reported when damaged, and with the option rebuilt
 // from the month's documents as the program's verification offers it.
@@ -61,15 +98,16 @@ int run_journal(const std::string& dir, bool way_out, Io& io) {
 }
 
 int run_verify(const std::vector<std::string>& args, Io& io) {
-  bool rebuild = false, way_out = false, known = !args.empty();
+  bool rebuild = false, way_out = false, documents = false, known = !args.empty();
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == kRebuildOption) rebuild = true;
     else if (args[i] == kJournalOption) way_out = true;
+    else if (args[i] == kDocumentsOption) documents = true;
     else known = false;
   }
   if (!known) {
     io.err << "Użycie: irvtool verify KATALOG [" << kJournalOption << "] [" << kRebuildOption
-           << "]   (hasło ogólne w pierwszym wierszu wejścia)\n";
+           << "] [" << kDocumentsOption << "]   (hasło ogólne w pierwszym wierszu wejścia)\n";
     return 2;
   }
   ProgramState st;
@@ -93,12 +131,14 @@ int run_verify(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   io.out << "Weryfikacja zakończona, zapisano VERSION.MEM.\n";
+  const int documents_rc = document_journals(args[0], documents, io);
   if (int rc = run_journal(args[0], way_out, io); rc != 0) return rc;
-  return preparation_journal(args[0], rebuild, io);
+  if (int rc = preparation_journal(args[0], rebuild, io); rc != 0) return rc;
+  return documents_rc;
 }
 
 const bool registered = register_command(
-    {"verify", "KATALOG [--rebuild-journal] [--rebuild-preparation]", "Weryfikacja struktury bazy danych folderu roboczego (hasło ogólne z wejścia)", &run_verify});
+    {"verify", "KATALOG [--rebuild-journal] [--rebuild-preparation] [--settle-documents]", "Weryfikacja struktury bazy danych folderu roboczego (hasło ogólne z wejścia)", &run_verify});
 
 }  // namespace
 }  // namespace irv::tools

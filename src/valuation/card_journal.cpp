@@ -57,14 +57,20 @@ bool document_record(const data::Record& r, int pozycja, const std::string& doku
   return f_dok >= 0 && !dokument.empty() && rtrim(r.text(f_dok)) == rtrim(dokument);
 }
 
-// The fields in which `before` and `after` differ given their bytes from `before`; false when
-// nothing changes.
-bool put_back(const data::RecordLayout& l, const std::string& before, const std::string& after, std::string& bytes) {
+// Gives the fields in which `before` and `after` differ their bytes from `before`, but only where
+// `bytes` still holds what the document wrote (`after`): a field another station changed since
+// (a card window's edit between the failure and the settling) is left as it is and its name goes
+// to `kept`; one that already holds `before` (the failure came before the write) needs nothing.
+// False when nothing changes.
+bool put_back(const data::RecordLayout& l, const std::string& before, const std::string& after, std::string& bytes,
+              std::vector<std::string>* kept) {
   if (before.size() != bytes.size() || after.size() != bytes.size()) return false;
   const std::string was = bytes;
   for (int f = 0; f < l.field_count(); ++f) {
     const auto off = static_cast<std::size_t>(l.offset(f)), w = static_cast<std::size_t>(l.field(f).width);
-    if (before.compare(off, w, after, off, w) != 0) bytes.replace(off, w, before, off, w);
+    if (before.compare(off, w, after, off, w) == 0 || bytes.compare(off, w, before, off, w) == 0) continue;
+    if (bytes.compare(off, w, after, off, w) == 0) bytes.replace(off, w, before, off, w);
+    else if (kept) kept->push_back(l.field(f).name);
   }
   return bytes != was;
 }
@@ -168,58 +174,81 @@ Status remove_card_journal(const std::string& folder, int pozycja, data::Env* en
 }
 
 Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, const std::string& folder, int pozycja,
-                           const LockRetry& retry, data::Env* env) {
+                           const LockRetry& retry, data::Env* env, SettledJournal* settled) {
+  if (settled) *settled = {};
   if (!card_journal_pending(folder, pozycja)) return Status::Ok();
-  CardJournal j;
-  Status s = read_card_journal(folder, pozycja, j, env);
+  // The card's lock first: the station that wrote the journal holds it until the journal is gone,
+  // so a journal read only under the lock is never one of a document still being registered or
+  // one registered whole meanwhile.
+  std::uint32_t recno = 0;
+  Status s = find_card(baza, pozycja, recno);
   if (!s.ok()) return s;
+  const bool held_before = recno != 0 && baza.holds_record(recno);
+  if (recno != 0 && !(s = lock_with_retry(baza, recno, retry)).ok()) return s;
+  const auto release = [&](Status r) {
+    if (recno != 0 && !held_before) baza.unlock_record(recno);
+    return r;
+  };
+  if (!card_journal_pending(folder, pozycja)) return release(Status::Ok());
+  CardJournal j;
+  if (!(s = read_card_journal(folder, pozycja, j, env)).ok()) return release(s);
   // The journal's table as the caller has it open, or opened here as a station opens it.
   data::DbfTable* other = tables.of(j.table);
   std::unique_ptr<data::DbfTable> opened;
   if (other == nullptr) {
     data::OpenOptions oo;
     oo.env = env;
-    if (!(s = data::DbfTable::open(data::table_path(folder, j.table), oo, opened)).ok()) return s;
+    if (!(s = data::DbfTable::open(data::table_path(folder, j.table), oo, opened)).ok()) return release(s);
     other = opened.get();
   }
   const int f_poz = other->field_index("pozycja"), f_dok = other->field_index("dokument");
-  if (f_poz < 0) return Status::Error(Cond::invalid_argument, "dziennik dokumentu", "tabela " + j.table + " bez pola pozycja");
-  std::uint32_t recno = 0;
-  if (!(s = find_card(baza, pozycja, recno)).ok()) return s;
-  const bool held_before = recno != 0 && baza.holds_record(recno);
-  if (recno != 0 && !(s = lock_with_retry(baza, recno, retry)).ok()) return s;
+  if (f_poz < 0)
+    return release(Status::Error(Cond::invalid_argument, "dziennik dokumentu", "tabela " + j.table + " bez pola pozycja"));
   // The record appended, wherever the append left it.
   std::uint32_t count = 0;
   s = other->raw_count(count);
   for (std::uint32_t n = j.appended_after + 1; s.ok() && n <= count; ++n) {
     data::Record r;
     s = other->read(n, r, true);
-    if (s.ok() && r.bytes()[0] != '*' && document_record(r, pozycja, j.dokument, f_poz, f_dok)) s = other->delete_record(n);
+    if (s.ok() && r.bytes()[0] != '*' && document_record(r, pozycja, j.dokument, f_poz, f_dok)) {
+      s = other->delete_record(n);
+      if (s.ok() && settled) ++settled->records_deleted;
+    }
   }
   // The record changed in place, and the card, as they were where the document changed them.
   if (s.ok() && j.changed != 0 && j.changed <= count) {
     data::Record r;
     s = other->read(j.changed, r, true);
-    if (s.ok() && put_back(other->layout(), j.changed_before, j.changed_after, r.mutable_bytes()))
+    if (s.ok() && put_back(other->layout(), j.changed_before, j.changed_after, r.mutable_bytes(),
+                           settled ? &settled->record_kept : nullptr))
       s = other->write(j.changed, r);
   }
   if (s.ok() && recno != 0) {
     data::Record card;
     s = baza.read(recno, card);
-    if (s.ok() && put_back(baza.layout(), j.before, j.after, card.mutable_bytes())) s = baza.write(recno, card);
+    if (s.ok() && put_back(baza.layout(), j.before, j.after, card.mutable_bytes(), settled ? &settled->card_kept : nullptr))
+      s = baza.write(recno, card);
   }
   if (s.ok()) s = other->flush();
   if (s.ok()) s = baza.flush();
   if (s.ok()) s = remove_card_journal(folder, pozycja, env);
-  if (recno != 0 && !held_before) baza.unlock_record(recno);
-  return s;
+  if (s.ok() && settled) {
+    settled->pozycja = pozycja;
+    settled->table = j.table;
+    settled->dokument = j.dokument;
+    settled->done = true;
+  }
+  return release(s);
 }
 
 Status settle_card_journals(data::DbfTable& baza, const JournalTables& tables, const std::string& folder,
-                            const LockRetry& retry, data::Env* env, int* waiting) {
+                            const LockRetry& retry, data::Env* env, int* waiting,
+                            std::vector<SettledJournal>* settled) {
   if (waiting) *waiting = 0;
   for (int pozycja : card_journals(folder)) {
-    const Status s = settle_card_journal(baza, tables, folder, pozycja, retry, env);
+    SettledJournal one;
+    const Status s = settle_card_journal(baza, tables, folder, pozycja, retry, env, &one);
+    if (one.done && settled) settled->push_back(std::move(one));
     if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
       if (waiting) ++*waiting;
       continue;

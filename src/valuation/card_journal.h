@@ -67,17 +67,31 @@ struct JournalTables {
   }
 };
 
+// What a settling took back, and what it left because another station changed it since.
+struct SettledJournal {
+  bool done = false;  // a journal was settled and removed
+  int pozycja = 0;
+  std::string table, dokument;
+  int records_deleted = 0;
+  std::vector<std::string> card_kept;    // the card's fields left with another station's value
+  std::vector<std::string> record_kept;  // the same of the record changed in place
+};
+
 // Takes back the document of the card's journal, with the card locked (taken as `retry` says;
 // Cond::locked when another station holds it: the journal then waits): every record its table got
 // after the kept count that is the document's (its number or its card) or no whole record (a
-// power cut can leave one torn) is deleted, the record changed in place and the card get the
-// bytes the document changed back, both tables are forced and the journal removed. A damaged
+// power cut can leave one torn) is deleted, the record changed in place and the card get back
+// the bytes of each field the document changed where they still hold what it wrote (a field
+// changed since by another station keeps that change and is named in `settled`), both tables are
+// forced and the journal removed. The journal is read only under the card's lock, so one whose
+// document is still being registered, or was finished meanwhile, is never taken back. A damaged
 // journal is refused (Cond::corrupted) and stays. Nothing to do without a journal.
 Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, const std::string& folder, int pozycja,
-                           const LockRetry& retry = {}, data::Env* env = nullptr);
+                           const LockRetry& retry = {}, data::Env* env = nullptr, SettledJournal* settled = nullptr);
 // Every card journal of the folder; `waiting` counts those whose card another station holds
-// (they are left for later). Stops at the first failure.
+// (they are left for later), `settled` gets what each settling did. Stops at the first failure.
 Status settle_card_journals(data::DbfTable& baza, const JournalTables& tables, const std::string& folder,
-                            const LockRetry& retry = {}, data::Env* env = nullptr, int* waiting = nullptr);
+                            const LockRetry& retry = {}, data::Env* env = nullptr, int* waiting = nullptr,
+                            std::vector<SettledJournal>* settled = nullptr);
 
 }  // namespace irv

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "documents/killed_document.h"
 #include "documents/numbering.h"
 #include "valuation/card_journal.h"
 #include "valuation/formulas.h"
@@ -566,6 +567,66 @@ TEST(DocumentsBesideAnotherStation, AMonthRegisteredElsewhereRefusesTheDocumentN
   s = register_zw(p, reg.input(1, "2024.06.03"), five("11000.00", "11000.00", "0", "2500.00", "0"), op);
   ASSERT_TRUE(s.ok()) << s.to_string();
   EXPECT_EQ(reg.card(1).z_w, booked.z_w + zl("1000.00"));
+#endif
+}
+
+}  // namespace
+}  // namespace irv::testing
+
+namespace irv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A station killed after a ZW's card write, before the journal went; another station's card
+// window changed the basis of the card (a field the ZW wrote too) before the settling. The
+// settling takes the document back where the card still holds what it wrote and leaves, and
+// names, the field changed since.
+TEST(DocumentJournal, TheSettlingKeepsAFieldAnotherStationChangedSince) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fork";
+#else
+  test::TempDir work;
+  const fs::path start = work.path() / "start", trial = work.path() / "trial";
+  ProgramState state;
+  Card before;
+  {
+    Documents reg;
+    state = reg.state;
+    before = reg.card(1);
+    reg.close();
+    test::copy_folder(reg.dir.path(), start);
+  }
+  ASSERT_TRUE(zw_killed_midway(start, trial, state, 1, true));
+  std::unique_ptr<data::DbfTable> baza;
+  ASSERT_TRUE(data::DbfTable::open(data::table_path(trial.string(), "BAZA"), {}, baza).ok());
+  std::uint32_t recno = 0;
+  ASSERT_TRUE(find_card(*baza, 1, recno).ok());
+  Card edited;
+  ASSERT_TRUE(load_card(*baza, CardBinding(baza->layout()), recno, edited).ok());
+  ASSERT_NE(edited.z_w, before.z_w);
+  ASSERT_EQ(edited.podstawa2, "Decyzja nr 7");
+  {
+    std::unique_ptr<data::DbfTable> window;  // the other station
+    ASSERT_TRUE(data::DbfTable::open(data::table_path(trial.string(), "BAZA"), {}, window).ok());
+    data::Record r;
+    ASSERT_TRUE(window->read(recno, r).ok());
+    ASSERT_TRUE(r.set("podstawa2", std::string("Korekta z okna karty")).ok());
+    ASSERT_TRUE(window->write(recno, r).ok());
+  }
+  SettledJournal settled;
+  ASSERT_TRUE(settle_card_journal(*baza, JournalTables{}, trial.string(), 1, kQuick, nullptr, &settled).ok());
+  EXPECT_TRUE(settled.done);
+  EXPECT_EQ(settled.records_deleted, 1);
+  EXPECT_EQ(settled.card_kept, std::vector<std::string>{"podstawa2"});
+  Card after;
+  ASSERT_TRUE(load_card(*baza, CardBinding(baza->layout()), recno, after).ok());
+  EXPECT_EQ(after.podstawa2, "Korekta z okna karty");
+  Card expected = before;
+  expected.podstawa2 = after.podstawa2;
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(doc_tables(trial).obroty, doc_tables(start).obroty);
+  EXPECT_FALSE(card_journal_pending(trial.string(), 1));
 #endif
 }
 

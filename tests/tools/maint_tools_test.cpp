@@ -143,3 +143,35 @@ TEST(MaintTools, VerifyReportsADamagedBookingJournalAndTakesItsWayOutOnRequest) 
 }
 
 }  // namespace
+
+// The journal of a document that cannot be settled by itself: one torn by hand or by the disk,
+// and a whole one of a card that is not in BAZA. Verify names each, says what its way out does,
+// exits with 1 while one is left, and with --settle-documents takes the ways out.
+TEST(MaintTools, VerifyReportsADamagedDocumentJournalAndSettlesItOnRequest) {
+  TempDir start, work;
+  install(start, "ABCD");
+  ASSERT_EQ(run_in(start.str(), "verify '" + work.str() + "'", "ABCD").status, 0);
+  work.write_file("DOK000001.JRN", "KELMOR-DOK 1\npozycja 1\ntabela OBR");
+  work.write_file("DOK000007.JRN",
+                  "KELMOR-DOK 1\npozycja 7\ntabela OBROTY\nod 0\ndokument \nrekord 0  \nprzed 20\npo 20\nkoniec\n");
+  const ToolRun told = run_in(start.str(), "verify '" + work.str() + "'", "ABCD");
+  EXPECT_EQ(told.status, 1) << told.out;
+  EXPECT_NE(told.out.find("DOK000001.JRN: USZKODZONY (plik jest uszkodzony (tabela))"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("sprawdź potem historię operacji i listę wypożyczeń karty poz. 1"), std::string::npos)
+      << told.out;
+  EXPECT_NE(told.out.find("DOK000007.JRN: USZKODZONY (karta poz. 7 nie istnieje w BAZA)"), std::string::npos)
+      << told.out;
+  EXPECT_NE(told.out.find("irvtool verify " + work.str() + " --settle-documents"), std::string::npos) << told.out;
+  EXPECT_TRUE(fs::exists(work / "DOK000001.JRN"));
+  EXPECT_TRUE(fs::exists(work / "DOK000007.JRN"));
+
+  const ToolRun settled = run_in(start.str(), "verify '" + work.str() + "' --settle-documents", "ABCD");
+  EXPECT_EQ(settled.status, 0) << settled.out;
+  EXPECT_NE(settled.out.find("DOK000001.JRN: Plik DOK000001.JRN usunięty"), std::string::npos) << settled.out;
+  EXPECT_NE(settled.out.find("DOK000007.JRN: Zapisy przerwanego dokumentu karty poz. 7 zostały wycofane"),
+            std::string::npos)
+      << settled.out;
+  EXPECT_FALSE(fs::exists(work / "DOK000001.JRN"));
+  EXPECT_FALSE(fs::exists(work / "DOK000007.JRN"));
+  EXPECT_EQ(run_in(start.str(), "verify '" + work.str() + "'", "ABCD").status, 0);
+}
