@@ -3,6 +3,7 @@
 #include <array>
 
 #include "data/schema.h"
+#include "valuation/card_journal.h"
 #include "valuation/card_table.h"
 #include "valuation/formulas.h"
 
@@ -180,8 +181,10 @@ Status walk_history(data::DbfTable& obroty, int pozycja, Fn&& fn) {
   if (s.ok()) s = obroty.seek(num_key(pozycja, 6));
   if (!s.ok() || !obroty.found()) return s;
   const int f = obroty.field_index("pozycja");
+  // A document whose journal waits is not in the history until it is settled or finished.
+  const WaitingDocuments waiting(obroty, kJournalObroty);
   while (!obroty.eof() && obroty.current().integer(f) == pozycja) {
-    fn(obroty.current(), obroty.recno());
+    if (!waiting.appended(obroty.recno(), pozycja)) fn(obroty.current(), obroty.recno());
     if (!(s = obroty.skip(1)).ok()) return s;
   }
   return Status::Ok();

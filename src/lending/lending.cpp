@@ -383,7 +383,17 @@ Status lending_rows(data::DbfTable& wpl, std::vector<LendingRow>& out) {
             st = l.find("status");
   if (poz < 0 || pr < 0 || dw < 0 || st < 0)
     return Status::Error(Cond::invalid_argument, "lista wypożyczeń", "tabela nie ma pól WYP_LISTA");
-  Status s = wpl.scan([&](std::uint32_t recno, const data::Record& r) {
+  // A lending whose journal waits is shown as it was before it: an issue not at all, a return as
+  // still out.
+  const WaitingDocuments waiting(wpl, kJournalLending);
+  Status s = wpl.scan([&](std::uint32_t recno, const data::Record& read) {
+    if (waiting.appended(recno, static_cast<int>(read.integer(poz)))) return Status::Ok();
+    data::Record was;
+    if (const std::string* b = waiting.before(recno, read.bytes())) {
+      was = read;
+      was.mutable_bytes() = *b;
+    }
+    const data::Record& r = was.bytes().empty() ? read : was;
     LendingRow row;
     row.recno = recno;
     row.pozycja = static_cast<int>(r.integer(poz));

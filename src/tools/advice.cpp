@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "valuation/left_documents.h"
 #include "valuation/preparation_rebuild.h"
 
 namespace irv::tools {
@@ -22,6 +23,14 @@ int tell_failure(Io& io, std::string_view command, const Status& s, const std::s
   else if (s.cond() == Cond::in_use || s.cond() == Cond::locked)
     io.err << "Powtórz polecenie, gdy inne stanowisko skończy pracę z tą tabelą.\n";
   return 1;
+}
+
+bool settle_left_documents_told(const std::string& dir, Io& io, bool damaged_too) {
+  LeftDocuments left = settle_left_documents(dir);
+  const bool settled = left.failures.empty() && (left.damaged.empty() || !damaged_too);
+  if (!damaged_too) left.damaged.clear();
+  io.out << left_documents_text(left);
+  return settled;
 }
 
 }  // namespace irv::tools

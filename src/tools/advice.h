@@ -14,4 +14,11 @@ namespace irv::tools {
 // given) the command that mends what the failure names. Answers 1, the exit status of a failure.
 int tell_failure(Io& io, std::string_view command, const Status& s, const std::string& dir = {});
 
+// The documents a station killed in their middle left half made in `dir`, taken back as the
+// program's start takes them back (those another station is registering now left to it), and
+// told on the output; `damaged_too`: the damaged journals named there as well (verify names them
+// itself, with their way out). False when one could not be settled now (or, with `damaged_too`,
+// one is damaged).
+bool settle_left_documents_told(const std::string& dir, Io& io, bool damaged_too = true);
+
 }  // namespace irv::tools

@@ -6,6 +6,7 @@
 #include "common/prompts.h"
 #include "data/wer_struc.h"
 #include "tools/admin_check.h"
+#include "tools/advice.h"
 #include "tools/registry.h"
 #include "tools/terminal_progress.h"
 
@@ -34,7 +35,8 @@ int run_reindex(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   io.out << "Reindeksacja zakończona.\n";
-  return 0;
+  // With the indexes rebuilt, the documents a killed station left half made are taken back.
+  return settle_left_documents_told(args[0], io) ? 0 : 1;
 }
 
 const bool registered = register_command(

@@ -17,6 +17,7 @@
 #include "data/schema.h"
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "tools/advice.h"
 #include "tools/registry.h"
 #include "tools/terminal_progress.h"
 
@@ -111,6 +112,8 @@ int run_repair(const std::vector<std::string>& args, Io& io) {
     io.out << lines_of(data::repair_report_text(r)) << "\n";
     if (!r.ok) ++failed;
   }
+  // With the tables sound, the documents a killed station left half made are taken back.
+  if (failed == 0 && !settle_left_documents_told(dir, io)) ++failed;
   return failed == 0 ? 0 : 1;
 }
 

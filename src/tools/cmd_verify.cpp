@@ -7,11 +7,11 @@
 // documents left half made by a station killed in their middle are taken back first.
 #include <ostream>
 
-#include "common/paths.h"
 #include "common/program_end.h"
 #include "common/prompts.h"
 #include "data/wer_struc.h"
 #include "tools/admin_check.h"
+#include "tools/advice.h"
 #include "tools/registry.h"
 #include "valuation/left_documents.h"
 #include "valuation/preparation_rebuild.h"
@@ -27,20 +27,7 @@ constexpr const char* kDocumentsOption = "--settle-documents";
 // The documents' journals: those left by a station killed mid-document settled, the damaged ones
 // reported and with the option given their way out. 0 when none is left damaged.
 int document_journals(const std::string& dir, bool way_out, Io& io) {
-  const LeftDocuments left = settle_left_documents(dir);
-  for (const SettledJournal& j : left.settled) {
-    io.out << path_file_name(card_journal_path(dir, j.pozycja)) << ": dokument przerwany awarią wycofany";
-    if (!j.card_kept.empty() || !j.record_kept.empty()) {
-      io.out << "; pola zmienione od tamtej chwili na innym stanowisku pozostały:";
-      for (const auto* names : {&j.card_kept, &j.record_kept})
-        for (const std::string& n : *names) io.out << " " << n;
-    }
-    io.out << "\n";
-  }
-  for (const std::string& f : left.failures) io.out << "Dziennik dokumentu nie został rozliczony: " << f << "\n";
-  if (left.waiting > 0)
-    io.out << "Dzienniki dokumentów rejestrowanych teraz na innych stanowiskach: " << left.waiting << "\n";
-  int rc = left.failures.empty() ? 0 : 1;
+  int rc = settle_left_documents_told(dir, io, false) ? 0 : 1;
   ConsolePrompts prompts;
   for (const DamagedCardJournal& d : check_card_journals(dir)) {
     io.out << d.file << ": USZKODZONY (" << d.why << ")\n";

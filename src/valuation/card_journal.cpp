@@ -57,11 +57,20 @@ bool document_record(const data::Record& r, int pozycja, const std::string& doku
   return f_dok >= 0 && !dokument.empty() && rtrim(r.text(f_dok)) == rtrim(dokument);
 }
 
+// Whether every byte of the field holds the document's byte or the earlier one: what the
+// document wrote, or its write torn by a power cut at a sector inside the field.
+bool written_by_document(const std::string& before, const std::string& after, const std::string& bytes,
+                         std::size_t off, std::size_t w) {
+  for (std::size_t i = off; i < off + w; ++i)
+    if (bytes[i] != after[i] && bytes[i] != before[i]) return false;
+  return true;
+}
+
 // Gives the fields in which `before` and `after` differ their bytes from `before`, but only where
-// `bytes` still holds what the document wrote (`after`): a field another station changed since
-// (a card window's edit between the failure and the settling) is left as it is and its name goes
-// to `kept`; one that already holds `before` (the failure came before the write) needs nothing.
-// False when nothing changes.
+// `bytes` still holds what the document wrote (`after`, or a torn mix of the two): a field
+// another station changed since (a card window's edit between the failure and the settling) is
+// left as it is and its name goes to `kept`; one that already holds `before` (the failure came
+// before the write) needs nothing. False when nothing changes.
 bool put_back(const data::RecordLayout& l, const std::string& before, const std::string& after, std::string& bytes,
               std::vector<std::string>* kept) {
   if (before.size() != bytes.size() || after.size() != bytes.size()) return false;
@@ -69,7 +78,7 @@ bool put_back(const data::RecordLayout& l, const std::string& before, const std:
   for (int f = 0; f < l.field_count(); ++f) {
     const auto off = static_cast<std::size_t>(l.offset(f)), w = static_cast<std::size_t>(l.field(f).width);
     if (before.compare(off, w, after, off, w) == 0 || bytes.compare(off, w, before, off, w) == 0) continue;
-    if (bytes.compare(off, w, after, off, w) == 0) bytes.replace(off, w, before, off, w);
+    if (written_by_document(before, after, bytes, off, w)) bytes.replace(off, w, before, off, w);
     else if (kept) kept->push_back(l.field(f).name);
   }
   return bytes != was;
@@ -239,6 +248,25 @@ Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, co
     settled->done = true;
   }
   return release(s);
+}
+
+WaitingDocuments::WaitingDocuments(const data::DbfTable& table, const std::string& table_name) {
+  const std::string folder = utf8_path(fs_path(table.path()).parent_path());
+  for (int pozycja : card_journals(folder)) {
+    CardJournal j;
+    if (read_card_journal(folder, pozycja, j).ok() && j.table == table_name) journals_.emplace(pozycja, std::move(j));
+  }
+}
+
+bool WaitingDocuments::appended(std::uint32_t recno, int pozycja) const {
+  const auto it = journals_.find(pozycja);
+  return it != journals_.end() && recno > it->second.appended_after;
+}
+
+const std::string* WaitingDocuments::before(std::uint32_t recno, const std::string& bytes) const {
+  for (const auto& [pozycja, j] : journals_)
+    if (j.changed == recno && j.changed_after == bytes) return &j.changed_before;
+  return nullptr;
 }
 
 Status settle_card_journals(data::DbfTable& baza, const JournalTables& tables, const std::string& folder,

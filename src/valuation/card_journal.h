@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,25 @@ Status write_card_journal(const std::string& folder, const CardJournal& j, data:
 Status read_card_journal(const std::string& folder, int pozycja, CardJournal& out, data::Env* env = nullptr);
 // Removed and its folder forced; nothing to do when there is none.
 Status remove_card_journal(const std::string& folder, int pozycja, data::Env* env = nullptr);
+
+// What a reader that does not write shows of a table while journals of documents on it wait (a
+// station killed mid-document, or one registering its document now): the records a waiting
+// document appended are not shown, and the record it completed in place is shown as it was, so
+// that no list shows as done a document that may yet be taken back. An unreadable journal hides
+// nothing (the verification reports it).
+class WaitingDocuments {
+ public:
+  WaitingDocuments(const data::DbfTable& table, const std::string& table_name);
+  bool empty() const { return journals_.empty(); }
+  // Whether record `recno` of card `pozycja` is one a waiting document appended.
+  bool appended(std::uint32_t recno, int pozycja) const;
+  // The bytes of record `recno` as they were before a waiting document changed them, while it
+  // still holds what the document wrote (`bytes`); nullptr otherwise.
+  const std::string* before(std::uint32_t recno, const std::string& bytes) const;
+
+ private:
+  std::map<int, CardJournal> journals_;
+};
 
 // The other table of a journal by its name as the caller has it open (nullptr: opened for the
 // settling).

@@ -461,8 +461,19 @@ TEST(DocumentFaults, ACardWriteThatFailsTakesTheHistoryRecordBack) {
       EXPECT_TRUE(injected) << s.to_string();
       if (s.detail().starts_with(kMsgCardWriteFailedKept)) {
         EXPECT_TRUE(k.lasting) << s.to_string();
-        EXPECT_EQ(reg.history(pozycja).size(), 1u);
-        EXPECT_NE(s.detail().find(reg.history(pozycja).at(0).dokument), std::string::npos);
+        // The record is in OBROTY, but its journal waits: the history does not show it as done.
+        EXPECT_TRUE(card_journal_pending(reg.dir.str(), pozycja));
+        EXPECT_TRUE(reg.history(pozycja).empty());
+        std::vector<std::string> numbers;
+        ASSERT_TRUE(reg.obroty
+                        ->scan([&](std::uint32_t, const data::Record& r) {
+                          const OperationRecord o = operation_from_record(r);
+                          if (o.pozycja == pozycja) numbers.push_back(o.dokument);
+                          return Status::Ok();
+                        })
+                        .ok());
+        ASSERT_EQ(numbers.size(), 1u);
+        EXPECT_NE(s.detail().find(numbers[0]), std::string::npos);
       }
       // A disk that keeps failing leaves the document's journal: the next start (the tables opened
       // anew) takes the document back whole.
@@ -627,6 +638,33 @@ TEST(DocumentJournal, TheSettlingKeepsAFieldAnotherStationChangedSince) {
   EXPECT_EQ(after, expected);
   EXPECT_EQ(doc_tables(trial).obroty, doc_tables(start).obroty);
   EXPECT_FALSE(card_journal_pending(trial.string(), 1));
+#endif
+}
+
+// A ZW killed after its record was appended and before its card's write: until its journal is
+// settled, the history a reader shows (the card's list, irvtool history) does not have it.
+TEST(DocumentJournal, TheHistoryDoesNotShowADocumentWhoseJournalWaits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fork";
+#else
+  test::TempDir work;
+  const fs::path start = work.path() / "start", trial = work.path() / "trial";
+  ProgramState state;
+  {
+    Documents reg;
+    state = reg.state;
+    reg.close();
+    test::copy_folder(reg.dir.path(), start);
+  }
+  ASSERT_TRUE(zw_killed_midway(start, trial, state, 1, false));
+  ASSERT_NE(doc_tables(trial).obroty, doc_tables(start).obroty);
+  std::unique_ptr<data::DbfTable> obroty;
+  data::OpenOptions ro;
+  ro.read_only = true;
+  ASSERT_TRUE(data::DbfTable::open(data::table_path(trial.string(), "OBROTY"), ro, obroty).ok());
+  std::vector<OperationRecord> history;
+  ASSERT_TRUE(read_history(*obroty, 1, history).ok());
+  EXPECT_TRUE(history.empty());
 #endif
 }
 

@@ -14,10 +14,12 @@
 
 #include "common/format.h"
 #include "common/paths.h"
+#include "data/database.h"
 #include "data/file_layer.h"
 #include "lending/employee_name.h"
 #include "lending/lending.h"
 #include "lending_fixture.h"
+#include "valuation/card_journal.h"
 #include "support/recorded_conditions.h"
 
 namespace irv {
@@ -392,6 +394,70 @@ TEST(Lending, TwoStationsLendingTheSameAssetsAtOnce) {
     EXPECT_EQ(r.prac_opis, r.pracownik == 1 ? "Jan Kowalski" : "Anna Nowak");
   }
   EXPECT_EQ(cards.size(), static_cast<std::size_t>(kCards));
+#endif
+}
+
+// A station killed in the middle of an issue or a return, after the list's write and before the
+// card's: until the lending's journal is settled, the list shows the lending as it was before it
+// (an issue not at all, a return as still out); the settling then takes it back.
+TEST(Lending, TheListDoesNotShowALendingWhoseJournalWaits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fork";
+#else
+  LendingFixture f;
+  f.add_card(3, "Wiertarka");
+  f.add_card(4, "Drukarka");
+  f.add_employee(9, "Jan", "Kowalski");
+  lending::LendingPlace p = place(f);
+  ASSERT_TRUE(lending::register_lending(p, input("W", 3, 9, "Jan Kowalski", Date::ymd(2024, 3, 1))).ok());
+  const std::string dir = f.dir.str();
+  const auto rows = [&] {
+    std::unique_ptr<data::DbfTable> wpl;
+    data::OpenOptions ro;
+    ro.read_only = true;
+    std::vector<lending::LendingRow> out;
+    EXPECT_TRUE(data::DbfTable::open(data::table_path(dir, "WYP_LISTA"), ro, wpl).ok());
+    EXPECT_TRUE(lending::lending_rows(*wpl, out).ok());
+    std::set<std::pair<int, bool>> seen;  // (card, out)
+    for (const auto& r : out) seen.insert({r.pozycja, r.out});
+    return seen;
+  };
+  const std::set<std::pair<int, bool>> before = rows();
+  ASSERT_EQ(before, (std::set<std::pair<int, bool>>{{3, true}}));
+  struct Case { const char* typ; int pozycja; };
+  for (const Case c : {Case{"W", 4}, Case{"Z", 3}}) {
+    SCOPED_TRACE(c.typ);
+    const std::uint32_t records = f.live("WPL");
+    bool left = false;
+    for (std::uint64_t n = 1; n < 10 && !left; ++n) {
+      const pid_t kid = fork();
+      if (kid == 0) {
+        data::FaultEnv env;
+        env.kill_at(n, "BAZA.DBF");
+        data::OpenOptions oo;
+        oo.env = &env;
+        std::unique_ptr<data::DbfTable> baza, wpl;
+        if (!data::DbfTable::open(data::table_path(dir, "BAZA"), oo, baza).ok() ||
+            !data::DbfTable::open(data::table_path(dir, "WYP_LISTA"), oo, wpl).ok())
+          _exit(1);
+        lending::LendingPlace kp{baza.get(), wpl.get(), LockRetry{1, 0}};
+        _exit(lending::register_lending(kp, input(c.typ, c.pozycja, 9, "Jan Kowalski", Date::ymd(2024, 3, 5))).ok() ? 0
+                                                                                                                  : 1);
+      }
+      int status = 0;
+      waitpid(kid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == data::FaultEnv::kKilledExit) << n;
+      left = card_journal_pending(dir, c.pozycja);
+    }
+    ASSERT_TRUE(left);
+    // The list's write is in the table (a record more, or one completed), not in the list shown.
+    EXPECT_TRUE(f.live("WPL") != records || c.pozycja == 3);
+    EXPECT_EQ(rows(), before);
+    std::unique_ptr<data::DbfTable> baza;
+    ASSERT_TRUE(data::DbfTable::open(data::table_path(dir, "BAZA"), {}, baza).ok());
+    ASSERT_TRUE(settle_card_journal(*baza, JournalTables{}, dir, c.pozycja).ok());
+    EXPECT_EQ(rows(), before);
+  }
 #endif
 }
 
