@@ -14,8 +14,6 @@
 #include "app_fakes.h"
 #include "common/settings_files.h"
 #include "documents/killed_document.h"
-#include "valuation/register_fixture.h"
-#include "valuation/valuation_scenario.h"
 
 namespace irv::test {
 namespace {
@@ -30,16 +28,7 @@ class LeftDocumentsAtStart : public StartFolderTest {
   void SetUp() override {
     StartFolderTest::SetUp();
     install();
-    testing::RegisterFixture reg;
-    reg.add_class("491-0000-00", "12.00");
-    Card c1 = testing::accepted_card(1, "2022.03.10", "10000.00");
-    c1.wartosc_bo = c1.wart_pd_bo = testing::zl("10000.00");
-    c1.umorz_bo = c1.umorz_bopo = testing::zl("2500.00");
-    reg.add_card(c1);
-    state_ = reg.started_at(2024, 5, true);
-    state_.has_user = "ANKA";
-    reg.close();
-    test::copy_folder(reg.dir.path(), start_dir());
+    state_ = testing::zw_register(start_dir());
     ProgramState prepared;
     prepared.sys_dir = trial_dir().string();
     ASSERT_TRUE(save_mem(MemFile::win_irv, start.str(), prepared).ok());

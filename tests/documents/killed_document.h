@@ -16,8 +16,11 @@
 #include "data/dbf_table.h"
 #include "documents/operations.h"
 #include "support/register_snapshot.h"
+#include "support/temp_dir.h"
 #include "valuation/card_journal.h"
 #include "valuation/card_table.h"
+#include "valuation/register_fixture.h"
+#include "valuation/valuation_scenario.h"
 
 namespace irv::testing {
 
@@ -28,6 +31,23 @@ struct DocTables {
 };
 inline DocTables doc_tables(const std::filesystem::path& d) {
   return {test::live_records(d / "BAZA.DBF"), test::live_records(d / "OBROTY.DBF")};
+}
+
+// A register in May 2024 (year opened, user ANKA) with one class at 12 % and card 1 with an
+// opening balance a ZW can change (gross 10 000.00, written off 2 500.00), made in `start`; the
+// program's state for it.
+inline ProgramState zw_register(const std::filesystem::path& start) {
+  RegisterFixture reg;
+  reg.add_class("491-0000-00", "12.00");
+  Card c1 = accepted_card(1, "2022.03.10", "10000.00");
+  c1.wartosc_bo = c1.wart_pd_bo = zl("10000.00");
+  c1.umorz_bo = c1.umorz_bopo = zl("2500.00");
+  reg.add_card(c1);
+  ProgramState state = reg.started_at(2024, 5, true);
+  state.has_user = "ANKA";
+  reg.close();
+  test::copy_folder(reg.dir.path(), start);
+  return state;
 }
 
 // The ZW of card `pozycja` (gross and depreciable value to 12 000.00) on the tables of `d`,
@@ -80,5 +100,14 @@ inline bool zw_killed_midway(const std::filesystem::path& start, const std::file
   return false;
 #endif
 }
+
+// The register of zw_register in a folder of its own (`start`), and `trial` to kill a ZW in.
+struct KilledDocumentFolders {
+  test::TempDir work;
+  std::filesystem::path start = work.path() / "start", trial = work.path() / "trial";
+  ProgramState state = zw_register(start);
+  // The ZW of card 1 killed midway in `trial` (see zw_killed_midway).
+  bool kill_zw(bool card_written) { return zw_killed_midway(start, trial, state, 1, card_written); }
+};
 
 }  // namespace irv::testing

@@ -597,18 +597,17 @@ TEST(DocumentJournal, TheSettlingKeepsAFieldAnotherStationChangedSince) {
 #ifdef _WIN32
   GTEST_SKIP() << "fork";
 #else
-  test::TempDir work;
-  const fs::path start = work.path() / "start", trial = work.path() / "trial";
-  ProgramState state;
+  KilledDocumentFolders f;
+  const fs::path &start = f.start, &trial = f.trial;
   Card before;
   {
-    Documents reg;
-    state = reg.state;
-    before = reg.card(1);
-    reg.close();
-    test::copy_folder(reg.dir.path(), start);
+    std::unique_ptr<data::DbfTable> baza;
+    std::uint32_t recno = 0;
+    ASSERT_TRUE(data::DbfTable::open(data::table_path(start.string(), "BAZA"), {}, baza).ok());
+    ASSERT_TRUE(find_card(*baza, 1, recno).ok());
+    ASSERT_TRUE(load_card(*baza, CardBinding(baza->layout()), recno, before).ok());
   }
-  ASSERT_TRUE(zw_killed_midway(start, trial, state, 1, true));
+  ASSERT_TRUE(f.kill_zw(true));
   std::unique_ptr<data::DbfTable> baza;
   ASSERT_TRUE(data::DbfTable::open(data::table_path(trial.string(), "BAZA"), {}, baza).ok());
   std::uint32_t recno = 0;
@@ -647,16 +646,9 @@ TEST(DocumentJournal, TheHistoryDoesNotShowADocumentWhoseJournalWaits) {
 #ifdef _WIN32
   GTEST_SKIP() << "fork";
 #else
-  test::TempDir work;
-  const fs::path start = work.path() / "start", trial = work.path() / "trial";
-  ProgramState state;
-  {
-    Documents reg;
-    state = reg.state;
-    reg.close();
-    test::copy_folder(reg.dir.path(), start);
-  }
-  ASSERT_TRUE(zw_killed_midway(start, trial, state, 1, false));
+  KilledDocumentFolders f;
+  const fs::path &start = f.start, &trial = f.trial;
+  ASSERT_TRUE(f.kill_zw(false));
   ASSERT_NE(doc_tables(trial).obroty, doc_tables(start).obroty);
   std::unique_ptr<data::DbfTable> obroty;
   data::OpenOptions ro;
