@@ -1734,24 +1734,45 @@ Status DbfTable::check_tags(std::uint64_t* entries) {
     }
     if (report_progress(r + k - 1, work)) return stopped();
   }
+  const auto before = [](const IndexEntry& a, const IndexEntry& b) {
+    return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+  };
+  // Whether a tag's entries, in their order, are exactly its records' keys in the tag's order:
+  // each entry after the one before it, each naming a record of the tag by its key, no record
+  // twice, as many entries as records. One look at each entry (`w` is in record order, as read);
+  // only when this fails are the records' keys sorted to say what is wrong.
+  std::vector<std::uint32_t> entry_of;
+  const auto in_order = [&](const std::vector<IndexEntry>& got, const std::vector<IndexEntry>& w) {
+    if (got.size() != w.size()) return false;
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    entry_of.assign(static_cast<std::size_t>(count_) + 1, kNone);
+    for (std::size_t i = 0; i < w.size(); ++i) entry_of[w[i].recno] = static_cast<std::uint32_t>(i);
+    for (std::size_t e = 0; e < got.size(); ++e) {
+      if (e > 0 && !before(got[e - 1], got[e])) return false;
+      const std::uint32_t r = got[e].recno;
+      if (r == 0 || r > count_ || entry_of[r] == kNone || w[entry_of[r]].key != got[e].key) return false;
+      entry_of[r] = kNone;
+    }
+    return true;
+  };
   for (int t = 0; t < index_->tag_count(); ++t) {
     auto& w = want[static_cast<std::size_t>(t)];
-    std::sort(w.begin(), w.end(), [](const IndexEntry& a, const IndexEntry& b) {
-      return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-    });
     std::vector<IndexEntry> got;
     if (!(s = index_->scan(t, got)).ok()) return bad(t, s.detail());
-    for (std::size_t e = 0; e < std::min(got.size(), w.size()); ++e)
-      if (got[e].key != w[e].key || got[e].recno != w[e].recno)
-        return bad(t, "wpis " + std::to_string(e + 1) + " wskazuje rekord " + std::to_string(got[e].recno) +
-                          ", a powinien rekord " + std::to_string(w[e].recno));
-    if (got.size() != w.size())
-      return bad(t, "wpisów " + std::to_string(got.size()) + ", a rekordów do niego " + std::to_string(w.size()));
+    if (!in_order(got, w)) {
+      std::sort(w.begin(), w.end(), before);
+      for (std::size_t e = 0; e < std::min(got.size(), w.size()); ++e)
+        if (got[e].key != w[e].key || got[e].recno != w[e].recno)
+          return bad(t, "wpis " + std::to_string(e + 1) + " wskazuje rekord " + std::to_string(got[e].recno) +
+                            ", a powinien rekord " + std::to_string(w[e].recno));
+      if (got.size() != w.size())
+        return bad(t, "wpisów " + std::to_string(got.size()) + ", a rekordów do niego " + std::to_string(w.size()));
+    }
     // Every entry found again from the root visits every inner page on the way.
-    const std::uint64_t before = static_cast<std::uint64_t>(count_) * (1 + static_cast<std::uint64_t>(t));
+    const std::uint64_t done = static_cast<std::uint64_t>(count_) * (1 + static_cast<std::uint64_t>(t));
     std::uint64_t seen = 0;
     for (const IndexEntry& e : got) {
-      if (++seen % 4096 == 0 && report_progress(before + seen, work)) return stopped();
+      if (++seen % 4096 == 0 && report_progress(done + seen, work)) return stopped();
       IndexFile::Pos pos;
       IndexEntry at;
       if (!(s = index_->lower_bound(t, e.key, e.recno, pos)).ok()) return bad(t, s.detail());

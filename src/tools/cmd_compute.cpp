@@ -82,22 +82,36 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   }
   RunTables t{baza.get(), krst.get(), obroty.get(), odpisy.get()};
   DkList list;
-  s = compute_on_tables(t, st, list);
+  // The printed list's names come from the computation's own pass over the cards.
+  DkNames names;
+  s = compute_on_tables(t, st, list, {}, &names);
   if (!s.ok()) {
     return tell_failure(io, "compute", s, dir);
   }
   io.out << "Naliczenia miesięczne: " << st.mm_rok << "." << (st.mm_miesiac < 10 ? "0" : "")
          << st.mm_miesiac << " (bez rejestracji)\n";
   io.out << "Pozycja;Nazwa;Proc.;Umorz.;Umorz.nk.\n";
-  // The rows' texts are read from the cards as they are printed: nothing of the list but its
-  // compact rows is kept.
-  s = for_each_dk_row(t, list, [&](std::size_t, const DkRow& r) {
-    io.out << r.pozycja << ";" << r.nazwa << ";" << r.stawka.to_string() << ";" << r.umorzenie.to_string() << ";"
-           << r.umorzenie2.to_string() << "\n";
-    return Status::Ok();
-  });
-  if (!s.ok()) {
-    return tell_failure(io, "compute", s, dir);
+  {
+    std::string out;
+    for (const DkEntry& e : list.rows()) {
+      std::string_view name;
+      if (!names.find(e.recno, name)) name = kDkCardGone;
+      out += std::to_string(e.pozycja);
+      out += ';';
+      out += name;
+      out += ';';
+      out += e.rate.rescaled(2).to_string();
+      out += ';';
+      out += e.umorzenie.to_string();
+      out += ';';
+      out += e.umorzenie2.to_string();
+      out += '\n';
+      if (out.size() >= (1u << 16)) {
+        io.out << out;
+        out.clear();
+      }
+    }
+    io.out << out;
   }
   print_run_totals(io, list);
   if (!csv_path.empty()) {

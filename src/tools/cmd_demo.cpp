@@ -483,6 +483,11 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
   return 0;
 }
 
+// The card's position is N(6): the largest register numbers its cards up to 999 999.
+constexpr long long kMaxCards = 999999;
+// The largest --cards taken: a million, made as kMaxCards cards.
+constexpr long long kMaxAskedCards = 1000000;
+
 int run_demo(const std::vector<std::string>& args, Io& io) {
   std::string dir;
   long long cards = -1;
@@ -518,11 +523,19 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
       break;
     }
   }
-  if (bad || dir.empty() || cards < 0 || cards > 999999 || (with_months && (months < 1 || months > kMaxMonths))) {
+  if (bad || dir.empty() || cards < 0 || cards > kMaxAskedCards ||
+      (with_months && (months < 1 || months > kMaxMonths))) {
     io.err << "Użycie: irvtool demo KATALOG --cards N [--months M] [--user LOGIN] [--password HASŁO]"
-              " [--start KATALOG_STARTOWY]   (N od 0 do 999999, M od 1 do "
-           << kMaxMonths << ")\n";
+              " [--start KATALOG_STARTOWY]   (N od 0 do "
+           << kMaxAskedCards << ", przy czym kart powstaje najwyżej " << kMaxCards << "; M od 1 do " << kMaxMonths
+           << ")\n";
     return 2;
+  }
+  // A million asked for (a round size for trials) gets as many cards as the position can number.
+  if (cards > kMaxCards) {
+    io.out << "Pozycja karty (N(6)) mieści najwyżej " << kMaxCards << ": kart powstanie " << kMaxCards
+           << " zamiast " << cards << ".\n";
+    cards = kMaxCards;
   }
   if (std::string p = demo_access_problem(access); !p.empty()) {
     io.err << "irvtool demo: " << p << "\n";

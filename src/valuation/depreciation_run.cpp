@@ -468,9 +468,31 @@ class ClassRates {
 
 }  // namespace
 
+void DkNames::clear() {
+  recnos_.clear();
+  ends_.clear();
+  text_.clear();
+}
+
+void DkNames::add(std::uint32_t recno, std::string_view name) {
+  recnos_.push_back(recno);
+  text_ += cp1250_to_utf8(name);
+  ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+bool DkNames::find(std::uint32_t recno, std::string_view& out) const {
+  auto it = std::lower_bound(recnos_.begin(), recnos_.end(), recno);
+  if (it == recnos_.end() || *it != recno) return false;
+  const std::size_t i = static_cast<std::size_t>(it - recnos_.begin());
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+  out = std::string_view(text_).substr(begin, ends_[i] - begin);
+  return true;
+}
+
 Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
-                         const std::function<void(const DepreciationTotals&)>& progress) {
+                         const std::function<void(const DepreciationTotals&)>& progress, DkNames* names) {
   out.clear();
+  if (names != nullptr) names->clear();
   Status s = need_tables(t);
   if (!s.ok()) return s;
   if (year_not_opened(st))
@@ -488,16 +510,33 @@ Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
   std::uint32_t cards = 0;
   if (!(s = g(OpKind::read, *t.baza, "count BAZA", [&] { return t.baza->raw_count(cards); })).ok()) return s;
   out.reserve(cards);
+  // Where the name lies in a record, when the names are asked for.
+  std::size_t name_at = 0, name_width = 0;
+  if (names != nullptr) {
+    const data::RecordLayout& layout = t.baza->layout();
+    const int f = layout.find("nazwa");
+    if (f < 0) return Status::Error(Cond::invalid_argument, "powiązanie karty z tabelą", "brak pola nazwa");
+    name_at = static_cast<std::size_t>(layout.offset(f));
+    name_width = static_cast<std::size_t>(layout.field(f).width);
+  }
   Card c;
   std::string_view krst;
   s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
     out.clear();
     run.reset();
+    if (names != nullptr) names->clear();
     return t.baza->scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
       decoder.load(bytes, c, krst);
       Decimal rate = c.stawka;
       if (rate.is_zero()) rate = class_rates.of(krst).value_or(Decimal(0, 2));
-      if (std::optional<WriteOff> wo = run.consider(c, rate)) out.add({recno, c.pozycja, wo->rate, wo->w, wo->n});
+      if (std::optional<WriteOff> wo = run.consider(c, rate)) {
+        out.add({recno, c.pozycja, wo->rate, wo->w, wo->n});
+        if (names != nullptr) {
+          std::string_view name = bytes.substr(std::min(name_at, bytes.size()), name_width);
+          while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+          names->add(recno, name);
+        }
+      }
       if (progress) progress(run.totals());
       return Status::Ok();
     });

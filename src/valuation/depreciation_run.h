@@ -137,11 +137,31 @@ Status order_for_print(RunTables& t, DkList& list, bool by_departments, std::vec
 // The same order over rows already read (one for each row of the list, in its order).
 void order_for_print(DkList& list, bool by_departments, std::vector<DkRow>& rows);
 
+// The names of the listed cards as the computation read them (compute_on_tables' `names`), by
+// the record each was read from: a list printed right after its computation, in the same
+// process, needs no second read of every card.
+class DkNames {
+ public:
+  void clear();
+  // `name`: the field's table bytes without trailing blanks. Records come in ascending order.
+  void add(std::uint32_t recno, std::string_view name);
+  // The name (UTF-8) of the card read from `recno` into `out`; false when none was kept for it.
+  bool find(std::uint32_t recno, std::string_view& out) const;
+  std::size_t size() const { return recnos_.size(); }
+
+ private:
+  std::vector<std::uint32_t> recnos_;  // ascending
+  std::vector<std::uint32_t> ends_;    // where each name ends in text_
+  std::string text_;
+};
+
 // Compute ("Wykonaj naliczenia") without the year-closing question: every card of BAZA in one
 // pass, the class rate from KRST. `progress` (may be empty) sees the totals after each card.
-// Cond::invalid_argument when the year must be closed first (year_not_opened).
+// `names` (may be null) gets the name of every listed card. Cond::invalid_argument when the
+// year must be closed first (year_not_opened).
 Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
-                         const std::function<void(const DepreciationTotals&)>& progress = {});
+                         const std::function<void(const DepreciationTotals&)>& progress = {},
+                         DkNames* names = nullptr);
 
 // What a registration, a year closing or a year reset did.
 struct RunReport {

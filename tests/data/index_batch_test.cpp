@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -202,6 +203,71 @@ TEST(IndexBatch, AppendedBatchesLeaveSoundTags) {
     ASSERT_TRUE(t->skip(1).ok());
   }
   EXPECT_TRUE(t->eof());
+}
+
+// The check of the tags against the records, on an index left as it was while the table's file
+// changed under it: what each tag's first wrong entry is said to be, and a sound index passing
+// with every entry counted (300 records, positions 1..300, every record the same month).
+TEST(IndexBatch, TagCheckNamesTheFirstEntryThatDisagreesWithTheRecords) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string& dbf, std::size_t header, std::size_t length)> change;
+    std::string detail;  // empty: the check passes
+  };
+  const auto field = [](std::string& dbf, std::size_t header, std::size_t length, std::uint32_t r) {
+    return dbf.begin() + static_cast<std::ptrdiff_t>(header + (r - 1) * length);
+  };
+  const Case cases[] = {
+      {"untouched", [](std::string&, std::size_t, std::size_t) {}, ""},
+      {"a record's month changed",
+       [&](std::string& dbf, std::size_t h, std::size_t l) { std::copy_n("202402", 6, field(dbf, h, l, 10) + 101); },
+       "znacznik t_mies: wpis 10 wskazuje rekord 10, a powinien rekord 11"},
+      {"a record deleted",
+       [&](std::string& dbf, std::size_t h, std::size_t l) { *field(dbf, h, l, 5) = '*'; },
+       "znacznik t_poz: wpis 5 wskazuje rekord 5, a powinien rekord 6"},
+      {"two records swapped",
+       [&](std::string& dbf, std::size_t h, std::size_t l) {
+         std::swap_ranges(field(dbf, h, l, 3), field(dbf, h, l, 4), field(dbf, h, l, 4));
+       },
+       "znacznik t_poz: wpis 3 wskazuje rekord 3, a powinien rekord 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = (dir / "ODP.DBF").string();
+    CreateOptions co;
+    co.tags = tags();
+    ASSERT_TRUE(DbfTable::create(path, fields(), co).ok());
+    {
+      std::unique_ptr<DbfTable> t;
+      ASSERT_TRUE(DbfTable::open(path, OpenOptions{}, t).ok());
+      std::vector<Record> recs;
+      for (int p = 1; p <= 300; ++p) {
+        Record r(t->layout_ptr());
+        EXPECT_TRUE(r.set(0, p).ok());
+        EXPECT_TRUE(r.set(1, std::string("opis ") + std::string(87, static_cast<char>('a' + p % 26))).ok());
+        EXPECT_TRUE(r.set(2, std::string("202401")).ok());
+        recs.push_back(std::move(r));
+      }
+      ASSERT_TRUE(t->append_many(std::move(recs)).ok());
+    }
+    std::string dbf = file_bytes(path);
+    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(dbf[i])); };
+    c.change(dbf, byte(8) | byte(9) << 8, byte(10) | byte(11) << 8);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << dbf;
+
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::open(path, OpenOptions{}, t).ok());
+    std::uint64_t entries = 0;
+    const Status s = t->check_tags(&entries);
+    if (c.detail.empty()) {
+      EXPECT_TRUE(s.ok()) << s.to_string();
+      EXPECT_EQ(entries, 600u);
+    } else {
+      EXPECT_EQ(s.cond(), Cond::corrupted) << s.to_string();
+      EXPECT_EQ(s.detail(), c.detail);
+    }
+  }
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ std::size_t compare_months(RunTables& t, int last_year) {
       EXPECT_EQ(got.size(), want.rows.size());
       for (std::size_t i = 0; i < std::min(got.size(), want.rows.size()); ++i)
         EXPECT_EQ(got[i], want.rows[i]) << "row " << i << " pozycja " << want.rows[i].pozycja;
+      // The names kept by the pass itself are the rows' names, and the list is the same.
+      DkList named;
+      DkNames names;
+      EXPECT_TRUE(compute_on_tables(t, st, named, {}, &names).ok());
+      EXPECT_EQ(named.rows(), list.rows());
+      EXPECT_EQ(names.size(), list.size());
+      for (std::size_t i = 0; i < std::min(got.size(), named.size()); ++i) {
+        std::string_view name;
+        EXPECT_TRUE(names.find(named.rows()[i].recno, name)) << "row " << i;
+        EXPECT_EQ(name, got[i].nazwa) << "row " << i;
+      }
       compared += got.size();
     }
   }

@@ -117,6 +117,9 @@ TEST(IrvLicz, ExportCaptionFollowsTheFolderField) {
 TEST(IrvLicz, ComputesTheListWithTotalsAndProgress) {
   MarchRegister reg;
   auto w = reg.open_window();
+  // A clock on which a refresh's interval passes between any two cards.
+  std::int64_t ms = 0;
+  w->set_refresh_clock([&ms] { return ms += IrvLicz::kRefreshEveryMs; });
   // The totals are shown while the computation runs, not only at its end.
   std::vector<std::string> seen;
   QObject::connect(w->progress_bar(), &QProgressBar::valueChanged, [&] {
@@ -152,6 +155,35 @@ TEST(IrvLicz, ComputesTheListWithTotalsAndProgress) {
   EXPECT_EQ(w->list().totals.naliczenia, zl("122.00"));
 }
 
+
+TEST(IrvLicz, RefreshesTheProgressAndTotalsOnlyAsTimePasses) {
+  // Four cards; the clock moves by `step` ms at each look. The progress bar's changes and the
+  // "Naliczenia bieżące" shown at each of them.
+  struct Case {
+    std::int64_t step;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {0, {"122,00\u00A0zł"}},  // no time passes: only the end is shown
+      {IrvLicz::kRefreshEveryMs / 2, {"112,00\u00A0zł", "122,00\u00A0zł"}},  // after every second card
+      {IrvLicz::kRefreshEveryMs, {"12,00\u00A0zł", "112,00\u00A0zł", "122,00\u00A0zł", "122,00\u00A0zł"}},
+  };
+  for (const Case& c : cases) {
+    MarchRegister reg;
+    auto w = reg.open_window();
+    std::int64_t ms = 0;
+    w->set_refresh_clock([&ms, &c] { return ms += c.step; });
+    std::vector<std::string> seen;
+    QObject::connect(w->progress_bar(), &QProgressBar::valueChanged, [&] {
+      seen.push_back(w->total_label(IrvLicz::kNaliczenia)->text().toStdString());
+    });
+    QTest::mouseClick(w->compute_button(), Qt::LeftButton);
+    EXPECT_EQ(seen, c.seen) << c.step;
+    EXPECT_EQ(w->progress_bar()->value(), w->progress_bar()->maximum()) << c.step;
+    EXPECT_EQ(w->total_label(IrvLicz::kNaliczenia)->text().toStdString(), "122,00\u00A0zł") << c.step;
+    EXPECT_EQ(w->model()->rowCount(), 3) << c.step;
+  }
+}
 TEST(DkModel, ShowsTheFourteenColumnsOfTheList) {
   DkModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

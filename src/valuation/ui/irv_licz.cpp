@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "common/codepage.h"
@@ -44,14 +44,15 @@ namespace {
 // The totals' mask 99,999,999,999.99 followed by "zł".
 QString amount(Money m) { return utf8_to_qstring(format_amount(m)); }
 
-// How often the computation lets the window repaint and take events.
-constexpr int kRepaintEveryMs = 40;
-
 }  // namespace
 
 IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
                  RunClaim claim, QWidget* parent)
     : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), clock_(clock), claim_(std::move(claim)) {
+  refresh_ms_ = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
   setModal(true);
   setWindowTitle(utf8_to_qstring(irv_licz_caption(mies(st_.mm_miesiac), st_.mm_rok)));
 
@@ -244,16 +245,18 @@ void IrvLicz::compute() {
   // The user cannot act until the list is there.
   QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   int seen = 0;
-  QElapsedTimer since_repaint;
-  since_repaint.start();
+  std::int64_t refreshed = refresh_ms_();
   Status s = compute_on_tables(t, st_, list_, [&](const DepreciationTotals& totals) {
+    ++seen;
+    const std::int64_t now = refresh_ms_();
+    if (now - refreshed < kRefreshEveryMs) return;
+    refreshed = now;
     show_totals(totals);
-    progress_->setValue(std::min(++seen, maximum));
-    if (since_repaint.elapsed() >= kRepaintEveryMs) {
-      QCoreApplication::processEvents();
-      since_repaint.restart();
-    }
+    progress_->setValue(std::min(seen, maximum));
+    QCoreApplication::processEvents();
   });
+  // The bar reaches its end with the final totals shown.
+  if (s.ok()) show_totals(list_.totals);
   progress_->setValue(maximum);
   QGuiApplication::restoreOverrideCursor();
   computing_ = false;
@@ -265,7 +268,6 @@ void IrvLicz::compute() {
     show_failure(prompts_, s);
     return;
   }
-  show_totals(list_.totals);
   show_list();
   set_computed(true);
 }

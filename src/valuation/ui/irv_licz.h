@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,12 @@ class IrvLicz : public QDialog {
   std::string export_path() const;
   const DkList& list() const { return list_; }
   bool computing() const { return computing_; }
+  // While computing, the progress bar and the totals are refreshed and the window takes its events
+  // once kRefreshEveryMs has passed on `ms` (milliseconds from any fixed point; a steady clock
+  // unless a test sets another), not after every card: at a million cards the refreshes would
+  // cost more than the computation.
+  static constexpr int kRefreshEveryMs = 100;
+  void set_refresh_clock(std::function<std::int64_t()> ms) { refresh_ms_ = std::move(ms); }
   // Prints go here (tests send them to PDF files).
   void set_print_options(report::PrintOptions o) { print_options_ = std::move(o); }
 
@@ -85,6 +92,7 @@ class IrvLicz : public QDialog {
   Prompts& prompts_;
   const Clock& clock_;
   RunClaim claim_;
+  std::function<std::int64_t()> refresh_ms_;
   DkList list_;
   bool computing_ = false;
   report::PrintOptions print_options_;
