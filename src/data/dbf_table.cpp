@@ -2156,10 +2156,6 @@ Status DbfTable::stand_on_pos() {
   return Status::Ok();
 }
 
-Status DbfTable::index_step(bool forward) {
-  return forward ? index_->next(pos_) : index_->prev(pos_);
-}
-
 Status DbfTable::skip_index(std::int64_t n) {
   Status s = take_header_lock(false);
   if (!s.ok()) return s;
@@ -2190,11 +2186,7 @@ Status DbfTable::skip_index(std::int64_t n) {
     }
   }
   IndexFile::Pos last_good = pos_;
-  while (s.ok() && steps > 0 && pos_.valid()) {
-    last_good = pos_;
-    s = index_step(fwd);
-    --steps;
-  }
+  if (s.ok() && steps > 0 && pos_.valid()) s = index_->advance(pos_, steps, fwd, last_good);
   if (s.ok()) {
     if (pos_.valid()) {
       s = stand_on_pos();

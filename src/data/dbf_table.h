@@ -391,7 +391,6 @@ class DbfTable {
   Status modify_record(std::uint32_t recno, const char* what, const std::function<Status(std::string&)>& change);
   Status rewrite_file(const std::function<Status(File&, std::uint32_t&)>& fill);
   Status cursor_reposition();
-  Status index_step(bool forward);
   Status skip_index(std::int64_t n);
   Status skip_records(std::int64_t n);
   // Tells the progress (when set) that `done` of `total` records are through; true when it asks

@@ -973,6 +973,48 @@ Status IndexFile::prev(Pos& pos) {
   return corrupt(path_, "zapętlony łańcuch liści");
 }
 
+Status IndexFile::advance(Pos& pos, std::int64_t n, bool forward, Pos& end) {
+  std::uint32_t page = pos.page;
+  int slot = pos.slot;
+  for (std::uint32_t guard = 0; guard <= page_count_; ++guard) {
+    std::shared_ptr<Page> p;
+    Status s = load(page, p);
+    if (!s.ok()) return s;
+    if (p->kind() != kLeaf) return corrupt(path_, "łańcuch liści wskazuje stronę wewnętrzną");
+    const int c = p->count();
+    if (forward) {
+      if (slot < c) {
+        if (n <= c - 1 - slot) {
+          pos = {page, slot + static_cast<int>(n)};
+          return Status::Ok();
+        }
+        // To the leaf's last entry, then one step onto the next entry, wherever it lies.
+        n -= c - slot;
+        end = {page, c - 1};
+      }
+      page = p->link();
+      slot = 0;
+    } else {
+      if (slot >= c) slot = c - 1;
+      if (slot >= 0) {
+        if (n <= slot) {
+          pos = {page, slot - static_cast<int>(n)};
+          return Status::Ok();
+        }
+        n -= slot + 1;
+        end = {page, 0};
+      }
+      page = p->prev();
+      slot = 1 << 30;
+    }
+    if (page == 0) {
+      pos = Pos{};
+      return Status::Ok();
+    }
+  }
+  return corrupt(path_, "zapętlony łańcuch liści");
+}
+
 Status IndexFile::entry_at(int i, const Pos& pos, IndexEntry& out) {
   std::shared_ptr<Page> p;
   Status s = load(pos.page, p);

@@ -111,6 +111,10 @@ class IndexFile {
   Status last(int i, Pos& pos);
   Status next(Pos& pos);
   Status prev(Pos& pos);
+  // Moves `pos` (on an entry) `n` entries on (`forward`) or back, a leaf at a time, as n calls of
+  // next or prev would. Past either end `pos` becomes invalid and `end` is the entry at that end;
+  // otherwise `end` is left as it was.
+  Status advance(Pos& pos, std::int64_t n, bool forward, Pos& end);
   Status entry_at(int i, const Pos& pos, IndexEntry& out);
   // Every entry of tag i in order (for validation and tests).
   Status scan(int i, std::vector<IndexEntry>& out);

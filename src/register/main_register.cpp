@@ -240,34 +240,21 @@ bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
 
 namespace {
 
-// The upper-case Windows-1250 spellings that read as `plain` (upper case, plain Latin letters)
-// once their Polish letters are taken for plain ones: "ZUR" -> "ZUR", "ŻUR", "ŹUR". At most
-// `cap` spellings: only the longest leading part that stays within it is expanded.
-std::vector<std::string> polish_spellings(const std::string& plain, std::size_t cap) {
-  auto variants = [](char c) -> std::string {
-    switch (c) {
-      case 'A': return "A\xA5";
-      case 'C': return "C\xC6";
-      case 'E': return "E\xCA";
-      case 'L': return "L\xA3";
-      case 'N': return "N\xD1";
-      case 'O': return "O\xD3";
-      case 'S': return "S\x8C";
-      case 'Z': return "Z\xAF\x8F";
-      default: return std::string(1, c);
-    }
-  };
-  std::vector<std::string> out{""};
-  for (char c : plain) {
-    const std::string v = variants(c);
-    if (out.size() * v.size() > cap) break;
-    std::vector<std::string> next;
-    next.reserve(out.size() * v.size());
-    for (const auto& p : out)
-      for (char x : v) next.push_back(p + x);
-    out.swap(next);
+// The upper-case Windows-1250 letters that read as `c` (upper case, a plain Latin letter or any
+// other byte) once Polish letters are taken for plain ones, in the order of their bytes (the
+// order of the name tag): 'Z' -> "Z", "Ź", "Ż".
+std::string_view polish_variants(char c) {
+  switch (c) {
+    case 'A': return "A\xA5";
+    case 'C': return "C\xC6";
+    case 'E': return "E\xCA";
+    case 'L': return "L\xA3";
+    case 'N': return "N\xD1";
+    case 'O': return "O\xD3";
+    case 'S': return "S\x8C";
+    case 'Z': return "Z\x8F\xAF";
+    default: return {};
   }
-  return out;
 }
 
 // Upper case with Polish letters taken for plain ones, of Windows-1250 bytes.
@@ -295,34 +282,34 @@ std::uint32_t MainRegister::search(const std::string& text) {
   (void)ta_.set_order(data::baza::kByNumer, data::baza::kAlias);
   if (ta_.seek_bytes(up, data::baza::kAlias)) return ta_.recno(data::baza::kAlias);
   if (ta_.seek_bytes(utf8_to_cp1250(t), data::baza::kAlias)) return ta_.recno(data::baza::kAlias);
-  // Names: letter case and Polish letters do not count ("zur" finds "Żuraw"). Each spelling of
-  // the typed text is sought in the name tag; the first of the cards found in that order wins.
+  // Names: letter case and Polish letters do not count ("zur" finds "Żuraw"); the first card of
+  // the name tag whose name reads as the typed text wins.
   (void)ta_.set_order(data::baza::kByNazwa, data::baza::kAlias);
-  data::DbfTable* baza = ta_.table(data::baza::kAlias);
-  const int nazwa = baza ? baza->field_index("nazwa") : -1;
-  if (nazwa < 0) return 0;
   const std::string wanted = plain_upper(up);
-  std::string best_key;
-  std::uint32_t best = 0;
-  for (const std::string& spelling : polish_spellings(wanted, 64)) {
-    if (!ta_.seek_bytes(spelling, data::baza::kAlias)) continue;
-    // A shortened spelling may stand on cards whose name goes on otherwise: walk while the key
-    // still begins with it, to the first whose whole typed part matches.
-    while (!ta_.eof(data::baza::kAlias)) {
-      const std::string key = upper_cp1250(baza->current().raw(nazwa));
-      if (key.compare(0, spelling.size(), spelling) != 0) break;
-      if (plain_upper(key.substr(0, wanted.size())) == wanted) {
-        const std::uint32_t r = ta_.recno(data::baza::kAlias);
-        if (best == 0 || key < best_key || (key == best_key && r < best)) {
-          best = r;
-          best_key = key;
+  // The spellings of the typed text are followed letter by letter through the tag, each letter's
+  // variants in the tag's order and each only while some name begins with the spelling so far:
+  // the first whole spelling found stands on the first card of the tag whose name reads as the
+  // typed text, after a few seeks however many names share a beginning.
+  std::string spelling;
+  std::uint32_t found = 0;
+  const auto follow = [&](const auto& self, std::size_t i) -> bool {
+    std::string_view variants = polish_variants(wanted[i]);
+    if (variants.empty()) variants = std::string_view(&wanted[i], 1);
+    for (char x : variants) {
+      spelling.push_back(x);
+      if (ta_.seek_bytes(spelling, data::baza::kAlias)) {
+        if (i + 1 == wanted.size()) {
+          found = ta_.recno(data::baza::kAlias);
+          return true;
         }
-        break;
+        if (self(self, i + 1)) return true;
       }
-      if (!ta_.skip(1, data::baza::kAlias)) break;
+      spelling.pop_back();
     }
-  }
-  return best;
+    return false;
+  };
+  (void)follow(follow, 0);
+  return found;
 }
 
 }  // namespace irv::reg

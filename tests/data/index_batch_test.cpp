@@ -270,5 +270,51 @@ TEST(IndexBatch, TagCheckNamesTheFirstEntryThatDisagreesWithTheRecords) {
   }
 }
 
+// A skip of any length through a tag of many leaves lands where as many steps of one would: on
+// the entry that many places on, at EOF past the end, at BOF on the first entry before the top.
+TEST(IndexBatch, SkipsOfAnyLengthLandOnTheEntryThatManyPlacesOn) {
+  TempDir dir;
+  const std::string path = (dir / "ODP.DBF").string();
+  CreateOptions co;
+  co.tags = tags();
+  ASSERT_TRUE(DbfTable::create(path, fields(), co).ok());
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::open(path, OpenOptions{}, t).ok());
+  constexpr int kN = 3000;  // 77 leaves of the position tag
+  std::vector<Record> recs;
+  std::vector<std::pair<int, std::uint32_t>> by_position;
+  for (int i = 0; i < kN; ++i) {
+    const int p = (i * 7919) % kN;
+    Record r(t->layout_ptr());
+    EXPECT_TRUE(r.set(0, p).ok());
+    EXPECT_TRUE(r.set(1, std::string("opis ") + std::string(87, static_cast<char>('a' + p % 26))).ok());
+    EXPECT_TRUE(r.set(2, std::string("202401")).ok());
+    recs.push_back(std::move(r));
+    by_position.emplace_back(p, static_cast<std::uint32_t>(i + 1));
+  }
+  ASSERT_TRUE(t->append_many(std::move(recs)).ok());
+  std::sort(by_position.begin(), by_position.end());
+  ASSERT_TRUE(t->set_order(1).ok());
+  for (int from : {0, 1, 38, 39, 40, 1500, kN - 1}) {
+    for (int n : {-kN - 5, -kN, -1541, -41, -40, -39, -1, 0, 1, 38, 39, 40, 777, kN - 1, kN, kN + 5}) {
+      SCOPED_TRACE(std::to_string(from) + " + " + std::to_string(n));
+      ASSERT_TRUE(t->go_top().ok());
+      ASSERT_TRUE(t->skip(from).ok());
+      ASSERT_EQ(t->recno(), by_position[static_cast<std::size_t>(from)].second);
+      ASSERT_TRUE(t->skip(n).ok());
+      const int to = from + n;
+      if (to >= kN) {
+        EXPECT_TRUE(t->eof());
+      } else if (to < 0) {
+        EXPECT_TRUE(t->bof());
+        EXPECT_EQ(t->recno(), by_position[0].second);
+      } else {
+        EXPECT_FALSE(t->eof());
+        EXPECT_EQ(t->recno(), by_position[static_cast<std::size_t>(to)].second);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace irv::data

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+
 #include "register_fixture.h"
 
 namespace irv::reg {
@@ -207,6 +213,53 @@ TEST(MainRegister, NameSearchIgnoresCaseAndPolishLetters) {
       {"ą", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(m.search(c.typed), c.card) << c.typed;
+}
+
+// On a register of names made of syllables full of Polish letters, where any beginning is shared
+// by many names and spelt in many ways (more than 64 spellings for most typed texts), every
+// search finds the card a walk over every card would: the first in the name tag's order (its
+// upper-case key, then its record) whose name reads as the typed text.
+TEST(MainRegister, NameSearchFindsTheFirstCardOfTheTagThatReadsAsTheTyped) {
+  RegisterFixture f;
+  const char* syllables[] = {"za", "ża", "źa ", "zó", "ło", "lo", "ść", "sc", "ęś", "es", "ną", "na", "ca", "ća"};
+  std::mt19937 rng(7);
+  struct Named {
+    std::string key;  // the name tag's key: upper case, Windows-1250, padded
+    std::uint32_t recno;
+    std::string plain;
+  };
+  // Upper case with Polish letters taken for plain ones, of Windows-1250 bytes.
+  const auto plain = [](std::string bytes) {
+    const std::string from = "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF", to = "ACELNOSZZ";
+    for (char& ch : bytes)
+      if (std::size_t at = from.find(ch); at != std::string::npos) ch = to[at];
+    return bytes;
+  };
+  std::vector<Named> names;
+  std::vector<std::string> typed;
+  for (int p = 1; p <= 400; ++p) {
+    std::string name;
+    const int n = 2 + static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; ++i) name += syllables[rng() % std::size(syllables)];
+    if (rng() % 3 == 0) name[0] = 'z';  // lower case where the others are upper
+    const std::uint32_t r = f.add_card({{"pozycja", p}, {"nazwa", name}});
+    std::string key = upper_cp1250(utf8_to_cp1250(name));
+    key.resize(50, ' ');
+    names.push_back({key, r, plain(key)});
+    if (p % 9 == 0) typed.push_back(name.substr(0, std::min<std::size_t>(name.size(), 4 + p % 11)));
+  }
+  typed.insert(typed.end(), {"ZAZA", "żażą", "łoś", "LOSC", "ćaca", "zzz", "nanana"});
+  MainRegister m(f.access, f.st, f.clock);
+  for (const std::string& t : typed) {
+    // The search takes the typed text without blanks around it.
+    const std::string want_plain = plain(upper_cp1250(utf8_to_cp1250(trim(t))));
+    const Named* best = nullptr;
+    for (const Named& n : names) {
+      if (n.plain.compare(0, want_plain.size(), want_plain) != 0) continue;
+      if (best == nullptr || n.key < best->key || (n.key == best->key && n.recno < best->recno)) best = &n;
+    }
+    EXPECT_EQ(m.search(t), best == nullptr ? 0u : best->recno) << t;
+  }
 }
 
 }  // namespace
