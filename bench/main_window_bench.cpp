@@ -9,7 +9,15 @@
 //                tag's order, the current card kept and found again in it;
 //   scroll_end   the grid scrolled from its top to its last row.
 // Each is repeated and reported as median, mean and spread in milliseconds; the goal is well
-// under a second each. Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// under a second each. Then, each the median [range] of three runs, as `NAME value=… unit=ms` or
+// `NAME ours=… peer=… ratio=…`:
+//   open_ms                the window opened (as `open`);
+//   sort_name_ms, sort_any_column_ms   a click on "Nazwa", and the slowest click on any header
+//                          that sorts (from the order of positions);
+//   search_keystroke_ms    the slowest keystroke of "Wyszukaj" while a name is typed with plain
+//                          letters for its Polish ones (the register's names share their starts);
+//   window_compute_vs_compute   "Naliczenia miesięczne" -> "Wykonaj naliczenia" until the list
+//                          is shown, against the computation alone on the same tables. Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Usage: bench_main_window_bench [N] [Google Benchmark flags] (or IRV_BENCH_N); IRV_BENCH_MONTHS=M
 // makes the register with `--months M` (a month of documents and a registered run; slower to
 // make) instead of the plain demo (acceptance records and three months of write-offs).
@@ -21,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -46,7 +55,10 @@
 #include "register/ui/card_grid_model.h"
 #include "register/ui/main_irv.h"
 #include "register/ui/rows_model.h"
+#include "valuation/depreciation_run.h"
 #include "valuation/period.h"
+#include "valuation/ui/dk_model.h"
+#include "valuation/ui/irv_licz.h"
 
 using namespace irv;
 using Steady = std::chrono::steady_clock;
@@ -155,6 +167,10 @@ class Session {
   }
 
   MainIrv& main() { return *main_; }
+  data::TableAccess& access() { return db_->access(); }
+  const ProgramState& state() const { return st_; }
+  Prompts& prompts() { return prompts_; }
+  const Clock& clock() const { return clock_; }
   int paints() const { return counter_->paints; }
   void wait_painted_after(int before) { wait_painted(*counter_, before); }
 
@@ -264,6 +280,136 @@ void BM_scroll_end(benchmark::State& state) {
   }
 }
 
+// ------------------------------------------------------------------ figures of three runs
+
+struct Runs {
+  std::vector<double> v;
+  double med() const {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s.empty() ? 0 : s[s.size() / 2];
+  }
+  double lo() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+  double hi() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+};
+void value(const char* name, const Runs& r, const char* unit) {
+  std::printf("%s value=%.3f [%.3f..%.3f] unit=%s\n", name, r.med(), r.lo(), r.hi(), unit);
+  std::fflush(stdout);
+}
+void line(const char* name, const Runs& ours, const Runs& peer) {
+  double rlo = 1e300, rhi = 0;
+  for (std::size_t i = 0; i < ours.v.size() && i < peer.v.size(); ++i) {
+    const double r = peer.v[i] > 0 ? ours.v[i] / peer.v[i] : 0;
+    rlo = std::min(rlo, r);
+    rhi = std::max(rhi, r);
+  }
+  std::printf("%s ours=%.4f [%.4f..%.4f] peer=%.4f [%.4f..%.4f] ratio=%.2f [%.2f..%.2f]\n", name, ours.med(), ours.lo(),
+              ours.hi(), peer.med(), peer.lo(), peer.hi(), peer.med() > 0 ? ours.med() / peer.med() : 0.0, rlo, rhi);
+  std::fflush(stdout);
+}
+
+// The window opened three times.
+void figure_open() {
+  Runs r;
+  for (int k = 0; k < 3; ++k) {
+    Session s;
+    r.v.push_back(s.open() * 1e3);
+  }
+  value("open_ms", r, "ms");
+}
+
+// A click on each header that sorts, from the order of positions, three times.
+void figure_sort() {
+  Session& s = shared_session();
+  MainIrv& w = s.main();
+  QHeaderView* h = w.grid()->horizontalHeader();
+  auto click = [&](int sec) {
+    const int before = s.paints();
+    const QPoint at(h->sectionViewportPosition(sec) + h->sectionSize(sec) / 2, h->height() / 2);
+    const auto t0 = Steady::now();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    s.wait_painted_after(before);
+    return secs(t0, Steady::now()) * 1e3;
+  };
+  Runs name, any;
+  for (int k = 0; k < 3; ++k) {
+    double slowest = 0;
+    for (int section : {1, 2, 6, 7}) {
+      w.grid()->scrollTo(w.grid_model()->index(0, section));
+      (void)click(0);
+      const double ms = click(section);
+      if (section == 1) name.v.push_back(ms);
+      slowest = std::max(slowest, ms);
+    }
+    any.v.push_back(slowest);
+  }
+  (void)click(0);
+  value("sort_name_ms", name, "ms");
+  value("sort_any_column_ms", any, "ms");
+}
+
+// A name of the register typed into "Wyszukaj" a key at a time, plain letters for its Polish ones,
+// three times; each keystroke until the window has taken it and drawn what it changed.
+void figure_search() {
+  Session& s = shared_session();
+  MainIrv& w = s.main();
+  QLineEdit* field = w.search_field();
+  const std::string typed = "samochod ciezarowy zolty nr 1";
+  Runs slowest, typical;
+  for (int k = 0; k < 3; ++k) {
+    field->clear();
+    std::vector<double> each;
+    for (char ch : typed) {
+      const auto t0 = Steady::now();
+      QTest::keyClick(field, ch);
+      QApplication::processEvents();
+      each.push_back(secs(t0, Steady::now()) * 1e3);
+    }
+    std::sort(each.begin(), each.end());
+    slowest.v.push_back(each.back());
+    typical.v.push_back(each[each.size() / 2]);
+    const std::string shown = w.value_label(MainIrv::Value::pozycja)->text().trimmed().toStdString();
+    if (shown == "0" || shown.empty()) die("the search found no card for \"" + typed + "\"");
+  }
+  field->clear();
+  value("search_keystroke_ms", slowest, "ms");
+  value("search_keystroke_median_ms", typical, "ms");
+}
+
+// "Wykonaj naliczenia" in the monthly window over the session's tables until the list is shown,
+// and the computation alone on the same tables, three times each.
+void figure_window_compute() {
+  Session& s = shared_session();
+  data::TableAccess& ta = s.access();
+  ProgramState st = s.state();
+  Runs window, alone;
+  std::size_t rows = 0;
+  for (int k = 0; k < 3; ++k) {
+    RunClaim claim;
+    if (!claim.acquire(ta.folder()).ok()) die("the run claim was refused");
+    IrvLicz licz(ta, st, s.prompts(), s.clock(), std::move(claim));
+    licz.show();
+    QApplication::processEvents();
+    auto t0 = Steady::now();
+    QTest::mouseClick(licz.compute_button(), Qt::LeftButton);
+    QApplication::processEvents();
+    window.v.push_back(secs(t0, Steady::now()));
+    if (licz.model()->rowCount() == 0 || licz.model()->rowCount() != static_cast<int>(licz.list().size()))
+      die("the monthly window shows no list");
+    rows = licz.list().size();
+    licz.close();
+    RunTables t = run_tables(ta);
+    DkList list;
+    t0 = Steady::now();
+    if (!compute_on_tables(t, st, list).ok()) die("the computation failed");
+    alone.v.push_back(secs(t0, Steady::now()));
+    if (list.size() != licz.list().size() || !(list.totals == licz.list().totals))
+      die("the window and the computation differ");
+  }
+  std::printf("# the monthly list: %zu rows of %d cards\n", rows, g_reg.cards);
+  line("window_compute_vs_compute", window, alone);
+}
+
 // The offscreen platform warns of every window it cannot size by hints; the rest goes through.
 QtMessageHandler g_default_handler = nullptr;
 void quiet_handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
@@ -307,7 +453,8 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("irv-mwbench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   g_reg.dir = dir.string();
-  g_reg.cards = static_cast<int>(n);
+  // A million asked for makes the 999 999 cards the position can number.
+  g_reg.cards = static_cast<int>(std::min<long>(n, 999999));
   std::string cmd = std::string("'") + IRVTOOL_PATH + "' demo '" + g_reg.dir + "' --cards " + std::to_string(n);
   if (g_reg.months > 0) cmd += " --months " + std::to_string(g_reg.months);
   cmd += " >/dev/null";
@@ -328,6 +475,10 @@ int main(int argc, char** argv) {
   add("main_window/scroll_end", BM_scroll_end, 7);
   benchmark::RunSpecifiedBenchmarks();
   if (g_shared) std::printf("# grid rows: %d\n", g_shared->main().grid_model()->rowCount());
+  figure_open();
+  figure_sort();
+  figure_search();
+  figure_window_compute();
   g_shared.reset();
   benchmark::Shutdown();
 

@@ -32,11 +32,11 @@
 #include "valuation/period.h"
 
 using namespace irv;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
-double secs(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double secs(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 void line(const char* name, double ours, double peer) {
   std::printf("%s ours=%.4f peer=%.4f ratio=%.2f\n", name, ours, peer, peer > 0 ? ours / peer : 0.0);
   std::fflush(stdout);
@@ -62,9 +62,9 @@ void sq(sqlite3* db, const std::string& sql) {
 double best_of_two(const std::function<void()>& fn) {
   double best = 1e30;
   for (int i = 0; i < 2; ++i) {
-    auto t0 = Clock::now();
+    auto t0 = Steady::now();
     fn();
-    best = std::min(best, secs(t0, Clock::now()));
+    best = std::min(best, secs(t0, Steady::now()));
   }
   return best;
 }
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     check(r.set("konto_nk", "501-0000-00000" + std::to_string(k)), "dz");
     check(dzialy->append(r), "dz");
   }
-  auto t_fill = Clock::now();
+  auto t_fill = Steady::now();
   {
     std::vector<data::Record> batch;
     for (const Src& s : src) {
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
     }
     check(odpisy->append_many(batch), "append");
   }
-  value("fill_ours_seconds", secs(t_fill, Clock::now()), "s");
+  value("fill_ours_seconds", secs(t_fill, Steady::now()), "s");
 
   ProgramState st;
   st.mm_rok = 2024;
@@ -528,9 +528,9 @@ int main(int argc, char** argv) {
 
   // The plan of the year has no peer query; its time is reported alone.
   std::vector<PlanRow> plan;
-  auto t0 = Clock::now();
+  auto t0 = Steady::now();
   check(build_plan(t, st, plan), "plan");
-  value("plan_seconds", secs(t0, Clock::now()), "s");
+  value("plan_seconds", secs(t0, Steady::now()), "s");
 
   sqlite3_close(db);
   baza.reset();

@@ -349,7 +349,8 @@ void copy_in_large_pieces(const fs::path& from, const fs::path& to) {
 
 // ------------------------------------------------------------------ irvtool's memory
 
-// Peak resident memory of `irvtool compute DIR` in MiB, its output thrown away. The tool is
+// Peak resident memory of `irvtool compute DIR` in MiB and its time from start to end (the list
+// printed, to /dev/null). The tool is
 // started by a small process forked before the benchmark grew (a child forked from the grown
 // benchmark would count the benchmark's pages among its own).
 class ToolRunner {
@@ -364,6 +365,7 @@ class ToolRunner {
         if (::read(ask_[0], &len, sizeof len) != sizeof len || len == 0 || len >= sizeof dir) _exit(0);
         if (::read(ask_[0], dir, len) != static_cast<ssize_t>(len)) _exit(1);
         dir[len] = 0;
+        const auto started = Steady::now();
         const pid_t tool = fork();
         if (tool == 0) {
           const int null = ::open("/dev/null", O_WRONLY);
@@ -375,8 +377,10 @@ class ToolRunner {
         int status = 0;
         struct rusage ru {};
         wait4(tool, &status, 0, &ru);
+        const double took = secs(started, Steady::now());
         const long kib = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ru.ru_maxrss : -1;
-        if (::write(answer_[1], &kib, sizeof kib) != sizeof kib) _exit(1);
+        if (::write(answer_[1], &kib, sizeof kib) != sizeof kib || ::write(answer_[1], &took, sizeof took) != sizeof took)
+          _exit(1);
       }
     }
   }
@@ -384,14 +388,18 @@ class ToolRunner {
     const std::uint32_t none = 0;
     if (::write(ask_[1], &none, sizeof none) == sizeof none) waitpid(pid_, nullptr, 0);
   }
-  double compute_peak_mib(const std::string& dir) {
+  // The peak in MiB; `seconds` (when given) the time the tool took.
+  double compute_peak_mib(const std::string& dir, double* seconds = nullptr) {
     const std::uint32_t len = static_cast<std::uint32_t>(dir.size());
     long kib = -1;
+    double took = 0;
     if (::write(ask_[1], &len, sizeof len) != sizeof len || ::write(ask_[1], dir.data(), len) != static_cast<ssize_t>(len) ||
-        ::read(answer_[0], &kib, sizeof kib) != sizeof kib || kib < 0) {
+        ::read(answer_[0], &kib, sizeof kib) != sizeof kib || ::read(answer_[0], &took, sizeof took) != sizeof took ||
+        kib < 0) {
       std::fprintf(stderr, "irvtool compute %s failed\n", dir.c_str());
       std::exit(1);
     }
+    if (seconds != nullptr) *seconds = took;
     return static_cast<double>(kib) / 1024.0;
   }
 
@@ -780,12 +788,17 @@ int main(int argc, char** argv) {
               peer_best.med() / static_cast<double>(n) * 1e6, floor_rec.med() / static_cast<double>(n) * 1e6);
 
   // ---- the memory of irvtool compute
-  Runs rss_base, rss_peak, rss_growth;
+  Runs rss_base, rss_peak, rss_growth, tool_time;
   for (int k = 0; k < kReps; ++k) {
     rss_base.v.push_back(tool.compute_peak_mib(empty.string()));
-    rss_peak.v.push_back(tool.compute_peak_mib(d));
+    double took = 0;
+    rss_peak.v.push_back(tool.compute_peak_mib(d, &took));
+    tool_time.v.push_back(took);
     rss_growth.v.push_back(rss_peak.v.back() - rss_base.v.back());
   }
+  // What the user of the tool waits for (started, tables opened, computed, the list printed)
+  // against the computation alone.
+  line("irvtool_compute_vs_compute", tool_time, ours_compute);
   value("irvtool_compute_rss_base", rss_base, "MiB");
   value("irvtool_compute_rss_peak", rss_peak, "MiB");
   value("irvtool_compute_rss_above_base", rss_growth, "MiB");
@@ -973,6 +986,7 @@ int main(int argc, char** argv) {
   bar("compute_over_sqlite_best", ours_compute.med() / peer_best.med(), 1.0);
   bar("compute_over_floor", ours_compute.med() / floor_rec.med(), 2.0);
   bar("irvtool_compute_mib_above_base", rss_growth.med(), 30.0);
+  bar("irvtool_compute_over_compute", tool_time.med() / ours_compute.med(), 2.0);
   bar("register_over_sqlite_set", ours_register.med() / peer_reg_set.med(), 1.0);
   bar("register_seconds", ours_register.med(), 0.6);
 

@@ -38,6 +38,7 @@ CardGrid::CardGrid(data::TableAccess& ta, const ProgramState& st) : ta_(ta), st_
 
 void CardGrid::refresh() {
   window_.clear();
+  anchor_ = {0, 0};
   first_ = 0;
   count_ = count_cards();
 }
@@ -71,10 +72,15 @@ bool CardGrid::read_window(int n) {
   KeepPlace keep(ta_, kBaza);
   if (!ta_.set_order(order_, kBaza)) return false;
   const int start = std::max(0, n - kWindow / 3);
-  // Step from the old window when it lies nearer than the top of the tag.
+  // Step from the old window or from the last card whose row was found, whichever lies nearest,
+  // when it lies nearer than the top of the tag.
+  std::pair<int, std::uint32_t> from{0, 0};
+  if (!window_.empty()) from = {first_, window_.front().recno};
+  if (anchor_.second != 0 && (from.second == 0 || std::abs(start - anchor_.first) < std::abs(start - from.first)))
+    from = anchor_;
   bool placed = false;
-  if (!window_.empty() && std::abs(start - first_) < start && ta_.go(window_.front().recno, kBaza)) {
-    placed = ta_.skip(start - first_, kBaza);
+  if (from.second != 0 && std::abs(start - from.first) < start && ta_.go(from.second, kBaza)) {
+    placed = ta_.skip(start - from.first, kBaza);
   }
   if (!placed && !(ta_.go_top(kBaza) && (start == 0 || ta_.skip(start, kBaza)))) return false;
   ++window_reads_;
@@ -102,7 +108,10 @@ int CardGrid::row_of(std::uint32_t recno) {
   if (!ta_.set_order(order_, kBaza) || !ta_.go(recno, kBaza) || ta_.eof(kBaza)) return -1;
   // The rank: how many entries lie before it, found by galloping back towards the top.
   const std::int64_t rank = gallop(ta_, -1);
-  return rank < count_ ? static_cast<int>(rank) : -1;
+  if (rank >= count_) return -1;
+  // The rows around it are then read by stepping from the card, not by a walk from the top.
+  anchor_ = {static_cast<int>(rank), recno};
+  return static_cast<int>(rank);
 }
 
 }  // namespace irv::reg

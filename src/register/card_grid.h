@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/program_state.h"
@@ -57,6 +58,7 @@ class CardGrid {
   int count_ = 0;
   int first_ = 0;  // the row of window_[0]
   std::vector<Row> window_;
+  std::pair<int, std::uint32_t> anchor_{0, 0};  // the row and record of the card row_of found last
   int window_reads_ = 0;
   CardReader reader_;  // one binding of BAZA's layout for every row read
 };

@@ -120,5 +120,26 @@ TEST(CardGrid, RowsCarryTheirCellsAndFarJumpsReadOneWindowEach) {
   EXPECT_EQ(g.row_of(f.access.recno("BAZA")), 600);
 }
 
+// The rows next to a card whose row was just found (a search, a sort keeping the card) are read
+// by stepping from that card: they are the tag's rows there, before and after it, in every order.
+TEST(CardGrid, RowsNextToACardFoundByItsRankAreTheTagsRowsThere) {
+  GridFixture f;
+  f.cards(900, {7, 450, 451, 898});
+  reg::CardGrid g(f.access, f.st);
+  for (int tag : {1, 2, 6}) {
+    g.set_order(tag);
+    const std::vector<std::uint32_t> want = walk(f.access, tag);
+    ASSERT_EQ(g.count(), static_cast<int>(want.size()));
+    for (int row : {700, 12, 440, 850, 100}) {
+      ASSERT_EQ(g.row_of(want[static_cast<std::size_t>(row)]), row) << "tag " << tag;
+      for (int d : {-90, -40, -1, 0, 1, 31, 60, 95}) {
+        const int at = row + d;
+        if (at < 0 || at >= g.count()) continue;
+        EXPECT_EQ(g.recno_at(at), want[static_cast<std::size_t>(at)]) << "tag " << tag << " row " << row << d;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace irv
