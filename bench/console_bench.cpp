@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   if (const char* e = std::getenv("IRV_BENCH_N")) n = std::atol(e);
   if (argc > 1) n = std::atol(argv[1]);
   if (n < 10) n = 10;
+  if (n > 999999) n = 999999;  // a card's position is N(6): a million asked for makes 999 999 cards
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("irv-conbench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

@@ -17,7 +17,8 @@
 //   search_keystroke_ms    the slowest keystroke of "Wyszukaj" while a name is typed with plain
 //                          letters for its Polish ones (the register's names share their starts);
 //   window_compute_vs_compute   "Naliczenia miesięczne" -> "Wykonaj naliczenia" until the list
-//                          is shown, against the computation alone on the same tables. Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+//                          is shown, against the computation alone on the same tables;
+//   irvtool_check_per_card `irvtool check` of the register, in microseconds per card. Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Usage: bench_main_window_bench [N] [Google Benchmark flags] (or IRV_BENCH_N); IRV_BENCH_MONTHS=M
 // makes the register with `--months M` (a month of documents and a registered run; slower to
 // make) instead of the plain demo (acceptance records and three months of write-offs).
@@ -410,6 +411,19 @@ void figure_window_compute() {
   line("window_compute_vs_compute", window, alone);
 }
 
+// `irvtool check` over the register (its container, every table and every tag against the
+// records), three times: microseconds per card.
+void figure_check() {
+  const std::string cmd = std::string("'") + IRVTOOL_PATH + "' check '" + g_reg.dir + "' >/dev/null";
+  Runs r;
+  for (int k = 0; k < 3; ++k) {
+    const auto t0 = Steady::now();
+    if (std::system(cmd.c_str()) != 0) die("irvtool check failed: " + cmd);
+    r.v.push_back(secs(t0, Steady::now()) / static_cast<double>(g_reg.cards) * 1e6);
+  }
+  value("irvtool_check_per_card", r, "us");
+}
+
 // The offscreen platform warns of every window it cannot size by hints; the rest goes through.
 QtMessageHandler g_default_handler = nullptr;
 void quiet_handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
@@ -479,6 +493,7 @@ int main(int argc, char** argv) {
   figure_sort();
   figure_search();
   figure_window_compute();
+  figure_check();
   g_shared.reset();
   benchmark::Shutdown();
 

@@ -1,8 +1,15 @@
 // The reports' lists and the posting records beside SQLite, same data, same machine: N cards in
 // the BAZA layout and 12 write-offs a card (N = 100 000: 1.2 M ODPISY records). Each of ours is
-// the program's own builder; SQLite's side answers the same question with an expert's settings
-// (64 KiB pages, a 1 GiB cache, full rows of all 68 card fields, the tags as indexes, the card's
-// number as the row id) and fills the same lists in C++ from its rows. The posting records:
+// the program's own builder; SQLite's side answers the same question set up as an expert would:
+// 64 KiB pages, a 1 GiB cache, memory-mapped reads; typed columns (amounts and rates as whole
+// units of their scale, dates as yyyymmdd integers, 0 for none, texts as they are with no
+// padding); BAZA with the card's number as the row id and the tags as indexes; ODPISY
+// `WITHOUT ROWID`, clustered by card, year and month, with an index by year and month covering
+// the month's list; the planner's statistics gathered (ANALYZE), the written-off year walked card
+// by card along ODPISY's clustering (CROSS JOIN fixes the loop order); every statement prepared
+// and its columns found once, then read by index.
+// It fills the same lists in C++ from its rows (the inventory book's row by the program's own
+// ksiega_row), and both sides' rows and totals are compared ("same: yes"). The posting records:
 // ours writes STyymmdd.ULM and forces it to disk; SQLite inserts them in one transaction with
 // synchronous=FULL. Warm caches on both sides: each figure is the better of two runs.
 // Usage: bench_reports_bench [N] (or IRV_BENCH_N).
@@ -15,8 +22,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -88,44 +97,109 @@ std::string col_text(sqlite3_stmt* s, int i) {
   return t ? reinterpret_cast<const char*>(t) : std::string();
 }
 Date col_date(sqlite3_stmt* s, int i) {
-  const std::string t = col_text(s, i);
-  if (t.size() != 8) return {};
-  return Date::ymd(std::stoi(t.substr(0, 4)), std::stoi(t.substr(4, 2)), std::stoi(t.substr(6, 2)));
+  const int v = sqlite3_column_int(s, i);
+  return v == 0 ? Date{} : Date::ymd(v / 10000, v / 100 % 100, v % 100);
 }
 Money col_money(sqlite3_stmt* s, int i) { return Money::from_grosze(sqlite3_column_int64(s, i)); }
 
-// A card from a row whose columns are named as the card's fields.
-void card_from_row(sqlite3_stmt* s, Card& c) {
-  c = Card{};
-  const int n = sqlite3_column_count(s);
-  for (int i = 0; i < n; ++i) {
-    const std::string name = sqlite3_column_name(s, i);
-    bool done = false;
-    for (const CardMoneyField& f : kCardMoneyFields)
-      if (name == f.name) {
-        c.*f.member = col_money(s, i);
-        done = true;
-        break;
+// The card fields a statement's columns hold, found by their names once, when the first row
+// comes; every row is then read by column index.
+class CardColumns {
+ public:
+  explicit CardColumns(sqlite3_stmt* s) {
+    const int n = sqlite3_column_count(s);
+    for (int i = 0; i < n; ++i) {
+      const std::string name = sqlite3_column_name(s, i);
+      Col c{i};
+      for (const CardMoneyField& f : kCardMoneyFields)
+        if (name == f.name) {
+          c.kind = Kind::money;
+          c.money = f.member;
+        }
+      if (c.kind == Kind::none) {
+        if (name == "pozycja") c = {i, Kind::integer, nullptr, nullptr, nullptr, &Card::pozycja};
+        else if (name == "rok_prod") c = {i, Kind::integer, nullptr, nullptr, nullptr, &Card::rok_prod};
+        else if (name == "stawka") c.kind = Kind::rate;
+        else if (name == "z_dnia") c = {i, Kind::date, nullptr, &Card::z_dnia};
+        else if (name == "start_ew") c = {i, Kind::date, nullptr, &Card::start_ew};
+        else if (name == "start_um") c = {i, Kind::date, nullptr, &Card::start_um};
+        else if (name == "do_dnia") c = {i, Kind::date, nullptr, &Card::do_dnia};
+        else
+          for (auto [field, member] : {std::pair{"nazwa", &Card::nazwa}, {"krst", &Card::krst}, {"dzial", &Card::dzial},
+                                       {"numer", &Card::numer}, {"producent", &Card::producent}, {"opis_1", &Card::opis_1},
+                                       {"opis_2", &Card::opis_2}, {"konto", &Card::konto}, {"podstawa1", &Card::podstawa1},
+                                       {"podstawa3", &Card::podstawa3}})
+            if (name == field) c = {i, Kind::text, nullptr, nullptr, member};
       }
-    if (done) continue;
-    if (name == "pozycja") c.pozycja = sqlite3_column_int(s, i);
-    else if (name == "rok_prod") c.rok_prod = sqlite3_column_int(s, i);
-    else if (name == "stawka") c.stawka = Decimal(sqlite3_column_int64(s, i), 2);
-    else if (name == "z_dnia") c.z_dnia = col_date(s, i);
-    else if (name == "start_ew") c.start_ew = col_date(s, i);
-    else if (name == "start_um") c.start_um = col_date(s, i);
-    else if (name == "do_dnia") c.do_dnia = col_date(s, i);
-    else if (name == "nazwa") c.nazwa = col_text(s, i);
-    else if (name == "krst") c.krst = col_text(s, i);
-    else if (name == "dzial") c.dzial = col_text(s, i);
-    else if (name == "numer") c.numer = col_text(s, i);
-    else if (name == "producent") c.producent = col_text(s, i);
-    else if (name == "opis_1") c.opis_1 = col_text(s, i);
-    else if (name == "opis_2") c.opis_2 = col_text(s, i);
-    else if (name == "konto") c.konto = col_text(s, i);
-    else if (name == "podstawa1") c.podstawa1 = col_text(s, i);
-    else if (name == "podstawa3") c.podstawa3 = col_text(s, i);
+      if (c.kind != Kind::none) cols_.push_back(c);
+    }
   }
+  void read(sqlite3_stmt* s, Card& c) const {
+    c = Card{};
+    for (const Col& k : cols_) {
+      switch (k.kind) {
+        case Kind::money: c.*k.money = col_money(s, k.i); break;
+        case Kind::date: c.*k.date = col_date(s, k.i); break;
+        case Kind::text: c.*k.text = col_text(s, k.i); break;
+        case Kind::integer: c.*k.integer = sqlite3_column_int(s, k.i); break;
+        case Kind::rate: c.stawka = Decimal(sqlite3_column_int64(s, k.i), 2); break;
+        case Kind::none: break;
+      }
+    }
+  }
+
+ private:
+  enum class Kind { none, money, date, text, integer, rate };
+  struct Col {
+    int i = 0;
+    Kind kind = Kind::none;
+    Money Card::*money = nullptr;
+    Date Card::*date = nullptr;
+    std::string Card::*text = nullptr;
+    int Card::*integer = nullptr;
+  };
+  std::vector<Col> cols_;
+};
+
+// What both sides' lists are compared by: every row's printed values, and the totals; each value
+// appended with a separator.
+struct Joined {
+  std::string t;
+  Joined& operator<<(std::string_view v) {
+    t.append(v);
+    t.push_back('|');
+    return *this;
+  }
+  Joined& operator<<(int v) { return *this << std::string_view(std::to_string(v)); }
+  Joined& operator<<(const Date& d) { return *this << std::string_view(d.to_dbf()); }
+  Joined& operator<<(const Money& m) { return *this << std::string_view(m.to_string()); }
+  Joined& operator<<(const Decimal& d) { return *this << std::string_view(d.to_string()); }
+};
+std::string ki_text(const KiRow& k) {
+  Joined j;
+  j << k.pozycja << k.numer << k.nazwa << k.rok_prod << k.producent << k.z_dnia << k.podstawa1 << k.start_ew << k.stawka
+    << k.opis_1 << k.opis_2 << k.do_dnia << k.podstawa3 << k.wart_pocz << k.wart_pdum << k.wart_poz << k.wart_ewid << k.krst
+    << k.dzial << k.krst_opis << k.dzial_opis;
+  return j.t;
+}
+std::string stan_text(const Card& c) {
+  Joined j;
+  j << c.pozycja << c.nazwa << c.krst << c.dzial << c.numer << c.do_dnia << c.stawka;
+  for (const CardMoneyField& f : kCardMoneyFields) j << c.*f.member;
+  return j.t;
+}
+std::string tmu_text(const TmuRow& r) {
+  Joined j;
+  j << r.pozycja << r.nazwa << r.krst << r.dzial << r.numer << r.krst_opis << r.dzial_opis << r.razem << r.razemnk;
+  for (std::size_t i = 0; i < 12; ++i) j << r.kwota[i] << r.kwotank[i] << r.stawka[i];
+  return j.t;
+}
+template <class Row, class Text>
+bool same_lists(const std::vector<Row>& a, const std::vector<Row>& b, Text text) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (text(a[i]) != text(b[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -135,6 +209,7 @@ int main(int argc, char** argv) {
   if (const char* e = std::getenv("IRV_BENCH_N")) n = std::atol(e);
   if (argc > 1) n = std::atol(argv[1]);
   if (n < 10) n = 10;
+  if (n > 999999) n = 999999;  // a card's position is N(6): a million asked for makes 999 999 cards
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("irv-bench-rap-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -159,11 +234,7 @@ int main(int argc, char** argv) {
     s.acc_month = 1 + static_cast<int>(rng() % 11);
     s.withdrawn = rng() % 20 == 0;
   }
-  auto date_text = [](int y, int m, int dd) {
-    char b[40];  // room for any int, as the compiler checks
-    std::snprintf(b, sizeof b, "%04d%02d%02d", y, m, dd);
-    return std::string(b);
-  };
+  auto date_int = [](int y, int m, int dd) { return y * 10000 + m * 100 + dd; };
 
   // ---- our tables
   std::unique_ptr<data::DbfTable> baza, krst, dzialy, odpisy;
@@ -258,7 +329,8 @@ int main(int argc, char** argv) {
     const data::TableDef* def = data::find_table_def(data::baza::kName);
     std::string create = "CREATE TABLE baza(", names, marks;
     for (const data::FieldDef& f : def->fields) {
-      const bool num = f.type == data::FieldType::numeric;
+      const bool num = f.type == data::FieldType::numeric || f.type == data::FieldType::date ||
+                       f.type == data::FieldType::datetime;
       create += (names.empty() ? "" : ",") + f.name + (num ? " INTEGER" : " TEXT");
       if (f.name == "pozycja") create += " PRIMARY KEY";
       names += (names.empty() ? "" : ",") + f.name;
@@ -268,8 +340,9 @@ int main(int argc, char** argv) {
     sq(db, "CREATE INDEX baza2 ON baza(krst, numer); CREATE INDEX baza3 ON baza(dzial, numer);"
            "CREATE INDEX baza4 ON baza(numer); CREATE INDEX baza6 ON baza(nazwa);"
            "CREATE TABLE odpisy(pozycja INTEGER, krst TEXT, dzial TEXT, kwota INTEGER, kwota_nk INTEGER,"
-           " miesiac INTEGER, rok INTEGER, stawka INTEGER, kat_1 TEXT, kat_2 TEXT);"
-           "CREATE INDEX odpisy1 ON odpisy(pozycja, rok, miesiac); CREATE INDEX odpisy2 ON odpisy(rok, miesiac);");
+           " miesiac INTEGER, rok INTEGER, stawka INTEGER, kat_1 TEXT, kat_2 TEXT,"
+           " PRIMARY KEY(pozycja, rok, miesiac)) WITHOUT ROWID;"
+           "CREATE INDEX odpisy2 ON odpisy(rok, miesiac, krst, dzial, kat_1, kat_2, kwota, kwota_nk, stawka);");
     sq(db, "BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, ("INSERT INTO baza(" + names + ") VALUES(" + marks + ")").c_str(), -1, &ins, nullptr);
@@ -284,15 +357,14 @@ int main(int argc, char** argv) {
         else if (fn == "numer") sqlite3_bind_text(ins, i, s.numer.c_str(), -1, SQLITE_TRANSIENT);
         else if (fn == "producent") sqlite3_bind_text(ins, i, "Fabryka Łódź", -1, SQLITE_STATIC);
         else if (fn == "konto") sqlite3_bind_text(ins, i, "071-0000-000001", -1, SQLITE_STATIC);
-        else if (fn == "z_dnia") sqlite3_bind_text(ins, i, date_text(s.acc_year, s.acc_month, 10).c_str(), -1, SQLITE_TRANSIENT);
-        else if (fn == "start_ew" || fn == "start_um")
-          sqlite3_bind_text(ins, i, date_text(s.acc_year, s.acc_month + 1, 1).c_str(), -1, SQLITE_TRANSIENT);
-        else if (fn == "do_dnia") sqlite3_bind_text(ins, i, s.withdrawn ? "20230630" : "", -1, SQLITE_STATIC);
+        else if (fn == "z_dnia") sqlite3_bind_int(ins, i, date_int(s.acc_year, s.acc_month, 10));
+        else if (fn == "start_ew" || fn == "start_um") sqlite3_bind_int(ins, i, date_int(s.acc_year, s.acc_month + 1, 1));
+        else if (fn == "do_dnia") sqlite3_bind_int(ins, i, s.withdrawn ? date_int(2023, 6, 30) : 0);
         else if (fn == "wart_pocz" || fn == "wart_pdum" || fn == "wartosc_bo" || fn == "wart_pd_bo")
           sqlite3_bind_int64(ins, i, s.value);
         else if (fn == "umorz_bo") sqlite3_bind_int64(ins, i, s.umorz_bo);
-        else if (f.type == data::FieldType::numeric) sqlite3_bind_int(ins, i, 0);
-        else sqlite3_bind_text(ins, i, std::string(static_cast<std::size_t>(f.type == data::FieldType::character ? f.width : 0), ' ').c_str(), -1, SQLITE_TRANSIENT);
+        else if (f.type != data::FieldType::character) sqlite3_bind_int(ins, i, 0);
+        else sqlite3_bind_text(ins, i, "", 0, SQLITE_STATIC);
         ++i;
       }
       sqlite3_step(ins);
@@ -323,6 +395,8 @@ int main(int argc, char** argv) {
       sq(db, std::string("INSERT INTO dzialy VALUES('") + kDzialy[k] + "','Dział " + kDzialy[k] + "','','500-0000-00000" +
                  std::to_string(k) + "','501-0000-00000" + std::to_string(k) + "')");
   }
+  // The planner's statistics, as an expert gathers them once the tables are filled.
+  sq(db, "ANALYZE");
   // The dictionaries as the peer's lists use them.
   Dictionaries dict;
   check(load_dictionaries(t, dict), "dictionaries");
@@ -350,11 +424,13 @@ int main(int argc, char** argv) {
   const double peer_ki_s = best_of_two([&] {
     peer_ki.clear();
     Card c;
+    std::optional<CardColumns> cols;
     each_row("SELECT pozycja, numer, nazwa, rok_prod, producent, z_dnia, podstawa1, start_ew, stawka, opis_1, opis_2,"
              " do_dnia, podstawa3, krst, dzial, wart_pocz, wart_pdum, wart_umpo, wartosc_bo, wart_pd_bo, wart_pd_bk,"
              " umorz_bo, umorz_bk, z_wart_pd, z_w_pd, z_umorz, z_u, umorz FROM baza ORDER BY numer",
              {}, [&](sqlite3_stmt* q) {
-               card_from_row(q, c);
+               if (!cols) cols.emplace(q);
+               cols->read(q, c);
                if (dat_ewi(c) > dat_akt2(st)) return;
                Money left = remaining_depreciable(c, p);
                if (left < Money()) left = Money();
@@ -367,7 +443,8 @@ int main(int argc, char** argv) {
              });
     sort_ksiega(peer_ki, Grouping::by_dzial);
   });
-  std::printf("# ksiega rows ours=%zu peer=%zu\n", ki.size(), peer_ki.size());
+  std::printf("# ksiega rows ours=%zu peer=%zu same: %s\n", ki.size(), peer_ki.size(),
+              same_lists(ki, peer_ki, ki_text) ? "yes" : "NO");
   line("ksiega_vs_sqlite", ours_ki, peer_ki_s);
 
   // ---- C. state of the register
@@ -378,18 +455,21 @@ int main(int argc, char** argv) {
   });
   const double peer_stan_s = best_of_two([&] {
     peer_stan.clear();
+    std::optional<CardColumns> cols;
     each_row("SELECT pozycja, nazwa, krst, producent, rok_prod, opis_1, opis_2, numer, z_dnia, dzial, konto, stawka,"
              " do_dnia, wart_pocz, wart_pdum, wart_pdnk, wart_umpo, wart_umpnk, wartosc_bo, wart_pd_bo, wart_nk_bo,"
              " umorz_bo, umorz_bopo, umorz_bonk, z_wartosc, z_wart_pd, z_wart_pnk, z_umorz, umorz, umorz_nk, z_w,"
-             " z_w_pd, z_w_pnk, z_u, z_u_nk FROM baza WHERE do_dnia = '' OR substr(do_dnia, 1, 4) >= '2024'"
+             " z_w_pd, z_w_pnk, z_u, z_u_nk FROM baza WHERE do_dnia = 0 OR do_dnia >= 20240101"
              " ORDER BY pozycja",
              {}, [&](sqlite3_stmt* q) {
+               if (!cols) cols.emplace(q);
                peer_stan.emplace_back();
-               card_from_row(q, peer_stan.back());
+               cols->read(q, peer_stan.back());
              });
     sort_stan(peer_stan, Grouping::by_dzial);
   });
-  std::printf("# stan rows ours=%zu peer=%zu\n", stan.size(), peer_stan.size());
+  std::printf("# stan rows ours=%zu peer=%zu same: %s\n", stan.size(), peer_stan.size(),
+              same_lists(stan, peer_stan, stan_text) ? "yes" : "NO");
   line("stan_vs_sqlite", ours_stan, peer_stan_s);
 
   // ---- D. a month's write-offs
@@ -441,7 +521,7 @@ int main(int argc, char** argv) {
   std::vector<NalRow> nal, peer_nal;
   const double ours_nal = best_of_two([&] { check(build_month(t, st, 6, 2023, nal), "month"); });
   const double peer_nal_s = best_of_two([&] { peer_month(peer_nal); });
-  std::printf("# month rows ours=%zu peer=%zu\n", nal.size(), peer_nal.size());
+  std::printf("# month rows ours=%zu peer=%zu same: %s\n", nal.size(), peer_nal.size(), nal == peer_nal ? "yes" : "NO");
   line("month_list_vs_sqlite", ours_nal, peer_nal_s);
 
   // ---- E. write-offs realised in a year
@@ -450,7 +530,7 @@ int main(int argc, char** argv) {
   const double peer_tmu_s = best_of_two([&] {
     peer_tmu.clear();
     each_row("SELECT b.pozycja, b.nazwa, b.producent, b.krst, b.dzial, b.numer, b.opis_1, b.opis_2, o.miesiac,"
-             " o.kwota, o.kwota_nk, o.stawka FROM baza b JOIN odpisy o ON o.pozycja = b.pozycja AND o.rok = ?"
+             " o.kwota, o.kwota_nk, o.stawka FROM baza b CROSS JOIN odpisy o ON o.pozycja = b.pozycja AND o.rok = ?"
              " ORDER BY b.pozycja, o.miesiac",
              [](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, 2023); }, [&](sqlite3_stmt* q) {
                const int poz = sqlite3_column_int(q, 0);
@@ -481,7 +561,8 @@ int main(int argc, char** argv) {
                r.razemnk += col_money(q, 10);
              });
   });
-  std::printf("# realised rows ours=%zu peer=%zu\n", tmu.size(), peer_tmu.size());
+  std::printf("# realised rows ours=%zu peer=%zu same: %s\n", tmu.size(), peer_tmu.size(),
+              same_lists(tmu, peer_tmu, tmu_text) ? "yes" : "NO");
   line("realised_vs_sqlite", ours_tmu, peer_tmu_s);
 
   // ---- the posting records of a month: the list, the postings, the file
