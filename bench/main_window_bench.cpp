@@ -53,6 +53,7 @@
 #include "common/program_state.h"
 #include "common/prompts.h"
 #include "common/settings_files.h"
+#include "figures.h"
 #include "register/ui/card_grid_model.h"
 #include "register/ui/main_irv.h"
 #include "register/ui/rows_model.h"
@@ -63,6 +64,9 @@
 
 using namespace irv;
 using Steady = std::chrono::steady_clock;
+using bench::Runs;
+using bench::line;
+using bench::value;
 
 namespace {
 
@@ -282,32 +286,6 @@ void BM_scroll_end(benchmark::State& state) {
 }
 
 // ------------------------------------------------------------------ figures of three runs
-
-struct Runs {
-  std::vector<double> v;
-  double med() const {
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s.empty() ? 0 : s[s.size() / 2];
-  }
-  double lo() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-  double hi() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-};
-void value(const char* name, const Runs& r, const char* unit) {
-  std::printf("%s value=%.3f [%.3f..%.3f] unit=%s\n", name, r.med(), r.lo(), r.hi(), unit);
-  std::fflush(stdout);
-}
-void line(const char* name, const Runs& ours, const Runs& peer) {
-  double rlo = 1e300, rhi = 0;
-  for (std::size_t i = 0; i < ours.v.size() && i < peer.v.size(); ++i) {
-    const double r = peer.v[i] > 0 ? ours.v[i] / peer.v[i] : 0;
-    rlo = std::min(rlo, r);
-    rhi = std::max(rhi, r);
-  }
-  std::printf("%s ours=%.4f [%.4f..%.4f] peer=%.4f [%.4f..%.4f] ratio=%.2f [%.2f..%.2f]\n", name, ours.med(), ours.lo(),
-              ours.hi(), peer.med(), peer.lo(), peer.hi(), peer.med() > 0 ? ours.med() / peer.med() : 0.0, rlo, rhi);
-  std::fflush(stdout);
-}
 
 // The window opened three times.
 void figure_open() {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "common/settings_files.h"
+#include "figures.h"
 #include "data/database.h"
 #include "data/dbf_table.h"
 #include "valuation/card_table.h"
@@ -41,6 +42,9 @@
 
 using namespace irv;
 using Steady = std::chrono::steady_clock;
+using bench::Runs;
+using bench::line;
+using bench::value;
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,16 +53,6 @@ constexpr int kReps = 3;
 
 double secs(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-struct Runs {
-  std::vector<double> v;
-  double med() const {
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s.empty() ? 0 : s[s.size() / 2];
-  }
-  double lo() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-  double hi() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-};
 Runs best_of(const std::vector<const Runs*>& forms) {
   Runs out;
   for (std::size_t i = 0; i < forms.front()->v.size(); ++i) {
@@ -69,21 +63,6 @@ Runs best_of(const std::vector<const Runs*>& forms) {
   return out;
 }
 
-void line(const char* name, const Runs& ours, const Runs& peer) {
-  double rlo = 1e300, rhi = 0;
-  for (std::size_t i = 0; i < ours.v.size() && i < peer.v.size(); ++i) {
-    const double r = peer.v[i] > 0 ? ours.v[i] / peer.v[i] : 0;
-    rlo = std::min(rlo, r);
-    rhi = std::max(rhi, r);
-  }
-  std::printf("%s ours=%.4f [%.4f..%.4f] peer=%.4f [%.4f..%.4f] ratio=%.2f [%.2f..%.2f]\n", name, ours.med(), ours.lo(),
-              ours.hi(), peer.med(), peer.lo(), peer.hi(), peer.med() > 0 ? ours.med() / peer.med() : 0.0, rlo, rhi);
-  std::fflush(stdout);
-}
-void value(const char* name, const Runs& r, const char* unit) {
-  std::printf("%s value=%.4f [%.4f..%.4f] unit=%s\n", name, r.med(), r.lo(), r.hi(), unit);
-  std::fflush(stdout);
-}
 void bar(const char* name, double measured, double limit) {
   std::printf("BAR %s measured=%.3f limit=%.3f %s\n", name, measured, limit, measured <= limit ? "met" : "MISSED");
   std::fflush(stdout);

@@ -29,36 +29,38 @@ constexpr std::int64_t kPow10[19] = {1LL,
                                      100000000000000000LL,
                                      1000000000000000000LL};
 
-std::string digits_of(std::uint64_t v) {
-  std::string s;
-  do {
-    s.insert(s.begin(), static_cast<char>('0' + v % 10));
-    v /= 10;
-  } while (v != 0);
-  return s;
-}
-
-// Plain text of units / 10^scale.
+// Plain text of units / 10^scale, with a comma between the thousands when `grouped`; made in one
+// buffer (it is written for every amount of every list and report).
 std::string fixed_text(std::int64_t units, int scale, bool grouped) {
   const bool neg = units < 0;
   std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  std::string d = digits_of(mag);
-  if (static_cast<int>(d.size()) <= scale) d.insert(0, static_cast<std::size_t>(scale) + 1 - d.size(), '0');
-  std::string ip = d.substr(0, d.size() - static_cast<std::size_t>(scale));
-  std::string fp = d.substr(d.size() - static_cast<std::size_t>(scale));
-  if (grouped) {
-    std::string g;
-    int n = 0;
-    for (auto it = ip.rbegin(); it != ip.rend(); ++it) {
-      if (n > 0 && n % 3 == 0) g.insert(g.begin(), ',');
-      g.insert(g.begin(), *it);
-      ++n;
-    }
-    ip = g;
+  // The digits from the last one, and at least one before the decimal point.
+  char buf[24];
+  std::string more;  // scales beyond the buffer
+  const std::size_t need = std::max<std::size_t>(21, static_cast<std::size_t>(scale) + 1);
+  char* digits = buf;
+  if (need > sizeof buf) {
+    more.resize(need);
+    digits = more.data();
   }
-  std::string out = neg ? "-" : "";
-  out += ip;
-  if (scale > 0) out += "." + fp;
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  while (n <= scale) digits[n++] = '0';
+  std::string out;
+  out.reserve(static_cast<std::size_t>(n + n / 3 + 2));
+  if (neg) out.push_back('-');
+  for (int i = n - 1; i >= scale; --i) {
+    out.push_back(digits[i]);
+    const int after = i - scale;  // integer digits still to come
+    if (grouped && after > 0 && after % 3 == 0) out.push_back(',');
+  }
+  if (scale > 0) {
+    out.push_back('.');
+    for (int i = scale - 1; i >= 0; --i) out.push_back(digits[i]);
+  }
   return out;
 }
 

@@ -34,6 +34,25 @@ std::string pos_key(int pos) {
   return k + "opis " + std::string(87, static_cast<char>('a' + pos % 26));
 }
 
+// The record of position `p` whose keys pos_key(p) and "202401" the two tags hold.
+Record pos_record(const DbfTable& t, int p) {
+  Record r(t.layout_ptr());
+  EXPECT_TRUE(r.set(0, p).ok());
+  EXPECT_TRUE(r.set(1, std::string("opis ") + std::string(87, static_cast<char>('a' + p % 26))).ok());
+  EXPECT_TRUE(r.set(2, std::string("202401")).ok());
+  return r;
+}
+
+// A table of the two tags in a file of its own.
+std::unique_ptr<DbfTable> new_table(const std::string& path) {
+  CreateOptions c;
+  c.tags = tags();
+  EXPECT_TRUE(DbfTable::create(path, fields(), c).ok());
+  std::unique_ptr<DbfTable> t;
+  EXPECT_TRUE(DbfTable::open(path, OpenOptions{}, t).ok());
+  return t;
+}
+
 bool before(const IndexEntry& a, const IndexEntry& b) {
   const int c = a.key.compare(b.key);
   return c != 0 ? c < 0 : a.recno < b.recno;
@@ -163,13 +182,7 @@ TEST(IndexBatch, AppendedBatchesLeaveSoundTags) {
   ASSERT_TRUE(DbfTable::open(path, OpenOptions{}, t).ok());
   auto batch = [&](int from, int to, int step) {
     std::vector<Record> recs;
-    for (int p = from; p < to; p += step) {
-      Record r(t->layout_ptr());
-      EXPECT_TRUE(r.set(0, p).ok());
-      EXPECT_TRUE(r.set(1, std::string("opis ") + std::string(87, static_cast<char>('a' + p % 26))).ok());
-      EXPECT_TRUE(r.set(2, std::string("202401")).ok());
-      recs.push_back(std::move(r));
-    }
+    for (int p = from; p < to; p += step) recs.push_back(pos_record(*t, p));
     return recs;
   };
   ASSERT_TRUE(t->append_many(batch(0, 6000, 4)).ok());    // 1500 records
@@ -235,20 +248,11 @@ TEST(IndexBatch, TagCheckNamesTheFirstEntryThatDisagreesWithTheRecords) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = (dir / "ODP.DBF").string();
-    CreateOptions co;
-    co.tags = tags();
-    ASSERT_TRUE(DbfTable::create(path, fields(), co).ok());
     {
-      std::unique_ptr<DbfTable> t;
-      ASSERT_TRUE(DbfTable::open(path, OpenOptions{}, t).ok());
+      std::unique_ptr<DbfTable> t = new_table(path);
+      ASSERT_NE(t, nullptr);
       std::vector<Record> recs;
-      for (int p = 1; p <= 300; ++p) {
-        Record r(t->layout_ptr());
-        EXPECT_TRUE(r.set(0, p).ok());
-        EXPECT_TRUE(r.set(1, std::string("opis ") + std::string(87, static_cast<char>('a' + p % 26))).ok());
-        EXPECT_TRUE(r.set(2, std::string("202401")).ok());
-        recs.push_back(std::move(r));
-      }
+      for (int p = 1; p <= 300; ++p) recs.push_back(pos_record(*t, p));
       ASSERT_TRUE(t->append_many(std::move(recs)).ok());
     }
     std::string dbf = file_bytes(path);
@@ -274,22 +278,14 @@ TEST(IndexBatch, TagCheckNamesTheFirstEntryThatDisagreesWithTheRecords) {
 // the entry that many places on, at EOF past the end, at BOF on the first entry before the top.
 TEST(IndexBatch, SkipsOfAnyLengthLandOnTheEntryThatManyPlacesOn) {
   TempDir dir;
-  const std::string path = (dir / "ODP.DBF").string();
-  CreateOptions co;
-  co.tags = tags();
-  ASSERT_TRUE(DbfTable::create(path, fields(), co).ok());
-  std::unique_ptr<DbfTable> t;
-  ASSERT_TRUE(DbfTable::open(path, OpenOptions{}, t).ok());
+  std::unique_ptr<DbfTable> t = new_table((dir / "ODP.DBF").string());
+  ASSERT_NE(t, nullptr);
   constexpr int kN = 3000;  // 77 leaves of the position tag
   std::vector<Record> recs;
   std::vector<std::pair<int, std::uint32_t>> by_position;
   for (int i = 0; i < kN; ++i) {
     const int p = (i * 7919) % kN;
-    Record r(t->layout_ptr());
-    EXPECT_TRUE(r.set(0, p).ok());
-    EXPECT_TRUE(r.set(1, std::string("opis ") + std::string(87, static_cast<char>('a' + p % 26))).ok());
-    EXPECT_TRUE(r.set(2, std::string("202401")).ok());
-    recs.push_back(std::move(r));
+    recs.push_back(pos_record(*t, p));
     by_position.emplace_back(p, static_cast<std::uint32_t>(i + 1));
   }
   ASSERT_TRUE(t->append_many(std::move(recs)).ok());
