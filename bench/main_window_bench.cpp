@@ -236,17 +236,22 @@ void BM_row_change(benchmark::State& state) {
   }
 }
 
+// A click on the grid's header `section`, until the window has painted again; milliseconds.
+double click_header(Session& s, int section) {
+  QHeaderView* h = s.main().grid()->horizontalHeader();
+  const int before = s.paints();
+  const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
+  const auto t0 = Steady::now();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  s.wait_painted_after(before);
+  return secs(t0, Steady::now()) * 1e3;
+}
+
 // A click on the header of `section` after the grid was put in the order of `from_section`.
 void sort_click(benchmark::State& state, int from_section, int section) {
   Session& s = shared_session();
   MainIrv& w = s.main();
-  QHeaderView* h = w.grid()->horizontalHeader();
-  auto click = [&](int sec) {
-    const int before = s.paints();
-    const QPoint at(h->sectionViewportPosition(sec) + h->sectionSize(sec) / 2, h->height() / 2);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    s.wait_painted_after(before);
-  };
+  auto click = [&](int sec) { (void)click_header(s, sec); };
   for (auto _ : state) {
     click(from_section);
     const std::string kept = w.value_label(MainIrv::Value::pozycja)->text().trimmed().toStdString();
@@ -301,15 +306,7 @@ void figure_open() {
 void figure_sort() {
   Session& s = shared_session();
   MainIrv& w = s.main();
-  QHeaderView* h = w.grid()->horizontalHeader();
-  auto click = [&](int sec) {
-    const int before = s.paints();
-    const QPoint at(h->sectionViewportPosition(sec) + h->sectionSize(sec) / 2, h->height() / 2);
-    const auto t0 = Steady::now();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    s.wait_painted_after(before);
-    return secs(t0, Steady::now()) * 1e3;
-  };
+  auto click = [&](int sec) { return click_header(s, sec); };
   Runs name, any;
   for (int k = 0; k < 3; ++k) {
     double slowest = 0;
