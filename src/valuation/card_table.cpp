@@ -342,17 +342,44 @@ Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::m
             f_n = l.find("kwota_nk");
   if (f_poz < 0 || f_rok < 0 || f_mies < 0 || f_w < 0 || f_n < 0)
     return Status::Error(Cond::bad_format, "odczyt tabeli " + odpisy.file_name(), "brak pola odpisu");
-  return read_keyed(odpisy, 2, num_key(rok, 4), [&](const Record& r, std::uint32_t recno) {
-    if (r.integer(f_rok) != rok) return false;
-    CardYearWriteOffs& c = out[as_int(r.integer(f_poz))];
-    if (r.integer(f_mies) == miesiac) {
-      c.month.add(r.money(f_w), r.money(f_n));
+  const auto field = [&l](std::string_view bytes, int f) {
+    return bytes.substr(static_cast<std::size_t>(l.offset(f)), static_cast<std::size_t>(l.field(f).width));
+  };
+  const auto number = [&](std::string_view bytes, int f) {
+    return data::integer_of_bytes(field(bytes, f), l.field(f).decimals);
+  };
+  const auto money = [&](std::string_view bytes, int f) {
+    return data::money_of_bytes(field(bytes, f), l.field(f).decimals);
+  };
+  // One pass over the record bytes, in record order: a registration reads the year of every card,
+  // and a walk of the year's tag would read them one by one in key order. Only the five fields are
+  // decoded, in place; the sums gather by position in a vector and go to the map once, in order.
+  std::vector<CardYearWriteOffs> by_pozycja;
+  std::vector<bool> seen;
+  Status s = odpisy.scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
+    if (!bytes.empty() && bytes[0] == '*') return Status::Ok();
+    if (number(bytes, f_rok) != rok) return Status::Ok();
+    const std::int64_t poz = number(bytes, f_poz);
+    if (poz < 0 || poz > 9'999'999) return Status::Ok();
+    const auto i = static_cast<std::size_t>(poz);
+    if (i >= by_pozycja.size()) {
+      by_pozycja.resize(std::max(i + 1, by_pozycja.size() * 2));
+      seen.resize(by_pozycja.size());
+    }
+    CardYearWriteOffs& c = by_pozycja[i];
+    seen[i] = true;
+    if (number(bytes, f_mies) == miesiac) {
+      c.month.add(money(bytes, f_w), money(bytes, f_n));
       c.month_records.push_back(recno);
     } else {
-      c.others.add(r.money(f_w), r.money(f_n));
+      c.others.add(money(bytes, f_w), money(bytes, f_n));
     }
-    return true;
+    return Status::Ok();
   });
+  if (!s.ok()) return s;
+  for (std::size_t i = 0; i < by_pozycja.size(); ++i)
+    if (seen[i]) out.emplace_hint(out.end(), static_cast<int>(i), std::move(by_pozycja[i]));
+  return Status::Ok();
 }
 
 Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRecord>& out) {

@@ -124,8 +124,8 @@ Status read_month_odpisy(data::DbfTable& odpisy, int rok, int miesiac,
                          std::vector<std::pair<std::uint32_t, OdpisRecord>>& out);
 // The write-off records of a year, card by card: the sums of each card's records of the year other
 // than those of month `miesiac`, the sums of the month's records and their record numbers (the
-// comparison of monthly_run.h's month_booking). Through tag 2; the table's order and current record
-// change.
+// comparison of monthly_run.h's month_booking). One pass over the record bytes, deleted records
+// left out; the table's order and current record stay.
 struct CardYearWriteOffs {
   WriteOffSums others;
   WriteOffSums month;
