@@ -19,9 +19,9 @@
 #include "common/prompts.h"
 #include "console/interpreter.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
+#include "engine/dbf_table.h"
 #include "valuation/period.h"
 
 using namespace irv;

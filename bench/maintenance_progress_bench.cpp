@@ -15,10 +15,10 @@
 #include "common/program_end.h"
 #include "common/progress.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/repair.h"
 #include "data/schema.h"
 #include "data/wer_struc.h"
+#include "engine/dbf_table.h"
 
 using namespace irv;
 using namespace irv::data;

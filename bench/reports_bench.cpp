@@ -32,8 +32,8 @@
 
 #include "common/codepage.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/schema.h"
+#include "engine/dbf_table.h"
 #include "reports/posting.h"
 #include "reports/report_lists.h"
 #include "valuation/card_table.h"

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "data/dbf_table.h"
 #include "data/schema.h"
+#include "engine/dbf_table.h"
 
 using namespace irv;
 using namespace irv::data;

@@ -35,7 +35,7 @@
 #include "common/settings_files.h"
 #include "figures.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period.h"

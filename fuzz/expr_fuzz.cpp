@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/dbf_record.h"
-#include "data/key_expr.h"
+#include "engine/dbf_record.h"
+#include "engine/key_expr.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 
 using namespace irv;
 using namespace irv::data;

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 
 namespace {
 

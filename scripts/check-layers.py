@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every #include "layer/..." in src/ is allowed by the CMake dependencies of the
 including file's layer (the layer itself or one it reaches through DEPS), and, with --unused,
-lists the declared dependencies on our own layers that no file of the layer includes."""
+lists the declared dependencies on our own layers that no file of the layer includes. The layers
+are read from the irv_layer lines, so a new one (the engine below data, say) is checked as soon as
+its folder has one; a source in a folder of no layer is refused."""
 import os
 import re
 import sys
@@ -53,6 +55,9 @@ for dirpath, _, files in os.walk(src):
         rel = os.path.relpath(path, src).replace(os.sep, "/")
         own = layer_of_path(rel)
         if own is None:
+            # A folder of sources without its irv_layer would be built by nothing and checked by
+            # nothing: every source of src/ belongs to a layer.
+            bad.append(f"src/{rel}: in no layer (its folder has no irv_layer in a CMakeLists.txt)")
             continue
         allowed = reach(own) | {own}
         for i, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):

@@ -15,8 +15,8 @@
 
 #include "common/clock.h"
 #include "common/program_state.h"
-#include "data/key_expr.h"
 #include "data/table_access.h"
+#include "engine/key_expr.h"
 #include "valuation/card_table.h"
 
 namespace irv::console {

@@ -6,11 +6,11 @@
 #include <map>
 
 #include "common/codepage.h"
-#include "data/container.h"
-#include "data/dbf_record.h"
-#include "data/key_expr.h"
-#include "data/schema.h"
 #include "common/paths.h"
+#include "data/schema.h"
+#include "engine/container.h"
+#include "engine/dbf_record.h"
+#include "engine/key_expr.h"
 
 namespace irv::console {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "data/container.h"
-#include "data/dbf_table.h"
-#include "data/schema.h"
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "data/schema.h"
+#include "engine/container.h"
+#include "engine/dbf_table.h"
 
 namespace irv::data {
 

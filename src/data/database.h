@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/status.h"
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 
 namespace irv::data {
 

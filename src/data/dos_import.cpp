@@ -9,12 +9,12 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "common/paths.h"
 #include "data/database.h"
-#include "data/dbf_record.h"
-#include "data/dbf_table.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
-#include "common/paths.h"
+#include "engine/dbf_record.h"
+#include "engine/dbf_table.h"
 
 namespace irv::data {
 namespace {

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "data/container.h"
-#include "data/dbf_table.h"
 #include "common/codepage.h"
 #include "common/paths.h"
 #include "data/schema.h"
+#include "engine/container.h"
+#include "engine/dbf_table.h"
 
 namespace irv::data {
 

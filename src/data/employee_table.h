@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/status.h"
-#include "data/field_def.h"
-#include "data/file_layer.h"
+#include "engine/field_def.h"
+#include "engine/file_layer.h"
 
 namespace irv::data {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/prompts.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 
 namespace irv::data {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/field_def.h"
+#include "engine/field_def.h"
 
 namespace irv::data {
 

@@ -18,11 +18,11 @@
 
 #include "common/program_state.h"
 #include "common/prompts.h"
-#include "data/container.h"
-#include "data/dbf_table.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
 #include "data/table_conditions.h"
+#include "engine/container.h"
+#include "engine/dbf_table.h"
 
 namespace irv::data {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "common/status.h"
-#include "data/dbf_table.h"
 #include "data/err_handle.h"
+#include "engine/dbf_table.h"
 
 namespace irv::data {
 

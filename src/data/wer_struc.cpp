@@ -8,13 +8,13 @@
 #include "common/clock.h"
 #include "common/codepage.h"
 #include "common/mem_file.h"
+#include "common/paths.h"
 #include "common/settings_files.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/err_handle.h"
 #include "data/repair.h"
 #include "data/schema.h"
-#include "common/paths.h"
+#include "engine/dbf_table.h"
 
 namespace irv::data {
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "common/program_end.h"
-#include "common/progress.h"
 #include "common/program_state.h"
+#include "common/progress.h"
 #include "common/prompts.h"
-#include "data/container.h"
-#include "data/file_layer.h"
+#include "engine/container.h"
+#include "engine/file_layer.h"
 
 namespace irv::data {
 

@@ -12,7 +12,7 @@
 #include "common/date.h"
 #include "common/money.h"
 #include "common/status.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "valuation/card.h"
 #include "valuation/period.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/codepage.h"
-#include "data/dbf_record.h"
 #include "data/schema.h"
+#include "engine/dbf_record.h"
 #include "valuation/records.h"
 
 namespace irv {

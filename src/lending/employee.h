@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/date.h"
-#include "data/dbf_record.h"
+#include "engine/dbf_record.h"
 
 namespace irv::lending {
 

@@ -19,9 +19,9 @@
 #include "common/clock.h"
 #include "common/date.h"
 #include "common/status.h"
-#include "data/dbf_table.h"
 #include "data/table_access.h"
 #include "data/table_conditions.h"
+#include "engine/dbf_table.h"
 #include "valuation/card.h"
 #include "valuation/card_table.h"
 

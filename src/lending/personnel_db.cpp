@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "common/codepage.h"
-#include "data/dbf_table.h"
-#include "data/employee_table.h"
 #include "common/paths.h"
+#include "data/employee_table.h"
+#include "engine/dbf_table.h"
 
 namespace irv::lending {
 namespace {

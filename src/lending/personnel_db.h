@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/status.h"
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 #include "lending/employee.h"
 
 namespace irv::lending {

@@ -11,8 +11,8 @@
 
 #include "common/date.h"
 #include "common/money.h"
-#include "data/dbf_record.h"
 #include "data/table_access.h"
+#include "engine/dbf_record.h"
 
 namespace irv::reg {
 

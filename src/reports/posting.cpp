@@ -8,9 +8,9 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/paths.h"
-#include "data/dbf_table.h"
-#include "data/file_layer.h"
 #include "data/schema.h"
+#include "engine/dbf_table.h"
+#include "engine/file_layer.h"
 
 namespace irv {
 namespace {

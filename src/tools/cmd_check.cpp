@@ -3,12 +3,12 @@
 #include <memory>
 #include <ostream>
 
-#include "data/container.h"
+#include "common/paths.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/repair.h"
 #include "data/schema.h"
-#include "common/paths.h"
+#include "engine/container.h"
+#include "engine/dbf_table.h"
 #include "tools/registry.h"
 #include "tools/terminal_progress.h"
 

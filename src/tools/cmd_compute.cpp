@@ -10,16 +10,16 @@
 #include "common/paths.h"
 #include "common/settings_files.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/schema.h"
-#include "valuation/depreciation_run.h"
-#include "valuation/preparation_journal.h"
-#include "valuation/period.h"
-#include "valuation/working_month.h"
+#include "engine/dbf_table.h"
 #include "reports/month_export.h"
 #include "tools/advice.h"
 #include "tools/registry.h"
 #include "tools/run_totals.h"
+#include "valuation/depreciation_run.h"
+#include "valuation/period.h"
+#include "valuation/preparation_journal.h"
+#include "valuation/working_month.h"
 
 namespace irv::tools {
 namespace {

@@ -23,18 +23,18 @@
 
 #include <chrono>
 
-#include "common/format.h"
 #include "common/date.h"
+#include "common/format.h"
 #include "common/money.h"
 #include "common/paths.h"
 #include "common/program_state.h"
 #include "common/settings_files.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/schema.h"
 #include "documents/history.h"
 #include "documents/numbering.h"
 #include "documents/operations.h"
+#include "engine/dbf_table.h"
 #include "tools/demo_access.h"
 #include "tools/registry.h"
 #include "tools/terminal_progress.h"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/dbf_table.h"
 #include "common/paths.h"
+#include "engine/dbf_table.h"
 #include "tools/advice.h"
 #include "tools/registry.h"
 

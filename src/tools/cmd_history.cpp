@@ -6,12 +6,12 @@
 #include <string>
 
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/schema.h"
 #include "documents/history.h"
-#include "valuation/card_table.h"
+#include "engine/dbf_table.h"
 #include "tools/advice.h"
 #include "tools/registry.h"
+#include "valuation/card_table.h"
 
 namespace irv::tools {
 namespace {

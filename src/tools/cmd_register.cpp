@@ -15,9 +15,13 @@
 #include "common/helpers.h"
 #include "common/settings_files.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
-#include "data/file_layer.h"
 #include "data/schema.h"
+#include "engine/dbf_table.h"
+#include "engine/file_layer.h"
+#include "tools/advice.h"
+#include "tools/registry.h"
+#include "tools/run_totals.h"
+#include "tools/terminal_progress.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/monthly_run.h"
 #include "valuation/period.h"
@@ -25,10 +29,6 @@
 #include "valuation/preparation_journal.h"
 #include "valuation/working_month.h"
 #include "valuation/year_closing.h"
-#include "tools/advice.h"
-#include "tools/registry.h"
-#include "tools/run_totals.h"
-#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {

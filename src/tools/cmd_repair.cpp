@@ -10,13 +10,13 @@
 #include <ostream>
 
 #include "common/clock.h"
-#include "common/prompts.h"
-#include "data/database.h"
-#include "data/dbf_table.h"
-#include "data/repair.h"
-#include "data/schema.h"
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "common/prompts.h"
+#include "data/database.h"
+#include "data/repair.h"
+#include "data/schema.h"
+#include "engine/dbf_table.h"
 #include "tools/advice.h"
 #include "tools/registry.h"
 #include "tools/terminal_progress.h"

@@ -11,8 +11,8 @@
 #include "common/paths.h"
 #include "common/program_state.h"
 #include "common/settings_files.h"
-#include "data/dbf_table.h"
 #include "data/database.h"
+#include "engine/dbf_table.h"
 #include "users/login_rules.h"
 #include "users/password.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/program_state.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "reports/report_lists.h"
 
 namespace irv::tools {

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "common/status.h"
-#include "data/dbf_table.h"
-#include "data/file_layer.h"
+#include "engine/dbf_table.h"
+#include "engine/file_layer.h"
 #include "valuation/card_table.h"
 
 namespace irv {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/status.h"
-#include "data/dbf_record.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_record.h"
+#include "engine/dbf_table.h"
 #include "valuation/card.h"
 #include "valuation/records.h"
 

@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "common/file_lock.h"
-#include "common/progress.h"
 #include "common/program_state.h"
+#include "common/progress.h"
 #include "common/status.h"
-#include "data/dbf_table.h"
 #include "data/table_access.h"
 #include "data/table_conditions.h"
+#include "engine/dbf_table.h"
 #include "valuation/card_table.h"
 #include "valuation/monthly_run.h"
 

@@ -5,7 +5,7 @@
 #include "common/codepage.h"
 #include "common/paths.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "valuation/card_table.h"
 
 namespace irv {

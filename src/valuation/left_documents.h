@@ -9,7 +9,7 @@
 
 #include "common/prompts.h"
 #include "common/status.h"
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 #include "valuation/card_journal.h"
 
 namespace irv {

@@ -21,7 +21,7 @@
 
 #include "common/money.h"
 #include "common/status.h"
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 #include "valuation/card.h"
 
 namespace irv {

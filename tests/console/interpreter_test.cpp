@@ -14,8 +14,8 @@
 
 #include "common/codepage.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/err_handle.h"
+#include "engine/dbf_table.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "valuation/period.h"

@@ -1,7 +1,7 @@
 // The table engine on one station: file layout (checked with python3-dbfread as well), typed
 // fields, deletion and packing, tags and searching, damage recognition and repair, and the
 // file-layer fault loops.
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <map>
 
 #include "common/codepage.h"
-#include "data/key_expr.h"
 #include "data/schema.h"
+#include "engine/key_expr.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

@@ -10,11 +10,11 @@
 
 #include "common/codepage.h"
 
-#include "data/container.h"
-#include "data/database.h"
-#include "data/dbf_table.h"
-#include "data/schema.h"
 #include "common/paths.h"
+#include "data/database.h"
+#include "data/schema.h"
+#include "engine/container.h"
+#include "engine/dbf_table.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 

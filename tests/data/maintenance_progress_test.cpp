@@ -12,10 +12,10 @@
 
 #include "common/progress.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/repair.h"
 #include "data/schema.h"
 #include "data/wer_struc.h"
+#include "engine/dbf_table.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 
 namespace irv::test {
 

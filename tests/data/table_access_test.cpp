@@ -11,11 +11,11 @@
 
 #include <filesystem>
 
-#include "data/container.h"
 #include "data/database.h"
 #include "data/employee_table.h"
 #include "data/napraw.h"
 #include "data/schema.h"
+#include "engine/container.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 

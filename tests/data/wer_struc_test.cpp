@@ -26,13 +26,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/paths.h"
 #include "common/settings_files.h"
 #include "data/check_sys.h"
-#include "data/container.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "data/schema.h"
-#include "common/paths.h"
+#include "engine/container.h"
+#include "engine/dbf_table.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "data/database.h"
-#include "data/dbf_table.h"
 #include "common/paths.h"
+#include "data/database.h"
+#include "engine/dbf_table.h"
 #include "support/qt/keyboard_checks.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "data/database.h"
-#include "data/dbf_table.h"
 #include "documents/operations.h"
+#include "engine/dbf_table.h"
 #include "support/register_snapshot.h"
 #include "support/temp_dir.h"
 #include "valuation/card_journal.h"

@@ -15,12 +15,12 @@
 #include "common/format.h"
 #include "common/paths.h"
 #include "data/database.h"
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 #include "lending/employee_name.h"
 #include "lending/lending.h"
 #include "lending_fixture.h"
-#include "valuation/card_journal.h"
 #include "support/recorded_conditions.h"
+#include "valuation/card_journal.h"
 
 namespace irv {
 namespace {

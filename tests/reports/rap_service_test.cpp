@@ -9,7 +9,7 @@
 
 #include "common/paths.h"
 #include "common/settings_files.h"
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 #include "reports/rap_service.h"
 #include "reports/ui/rap_layouts.h"
 #include "reports_fixture.h"

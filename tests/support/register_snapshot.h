@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 
 namespace irv::test {
 

@@ -14,7 +14,7 @@
 
 #include "common/settings_files.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "valuation/card_table.h"

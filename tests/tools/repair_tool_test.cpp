@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "data/database.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

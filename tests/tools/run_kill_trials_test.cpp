@@ -20,7 +20,7 @@
 #include "common/installation.h"
 #include "common/money.h"
 #include "data/database.h"
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "support/register_snapshot.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"

@@ -19,7 +19,7 @@
 
 #include "common/mem_file.h"
 #include "common/paths.h"
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 
 namespace irv::data {
 

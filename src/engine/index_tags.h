@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "common/status.h"
-#include "data/dbf_record.h"
-#include "data/field_def.h"
-#include "data/file_layer.h"
-#include "data/key_expr.h"
+#include "engine/dbf_record.h"
+#include "engine/field_def.h"
+#include "engine/file_layer.h"
+#include "engine/key_expr.h"
 
 namespace irv::data {
 

@@ -34,7 +34,7 @@
 #include "common/date.h"
 #include "common/money.h"
 #include "common/status.h"
-#include "data/field_def.h"
+#include "engine/field_def.h"
 
 namespace irv::data {
 

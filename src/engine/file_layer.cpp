@@ -1,4 +1,4 @@
-#include "data/file_layer.h"
+#include "engine/file_layer.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "data/container.h"
+#include "engine/container.h"
 #include "common/paths.h"
 
 #include <algorithm>

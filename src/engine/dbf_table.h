@@ -27,10 +27,10 @@
 
 #include "common/progress.h"
 #include "common/status.h"
-#include "data/dbf_record.h"
-#include "data/field_def.h"
-#include "data/file_layer.h"
-#include "data/index_tags.h"
+#include "engine/dbf_record.h"
+#include "engine/field_def.h"
+#include "engine/file_layer.h"
+#include "engine/index_tags.h"
 
 namespace irv::data {
 

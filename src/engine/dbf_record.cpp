@@ -1,4 +1,4 @@
-#include "data/dbf_record.h"
+#include "engine/dbf_record.h"
 
 #include <algorithm>
 #include <cctype>

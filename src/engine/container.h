@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/status.h"
-#include "data/dbf_table.h"
-#include "data/field_def.h"
-#include "data/file_layer.h"
+#include "engine/dbf_table.h"
+#include "engine/field_def.h"
+#include "engine/file_layer.h"
 
 namespace irv::data {
 

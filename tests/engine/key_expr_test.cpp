@@ -1,13 +1,13 @@
 // The functions and operators added to the key expressions for typed expressions, without any
 // scope (as index keys and filters use them), and the positions given with a failure.
-#include "data/key_expr.h"
+#include "engine/key_expr.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
 
-#include "data/dbf_record.h"
+#include "engine/dbf_record.h"
 
 namespace irv::data {
 namespace {

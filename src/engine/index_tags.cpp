@@ -1,7 +1,7 @@
 // The index file TABLE.KTG: header page, tag directory and B+-tree pages. Its layout, the page
 // sums of both versions and the rules for writers and readers are described once, in
 // docs/storage.md ("Index file"); the offsets below are named after that description.
-#include "data/index_tags.h"
+#include "engine/index_tags.h"
 
 #include <algorithm>
 #include <thread>

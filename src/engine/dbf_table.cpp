@@ -8,7 +8,7 @@
 //   0x0D, then (0x30 only) 263 zero bytes where other programs keep a container's name
 //   records from the header length on: the deletion mark (' ' or '*') and the fields
 //   0x1A after the last record.
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +19,7 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
-#include "data/index_tags.h"
+#include "engine/index_tags.h"
 
 namespace irv::data {
 

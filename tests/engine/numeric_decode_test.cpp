@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "data/dbf_record.h"
+#include "engine/dbf_record.h"
 
 namespace irv::data {
 namespace {

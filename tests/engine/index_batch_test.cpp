@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.h"
-#include "data/index_tags.h"
+#include "engine/dbf_table.h"
+#include "engine/index_tags.h"
 #include "support/temp_dir.h"
 
 namespace irv::data {

@@ -1,11 +1,11 @@
-#include "data/key_expr.h"
+#include "engine/key_expr.h"
 
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 
 #include "common/codepage.h"
-#include "data/dbf_record.h"
+#include "engine/dbf_record.h"
 
 namespace irv::data {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "data/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "support/temp_dir.h"
 
 namespace irv::data {
