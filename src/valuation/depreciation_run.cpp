@@ -11,36 +11,26 @@
 #include <utility>
 
 #include "common/codepage.h"
-#include "common/helpers.h"
 #include "common/settings_files.h"
 #include "data/schema.h"
-#include "valuation/card_journal.h"
 #include "valuation/period.h"
 #include "valuation/period_settings.h"
 #include "valuation/preparation_journal.h"
-#include "valuation/preparation_rebuild.h"
 #include "valuation/run_journal.h"
+#include "valuation/run_steps.h"
 #include "valuation/working_month.h"
 #include "valuation/year_closing.h"
 
 namespace irv {
+
+using namespace run_steps;
+
 namespace {
 
 using data::DbfTable;
 using data::OpKind;
 using data::Record;
 using data::TableGuard;
-
-std::string join_positions(const std::vector<int>& p) {
-  std::string out;
-  const std::size_t shown = std::min<std::size_t>(p.size(), 20);
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i) out += ", ";
-    out += std::to_string(p[i]);
-  }
-  if (p.size() > shown) out += " i jeszcze " + std::to_string(p.size() - shown);
-  return out;
-}
 
 Status need_tables(const RunTables& t) {
   if (!t.baza || !t.krst || !t.obroty || !t.odpisy)
@@ -57,20 +47,6 @@ Status need_claim(const RunClaim& c) {
 template <class Fn>
 Status for_each_record(DbfTable& t, Fn&& fn) {
   return t.scan([&fn](std::uint32_t recno, const Record& r) { return fn(recno, r); });
-}
-
-// The card's record: `hint` (a record it was read from earlier) when that record still holds the
-// card (records keep their numbers while the table is shared; a pack in between renumbers them),
-// otherwise the one the position tag finds. 0 when the card is gone.
-Status locate_card(DbfTable& baza, std::uint32_t hint, int pozycja, int f_pozycja, std::uint32_t& recno) {
-  recno = hint;
-  if (recno != 0) {
-    Record r;
-    Status s = baza.read(recno, r);
-    if (s.ok() && r.integer(f_pozycja) == pozycja) return s;
-    if (!s.ok() && s.cond() != Cond::not_found) return s;
-  }
-  return find_card(baza, pozycja, recno);
 }
 
 // False (with the report filled) when MIESIAC.MEM no longer holds this station's month.
@@ -115,31 +91,6 @@ Status cards_free(const TableGuard& g, DbfTable& baza, RunReport& report, bool& 
   report.message = "Karty o pozycjach: " + join_positions(report.busy) +
                    " są w tej chwili zablokowane na innym stanowisku. Nic nie zostało zmienione - "
                    "spróbuj ponownie, gdy zostaną zwolnione.";
-  return Status::Ok();
-}
-
-Status flush_timed(const TableGuard& g, std::initializer_list<DbfTable*> tables, RunReport& report) {
-  if (tables.size() == 0) return Status::Ok();
-  const auto t0 = std::chrono::steady_clock::now();
-  // The tables are written out side by side: the disk takes the writes of all at once.
-  std::vector<Status> done(tables.size(), Status::Ok());
-  {
-    std::vector<std::thread> others;
-    std::size_t i = 0;
-    for (DbfTable* t : tables) {
-      if (i > 0) others.emplace_back([t, &done, i] { done[i] = t->flush(); });
-      ++i;
-    }
-    done[0] = (*tables.begin())->flush();
-    for (std::thread& th : others) th.join();
-  }
-  std::size_t i = 0;
-  for (DbfTable* t : tables) {
-    const Status& s = done[i++];
-    if (!s.ok()) return g.failed(OpKind::write, *t, "flush", s);
-  }
-  report.flush_seconds +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return Status::Ok();
 }
 
@@ -196,15 +147,6 @@ Status write_side_by_side(const TableGuard& g, const std::array<TableStep, 2>& s
   return Status::Ok();
 }
 
-// The tables a writer changes, checked against their headers and indexes before the first write:
-// damage found now stops the work before anything is booked.
-Status tables_sound(const TableGuard& g, std::initializer_list<DbfTable*> tables) {
-  for (DbfTable* t : tables) {
-    Status s = g(OpKind::read, *t, "validate", [&] { return t->validate(); });
-    if (!s.ok()) return s;
-  }
-  return Status::Ok();
-}
 
 // False (the report filled) when BAZA holds no card while ODPISY or OBROTY hold records of cards:
 // the register has been lost (BAZA.DBF removed, cut to nothing, or made anew by the structure
@@ -225,6 +167,30 @@ Status register_present(const TableGuard& g, RunTables& t, RunReport& report, bo
                    " (dokumentów: " + std::to_string(obroty) +
                    ") zawierają zapisy kart. Plik kartoteki został najpewniej usunięty albo uszkodzony - przywróć "
                    "go z kopii zapasowej. Nic nie zostało zmienione.";
+  return Status::Ok();
+}
+
+constexpr const char* kMsgTablesBusy =
+    "Tabele ewidencji są w tej chwili używane na innym stanowisku. Nic nie zostało zmienione - "
+    "spróbuj ponownie za chwilę.";
+
+// Locks `tables` whole for a writer. `refused` (with the report filled: the cards another station
+// holds, or the tables in use) when that cannot be done; nothing is written then.
+Status lock_whole(const TableGuard& g, RunTables& t, std::initializer_list<DbfTable*> tables, TableLocks& locks,
+                  const LockRetry& retry, RunReport& report, bool& refused) {
+  refused = false;
+  for (DbfTable* table : tables) {
+    Status s = locks.take(*table, retry);
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
+      refused = true;
+      bool free = false;
+      if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
+      report.outcome = RunReport::Outcome::cards_busy;
+      report.message = kMsgTablesBusy;
+      return Status::Ok();
+    }
+    if (!(s = g.failed(OpKind::lock, *table, "lock table", s)).ok()) return s;
+  }
   return Status::Ok();
 }
 
@@ -261,6 +227,201 @@ std::uint64_t card_count(DbfTable& baza) {
 }
 
 }  // namespace
+
+namespace run_steps {
+
+Status tables_sound(const TableGuard& g, std::initializer_list<DbfTable*> tables) {
+  for (DbfTable* t : tables) {
+    Status s = g(OpKind::read, *t, "validate", [&] { return t->validate(); });
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status begin_entry(const RunTables& t, const RunClaim& claim, RunReport& report) {
+  report = {};
+  Status s = need_tables(t);
+  if (!s.ok()) return s;
+  return need_claim(claim);
+}
+
+Status TableHold::take(const TableGuard& g, RunTables& t, std::initializer_list<DbfTable*> sound,
+                       std::initializer_list<DbfTable*> locked, bool register_needed, const LockRetry& retry,
+                       RunReport& report, bool& refused) {
+  refused = false;
+  Status s = tables_sound(g, sound);
+  if (!s.ok()) return s;
+  if (register_needed) {
+    bool present = true;
+    if (!(s = register_present(g, t, report, present)).ok()) return s;
+    if (!present) {
+      refused = true;
+      return s;
+    }
+  }
+  if (!(s = lock_whole(g, t, locked, locks_, retry, report, refused)).ok() || refused) return s;
+  binding_.emplace(t.baza->layout());
+  return binding_->ok();
+}
+
+std::string join_positions(const std::vector<int>& p) {
+  std::string out;
+  const std::size_t shown = std::min<std::size_t>(p.size(), 20);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i) out += ", ";
+    out += std::to_string(p[i]);
+  }
+  if (p.size() > shown) out += " i jeszcze " + std::to_string(p.size() - shown);
+  return out;
+}
+
+Status locate_card(DbfTable& baza, std::uint32_t hint, int pozycja, int f_pozycja, std::uint32_t& recno) {
+  recno = hint;
+  if (recno != 0) {
+    Record r;
+    Status s = baza.read(recno, r);
+    if (s.ok() && r.integer(f_pozycja) == pozycja) return s;
+    if (!s.ok() && s.cond() != Cond::not_found) return s;
+  }
+  return find_card(baza, pozycja, recno);
+}
+
+Status flush_timed(const TableGuard& g, std::initializer_list<DbfTable*> tables, RunReport& report) {
+  if (tables.size() == 0) return Status::Ok();
+  const auto t0 = std::chrono::steady_clock::now();
+  // The tables are written out side by side: the disk takes the writes of all at once.
+  std::vector<Status> done(tables.size(), Status::Ok());
+  {
+    std::vector<std::thread> others;
+    std::size_t i = 0;
+    for (DbfTable* t : tables) {
+      if (i > 0) others.emplace_back([t, &done, i] { done[i] = t->flush(); });
+      ++i;
+    }
+    done[0] = (*tables.begin())->flush();
+    for (std::thread& th : others) th.join();
+  }
+  std::size_t i = 0;
+  for (DbfTable* t : tables) {
+    const Status& s = done[i++];
+    if (!s.ok()) return g.failed(OpKind::write, *t, "flush", s);
+  }
+  report.flush_seconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return Status::Ok();
+}
+
+const std::vector<ObrotRecord>& docs_of(const std::map<int, std::vector<ObrotRecord>>& docs, int pozycja) {
+  static const std::vector<ObrotRecord> none;
+  auto it = docs.find(pozycja);
+  return it == docs.end() ? none : it->second;
+}
+
+Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j,
+                    const PreparationJournal* prepared, RunReport& report) {
+  std::vector<data::RecordChanges> back, unprepared;
+  Status s = journal_changes(t, g, b, j.cards, [&](const RunJournalEntry& e, Card& c) { e.restore(j.kind, c); }, back);
+  if (s.ok() && prepared)
+    s = journal_changes(t, g, b, prepared->cards, [](const PreparationEntry& e, Card& c) { e.restore(c); }, unprepared);
+  if (!s.ok()) return s;
+  // The two journals keep different fields of a card: each list writes only its own.
+  std::set<std::uint32_t> restored;
+  for (const auto* list : {&back, &unprepared}) {
+    if (list->empty()) continue;
+    if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(*list); })).ok()) return s;
+    for (const data::RecordChanges& rc : *list) restored.insert(rc.recno);
+  }
+  report.cards_written = static_cast<int>(restored.size());
+
+  std::set<int> positions;
+  for (const RunJournalEntry& e : j.cards) positions.insert(e.pozycja);
+  std::set<std::uint32_t> doomed;
+  s = g(OpKind::read, *t.odpisy, "read appended ODPISY", [&] {
+    doomed.clear();
+    std::uint32_t n = 0;
+    Status o = t.odpisy->raw_count(n);
+    for (std::uint32_t recno = j.odpisy_records + 1; o.ok() && recno <= n; ++recno) {
+      Record r;
+      o = t.odpisy->read(recno, r, true);
+      if (o.ok() && !r.deleted()) doomed.insert(recno);
+    }
+    if (!o.ok()) return o;
+    std::vector<std::pair<std::uint32_t, OdpisRecord>> month;
+    if (!(o = read_month_odpisy(*t.odpisy, j.rok, j.miesiac, month)).ok()) return o;
+    for (const auto& [recno, rec] : month)
+      if (positions.count(rec.pozycja)) doomed.insert(recno);
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
+  for (std::uint32_t recno : doomed) {
+    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
+                [&] { return t.odpisy->delete_record(recno); })).ok())
+      return s;
+    ++report.odpisy_deleted;
+  }
+  return Status::Ok();
+}
+
+Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, const ProgramState& st,
+                   RunReport& report, Progress& progress) {
+  RunProgress shown(progress, "Zerowanie roku", card_count(*t.baza), 2);
+  std::map<int, std::vector<ObrotRecord>> docs;
+  Status s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
+    docs.clear();
+    return read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs);
+  });
+  if (!s.ok()) return s;
+  const int f_poz = t.baza->field_index("pozycja");
+  std::vector<data::RecordChanges> changes;
+  int reset = 0;
+  s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
+    changes.clear();
+    reset = 0;
+    Card c;
+    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      shown.card(recno);
+      b.load_values(r, c);
+      c.pozycja = static_cast<int>(r.integer(f_poz));
+      Card after = c;
+      if (reset_year_card(after, docs_of(docs, c.pozycja), st)) ++reset;
+      std::vector<data::FieldChange> ch = b.changes(c, after);
+      if (!ch.empty()) changes.push_back({recno, std::move(ch)});
+      return Status::Ok();
+    });
+  });
+  if (!s.ok()) return s;
+  if (!(s = g(OpKind::write, *t.baza, "reset cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
+  report.cards_written = reset;
+  shown.step();
+
+  // The year's write-off records, found through the tag on rok+miesiac.
+  std::vector<std::uint32_t> doomed;
+  s = g(OpKind::read, *t.odpisy, "seek year ODPISY", [&] {
+    doomed.clear();
+    Status o = t.odpisy->set_order(data::odpisy::kByMonth);
+    if (o.ok()) o = t.odpisy->seek(num_key(st.mm_rok, 4));
+    if (!o.ok()) return o;
+    const int f_rok = t.odpisy->field_index("rok");
+    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == st.mm_rok) {
+      doomed.push_back(t.odpisy->recno());
+      if (!(o = t.odpisy->skip(1)).ok()) return o;
+    }
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
+  for (std::uint32_t recno : doomed) {
+    progress.update(static_cast<std::uint64_t>(report.odpisy_deleted), doomed.size(), "Zerowanie roku: usuwanie odpisów");
+    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
+                [&] { return t.odpisy->delete_record(recno); })).ok())
+      return s;
+    ++report.odpisy_deleted;
+  }
+  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
+  shown.done();
+  return Status::Ok();
+}
+
+}  // namespace run_steps
 
 RunTables run_tables(data::TableAccess& ta) {
   return RunTables{ta.table(data::baza::kAlias), ta.table(data::krst::kAlias),
@@ -560,261 +721,8 @@ bool preparation_unfinished(const std::string& folder, RunReport& report) {
   return true;
 }
 
-const std::vector<ObrotRecord>& docs_of(const std::map<int, std::vector<ObrotRecord>>& docs, int pozycja) {
-  static const std::vector<ObrotRecord> none;
-  auto it = docs.find(pozycja);
-  return it == docs.end() ? none : it->second;
-}
 
-std::string not_prepared_message(const std::vector<int>& positions) {
-  return "UWAGA: kart o pozycjach: " + join_positions(positions) +
-         " nie przygotowano do nowego miesiąca (zablokowane przez inne stanowisko) - ich zmiany "
-         "bieżące i korekty zostaną przeniesione przy następnym otwarciu naliczeń miesięcznych.";
-}
 
-// Prepares every card of the journal for its month, then writes the tables to disk and drops
-// the journal, or keeps in it the cards another station held. `from_journal`: the card is first
-// given back the values the journal holds, so that a card prepared before a station died comes
-// out the same and not prepared twice; otherwise the card's values as read under its lock are
-// used (the registration itself, right after the journal was written).
-Status prepare_listed(RunTables& t, const TableGuard& g, const CardBinding& b, const std::string& folder,
-                      const PreparationJournal& journal, const std::map<int, std::vector<ObrotRecord>>& docs,
-                      bool from_journal, RunReport& report, std::vector<int>& not_prepared,
-                      const LockRetry& retry) {
-  PreparationJournal left{journal.rok, journal.miesiac, {}};
-  const int f_poz = t.baza->field_index("pozycja");
-  for (const PreparationEntry& e : journal.cards) {
-    std::uint32_t recno = 0;
-    Status s = g(OpKind::read, *t.baza, "seek card",
-                 [&] { return locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno); });
-    if (!s.ok()) return s;
-    if (recno == 0) continue;  // the card is gone
-    const std::vector<ObrotRecord>& hist = docs_of(docs, e.pozycja);
-    s = g(
-        OpKind::write, *t.baza, "prepare card",
-        [&] {
-          return update_card(
-              *t.baza, b, recno,
-              [&](Card& c) {
-                if (from_journal) e.restore(c);
-                prepare_card_for_month(c, hist, journal.rok, journal.miesiac);
-              },
-              retry, nullptr, true);
-        },
-        {Cond::locked, Cond::in_use, Cond::not_found});
-    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
-      not_prepared.push_back(e.pozycja);
-      left.cards.push_back(e);
-      continue;
-    }
-    if (s.cond() == Cond::not_found) continue;  // deleted meanwhile
-    if (!s.ok()) return s;
-    ++report.cards_written;
-  }
-  Status s = flush_timed(g, {t.baza, t.odpisy}, report);
-  if (!s.ok()) return s;
-  if (left.cards.empty()) return remove_preparation(folder, t.env);
-  report.busy = not_prepared;
-  return write_preparation(folder, left, t.env);
-}
-
-}  // namespace
-
-namespace {
-
-// Both tables the registration writes, locked whole for it (one attempt each, as LockRetry says)
-// and released when it ends.
-class TableLocks {
- public:
-  ~TableLocks() {
-    for (DbfTable* t : taken_) t->unlock_table();
-  }
-  // Cond::locked / Cond::in_use when another station holds a record or the table.
-  Status take(DbfTable& t, const LockRetry& retry) {
-    if (t.holds_table()) return Status::Ok();
-    Status s;
-    for (int i = 0; i < std::max(1, retry.attempts); ++i) {
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retry.pause_ms));
-      s = t.lock_table();
-      if (s.ok()) {
-        taken_.push_back(&t);
-        return s;
-      }
-      if (s.cond() != Cond::locked && s.cond() != Cond::in_use) return s;
-    }
-    return s;
-  }
-
- private:
-  std::vector<DbfTable*> taken_;
-};
-
-constexpr const char* kMsgTablesBusy =
-    "Tabele ewidencji są w tej chwili używane na innym stanowisku. Nic nie zostało zmienione - "
-    "spróbuj ponownie za chwilę.";
-
-// Locks `tables` whole for a writer. `refused` (with the report filled: the cards another station
-// holds, or the tables in use) when that cannot be done; nothing is written then.
-Status lock_whole(const TableGuard& g, RunTables& t, std::initializer_list<DbfTable*> tables, TableLocks& locks,
-                  const LockRetry& retry, RunReport& report, bool& refused) {
-  refused = false;
-  for (DbfTable* table : tables) {
-    Status s = locks.take(*table, retry);
-    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
-      refused = true;
-      bool free = false;
-      if (!(s = cards_free(g, *t.baza, report, free)).ok() || !free) return s;
-      report.outcome = RunReport::Outcome::cards_busy;
-      report.message = kMsgTablesBusy;
-      return Status::Ok();
-    }
-    if (!(s = g.failed(OpKind::lock, *table, "lock table", s)).ok()) return s;
-  }
-  return Status::Ok();
-}
-
-// Each journal card's record (found by its number when that still holds it, else by position) and
-// the changes that give it `redo`'s values; cards gone meanwhile are passed over. `Entry` has the
-// card's recno and pozycja (a run journal's or a preparation journal's entry).
-template <class Entry, class Redo>
-Status journal_changes(RunTables& t, const TableGuard& g, const CardBinding& b, const std::vector<Entry>& entries,
-                       Redo&& redo, std::vector<data::RecordChanges>& out) {
-  const int f_poz = t.baza->field_index("pozycja");
-  for (const Entry& e : entries) {
-    std::uint32_t recno = 0;
-    Status s = g(OpKind::read, *t.baza, "seek card",
-                 [&] { return locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno); });
-    if (!s.ok()) return s;
-    if (recno == 0) continue;
-    Record r;
-    if (!(s = g(OpKind::read, *t.baza, "read card", [&] { return t.baza->read(recno, r); })).ok()) return s;
-    Card now;
-    b.load_values(r, now);
-    now.pozycja = e.pozycja;
-    Card after = now;
-    redo(e, after);
-    std::vector<data::FieldChange> ch = b.changes(now, after);
-    if (!ch.empty()) out.push_back({recno, std::move(ch)});
-  }
-  return Status::Ok();
-}
-
-// Takes back a registration whose month did not move: the journal's cards get their umorz and
-// umorz_nk back, the cards of `prepared` (the new month's preparation written with the booking)
-// the sixteen fields it kept, and the write-off records it appended are deleted: every record
-// beyond the count the journal kept, and any record of the month of a journal card (a card booked
-// now had none before; a repair in between may have renumbered the table). Running it again
-// changes nothing more. REQUIRES: BAZA and ODPISY locked whole.
-Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j,
-                    const PreparationJournal* prepared, RunReport& report) {
-  std::vector<data::RecordChanges> back, unprepared;
-  Status s = journal_changes(t, g, b, j.cards, [&](const RunJournalEntry& e, Card& c) { e.restore(j.kind, c); }, back);
-  if (s.ok() && prepared)
-    s = journal_changes(t, g, b, prepared->cards, [](const PreparationEntry& e, Card& c) { e.restore(c); }, unprepared);
-  if (!s.ok()) return s;
-  // The two journals keep different fields of a card: each list writes only its own.
-  std::set<std::uint32_t> restored;
-  for (const auto* list : {&back, &unprepared}) {
-    if (list->empty()) continue;
-    if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(*list); })).ok()) return s;
-    for (const data::RecordChanges& rc : *list) restored.insert(rc.recno);
-  }
-  report.cards_written = static_cast<int>(restored.size());
-
-  std::set<int> positions;
-  for (const RunJournalEntry& e : j.cards) positions.insert(e.pozycja);
-  std::set<std::uint32_t> doomed;
-  s = g(OpKind::read, *t.odpisy, "read appended ODPISY", [&] {
-    doomed.clear();
-    std::uint32_t n = 0;
-    Status o = t.odpisy->raw_count(n);
-    for (std::uint32_t recno = j.odpisy_records + 1; o.ok() && recno <= n; ++recno) {
-      Record r;
-      o = t.odpisy->read(recno, r, true);
-      if (o.ok() && !r.deleted()) doomed.insert(recno);
-    }
-    if (!o.ok()) return o;
-    std::vector<std::pair<std::uint32_t, OdpisRecord>> month;
-    if (!(o = read_month_odpisy(*t.odpisy, j.rok, j.miesiac, month)).ok()) return o;
-    for (const auto& [recno, rec] : month)
-      if (positions.count(rec.pozycja)) doomed.insert(recno);
-    return Status::Ok();
-  });
-  if (!s.ok()) return s;
-  for (std::uint32_t recno : doomed) {
-    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
-                [&] { return t.odpisy->delete_record(recno); })).ok())
-      return s;
-    ++report.odpisy_deleted;
-  }
-  return Status::Ok();
-}
-
-// The year reset's writes for the month `st` has been reset to: every card cleared for the year
-// and given January's value changes, the year's write-off records deleted, all forced to disk.
-// Running it again changes nothing more. REQUIRES: BAZA and ODPISY locked whole.
-Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, const ProgramState& st,
-                   RunReport& report, Progress& progress = no_progress()) {
-  RunProgress shown(progress, "Zerowanie roku", card_count(*t.baza), 2);
-  std::map<int, std::vector<ObrotRecord>> docs;
-  Status s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
-    docs.clear();
-    return read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs);
-  });
-  if (!s.ok()) return s;
-  const int f_poz = t.baza->field_index("pozycja");
-  std::vector<data::RecordChanges> changes;
-  int reset = 0;
-  s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
-    changes.clear();
-    reset = 0;
-    Card c;
-    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-      shown.card(recno);
-      b.load_values(r, c);
-      c.pozycja = static_cast<int>(r.integer(f_poz));
-      Card after = c;
-      if (reset_year_card(after, docs_of(docs, c.pozycja), st)) ++reset;
-      std::vector<data::FieldChange> ch = b.changes(c, after);
-      if (!ch.empty()) changes.push_back({recno, std::move(ch)});
-      return Status::Ok();
-    });
-  });
-  if (!s.ok()) return s;
-  if (!(s = g(OpKind::write, *t.baza, "reset cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
-  report.cards_written = reset;
-  shown.step();
-
-  // The year's write-off records, found through the tag on rok+miesiac.
-  std::vector<std::uint32_t> doomed;
-  s = g(OpKind::read, *t.odpisy, "seek year ODPISY", [&] {
-    doomed.clear();
-    Status o = t.odpisy->set_order(data::odpisy::kByMonth);
-    if (o.ok()) o = t.odpisy->seek(num_key(st.mm_rok, 4));
-    if (!o.ok()) return o;
-    const int f_rok = t.odpisy->field_index("rok");
-    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == st.mm_rok) {
-      doomed.push_back(t.odpisy->recno());
-      if (!(o = t.odpisy->skip(1)).ok()) return o;
-    }
-    return Status::Ok();
-  });
-  if (!s.ok()) return s;
-  for (std::uint32_t recno : doomed) {
-    progress.update(static_cast<std::uint64_t>(report.odpisy_deleted), doomed.size(), "Zerowanie roku: usuwanie odpisów");
-    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
-                [&] { return t.odpisy->delete_record(recno); })).ok())
-      return s;
-    ++report.odpisy_deleted;
-  }
-  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
-  shown.done();
-  return Status::Ok();
-}
-
-}  // namespace
-
-namespace {
 
 // Two lists of changes, each in increasing record order but for a few records at its end, as one
 // list in record order with one entry per record (a record's changes from `a` first).
@@ -842,10 +750,8 @@ std::vector<data::RecordChanges> merge_changes(std::vector<data::RecordChanges> 
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                           ProgramState& st, const DkList& list, Date today, RunReport& report,
                           const LockRetry& retry, Progress& progress) {
-  report = {};
-  Status s = need_tables(t);
+  Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
-  if (!(s = need_claim(claim)).ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
   if (!registering_allowed(st, today)) {
     report.outcome = RunReport::Outcome::too_early;
@@ -854,18 +760,14 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   }
   if (!month_unchanged(folder, st, report)) return Status::Ok();
   const TableGuard g(t.conditions, "register_on_tables");
-  if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
-  bool present = true;
-  if (!(s = register_present(g, t, report, present)).ok() || !present) return s;
-
   // BAZA and ODPISY locked whole: no other station changes a card or appends a write-off until the
   // registration ends. A station holding cards refuses it, naming them, before anything is written.
-  TableLocks locks;
+  TableHold hold;
   bool refused = false;
-  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
-
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
+  if (!(s = hold.take(g, t, {t.baza, t.odpisy, t.obroty}, {t.baza, t.odpisy}, true, retry, report, refused)).ok() ||
+      refused)
+    return s;
+  const CardBinding& b = hold.binding();
 
   // The cards' write-off records of the year: a card that has the month's record already, or whose
   // write-offs of the year hold the month's write-off without a record, was booked by an earlier
@@ -1135,106 +1037,12 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   return Status::Ok();
 }
 
-namespace {
-
-// Gives back the values `journal` kept to each of its cards that its fields show prepared (they
-// are what preparing the kept values for the journal's month makes); a card not written, or changed
-// since, is left alone. For a preparation of the month after the working one whose booking journal
-// is gone: the registration that wrote it never moved its month, and its booking is told from the
-// cards' values at the next registration (month_booking), which prepares every card again.
-// BAZA is checked and locked whole for it; `refused` (the report filled) when another station
-// holds it or one of the cards.
-Status take_back_preparation(RunTables& t, const TableGuard& g, const PreparationJournal& journal, const LockRetry& retry,
-                             RunReport& report, bool& refused) {
-  refused = false;
-  Status s = tables_sound(g, {t.baza, t.obroty});
-  if (!s.ok()) return s;
-  TableLocks locks;
-  if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
-  std::map<int, std::vector<ObrotRecord>> docs;
-  s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
-    docs.clear();
-    return read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs);
-  });
-  if (!s.ok()) return s;
-  std::vector<data::RecordChanges> changes;
-  s = journal_changes(t, g, b, journal.cards,
-                      [&](const PreparationEntry& e, Card& c) {
-                        Card prepared = c;
-                        e.restore(prepared);
-                        prepare_card_for_month(prepared, docs_of(docs, e.pozycja), journal.rok, journal.miesiac);
-                        if (PreparationEntry::of(0, prepared).before == PreparationEntry::of(0, c).before) e.restore(c);
-                      },
-                      changes);
-  if (!s.ok()) return s;
-  if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
-  if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
-  report.cards_written = static_cast<int>(changes.size());
-  return Status::Ok();
-}
-
-}  // namespace
-
-Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
-                          RunReport& report, const LockRetry& retry) {
-  report = {};
-  Status s = need_tables(t);
-  if (!s.ok()) return s;
-  if (!(s = need_claim(claim)).ok()) return s;
-  PreparationJournal journal;
-  s = read_preparation(folder, journal);
-  if (s.cond() == Cond::not_found) return Status::Ok();
-  if (!s.ok()) return s;
-  WorkingMonth month;
-  if (!(s = read_working_month(folder, month)).ok()) return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
-  const TableGuard g(t.conditions, "finish_preparation");
-  if (month.rok != journal.rok || month.miesiac != journal.miesiac) {
-    // Written by a registration that never moved the month. Its booking journal, written first and
-    // removed last, took it back; without it (removed by hand, lost) the cards it prepared are
-    // given their values back.
-    ProgramState after;
-    set_working_month(after, month);
-    advance_working_month(after);
-    if (after.mm_rok == journal.rok && after.mm_miesiac == journal.miesiac && !journal.cards.empty()) {
-      bool refused = false;
-      if (!(s = take_back_preparation(t, g, journal, retry, report, refused)).ok() || refused) return s;
-      if (report.cards_written > 0)
-        report.message = "Przygotowanie kart do miesiąca " + mies(journal.miesiac) + " " + std::to_string(journal.rok) +
-                         " nie weszło w życie (miesiąc nie został przesunięty) - przywrócono kart: " +
-                         std::to_string(report.cards_written) + ".";
-    }
-    return remove_preparation(folder, t.env);
-  }
-  if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
-  std::map<int, std::vector<ObrotRecord>> docs;
-  if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
-         docs.clear();
-         return read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs);
-       })).ok())
-    return s;
-  std::vector<int> not_prepared;
-  if (!(s = prepare_listed(t, g, b, folder, journal, docs, true, report, not_prepared, retry)).ok()) return s;
-  report.message = "Dokończono przygotowanie kart do miesiąca " + mies(journal.miesiac) + " " +
-                   std::to_string(journal.rok) + " (kart: " + std::to_string(report.cards_written) + ").";
-  if (!not_prepared.empty()) {
-    report.outcome = RunReport::Outcome::cards_busy;
-    report.message += "\n" + not_prepared_message(not_prepared);
-  }
-  return Status::Ok();
-}
-
 // ---------------------------------------------------------------------------- year closing
 
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                             ProgramState& st, RunReport& report, const LockRetry& retry, Progress& progress) {
-  report = {};
-  Status s = need_tables(t);
+  Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
-  if (!(s = need_claim(claim)).ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
   if (!month_unchanged(folder, st, report)) return Status::Ok();
   if (!year_not_opened(st)) {
@@ -1243,14 +1051,12 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
     return Status::Ok();
   }
   const TableGuard g(t.conditions, "close_year_on_tables");
-  if (!(s = tables_sound(g, {t.baza})).ok()) return s;
-  bool present = true;
-  if (!(s = register_present(g, t, report, present)).ok() || !present) return s;
-  TableLocks locks;
+  TableHold hold;
   bool refused = false;
-  if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
+  if (!(s = hold.take(g, t, {t.baza}, {t.baza}, true, retry, report, refused)).ok() ||
+      refused)
+    return s;
+  const CardBinding& b = hold.binding();
 
   // One pass: every card the closing changes, with the values it had, goes to the journal first.
   const Period p = period_of(st);
@@ -1300,10 +1106,8 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
 
 Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
                             ProgramState& st, RunReport& report, const LockRetry& retry, Progress& progress) {
-  report = {};
-  Status s = need_tables(t);
+  Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
-  if (!(s = need_claim(claim)).ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
   // The month as the other stations left it.
   ProgramState cur = st;
@@ -1312,14 +1116,12 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   if (s.ok()) set_working_month(cur, file);
   if (!s.ok() && s.cond() != Cond::not_found) return s;
   const TableGuard g(t.conditions, "reset_year_on_tables");
-  if (!(s = tables_sound(g, {t.baza, t.odpisy, t.obroty})).ok()) return s;
-  bool present = true;
-  if (!(s = register_present(g, t, report, present)).ok() || !present) return s;
-  TableLocks locks;
+  TableHold hold;
   bool refused = false;
-  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
+  if (!(s = hold.take(g, t, {t.baza, t.odpisy, t.obroty}, {t.baza, t.odpisy}, true, retry, report, refused)).ok() ||
+      refused)
+    return s;
+  const CardBinding& b = hold.binding();
 
   reset_working_month(cur);
   // The month reset to goes to the journal before anything changes: a reset cut short is run again.
@@ -1331,241 +1133,6 @@ Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   st.mm_rok_rej = cur.mm_rok_rej;
   if (!(s = apply_reset(t, g, b, st, report, progress)).ok()) return s;
   return remove_run_journal(folder, t.env);
-}
-
-// ---------------------------------------------------------------------------- settling
-
-namespace {
-
-std::string month_and_year(int rok, int miesiac) { return mies(miesiac) + " " + std::to_string(rok); }
-
-Status settle_booking(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
-                      const LockRetry& retry, RunReport& report) {
-  WorkingMonth month;
-  Status s = read_working_month(folder, month);
-  if (!s.ok() && s.cond() != Cond::not_found) return s;
-  // The month moved: the booking was complete and on disk before it did.
-  if (s.ok() && (month.rok != j.rok || month.miesiac != j.miesiac)) return remove_run_journal(folder, t.env);
-  if (!(s = tables_sound(g, {t.baza, t.odpisy})).ok()) return s;
-  TableLocks locks;
-  bool refused = false;
-  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
-  // The new month's preparation is written with the booking, its journal beside this one.
-  ProgramState next;
-  next.mm_rok = j.rok;
-  next.mm_miesiac = j.miesiac;
-  advance_working_month(next);
-  PreparationJournal prepared;
-  bool with_preparation = false, preparation_damaged = false;
-  if (preparation_pending(folder)) {
-    s = read_preparation(folder, prepared);
-    preparation_damaged = s.cond() == Cond::bad_format;
-    if (!s.ok() && !preparation_damaged) return s;
-    with_preparation = s.ok() && prepared.rok == next.mm_rok && prepared.miesiac == next.mm_miesiac;
-  }
-  if (!(s = undo_booking(t, g, b, j, with_preparation ? &prepared : nullptr, report)).ok()) return s;
-  std::vector<int> unclear;
-  if (preparation_damaged) {
-    // The preparation's journal cannot say which cards it prepared: the documents of the two months
-    // tell them.
-    std::vector<data::RecordChanges> back;
-    if (!(s = g(OpKind::read, *t.baza, "read cards", [&] {
-           return unprepared_changes(*t.baza, *t.obroty, j.rok, j.miesiac, back, unclear);
-         })).ok())
-      return s;
-    if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(back); })).ok()) return s;
-    report.cards_written += static_cast<int>(back.size());
-  }
-  if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
-  if ((with_preparation || preparation_damaged) && !(s = remove_preparation(folder, t.env)).ok()) return s;
-  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
-  report.message = "Rejestracja naliczeń za " + month_and_year(j.rok, j.miesiac) +
-                   " nie została dokończona i została wycofana (przywrócono kart: " +
-                   std::to_string(report.cards_written) + ", usunięto odpisów: " +
-                   std::to_string(report.odpisy_deleted) + "). Zarejestruj ten miesiąc ponownie.";
-  if (preparation_damaged) {
-    report.message += "\nUszkodzony plik NALICZ.PRZ usunięto; zmiany bieżące i korekty kart przywrócono z "
-                      "dokumentów miesiąca.";
-    if (!unclear.empty())
-      report.message += " Sprawdź karty o pozycjach: " + join_positions(unclear) +
-                        " - ich zmiany bieżące są takie same w obu miesiącach, więc nie da się ustalić, czy "
-                        "zostały już przeniesione do zmian roku; pozostawiono je bez zmian.";
-  }
-  return Status::Ok();
-}
-
-Status settle_closing(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
-                      const LockRetry& retry, RunReport& report) {
-  ProgramState month;
-  WorkingMonth file;
-  Status s = read_working_month(folder, file);
-  if (s.ok()) set_working_month(month, file);
-  if (!s.ok() && s.cond() != Cond::not_found) return s;
-  month.mm_rok = j.rok;
-  month.mm_miesiac = j.miesiac;
-  // The year was opened: every card was closed and on disk before it was.
-  if (s.ok() && month.mm_rok_rej) return remove_run_journal(folder, t.env);
-  if (!(s = tables_sound(g, {t.baza})).ok()) return s;
-  TableLocks locks;
-  bool refused = false;
-  if (!(s = lock_whole(g, t, {t.baza}, locks, retry, report, refused)).ok() || refused) return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
-  fix_period_dates(month);
-  const Period p = period_of(month);
-  // Each card from the values it had before the closing: closed once, whether the dead station
-  // had written it or not.
-  std::vector<data::RecordChanges> changes;
-  s = journal_changes(t, g, b, j.cards,
-                      [&](const RunJournalEntry& e, Card& c) {
-                        e.restore(j.kind, c);
-                        close_year_card(c, j.rok, p);
-                      },
-                      changes);
-  if (!s.ok()) return s;
-  if (!(s = g(OpKind::write, *t.baza, "close cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
-  if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
-  report.cards_written = static_cast<int>(changes.size());
-  month.mm_rok_rej = true;
-  if (!(s = save_mem(MemFile::miesiac, folder, month)).ok()) return s;
-  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
-  report.message = "Zamknięcie roku " + std::to_string(j.rok - 1) +
-                   " nie zostało dokończone - dokończono je teraz (kart: " + std::to_string(report.cards_written) +
-                   ").";
-  return Status::Ok();
-}
-
-Status settle_reset(RunTables& t, const TableGuard& g, const std::string& folder, const RunJournal& j,
-                    const LockRetry& retry, RunReport& report) {
-  Status s = tables_sound(g, {t.baza, t.odpisy, t.obroty});
-  if (!s.ok()) return s;
-  TableLocks locks;
-  bool refused = false;
-  if (!(s = lock_whole(g, t, {t.baza, t.odpisy}, locks, retry, report, refused)).ok() || refused) return s;
-  CardBinding b(t.baza->layout());
-  if (!b.ok().ok()) return b.ok();
-  ProgramState month;
-  month.mm_rok = j.rok;
-  month.mm_miesiac = j.miesiac;
-  month.mm_rok_rej = j.rok_rej;
-  fix_period_dates(month);
-  if (!(s = save_mem(MemFile::miesiac, folder, month)).ok()) return s;
-  if (!(s = apply_reset(t, g, b, month, report)).ok()) return s;
-  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
-  report.message = "Zerowanie roku " + std::to_string(j.rok) + " nie zostało dokończone - dokończono je teraz.";
-  return Status::Ok();
-}
-
-}  // namespace
-
-Status settle_damaged_run_journal(RunTables& t, const RunClaim& claim, const std::string& folder, RunReport& report,
-                                  const LockRetry& retry) {
-  report = {};
-  Status s = need_tables(t);
-  if (!s.ok()) return s;
-  if (!(s = need_claim(claim)).ok()) return s;
-  {
-    RunJournal sound;
-    s = read_run_journal(folder, sound);
-    if (s.ok() || s.cond() == Cond::not_found) return Status::Ok();  // settle_run's work
-    if (s.cond() != Cond::bad_format) return s;
-  }
-  WorkingMonth file;
-  if (!(s = read_working_month(folder, file)).ok()) return s;
-  ProgramState month;
-  set_working_month(month, file);
-  fix_period_dates(month);
-  const std::optional<RunJournalKind> kind = run_journal_kind(folder);
-  const TableGuard g(t.conditions, "settle_damaged_run_journal");
-  const bool january_opened = month.mm_miesiac == 1 && month.mm_rok_rej;
-  const auto refuse = [&](const char* why) {
-    report.outcome = RunReport::Outcome::wrong_state;
-    report.message = why;
-    return Status::Ok();
-  };
-  if (kind == RunJournalKind::reset) {
-    // The reset moves MIESIAC.MEM to January before it writes a card: run again from there, or,
-    // when the month never moved, nothing of it was written.
-    if (january_opened) {
-      const RunJournal again{RunJournalKind::reset, month.mm_rok, 1, true, 0, {}};
-      return settle_reset(t, g, folder, again, retry, report);
-    }
-    if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
-    report.message = kMsgDamagedResetNeverBegun;
-    return Status::Ok();
-  }
-  if (kind == RunJournalKind::closing || (!kind && (year_not_opened(month) || january_opened))) {
-    // The year is opened only once every card is closed and on disk.
-    if (kind == RunJournalKind::closing && month.mm_rok_rej) return remove_run_journal(folder, t.env);
-    return refuse(kMsgDamagedJournalUnknown);
-  }
-  // A booking: the registration that wrote it moved no month, or moved it once every card was
-  // booked and prepared. Its preparation of the month after, when its journal is sound, is taken
-  // back from it; the booking itself is told from the cards' values and their write-off records by
-  // the next registration (month_booking), which books every card once and prepares every card.
-  if (preparation_pending(folder)) {
-    PreparationJournal prepared;
-    s = read_preparation(folder, prepared);
-    if (s.cond() == Cond::bad_format) return refuse(kMsgBothJournalsDamaged);
-    if (!s.ok()) return s;
-    ProgramState after = month;
-    advance_working_month(after);
-    if (prepared.rok == after.mm_rok && prepared.miesiac == after.mm_miesiac) {
-      bool refused = false;
-      if (!(s = take_back_preparation(t, g, prepared, retry, report, refused)).ok() || refused) return s;
-      if (!(s = remove_preparation(folder, t.env)).ok()) return s;
-    }
-  }
-  if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
-  report.message = "Plik NALICZ.JRN przerwanej rejestracji naliczeń został usunięty" +
-                   (report.cards_written > 0
-                        ? " (kartom przygotowanym już do następnego miesiąca przywrócono stan sprzed rejestracji: " +
-                              std::to_string(report.cards_written) + ")"
-                        : std::string()) +
-                   ". Zarejestruj miesiąc " + month_and_year(month.mm_rok, month.mm_miesiac) +
-                   " ponownie: karty zaksięgowane przed przerwą są rozpoznawane po ich umorzeniu i odpisach, "
-                   "więc żadna nie zostanie zaksięgowana dwa razy.";
-  return Status::Ok();
-}
-
-Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
-                  RunReport& report, const LockRetry& retry) {
-  report = {};
-  Status s = need_tables(t);
-  if (!s.ok()) return s;
-  if (!(s = need_claim(claim)).ok()) return s;
-  // A document a station ended half made is taken back before the run reads the documents.
-  if (!(s = settle_card_journals(*t.baza, JournalTables{t.obroty, nullptr}, folder, retry, t.env)).ok()) return s;
-  std::string settled;
-  if (run_journal_pending(folder)) {
-    RunJournal j;
-    if (!(s = read_run_journal(folder, j)).ok()) return s;
-    const TableGuard g(t.conditions, "settle_run");
-    switch (j.kind) {
-      case RunJournalKind::booking: s = settle_booking(t, g, folder, j, retry, report); break;
-      case RunJournalKind::closing: s = settle_closing(t, g, folder, j, retry, report); break;
-      case RunJournalKind::reset: s = settle_reset(t, g, folder, j, retry, report); break;
-    }
-    if (!s.ok() || report.outcome != RunReport::Outcome::done) return s;
-    settled = report.message;
-    // The working month as the settling left it.
-    WorkingMonth month;
-    if (read_working_month(folder, month).ok()) {
-      set_working_month(st, month);
-      fix_period_dates(st);
-    }
-  }
-  RunReport prepared;
-  if (!(s = finish_preparation(t, claim, folder, prepared, retry)).ok()) return s;
-  if (prepared.outcome != RunReport::Outcome::done || prepared.cards_written > 0) {
-    prepared.cards_written += report.cards_written;
-    prepared.odpisy_deleted = report.odpisy_deleted;
-    if (!settled.empty()) prepared.message = settled + "\n" + prepared.message;
-    report = std::move(prepared);
-  }
-  return Status::Ok();
 }
 
 }  // namespace irv
