@@ -226,6 +226,35 @@ std::uint64_t card_count(DbfTable& baza) {
   return baza.raw_count(n).ok() ? n : 0;
 }
 
+
+// One pass over BAZA that changes cards, the year closing's and the year reset's: `change` is given
+// each card's values (its position included) and changes them, true when it counts the card
+// (`counted`). The changes of each card whose fields it changed go to `changes` and, with a
+// `journal`, the card's values before them to its entries first.
+template <class Change>
+Status change_cards(const TableGuard& g, RunTables& t, const CardBinding& b, RunProgress& shown, Change&& change,
+                    std::vector<data::RecordChanges>& changes, int& counted, RunJournal* journal = nullptr) {
+  const int f_poz = t.baza->field_index("pozycja");
+  return g(OpKind::read, *t.baza, "scan BAZA", [&] {
+    if (journal) journal->cards.clear();
+    changes.clear();
+    counted = 0;
+    Card c;
+    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
+      shown.card(recno);
+      b.load_values(r, c);
+      c.pozycja = static_cast<int>(r.integer(f_poz));
+      Card after = c;
+      if (change(after)) ++counted;
+      std::vector<data::FieldChange> ch = b.changes(c, after);
+      if (ch.empty()) return Status::Ok();
+      if (journal) journal->cards.push_back(RunJournalEntry::of(journal->kind, recno, c));
+      changes.push_back({recno, std::move(ch)});
+      return Status::Ok();
+    });
+  });
+}
+
 }  // namespace
 
 namespace run_steps {
@@ -371,24 +400,10 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
     return read_month_obroty(*t.obroty, st.mm_rok, st.mm_miesiac, docs);
   });
   if (!s.ok()) return s;
-  const int f_poz = t.baza->field_index("pozycja");
   std::vector<data::RecordChanges> changes;
   int reset = 0;
-  s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
-    changes.clear();
-    reset = 0;
-    Card c;
-    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-      shown.card(recno);
-      b.load_values(r, c);
-      c.pozycja = static_cast<int>(r.integer(f_poz));
-      Card after = c;
-      if (reset_year_card(after, docs_of(docs, c.pozycja), st)) ++reset;
-      std::vector<data::FieldChange> ch = b.changes(c, after);
-      if (!ch.empty()) changes.push_back({recno, std::move(ch)});
-      return Status::Ok();
-    });
-  });
+  s = change_cards(g, t, b, shown, [&](Card& c) { return reset_year_card(c, docs_of(docs, c.pozycja), st); }, changes,
+                   reset);
   if (!s.ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "reset cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
   report.cards_written = reset;
@@ -1059,31 +1074,13 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   const CardBinding& b = hold.binding();
 
   // One pass: every card the closing changes, with the values it had, goes to the journal first.
+  // A card the closing skips is left unchanged (close_year_card), so it is neither counted nor journaled.
   const Period p = period_of(st);
-  const int f_poz = t.baza->field_index("pozycja");
   RunJournal j{RunJournalKind::closing, st.mm_rok, st.mm_miesiac, st.mm_rok_rej, 0, {}};
   std::vector<data::RecordChanges> changes;
   int closed = 0;
   RunProgress shown(progress, "Zamknięcie roku", card_count(*t.baza), 2);
-  s = g(OpKind::read, *t.baza, "scan BAZA", [&] {
-    j.cards.clear();
-    changes.clear();
-    closed = 0;
-    Card c;
-    return for_each_record(*t.baza, [&](std::uint32_t recno, const Record& r) {
-      shown.card(recno);
-      b.load_values(r, c);
-      c.pozycja = static_cast<int>(r.integer(f_poz));
-      Card after = c;
-      if (!close_year_card(after, st.mm_rok, p)) return Status::Ok();
-      ++closed;
-      std::vector<data::FieldChange> ch = b.changes(c, after);
-      if (ch.empty()) return Status::Ok();
-      j.cards.push_back(RunJournalEntry::of(RunJournalKind::closing, recno, c));
-      changes.push_back({recno, std::move(ch)});
-      return Status::Ok();
-    });
-  });
+  s = change_cards(g, t, b, shown, [&](Card& c) { return close_year_card(c, st.mm_rok, p); }, changes, closed, &j);
   if (!s.ok()) return s;
   if (!j.cards.empty() && !(s = write_run_journal(folder, j, t.env)).ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "close cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
