@@ -760,6 +760,77 @@ std::vector<data::RecordChanges> merge_changes(std::vector<data::RecordChanges> 
   return out;
 }
 
+
+// What the pass over BAZA decided for a registration, to be written.
+struct RegistrationWrites {
+  RunJournal booked;                           // the booked cards' values before the booking
+  PreparationJournal prepared;                 // the prepared cards' values before the preparation
+  std::vector<data::RecordChanges> booking;    // the booked cards' write-off fields
+  std::vector<data::RecordChanges> preparing;  // the prepared cards' sixteen fields
+  std::vector<Record> appended;                // the write-off records, in the order of the list
+  std::vector<std::uint32_t> stale;            // the month's records of cards found not booked: replaced
+};
+
+// The registration's protocol: the journals, the writes of both tables, the month moved to `next`
+// (into `st` once it stands), the journals dropped; taken back when the month cannot be moved.
+Status write_registration(RunTables& t, const TableGuard& g, const CardBinding& b, const std::string& folder,
+                          ProgramState& st, const ProgramState& next, RegistrationWrites& w, RunProgress& shown,
+                          RunReport& report) {
+  Status s;
+  // Both journals go to disk before the first table write: what the booking and the preparation of
+  // the new month change, with the values they start from. A station that dies before the month
+  // moves leaves what the next opening of the run needs to take the registration back whole; one
+  // that dies after it leaves the preparation to be finished without preparing any card twice.
+  const bool journaled = !w.booking.empty() || !w.appended.empty() || !w.preparing.empty();
+  if (journaled) {
+    if (!(s = g(OpKind::read, *t.odpisy, "count ODPISY", [&] { return t.odpisy->raw_count(w.booked.odpisy_records); }))
+             .ok())
+      return s;
+    if (!(s = write_run_journal(folder, w.booked, t.env)).ok()) return s;
+  }
+  if (!w.prepared.cards.empty() && !(s = write_preparation(folder, w.prepared, t.env)).ok()) {
+    remove_run_journal(folder, t.env).ignore();  // nothing was written yet
+    return s;
+  }
+  // Takes the registration back when the month cannot be moved; the journals stay when that fails too.
+  const auto take_back = [&] {
+    RunReport ignored;
+    if (undo_booking(t, g, b, w.booked, w.prepared.cards.empty() ? nullptr : &w.prepared, ignored).ok() &&
+        flush_timed(g, {t.baza, t.odpisy}, ignored).ok() && (w.prepared.cards.empty() || remove_preparation(folder, t.env).ok()))
+      remove_run_journal(folder, t.env).ignore();
+  };
+  // The booking and the preparation in one write of each card (they change different fields).
+  // The cards and the write-offs are written and forced side by side.
+  const std::vector<data::RecordChanges> writes = merge_changes(std::move(w.booking), std::move(w.preparing));
+  s = write_side_by_side(g,
+                         {TableStep{t.baza, OpKind::write, "book and prepare cards", [&] { return t.baza->replace_many(writes); }},
+                          TableStep{t.odpisy, OpKind::append, "append ODPISY", [&] {
+                                      for (std::uint32_t recno : w.stale) {
+                                        Status d = t.odpisy->delete_record(recno);
+                                        if (!d.ok()) return d;
+                                      }
+                                      return t.odpisy->append_many(w.appended);
+                                    }}},
+                         report);
+  if (!s.ok()) return s;
+  report.booked = static_cast<int>(w.appended.size());
+  report.cards_written = static_cast<int>(w.prepared.cards.size());
+  for (int step = 0; step < 3; ++step) shown.step();  // the cards, the write-offs, both forced
+  if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
+    if (journaled) take_back();
+    return s;
+  }
+  // The month has moved: the registration stands. The preparation's journal goes first, so that
+  // a station dying in between leaves nothing more to do than to drop the booking's.
+  st.mm_miesiac = next.mm_miesiac;
+  st.mm_rok = next.mm_rok;
+  st.mm_rok_rej = next.mm_rok_rej;
+  if (!w.prepared.cards.empty() && !(s = remove_preparation(folder, t.env)).ok()) return s;
+  if (journaled) remove_run_journal(folder, t.env).ignore();  // a journal left is dropped at the next start
+  shown.done();
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
@@ -993,57 +1064,9 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   appended.reserve(odpis_of.size());
   for (std::optional<Record>& rec : odpis_of)
     if (rec) appended.push_back(std::move(*rec));
-  // Both journals go to disk before the first table write: what the booking and the preparation of
-  // the new month change, with the values they start from. A station that dies before the month
-  // moves leaves what the next opening of the run needs to take the registration back whole; one
-  // that dies after it leaves the preparation to be finished without preparing any card twice.
-  const bool journaled = !booking.empty() || !appended.empty() || !preparing.empty();
-  if (journaled) {
-    if (!(s = g(OpKind::read, *t.odpisy, "count ODPISY", [&] { return t.odpisy->raw_count(booked.odpisy_records); }))
-             .ok())
-      return s;
-    if (!(s = write_run_journal(folder, booked, t.env)).ok()) return s;
-  }
-  if (!journal.cards.empty() && !(s = write_preparation(folder, journal, t.env)).ok()) {
-    remove_run_journal(folder, t.env).ignore();  // nothing was written yet
-    return s;
-  }
-  // Takes the registration back when the month cannot be moved; the journals stay when that fails too.
-  const auto take_back = [&] {
-    RunReport ignored;
-    if (undo_booking(t, g, b, booked, journal.cards.empty() ? nullptr : &journal, ignored).ok() &&
-        flush_timed(g, {t.baza, t.odpisy}, ignored).ok() && (journal.cards.empty() || remove_preparation(folder, t.env).ok()))
-      remove_run_journal(folder, t.env).ignore();
-  };
-  // The booking and the preparation in one write of each card (they change different fields).
-  // The cards and the write-offs are written and forced side by side.
-  const std::vector<data::RecordChanges> writes = merge_changes(std::move(booking), std::move(preparing));
-  s = write_side_by_side(g,
-                         {TableStep{t.baza, OpKind::write, "book and prepare cards", [&] { return t.baza->replace_many(writes); }},
-                          TableStep{t.odpisy, OpKind::append, "append ODPISY", [&] {
-                                      for (std::uint32_t recno : stale) {
-                                        Status d = t.odpisy->delete_record(recno);
-                                        if (!d.ok()) return d;
-                                      }
-                                      return t.odpisy->append_many(appended);
-                                    }}},
-                         report);
-  if (!s.ok()) return s;
-  report.booked = static_cast<int>(appended.size());
-  report.cards_written = static_cast<int>(journal.cards.size());
-  for (int step = 0; step < 3; ++step) shown.step();  // the cards, the write-offs, both forced
-  if (!(s = save_mem(MemFile::miesiac, folder, next)).ok()) {
-    if (journaled) take_back();
-    return s;
-  }
-  // The month has moved: the registration stands. The preparation's journal goes first, so that
-  // a station dying in between leaves nothing more to do than to drop the booking's.
-  st.mm_miesiac = next.mm_miesiac;
-  st.mm_rok = next.mm_rok;
-  st.mm_rok_rej = next.mm_rok_rej;
-  if (!journal.cards.empty() && !(s = remove_preparation(folder, t.env)).ok()) return s;
-  if (journaled) remove_run_journal(folder, t.env).ignore();  // a journal left is dropped at the next start
-  shown.done();
+  RegistrationWrites w{std::move(booked),    std::move(journal),  std::move(booking),
+                       std::move(preparing), std::move(appended), std::move(stale)};
+  if (!(s = write_registration(t, g, b, folder, st, next, w, shown, report)).ok()) return s;
   report.message = registered_message(report.missing_cards);
   if (!report.unclear.empty())
     report.message += "\nUWAGA: kart o pozycjach: " + join_positions(report.unclear) +
