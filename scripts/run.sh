@@ -2,10 +2,14 @@
 # Installs what is missing, builds, and starts Kelmor-IRV. The start folder holds WIN_IRV.MEM and
 # the installation file: IRV_START_DIR when it is given, otherwise a folder of its own in the
 # user's home folder, ~/kelmor-irv, so that nothing of the register lands in the checkout.
+# IRV_NO_BUILD=1 starts the program already built in build/ without installing or building (the
+# test suite starts the script that way, so that it never rebuilds the binaries other tests run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+if [ "${IRV_NO_BUILD:-0}" != 1 ]; then
+  bash "$root/scripts/install-deps.sh"
+  bash "$root/scripts/build.sh"
+fi
 start_dir=${IRV_START_DIR:-$HOME/kelmor-irv}
 mkdir -p "$start_dir"
 cd "$start_dir"

@@ -22,12 +22,13 @@ struct Started {
 };
 
 // Runs the script from `from` with HOME at `home` and IRV_START_DIR `given` (unset when empty),
+// on the program this suite's build made (IRV_NO_BUILD: no install, no rebuild under other tests),
 // waits up to two minutes for the program to come up, reads its folder and ends it.
 Started run_script(const TempDir& io, const std::string& from, const std::string& home, const std::string& given) {
   const std::string out = (io / "terminal.txt").string();
   const std::string script = std::string(IRV_SOURCE_DIR) + "/scripts/run.sh";
   std::string env = "env -u IRV_START_DIR -u DISPLAY -u WAYLAND_DISPLAY HOME=" + shell_quoted(home) +
-                    " QT_QPA_PLATFORM=offscreen IRV_BUILD_DIR=build";
+                    " QT_QPA_PLATFORM=offscreen IRV_BUILD_DIR=build IRV_NO_BUILD=1";
   if (!given.empty()) env += " IRV_START_DIR=" + shell_quoted(given);
   // The script ends by replacing itself with the program: the same process, whose executable
   // then is kelmor-irv.
