@@ -13,6 +13,7 @@
 #endif
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #else
 #include <pwd.h>
 #include <sys/stat.h>
@@ -165,11 +166,35 @@ std::string home_folder() {
 }
 
 #ifdef _WIN32
-std::string default_has_folder() { return "c:\\"; }
-std::string default_ulm_pth() { return "c:\\dekrety"; }
-std::string default_logs_folder() { return "c:\\kelmor\\logs"; }
+std::string known_folder(KnownFolder which) {
+  int csidl = CSIDL_PERSONAL;
+  switch (which) {
+    case KnownFolder::documents: csidl = CSIDL_PERSONAL; break;
+    case KnownFolder::user_data: csidl = CSIDL_LOCAL_APPDATA; break;
+    case KnownFolder::machine_data: csidl = CSIDL_COMMON_APPDATA; break;
+  }
+  wchar_t buf[MAX_PATH + 1] = {};
+  if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK || !buf[0]) return {};
+  return utf8_path(fs::path(std::wstring(buf)));
+}
+
+namespace {
+// A known folder, or the home folder when the system names none.
+std::string known_or_home(KnownFolder which) {
+  std::string f = known_folder(which);
+  return f.empty() ? home_folder() : f;
+}
+}  // namespace
+
+std::string default_has_folder() { return known_or_home(KnownFolder::documents); }
+std::string default_ulm_pth() { return path_join(known_or_home(KnownFolder::documents), "dekrety"); }
+std::string default_logs_folder() {
+  return path_join(known_or_home(KnownFolder::user_data), "Kelmor-IRV\\logs");
+}
 std::string local_path(std::string_view text) { return native_path(text); }
 #else
+std::string known_folder(KnownFolder) { return {}; }
+
 std::string default_has_folder() { return home_folder(); }
 std::string default_ulm_pth() { return path_join(home_folder(), "dekrety"); }
 std::string default_logs_folder() { return path_join(home_folder(), "kelmor/logs"); }

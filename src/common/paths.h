@@ -1,6 +1,6 @@
-// Folder and file names on this platform. The program's fixed folders are Windows folders on
-// Windows ("c:\", "c:\dekrety", "c:\kelmor\logs"); elsewhere each has one equivalent under the
-// user's home folder, decided here and nowhere else. Every helper accepts both separators and
+// Folder and file names on this platform. The program's default folders are the user's own:
+// on Windows under the user's Documents and application data; elsewhere under the user's home
+// folder, decided here and nowhere else. Every helper accepts both separators and
 // gives the native one.
 //
 // One rule for a name given with a folder: a name that begins with a separator (or, on Windows,
@@ -65,11 +65,19 @@ std::string find_file_nocase(const std::string& path);
 // The user's home folder ($HOME, else the account's home folder); unused on Windows.
 std::string home_folder();
 
-// Default base folder of a user (export files): "c:\" on Windows, else the home folder.
+// A folder the system names for the program's files (Windows): the user's Documents, the user's
+// own application data (not roaming) and the application data shared by every user of the
+// computer (%ProgramData%). Empty elsewhere, or when the system names none.
+enum class KnownFolder { documents, user_data, machine_data };
+std::string known_folder(KnownFolder which);
+
+// Default base folder of a user (export files): the user's Documents on Windows, else the home
+// folder. Both are the user's own, so that a standard user may write there.
 std::string default_has_folder();
-// Default folder of the posting files: "c:\dekrety" on Windows, else <home>/dekrety.
+// Default folder of the posting files: <Documents>\dekrety on Windows, else <home>/dekrety.
 std::string default_ulm_pth();
-// Folder of a workstation's own day files: "c:\kelmor\logs" on Windows, else <home>/kelmor/logs.
+// Folder of a workstation's own day files: <user's application data>\Kelmor-IRV\logs on Windows,
+// else <home>/kelmor/logs.
 std::string default_logs_folder();
 
 // A folder name as the user or old data gives it, made usable here: native separators and, off

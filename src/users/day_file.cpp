@@ -210,7 +210,9 @@ RememberedLogin::~RememberedLogin() { wipe_secret(day_has_pass); }
 DayFileLocations default_day_file_locations() {
   DayFileLocations loc;
   loc.logs_folder = default_logs_folder();
-#ifndef _WIN32
+#ifdef _WIN32
+  loc.create_folder = true;
+#else
   const std::string home = home_folder();
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg == '/')
@@ -278,11 +280,15 @@ void keep_to_owner(const std::string& path, bool folder) {
 }  // namespace
 
 Status DayFile::write(std::string_view login, std::string_view password) const {
+  std::error_code ec;
+  if (!folder_exists() && loc_.create_folder && !loc_.logs_folder.empty())
+    fs::create_directories(fs_path(loc_.logs_folder), ec);
   if (!folder_exists())
-    return Status::Error(Cond::not_found, "zapis pliku dnia", "brak folderu " + loc_.logs_folder);
+    return Status::Error(Cond::not_found, "zapis pliku dnia",
+                         "brak folderu " + loc_.logs_folder + (ec ? " (" + ec.message() + ")" : std::string()));
+  ec.clear();
 
   Status erase_failure;
-  std::error_code ec;
   for (fs::directory_iterator it(fs_path(loc_.logs_folder), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = utf8_path(it->path().filename());
     if (!is_day_file_name(name)) continue;

@@ -24,12 +24,16 @@
 namespace irv {
 
 struct DayFileLocations {
-  std::string logs_folder;  // holds the *.has files; never created by the program
+  std::string logs_folder;  // holds the *.has files
   std::string key_file;     // the per-user key (not used on Windows); empty: no protection
+  // The folder is the program's own and is created by the first write; otherwise a missing folder
+  // means that nothing is remembered.
+  bool create_folder = false;
 };
 
-// Windows: "c:\kelmor\logs". Elsewhere: $HOME/kelmor/logs, and the key in
-// $XDG_DATA_HOME/kelmor/day.key or ~/.local/share/kelmor/day.key.
+// Windows: <the user's application data>\Kelmor-IRV\logs, created when missing (the user's own
+// folder, which only the program uses). Elsewhere: $HOME/kelmor/logs, used only when it exists,
+// and the key in $XDG_DATA_HOME/kelmor/day.key or ~/.local/share/kelmor/day.key.
 DayFileLocations default_day_file_locations();
 
 struct RememberedLogin {
@@ -58,6 +62,8 @@ class DayFile {
 
   const DayFileLocations& locations() const { return loc_; }
   bool folder_exists() const;
+  // The folder exists or the first write creates it.
+  bool can_write() const { return loc_.create_folder || folder_exists(); }
   // Full path of today's file (by the clock).
   std::string today_path() const;
 
@@ -67,8 +73,8 @@ class DayFile {
   RememberedLogin read() const;
 
   // Erases every "*.has" of the folder, then writes today's file with the trimmed login and the
-  // protected password (empty when it cannot be protected). The folder is never created: without
-  // it Cond::not_found and nothing happens. A "*.has" that cannot be erased is reported after
+  // protected password (empty when it cannot be protected). A missing folder is created when the
+  // locations say so; otherwise Cond::not_found and nothing happens. A "*.has" that cannot be erased is reported after
   // today's file has been written.
   Status write(std::string_view login, std::string_view password) const;
 

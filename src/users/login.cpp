@@ -189,7 +189,7 @@ LoginAnswer Login::accept(std::string_view login, std::string_view password, boo
   load_user_settings();
 
   const DayFile day(env_.day_files, env_.clock);
-  if (day.folder_exists() &&
+  if (day.can_write() &&
       day_file_needs_writing(prefilled_login_, prefilled_pass_.str(), login, password)) {
     // Remembering the login is a convenience; a folder that refuses it changes nothing else.
     (void)day.write(trim(login), trim(password));

@@ -19,8 +19,9 @@ bool has_right(const ProgramState& st, char letter) {
 
 std::string base_folder_or_default(std::string_view folder) {
   std::string f = trim(folder);
-  if (f.empty() || f.find(' ') != std::string::npos) return default_has_folder();
-  return f;
+  // A blank inside the name is part of it ("C:\\Users\\Jan Nowak\\Dokumenty"); only an empty
+  // name takes the default.
+  return f.empty() ? default_has_folder() : f;
 }
 
 std::string user_display_name(std::string_view imie, std::string_view nazwisko) {

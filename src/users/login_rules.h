@@ -25,8 +25,8 @@ bool is_blocked(std::string_view acc_mod);
 // A right is held when its letter occurs anywhere in `has_status`.
 bool has_right(const ProgramState& st, char letter);
 
-// A user's base folder as stored and as the login identity takes it: the trimmed folder, or the
-// platform's "c:\" when it is empty or still contains a blank.
+// A user's base folder as stored and as the login identity takes it: the trimmed folder, blanks
+// inside it kept, or the platform's default (paths.h default_has_folder) when it is empty.
 std::string base_folder_or_default(std::string_view folder);
 
 // First name and surname, each trimmed, with one blank between them.
@@ -45,7 +45,7 @@ struct KodyUser {
 // The login identity after a successful login; the texts trimmed.
 void set_login_identity(ProgramState& st, const KodyUser& u);
 // No user: names, login, service, store and printer folder empty, rights one blank, the numbers
-// 0, base folder "c:\".
+// 0, base folder the platform's default.
 void reset_login_identity(ProgramState& st);
 
 }  // namespace irv

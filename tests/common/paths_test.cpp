@@ -63,6 +63,20 @@ TEST(Paths, DriveRootIsTheTopOfTheFileSystem) {
     EXPECT_EQ(drive_root_of("/proc/self"), "/proc");
   }
 }
+#else
+// The defaults are the user's own folders, which a standard user may write, never a drive's root.
+TEST(Paths, DefaultFoldersAreTheUsersDocumentsAndApplicationData) {
+  const std::string documents = known_folder(KnownFolder::documents);
+  const std::string user_data = known_folder(KnownFolder::user_data);
+  ASSERT_FALSE(documents.empty());
+  ASSERT_FALSE(user_data.empty());
+  EXPECT_FALSE(known_folder(KnownFolder::machine_data).empty());
+  EXPECT_EQ(default_has_folder(), documents);
+  EXPECT_EQ(default_ulm_pth(), documents + "\\dekrety");
+  EXPECT_EQ(default_logs_folder(), user_data + "\\Kelmor-IRV\\logs");
+  for (const std::string& f : {default_has_folder(), default_ulm_pth(), default_logs_folder()})
+    EXPECT_GT(f.size(), 3u) << f;  // a folder of the user's, not a drive's root such as "c:\\"
+}
 #endif
 
 // A folder named in an environment variable (the print-to-PDF folder) keeps its Polish letters.

@@ -202,10 +202,24 @@ TEST_F(DayFileTest, FileOfAnotherDayIsIgnoredAndGoesWithTheNext) {
 TEST_F(DayFileTest, WithoutTheFolderNothingIsRemembered) {
   fs::remove_all(logs_);
   EXPECT_FALSE(day_.folder_exists());
+  EXPECT_FALSE(day_.can_write());
   EXPECT_EQ(day_.write("ABCD", "tajne").cond(), Cond::not_found);
   EXPECT_FALSE(fs::exists(logs_));
   EXPECT_EQ(day_.read().day_has_login, "");
   EXPECT_TRUE(day_.erase_today().ok());
+}
+
+TEST_F(DayFileTest, TheProgramsOwnFolderIsCreatedByTheFirstWrite) {
+  fs::remove_all(logs_);
+  DayFileLocations own{(logs_ / "Kelmor-IRV" / "logs").string(), key_.string()};
+  own.create_folder = true;
+  const DayFile day(own, clock_);
+  EXPECT_TRUE(day.can_write());
+  ASSERT_TRUE(day.write("ABCD", "tajne").ok());
+  EXPECT_TRUE(fs::exists(logs_ / "Kelmor-IRV" / "logs" / "20240305.has"));
+  const RememberedLogin r = day.read();
+  EXPECT_EQ(r.day_has_login, "ABCD");
+  EXPECT_EQ(r.day_has_pass, "tajne");
 }
 
 TEST_F(DayFileTest, DamagedOrForeignFileGivesNothing) {

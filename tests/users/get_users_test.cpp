@@ -180,7 +180,9 @@ TEST_F(GetUsersTest, AddingATwoLetterLoginBesideAFourLetterOneAndRefusingAnExact
   EXPECT_EQ(window->model()->rowCount(), 4);
   const data::Record r = read_user(dir.str(), "AB  ");
   EXPECT_EQ(field(r, "imie"), "Łucja");
-  EXPECT_EQ(field(r, "folder"), default_has_folder());
+  // The folder is stored as typed, the blank inside it kept, as the form still shows it.
+  EXPECT_EQ(field(r, "folder"), "c:\\moje dane");
+  EXPECT_EQ(window->folder_entry()->text(), QStringLiteral("c:\\moje dane"));
   EXPECT_TRUE(window->kod_entry()->isReadOnly());
 
   // Typing an existing login while adding shows that user; saving refuses it.

@@ -36,7 +36,7 @@ TEST(LoginRules, OnlyExactBlokadaBlocksYetItsLettersCountAsRights) {
   EXPECT_TRUE(has_right(st, 'A') && has_right(st, 'D') && has_right(st, 'O'));
 }
 
-TEST(LoginRules, BaseFolderFallsBackWhenEmptyOrWithBlank) {
+TEST(LoginRules, BaseFolderFallsBackOnlyWhenEmptyAndKeepsBlanksInside) {
   struct Case {
     const char* folder;
     std::string want;
@@ -46,7 +46,8 @@ TEST(LoginRules, BaseFolderFallsBackWhenEmptyOrWithBlank) {
       {"  c:\\eksport ", "c:\\eksport"},
       {"", default_has_folder()},
       {"      ", default_has_folder()},
-      {"c:\\moje dane", default_has_folder()},
+      {"c:\\moje dane", "c:\\moje dane"},
+      {"  C:\\Users\\Jan Nowak\\Dokumenty  ", "C:\\Users\\Jan Nowak\\Dokumenty"},
   };
   for (const Case& c : cases) EXPECT_EQ(base_folder_or_default(c.folder), c.want) << c.folder;
 }
@@ -68,7 +69,7 @@ TEST(LoginRules, IdentityFromRecordAndBackToNoUser) {
   EXPECT_EQ(st.has_status, "A,D");
   EXPECT_EQ(st.has_prac, 12);
   EXPECT_EQ(st.has_kasa, 1);  // 0 becomes 1
-  EXPECT_EQ(st.has_folder, default_has_folder());
+  EXPECT_EQ(st.has_folder, "c:\\x y");  // the blank is part of the name
   EXPECT_EQ(st.has_fol_prt, "/drukarki");
   u.kasa = 3;
   set_login_identity(st, u);

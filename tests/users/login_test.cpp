@@ -199,8 +199,8 @@ TEST_F(LoginTest, ClearPasswordOfTheEarlierEditionIsReplacedByItsProtectedForm) 
     Session s(*this);
     s.login.open();
     ASSERT_EQ(s.login.confirm("star", "STARE1 ", "").step, LoginStep::accepted);
-    // A base folder with a blank inside gives the default.
-    EXPECT_EQ(s.station.st.has_folder, default_has_folder());
+    // A base folder with a blank inside is the user's folder as stored.
+    EXPECT_EQ(s.station.st.has_folder, "c:\\moje dane");
   }
   const std::string stored = field(read_user(dir.str(), "STAR"), "pasword");
   EXPECT_EQ(classify_stored_password(stored), StoredPassword::protected_form);

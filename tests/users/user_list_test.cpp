@@ -102,7 +102,7 @@ TEST_F(UserListTest, NewLoginOfTwoLettersBesideALongerOneIsSavedAnExactOneRefuse
   EXPECT_EQ(field(r, "nr_prac"), "17");
   EXPECT_EQ(field(r, "kasa"), "3");
   EXPECT_EQ(field(r, "info"), "Księgowy");
-  EXPECT_EQ(field(r, "folder"), default_has_folder());
+  EXPECT_EQ(field(r, "folder"), "c:\\moje dane");
   EXPECT_EQ(field(r, "folder_prt"), "\\\\serwer\\drukarki");
   EXPECT_EQ(field(r, "pasword"), "");
 
