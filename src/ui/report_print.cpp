@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QObject>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include <system_error>
 
 #include "common/paths.h"
+#include "common/prompts.h"
+#include "ui/qt_prompts.h"
 #include "ui/report_render.h"
 #include "ui/window_size.h"
 
@@ -86,9 +90,22 @@ Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValue
   return Status::Ok();
 }
 
+SavePdfHooks default_save_pdf_hooks() {
+  SavePdfHooks h;
+  h.choose_file = [](QWidget* parent, const QString& proposal) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Zapisz jako PDF"), proposal,
+                                        QStringLiteral("Pliki PDF (*.pdf)"));
+  };
+  h.report_failure = [](QWidget* parent, const Status& failure) {
+    QtPrompts prompts(parent);
+    prompts.message(failure.to_string(), kTitleRefusal, 0, Icon::stop);
+  };
+  return h;
+}
+
 std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, const RowList& rows,
                                                         const ReportValues& values, QPrinter& printer,
-                                                        QWidget* parent) {
+                                                        QWidget* parent, SavePdfHooks save_pdf) {
   prepare_printer(layout, printer);
   auto dlg = std::make_unique<QPrintPreviewDialog>(&printer, parent);
   dlg->setWindowTitle(q("Podgląd wydruku: " + report_title(layout, rows, values)));
@@ -112,6 +129,29 @@ std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, co
       if (b->defaultAction() == print) b->setFocusPolicy(Qt::StrongFocus);
     }
   }
+  // "Zapisz jako PDF": the pages the preview shows, written to a file the user names, so that a
+  // PDF needs no PDF printer.
+  auto* save = new QAction(QStringLiteral("Zapisz jako PDF"), dlg.get());
+  save->setObjectName(QString::fromLatin1(kSavePdfAction));
+  save->setToolTip(QStringLiteral("Zapisz wydruk jako plik PDF"));
+  if (auto* bar = dlg->findChild<QToolBar*>()) {
+    bar->addSeparator();
+    bar->addAction(save);
+    // Reached with Tab like the print button.
+    if (QWidget* b = bar->widgetForAction(save)) b->setFocusPolicy(Qt::StrongFocus);
+  } else {
+    dlg->addAction(save);
+  }
+  QPrintPreviewDialog* shown = dlg.get();
+  QObject::connect(save, &QAction::triggered, shown, [job, shown, hooks = std::move(save_pdf)] {
+    const std::string proposal =
+        utf8_path(free_pdf_name(fs_path(default_has_folder()), layout_name(job->layout)));
+    const QString chosen = hooks.choose_file ? hooks.choose_file(shown, q(proposal)) : QString();
+    if (chosen.isEmpty()) return;
+    std::string file = with_ext(chosen.toStdString(), ".pdf");
+    Status s = print_to_pdf(job->layout, job->rows, job->values, local_path(file));
+    if (!s.ok() && hooks.report_failure) hooks.report_failure(shown, s);
+  });
   return dlg;
 }
 
@@ -136,14 +176,18 @@ Status print_report(const Layout& layout, const RowList& rows, const ReportValue
     if (pdf_path) *pdf_path = file;
     return print_to_pdf(layout, rows, values, file);
   }
-#ifdef _WIN32
-  // Without a printer Windows opens neither its print dialog nor a preview that could print; the
-  // user is told why instead of nothing happening.
-  if (QPrinterInfo::availablePrinterNames().isEmpty())
-    return Status::Error(Cond::not_found, "Wydruk " + layout_name(layout),
-                         "w systemie nie zainstalowano żadnej drukarki (może to być drukarka PDF)");
-#endif
   QPrinter printer(QPrinter::HighResolution);
+#ifdef _WIN32
+  // Without a printer Windows opens neither its print dialog nor a preview over the printer. The
+  // preview then lays the pages out for a PDF file, so that "Zapisz jako PDF" is still there; the
+  // printer dialog alone has nothing to offer, and the user is told why.
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    if (!options.preview)
+      return Status::Error(Cond::not_found, "Wydruk " + layout_name(layout),
+                           "w systemie nie zainstalowano żadnej drukarki (może to być drukarka PDF)");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+  }
+#endif
   if (!options.preview) {
     prepare_printer(layout, printer);
     QPrintDialog dlg(&printer, parent);

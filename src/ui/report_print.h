@@ -1,11 +1,13 @@
 // Printing a report: a print preview from which the user prints to the printer chosen in the
-// system's printer dialog, or, for tests and unattended use, a PDF file in a named folder.
+// system's printer dialog or saves the same pages as a PDF file ("Zapisz jako PDF"), or, for tests
+// and unattended use, a PDF file in a named folder.
 // Every print restores the process's working folder afterwards (printer dialogs may change it).
 #pragma once
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,12 +51,27 @@ Status print_report(const Layout& layout, const RowList& rows, const ReportValue
 Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values,
                     const std::string& pdf_path, int* pages = nullptr);
 
+// How the preview's "Zapisz jako PDF" asks for the file's name and tells of a failure. The
+// defaults are the system's save dialog and a message box through the prompts; tests replace them.
+struct SavePdfHooks {
+  // The chosen file's name, or empty when the user cancelled; `proposal` is a free name in the
+  // user's default folder.
+  std::function<QString(QWidget* parent, const QString& proposal)> choose_file;
+  std::function<void(QWidget* parent, const Status& failure)> report_failure;
+};
+SavePdfHooks default_save_pdf_hooks();
+
+// The object name of the preview's "Zapisz jako PDF" action (on its tool bar).
+inline constexpr const char* kSavePdfAction = "save_pdf";
+
 // A print preview of the report, not yet shown, over a printer prepared for the layout. The
 // dialog keeps its own copy of the layout, rows and values; `printer` must outlive it. Its print
-// button is reached with Tab (Space presses it) and Ctrl+P prints from anywhere in it.
+// button is reached with Tab (Space presses it) and Ctrl+P prints from anywhere in it. Its tool
+// bar has "Zapisz jako PDF": the file dialog, then the same pages written by print_to_pdf.
 std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, const RowList& rows,
                                                         const ReportValues& values, QPrinter& printer,
-                                                        QWidget* parent = nullptr);
+                                                        QWidget* parent = nullptr,
+                                                        SavePdfHooks save_pdf = default_save_pdf_hooks());
 
 // The preview's own "Print" action (the one its print button carries); nullptr when the dialog
 // has none.

@@ -9,6 +9,8 @@
 #include <QPrintDialog>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolBar>
+#include <QAction>
 
 #include <cstdio>
 #include <cstdlib>
@@ -521,6 +523,64 @@ TEST(ReportPrintTest, PreviewPrintsFromTheKeyboard) {
   const std::vector<std::string> pages = pdf_pages(pdf);
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages.front().find("Biurko dębowe nr 2"), std::string::npos);
+}
+
+// "Zapisz jako PDF" on the preview's tool bar writes the pages the preview shows to the file the
+// user names (".pdf" added when left out); a cancelled file dialog writes nothing, and a file that
+// cannot be written is reported, not passed over.
+TEST(ReportPrintTest, PreviewSavesTheSamePagesAsPdf) {
+  test::TempDir dir;
+  RowList list = cards(28);
+  ReportValues v = values();
+  TableLayout l = lista_wzor();
+  const std::string direct = (dir.path() / "bezposrednio.pdf").string();
+  int pages = 0;
+  ASSERT_TRUE(print_to_pdf(l, list, v, direct, &pages).ok());
+  ASSERT_GT(pages, 1);
+
+  QString answer;
+  QString proposed;
+  std::vector<std::string> failures;
+  SavePdfHooks hooks;
+  hooks.choose_file = [&](QWidget*, const QString& proposal) {
+    proposed = proposal;
+    return answer;
+  };
+  hooks.report_failure = [&](QWidget*, const Status& s) { failures.push_back(s.to_string()); };
+  QPrinter printer(QPrinter::HighResolution);
+  auto dlg = make_print_preview(l, list, v, printer, nullptr, hooks);
+  QAction* save = dlg->findChild<QAction*>(QString::fromLatin1(kSavePdfAction));
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text(), QStringLiteral("Zapisz jako PDF"));
+  // Where the user sees it: a button of the tool bar, at the size the program opens the preview.
+  dlg->resize(1000, 760);
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  auto* bar = dlg->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->actions().contains(save));
+  ASSERT_NE(bar->widgetForAction(save), nullptr);
+  EXPECT_TRUE(bar->widgetForAction(save)->isVisible());
+
+  answer.clear();  // cancelled
+  save->trigger();
+  EXPECT_TRUE(proposed.endsWith(QStringLiteral(".pdf"))) << proposed.toStdString();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  answer = QString::fromStdString((dir.path() / "Wykaz środków").string());
+  save->trigger();
+  const std::string saved = (dir.path() / "Wykaz środków.pdf").string();
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_TRUE(failures.empty());
+  const std::vector<std::string> want = pdf_pages(direct);
+  ASSERT_EQ(want.size(), static_cast<std::size_t>(pages));
+  EXPECT_EQ(pdf_pages(saved), want);
+
+  answer = QString::fromStdString((dir.path() / "nie ma" / "x.pdf").string());
+  save->trigger();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("nie ma folderu"), std::string::npos) << failures[0];
+  dlg->reject();
 }
 
 // Without a PDF folder the preview opens (or, without preview, the printer dialog); closing it
