@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/frame.h"
 #include "common/clock.h"
@@ -31,6 +32,8 @@ struct AppContext {
   ProgramEnd& end;
   const Clock& clock;
   AppHooks hooks;
+  // The folder of the start settings (common/start_folder.h); empty: the current folder.
+  std::string start_folder;
 
   void close_all_tables() {
     if (hooks.close_all_tables) hooks.close_all_tables(st);

@@ -57,7 +57,7 @@ Application::Application(AppHooks hooks)
     : frame_(std::make_unique<MainFrame>(clock_)),
       prompts_(frame_.get()),
       db_(st_, prompts_, end_, clock_),
-      ctx_{st_, *frame_, prompts_, end_, clock_, std::move(hooks)},
+      ctx_{st_, *frame_, prompts_, end_, clock_, std::move(hooks), {}},
       ui_(ctx_, frame_.get()) {
   db_.fill_hooks(ctx_.hooks);
   if (!ctx_.hooks.get_user)

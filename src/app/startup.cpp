@@ -122,8 +122,27 @@ bool Startup::run() {
   return !ctx_.end.ended();
 }
 
+std::string Startup::start_folder() const {
+  if (!ctx_.start_folder.empty()) return ctx_.start_folder;
+  std::error_code ec;
+  return utf8_path(fs::current_path(ec));
+}
+
 bool Startup::settle_installation() {
-  const std::string start = utf8_path(fs::current_path());
+  const std::string start = start_folder();
+  // A start folder of its own (the shared application data, or one named for this start) is
+  // made at the first start.
+  std::error_code ec;
+  if (!fs::is_directory(fs_path(start), ec)) {
+    fs::create_directories(fs_path(start), ec);
+    if (!fs::is_directory(fs_path(start), ec)) {
+      ctx_.prompts.message("Nie można utworzyć folderu ustawień początkowych programu:\n" + start +
+                               (ec ? "\n" + ec.message() : std::string()),
+                           kTitleRefusal, 0, Icon::stop);
+      ctx_.end.end_program(1);
+      return false;
+    }
+  }
   if (installation_exists(start)) return true;
   for (;;) {
     auto in = ui_.ask_installation();
@@ -147,7 +166,7 @@ bool Startup::settle_working_folder() {
   ProgramState& st = ctx_.st;
   // 4.
   st.sys_dir.clear();
-  st.cur_dir = utf8_path(fs::current_path());
+  st.cur_dir = start_folder();
   restore_reported(MemFile::win_irv, st.cur_dir, st, ctx_.prompts);
   // 5.
   bool written_now = false;
@@ -161,7 +180,9 @@ bool Startup::settle_working_folder() {
     }
   }
   // 6.
-  const fs::path work = fs_path(native_folder(st.sys_dir));
+  std::string work_name = native_folder(st.sys_dir);
+  if (!is_full_path(work_name)) work_name = path_join(st.cur_dir, work_name);
+  const fs::path work = fs_path(work_name);
   std::error_code ec;
   if (!fs::is_directory(work, ec)) {
     fs::create_directories(work, ec);

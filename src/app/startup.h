@@ -38,8 +38,9 @@ bool save_reported(MemFile f, const std::string& folder, const ProgramState& st,
 // The working folder text as a path of this system (either separator accepted).
 std::string native_folder(const std::string& text);
 
-// REQUIRES: the process's current folder is the start folder. Afterwards it is the working
-// folder unless the program has ended.
+// The start folder is the context's (common/start_folder.h), or the process's current folder when
+// the context names none; a relative working folder lies inside it. Afterwards the current folder
+// is the working folder unless the program has ended.
 class Startup {
  public:
   Startup(AppContext& ctx, StartupUi& ui) : ctx_(ctx), ui_(ui) {}
@@ -53,6 +54,9 @@ class Startup {
   void shape_frame();
   void check_database();
   void final_caption();
+
+  // The folder of WIN_IRV.MEM and the installation file.
+  std::string start_folder() const;
 
   AppContext& ctx_;
   StartupUi& ui_;

@@ -67,7 +67,7 @@ class MonthListeners {
 
 struct ProgramState {
   // Folders.
-  std::string cur_dir;   // start folder: the current folder at launch, holds WIN_IRV.MEM
+  std::string cur_dir;   // start folder (common/start_folder.h), holds WIN_IRV.MEM
   std::string sys_dir;   // working folder as configured
   std::string p_main;    // working folder as the program's current folder
 

@@ -89,7 +89,7 @@ class StartFolderTest : public ::testing::Test {
     return inst;
   }
 
-  AppContext context() { return AppContext{st, frame, prompts, end, clock, {}}; }
+  AppContext context() { return AppContext{st, frame, prompts, end, clock, {}, {}}; }
 
   TempDir start;
   ProgramState st;

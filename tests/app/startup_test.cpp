@@ -214,6 +214,63 @@ TEST_F(StartupTest, MissingInstallationIsAskedForAndWrittenBeforeTheFolderWindow
   EXPECT_EQ(file.find("BARDZO"), std::string::npos);
 }
 
+// The start settings live in a start folder of their own (on Windows the shared application
+// data), not in the folder the program was started in: it is made at the first start, holds the
+// installation and WIN_IRV.MEM, and a relative working folder lies inside it; a later start from
+// any other folder finds both and asks for nothing.
+TEST_F(StartupTest, AStartFolderOtherThanTheCurrentOneIsMadeAndFoundFromAnyFolder) {
+  const std::string own = (start.path() / "ProgramData" / "Kelmor-IRV").string();
+  InstallationInput in;
+  in.adr1 = "Firma Testowa Sp. z o.o.";
+  in.adr2 = "00-001 Warszawa";
+  in.adr3 = "ul. Prosta 1";
+  in.general_password = "tajne";
+  in.special_password = "bardzo";
+  ui.installation_answer = in;
+  ui.sys_dir_answer = "dane";
+  {
+    AppContext ctx = context();
+    ctx.start_folder = own;
+    Startup s(ctx, ui);
+    ASSERT_TRUE(s.run());
+  }
+  EXPECT_EQ(ui.installation_asked, 1);
+  EXPECT_TRUE(installation_exists(own));
+  EXPECT_TRUE(mem_exists(MemFile::win_irv, own));
+  EXPECT_EQ(st.cur_dir, own);
+  EXPECT_EQ(fs::current_path(), fs::path(own) / "dane");
+  // Nothing of the start settings in the folder the program was started in.
+  EXPECT_FALSE(installation_exists(start.str()));
+  EXPECT_FALSE(mem_exists(MemFile::win_irv, start.str()));
+
+  // Started again from an unrelated folder.
+  TempDir elsewhere;
+  fs::current_path(elsewhere.path());
+  ProgramState again_st;
+  ScriptedStartupUi again_ui;
+  AppContext again{again_st, frame, prompts, end, clock, {}, {}};
+  again.start_folder = own;
+  Startup s(again, again_ui);
+  ASSERT_TRUE(s.run());
+  EXPECT_EQ(again_ui.installation_asked, 0);
+  EXPECT_TRUE(again_ui.proposals.empty());
+  EXPECT_EQ(again_st.p_main, utf8_path(fs::path(own) / "dane"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+// A start folder that cannot be made is said so, and nothing is asked.
+TEST_F(StartupTest, AStartFolderThatCannotBeMadeEndsTheProgramWithAMessage) {
+  start.write_file("plik", "to nie folder");
+  AppContext ctx = context();
+  ctx.start_folder = (start.path() / "plik" / "Kelmor-IRV").string();
+  Startup s(ctx, ui);
+  EXPECT_FALSE(s.run());
+  EXPECT_TRUE(end.ended());
+  EXPECT_EQ(ui.installation_asked, 0);
+  ASSERT_EQ(prompts.messages().size(), 1u);
+  EXPECT_NE(prompts.last_message().text.find("Nie można utworzyć folderu ustawień początkowych"), std::string::npos);
+}
+
 TEST_F(StartupTest, CancellingTheInstallationWindowEndsTheProgram) {
   EXPECT_FALSE(run_startup());
   EXPECT_TRUE(end.ended());

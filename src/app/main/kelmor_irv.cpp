@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 
 #include "app/application.h"
+#include "common/paths.h"
+#include "common/start_folder.h"
 #include "ui/access_letters.h"
 #include "ui/cp1250_guard.h"
 #include "ui/help_key.h"
@@ -28,5 +30,8 @@ int main(int argc, char** argv) {
   irv::ui::Cp1250Guard cp1250(guard_prompts);
   app.installEventFilter(&cp1250);
   irv::Application program;
+  // The start settings' folder, whatever folder the program was started in.
+  program.context().start_folder =
+      irv::choose_start_folder(irv::this_process_start_sources(irv::program_arguments(argc, argv))).folder;
   return program.run();
 }
