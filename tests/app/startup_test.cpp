@@ -373,9 +373,11 @@ TEST(CompanyLine, FollowsTheOfficeFlagAndTheServedCompany) {
 
 TEST(SysDirProposal, IsTheSubfolderDaneUnlessAFolderIsSet) {
   ProgramState st;
-  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv"), "/srv/irv/dane");
-  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv/"), "/srv/irv/dane");
-  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv\\"), "/srv/irv/dane");
+  // In the system's own separators.
+  const std::string want = native_path("/srv/irv/dane");
+  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv"), want);
+  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv/"), want);
+  EXPECT_EQ(sys_dir_proposal(st, "/srv/irv\\"), want);
   st.sys_dir = "/mnt/dane_firmy";
   EXPECT_EQ(sys_dir_proposal(st, "/srv/irv"), "/mnt/dane_firmy");
 }

@@ -2,6 +2,7 @@
 // installation window, the information window and the splash.
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -150,11 +151,13 @@ TEST(GetSysDirWindow, ShowsItsTextsAndTakesTheFolderFromThePicker) {
   };
   QTest::mouseClick(w.browse_button(), Qt::LeftButton);
   EXPECT_EQ(asked_at, QStringLiteral("/srv/start/dane"));
-  EXPECT_EQ(w.text(), QStringLiteral("/mnt/firma/irv"));
+  // The picked folder in the system's own separators.
+  const QString picked = QDir::toNativeSeparators(QStringLiteral("/mnt/firma/irv"));
+  EXPECT_EQ(w.text(), picked);
   // A cancelled picker leaves the field.
   w.pick_folder = [](QWidget*, const QString&) { return QString(); };
   QTest::mouseClick(w.browse_button(), Qt::LeftButton);
-  EXPECT_EQ(w.text(), QStringLiteral("/mnt/firma/irv"));
+  EXPECT_EQ(w.text(), picked);
   w.show();
   QTest::mouseClick(w.done_button(), Qt::LeftButton);
   EXPECT_EQ(w.result(), QDialog::Accepted);

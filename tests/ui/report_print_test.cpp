@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTest>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolBar>
@@ -21,17 +22,23 @@
 #include <vector>
 
 #include "common/format.h"
+#include "common/paths.h"
 #include "ui/report_layouts.h"
 #include "ui/report_print.h"
 #include "ui/report_render.h"
 #include "support/qt/keyboard_checks.h"
 #include "support/qt/modal.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace irv::report {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What is printed is read back with poppler's pdftotext and pdftoppm, which only the Linux run
+// has at hand; the Windows run writes the same PDFs and checks all that comes before reading them.
+constexpr const char* kReadsPdfBack = "odczyt PDF programem pdftotext (poppler-utils)";
 
 std::string run(const std::string& cmd) {
   std::string out;
@@ -135,6 +142,7 @@ TEST(ReportPrintTest, MultiPageReportWithGroupsTotalsAndFooter) {
   int pages = 0;
   ASSERT_TRUE(print_to_pdf(lista_wzor(), list, values(), pdf, &pages).ok());
   ASSERT_EQ(pages, 3);
+  IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   ASSERT_EQ(text.size(), 3u);
 
@@ -179,6 +187,7 @@ TEST(ReportPrintTest, LongTextIsCutToItsColumn) {
   list.set(1, "nazwa", long_name);
   std::string pdf = (dir / "dlugi.pdf").string();
   ASSERT_TRUE(print_to_pdf(lista_wzor(), list, values(), pdf).ok());
+  IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   std::string l = line_with(text, "INW/1002");
   EXPECT_NE(l.find("Kompleksowa instalacja"), std::string::npos) << l;
@@ -219,6 +228,7 @@ TEST(ReportPrintTest, EmptyListStillPrintsHeadersAndZeroTotals) {
   int pages = 0;
   ASSERT_TRUE(print_to_pdf(lista_wzor(), RowList{"pozycja", "nazwa", "dzial", "wart_pocz", "umorz"}, values(), pdf, &pages).ok());
   EXPECT_EQ(pages, 1);
+  IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   EXPECT_EQ(amounts(line_with(text, "Razem wszystkie działy:")), (std::vector<std::string>{}));
   EXPECT_NE(line_with(text, "strona 1 z 1"), "");
@@ -234,6 +244,7 @@ TEST(ReportPrintTest, SummaryLeavesOutTheRowsButNotTheirSums) {
   int pages = 0;
   ASSERT_TRUE(print_to_pdf(lista_wzor(), list, v, pdf, &pages).ok());
   EXPECT_EQ(pages, 1);
+  IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   EXPECT_EQ(line_with(text, "INW/10"), "");
   EXPECT_NE(line_with(text, "Dział: 0003 - Źródła ciepła"), "");
@@ -251,6 +262,7 @@ TEST(ReportPrintTest, GroupsCanStartTheirOwnPages) {
   int pages = 0;
   ASSERT_TRUE(print_to_pdf(l, cards(2), values(), pdf, &pages).ok());
   ASSERT_EQ(pages, 3);
+  IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   for (int p = 0; p < 3; ++p) {
     EXPECT_NE(text[static_cast<std::size_t>(p)].find(std::string("Dział: ") + kDepartments[p]), std::string::npos);
@@ -266,6 +278,7 @@ TEST(ReportPrintTest, TitleTakesNamedValues) {
   v.values["rok"] = "2023";
   std::string pdf = (dir / "tytul.pdf").string();
   ASSERT_TRUE(print_to_pdf(l, cards(1), v, pdf).ok());
+  IRV_LINUX_ONLY(kReadsPdfBack);
   EXPECT_NE(line_with(pdf_pages(pdf), "Amortyzacja - 2023"), "");
   EXPECT_EQ(report_title(l, cards(1), ReportValues{}), "Amortyzacja - {rok}");
 }
@@ -302,6 +315,7 @@ TEST(ReportPrintTest, DocumentShowsTitleFieldsBeforeAfterAndSignatures) {
   int pages = 0;
   ASSERT_TRUE(print_to_pdf(sample_document(), document_row(), values(), pdf, &pages).ok());
   EXPECT_EQ(pages, 1);
+  IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   ASSERT_EQ(text.size(), 1u);
   for (const char* part : {"ZW - zmiana wartości środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "Wózek widłowy elektryczny",
@@ -332,6 +346,7 @@ TEST(ReportPrintTest, AmountsAreNeverCut) {
   const std::string whole = pdf_amount(Money::from_grosze(9999999999999), Unit::none);
   const std::string pdf = (dir / "nal.pdf").string();
   ASSERT_TRUE(print_to_pdf(*nal, list, values(), pdf).ok());
+  IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   for (const char* caption : {"Razem dział PROD:", "Razem naliczenia:"}) {
     const std::string l = line_with(text, caption);
@@ -401,8 +416,9 @@ TEST(ReportPrintTest, PdfFolderFromOptionOrEnvironmentNeverOverwrites) {
   qunsetenv(kPrintToPdfVariable);
   EXPECT_EQ(second, (dir / "wydruki" / "lista_wzor_2.pdf").string());
   EXPECT_TRUE(fs::exists(dir / "wydruki" / "drk_proba.pdf"));
-  EXPECT_NE(line_with(pdf_pages(first), "strona 1 z 1"), "");
   EXPECT_EQ(pdf_folder_for({}), "");
+  IRV_LINUX_ONLY(kReadsPdfBack);
+  EXPECT_NE(line_with(pdf_pages(first), "strona 1 z 1"), "");
 }
 
 TEST(ReportPrintTest, WorkingFolderIsRestoredAfterPrinting) {
@@ -436,6 +452,7 @@ TEST(ReportPrintTest, PrintedTextHasItsPointSize) {
   test::TempDir dir;
   std::string pdf = (dir / "rozmiar.pdf").string();
   ASSERT_TRUE(print_to_pdf(lista_wzor(), cards(3), values(), pdf).ok());
+  IRV_LINUX_ONLY(kReadsPdfBack);
   std::string html = run("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
   auto height_of = [&](const std::string& word) {
     std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word + "</word>");
@@ -567,20 +584,23 @@ TEST(ReportPrintTest, PreviewSavesTheSamePagesAsPdf) {
   EXPECT_TRUE(proposed.endsWith(QStringLiteral(".pdf"))) << proposed.toStdString();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
-  answer = QString::fromStdString((dir.path() / "Wykaz środków").string());
+  answer = QString::fromStdString(utf8_path(dir.path() / fs_path("Wykaz środków")));
   save->trigger();
-  const std::string saved = (dir.path() / "Wykaz środków.pdf").string();
-  ASSERT_TRUE(fs::exists(saved));
+  const fs::path saved_path = dir.path() / fs_path("Wykaz środków.pdf");
+  const std::string saved = utf8_path(saved_path);
+  ASSERT_TRUE(fs::exists(saved_path));
   EXPECT_TRUE(failures.empty());
-  const std::vector<std::string> want = pdf_pages(direct);
-  ASSERT_EQ(want.size(), static_cast<std::size_t>(pages));
-  EXPECT_EQ(pdf_pages(saved), want);
 
-  answer = QString::fromStdString((dir.path() / "nie ma" / "x.pdf").string());
+  answer = QString::fromStdString(utf8_path(dir.path() / "nie ma" / "x.pdf"));
   save->trigger();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("nie ma folderu"), std::string::npos) << failures[0];
   dlg->reject();
+
+  IRV_LINUX_ONLY(kReadsPdfBack);
+  const std::vector<std::string> want = pdf_pages(direct);
+  ASSERT_EQ(want.size(), static_cast<std::size_t>(pages));
+  EXPECT_EQ(pdf_pages(saved), want);
 }
 
 // Without a PDF folder the preview opens (or, without preview, the printer dialog); closing it
@@ -606,6 +626,18 @@ TEST(ReportPrintTest, ClosingTheDialogPrintsNothing) {
     PrintOptions opt;
     opt.preview = preview;
     Status s = print_report(sample_document(), document_row(), values(), nullptr, opt);
+#ifdef _WIN32
+    // Windows without a printer (as under wine) has no printer dialog to offer: the print is
+    // refused with a word why; the preview still opens, over a PDF layout.
+    if (!preview && QPrinterInfo::availablePrinterNames().isEmpty()) {
+      EXPECT_EQ(seen, QString());
+      EXPECT_EQ(s.cond(), Cond::not_found);
+      EXPECT_NE(s.to_string().find("żadnej drukarki"), std::string::npos) << s.to_string();
+      EXPECT_EQ(fs::current_path(), dir.path());
+      fs::current_path(before);
+      continue;
+    }
+#endif
     EXPECT_EQ(seen, preview ? "QPrintPreviewDialog" : "QPrintDialog");
     EXPECT_EQ(s.cond(), Cond::cancelled);
     EXPECT_EQ(fs::current_path(), dir.path());
