@@ -2,7 +2,8 @@
 # Builds the whole program for Windows on this Debian machine and packs it into an installer:
 #   1. Qt 6 for Windows (Core, Gui, Widgets, PrintSupport, Test and the Windows platform plugin),
 #      cross-built with MinGW-w64 from the Debian archive's source package of qt6-base, the same
-#      version as the Linux Qt, whose tools (moc, rcc, uic) serve as the host tools;
+#      version as the Linux Qt, whose tools (moc, rcc, uic) serve as the host tools
+#      (scripts/mingw-qt.sh);
 #   2. libsodium and GoogleTest for MinGW (scripts/mingw-deps.sh);
 #   3. kelmor-irv.exe and irvtool.exe, the full build with the screens;
 #   4. the installer, made with NSIS (makensis): one folder with the programs, the Qt DLLs, the
@@ -13,6 +14,10 @@
 # Not part of the tests (scripts/test.sh); the first run builds Qt and takes long.
 # Options (environment): IRV_WIN_JOBS (parallel jobs, default 5), IRV_WIN_APP_DIR (the program's
 # build folder, default build-win-app), IRV_WIN_OUT (where the installer goes, default dist/).
+# Signing (Authenticode, with osslsigncode), when a certificate is given: IRV_SIGN_PFX (a PKCS#12
+# file with the certificate and its key), IRV_SIGN_PASSWORD_FILE (a file holding its password;
+# none when the file has no password), IRV_SIGN_TIMESTAMP (a time-stamping server's address,
+# optional). Every program and DLL, the installer and the uninstaller are then signed.
 # Prints the installer's path as its last line.
 set -euo pipefail
 
@@ -39,6 +44,10 @@ command -v ninja >/dev/null 2>&1 || need_pkgs+=(ninja-build)
 [ -x /usr/lib/qt6/libexec/moc ] || need_pkgs+=(qt6-base-dev-tools qt6-base-dev)
 [ -d /usr/share/qt6/translations ] || need_pkgs+=(qt6-translations-l10n)
 command -v dpkg-source >/dev/null 2>&1 || need_pkgs+=(dpkg-dev)
+if [ -n "${IRV_SIGN_PFX:-}" ]; then
+  [ -r "$IRV_SIGN_PFX" ] || die "nie można odczytać certyfikatu IRV_SIGN_PFX=$IRV_SIGN_PFX."
+  command -v osslsigncode >/dev/null 2>&1 || need_pkgs+=(osslsigncode)
+fi
 if [ "${#need_pkgs[@]}" -gt 0 ]; then
   step "Instalacja narzędzi: ${need_pkgs[*]}"
   "${sudo_cmd[@]}" apt-get install -y -qq "${need_pkgs[@]}" >/dev/null
@@ -51,91 +60,8 @@ prefix="$(bash scripts/mingw-deps.sh | tail -n 1)"
 cache="$(dirname "$prefix")"
 echo "   gotowe: $(elapsed "$t0")" >&2
 
-# --- Qt for Windows -----------------------------------------------------------------------------
-qt_ver="$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)"
-[ -n "$qt_ver" ] || die "brak qt6-base-dev: nie wiadomo, którą wersję Qt budować."
-# What Qt is built with; a change of the list is a new stamp, so the cache is rebuilt.
-qt_options=(
-  -DQT_QMAKE_TARGET_MKSPEC=win32-g++
-  -DQT_HOST_PATH=/usr
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-  -DCMAKE_BUILD_TYPE=Release
-  -DBUILD_SHARED_LIBS=ON
-  -DQT_BUILD_EXAMPLES=OFF
-  -DQT_BUILD_TESTS=OFF
-  -DQT_BUILD_BENCHMARKS=OFF
-  -DFEATURE_sql=OFF
-  -DFEATURE_dbus=OFF
-  -DFEATURE_network=OFF
-  -DFEATURE_xml=OFF
-  -DFEATURE_concurrent=OFF
-  -DFEATURE_opengl=OFF
-  -DFEATURE_dynamicgl=OFF
-  -DFEATURE_vulkan=OFF
-  # Stays on: Qt 6.4's print engine needs the DirectWrite font engine that is built with it.
-  -DFEATURE_direct2d=ON
-  -DFEATURE_tabletevent=OFF
-  -DFEATURE_zstd=OFF
-  -DFEATURE_icu=OFF
-  -DFEATURE_glib=OFF
-  -DFEATURE_openssl=OFF
-  -DFEATURE_system_zlib=OFF
-  -DFEATURE_system_png=OFF
-  -DFEATURE_system_jpeg=OFF
-  -DFEATURE_system_pcre2=OFF
-  -DFEATURE_system_harfbuzz=OFF
-  -DFEATURE_system_freetype=OFF
-  -DFEATURE_system_doubleconversion=OFF
-)
-qt_hash="$(printf '%s\n' "${qt_options[@]}" | sha1sum | cut -c1-8)"
-qt_prefix="$cache/qt6-$host"
-stamp_qt="$qt_prefix/.qt6-$qt_ver-$qt_hash"
-
-# Qt's build holds its own lock: the test run's mingw-deps.sh must not wait for it.
-exec 8>"$cache/.lock-qt"
-flock 8
-if [ ! -e "$stamp_qt" ]; then
-  step "Qt $qt_ver dla Windows (pierwsza budowa trwa długo; -j $jobs)"
-  t0=$(date +%s)
-  src_dir="$cache/src"
-  mkdir -p "$src_dir"
-  dsc="$(ls "$src_dir"/qt6-base_"${qt_ver#*:}".dsc 2>/dev/null || true)"
-  if [ -z "$dsc" ]; then
-    (cd "$src_dir" && apt-get source -qq --download-only "qt6-base=$qt_ver" >/dev/null 2>&1) ||
-      die "apt-get source qt6-base=$qt_ver się nie udało (brak linii deb-src?)."
-    dsc="$(ls "$src_dir"/qt6-base_"${qt_ver#*:}".dsc)"
-  fi
-  qt_src="$cache/qtbase-src-$qt_ver"
-  if [ ! -e "$qt_src/.unpacked" ]; then
-    rm -rf "$qt_src"
-    dpkg-source -x --no-check "$dsc" "$qt_src" >/dev/null
-    # dpkg-source leaves a copy of the tarball beside the tree; the one in src/ is kept.
-    rm -f "$cache"/qt6-base_*.orig.tar.* "$cache"/qt6-base_*.debian.tar.*
-    touch "$qt_src/.unpacked"
-  fi
-  # One build folder per version: a change of the options reconfigures it and builds what changed.
-  qt_build="${IRV_QT_BUILD_DIR:-$cache/qtbase-build-$qt_ver}"
-  log="$cache/qtbase-build.log"
-  echo "   dziennik: $log" >&2
-  if ! cmake -S "$qt_src" -B "$qt_build" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-      -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}" >"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    die "konfiguracja Qt się nie udała (zob. $log)."
-  fi
-  if ! cmake --build "$qt_build" -j "$jobs" >>"$log" 2>&1; then
-    grep -E 'error|FAILED' "$log" | head -n 40 >&2
-    die "budowa Qt się nie udała (zob. $log); ponowne uruchomienie buduje dalej."
-  fi
-  rm -rf "$qt_prefix"
-  cmake --install "$qt_build" >>"$log" 2>&1 || die "instalacja Qt się nie udała (zob. $log)."
-  touch "$stamp_qt"
-  rm -rf "$qt_build" "$qt_src"
-  echo "   Qt gotowe: $(elapsed "$t0")" >&2
-else
-  step "Qt $qt_ver dla Windows: z pamięci podręcznej ($qt_prefix)"
-fi
-flock -u 8
+# --- Qt for Windows (scripts/mingw-qt.sh; built once, then from the cache) ---------------------
+qt_prefix="$(IRV_WIN_JOBS="$jobs" bash scripts/mingw-qt.sh | tail -n 1)"
 
 # --- The program ----------------------------------------------------------------------------------
 step "kelmor-irv.exe i irvtool.exe (-j $jobs)"
@@ -190,6 +116,23 @@ cp /usr/share/qt6/translations/qtbase_pl.qm "$stage/translations/"
 [ -d "$app_dir/src/app/podrecznik" ] && cp -r "$app_dir/src/app/podrecznik" "$stage/"
 rmdir "$stage"/* 2>/dev/null || true
 
+# Every program and DLL without its debug information (most of it Debian's libstdc++'s), which is
+# kept beside the build in symbols/, one <file>.debug each, linked from the file by name and
+# checksum so that a debugger given that folder finds it.
+symbols="$app_dir/symbols"
+rm -rf "$symbols"
+size_before=$(du -sk "$stage" | cut -f1)
+while IFS= read -r -d '' bin; do
+  rel="${bin#"$stage"/}"
+  "$host-objdump" -h "$bin" | grep -q ' \.debug_' || continue
+  mkdir -p "$symbols/$(dirname "$rel")"
+  dbg="$symbols/$rel.debug"
+  "$host-objcopy" --only-keep-debug "$bin" "$dbg"
+  "$host-objcopy" --strip-all --add-gnu-debuglink="$dbg" "$bin" "$bin.stripped"
+  mv -f "$bin.stripped" "$bin"
+done < <(find "$stage" \( -name '*.exe' -o -name '*.dll' \) -print0)
+echo "   bez informacji dla debugera: $(( size_before / 1024 )) MB -> $(( $(du -sk "$stage" | cut -f1) / 1024 )) MB (symbole w $symbols)" >&2
+
 # Every DLL that a program or library asks for is either beside it or one of Windows' own.
 missing=()
 while IFS= read -r -d '' bin; do
@@ -230,13 +173,52 @@ stage_abs="$(cd "$stage" && pwd)"
   done
 } >"$nsis_dir/uninstall.nsh"
 version="$(sed -n 's/.*ap_ver = "v\.\([^"]*\)".*/\1/p' src/common/program_state.h)"
+# The dotted number Windows compares (1.20f -> 1.20.6.0: the letter counts from a = 1), the same
+# as the programs' version resource (cmake/WindowsResources.cmake).
+version_dotted="$(echo "$version" | awk '{
+  num = $0; rest = ""
+  if (match($0, /^[0-9]+\.[0-9]+/)) { num = substr($0, 1, RLENGTH); rest = substr($0, RLENGTH + 1) }
+  split(num, p, "."); letter = 0
+  if (rest != "") letter = index("abcdefghijklmnopqrstuvwxyz", substr(rest, 1, 1))
+  printf "%d.%d.%d.0", p[1], p[2], letter }')"
+[[ "$version_dotted" =~ ^[0-9]+\.[0-9]+\.[0-9]+\.0$ ]] || die "nie rozpoznano wersji programu ($version)."
+
+# Signing, when a certificate is given: a command that signs the file named by its argument in place.
+sign_args=()
+if [ -n "${IRV_SIGN_PFX:-}" ]; then
+  sign_script="$(cd "$nsis_dir" && pwd)/sign.sh"
+  pass_opt=""
+  [ -n "${IRV_SIGN_PASSWORD_FILE:-}" ] &&
+    pass_opt="-readpass '$(cd "$(dirname "$IRV_SIGN_PASSWORD_FILE")" && pwd)/$(basename "$IRV_SIGN_PASSWORD_FILE")'"
+  ts_opt=""
+  [ -n "${IRV_SIGN_TIMESTAMP:-}" ] && ts_opt="-ts '$IRV_SIGN_TIMESTAMP'"
+  pfx_abs="$(cd "$(dirname "$IRV_SIGN_PFX")" && pwd)/$(basename "$IRV_SIGN_PFX")"
+  {
+    echo '#!/usr/bin/env bash'
+    echo '# Signs one Windows file in place (written by build-windows.sh).'
+    echo 'set -euo pipefail'
+    echo "osslsigncode sign -pkcs12 '$pfx_abs' $pass_opt $ts_opt -h sha256 -n 'Kelmor-IRV' -in \"\$1\" -out \"\$1.signed\""
+    echo 'mv -f "$1.signed" "$1"'
+  } >"$sign_script"
+  chmod +x "$sign_script"
+  step "Podpisywanie programów i bibliotek"
+  while IFS= read -r -d '' bin; do
+    bash "$sign_script" "$bin" >/dev/null || die "podpisanie $bin się nie udało."
+  done < <(find "$stage" \( -name '*.exe' -o -name '*.dll' \) -print0)
+  sign_args=(-DSIGN="bash $sign_script")
+fi
 mkdir -p "$out_dir"
 out_abs="$(cd "$out_dir" && pwd)/kelmor-irv-$version-setup.exe"
 if ! (cd "$nsis_dir" && makensis -V2 -DSTAGE="$stage_abs" -DOUTFILE="$out_abs" -DVERSION="$version" \
+      -DVERSION_DOTTED="$version_dotted" -DICON="$root/src/app/windows/kelmor-irv.ico" "${sign_args[@]}" \
       kelmor-irv.nsi) >"$nsis_dir/makensis.log" 2>&1; then
   tail -n 30 "$nsis_dir/makensis.log" >&2
   die "makensis się nie udał (zob. $nsis_dir/makensis.log)."
 fi
-echo "   instalator gotowy: $(elapsed "$t0")" >&2
+if [ -n "${IRV_SIGN_PFX:-}" ]; then
+  osslsigncode verify -in "$out_abs" >"$nsis_dir/verify.log" 2>&1 || true
+  grep -q 'Signer' "$nsis_dir/verify.log" || die "instalator nie jest podpisany (zob. $nsis_dir/verify.log)."
+fi
+echo "   instalator gotowy ($(du -h "$out_abs" | cut -f1)): $(elapsed "$t0")" >&2
 echo "== Razem: $(elapsed "$t_all")" >&2
 echo "$out_abs"
