@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolBar>
-#include <QAction>
 
 #include <cstdio>
 #include <cstdlib>
@@ -529,14 +529,26 @@ TEST(ReportPrintTest, PreviewPrintsFromTheKeyboard) {
   EXPECT_EQ(at, button) << "Tab never reaches the print button";
 
   bool asked = false;
+#ifdef _WIN32
+  // On Windows Qt's preview, printing into a PDF as here, asks for the file's name (its own
+  // "Export to PDF" file dialog) where elsewhere it opens the printer dialog.
+  test::when_modal<QFileDialog>([&](QFileDialog& d) {
+    asked = true;
+    d.selectFile(QString::fromStdString(pdf));
+    static_cast<QDialog&>(d).accept();
+  });
+#else
   test::when_modal<QPrintDialog>([&](QPrintDialog& d) {
     asked = true;
     d.accept();
   });
+#endif
   test::press_key_in(start, Qt::Key_P, Qt::ControlModifier);
   EXPECT_TRUE(asked);
   EXPECT_EQ(dlg->result(), QDialog::Accepted);
   EXPECT_FALSE(dlg->isVisible());
+  EXPECT_TRUE(fs::exists(fs_path(pdf)));
+  IRV_LINUX_ONLY(kReadsPdfBack);
   const std::vector<std::string> pages = pdf_pages(pdf);
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages.front().find("Biurko dębowe nr 2"), std::string::npos);
