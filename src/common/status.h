@@ -2,6 +2,7 @@
 // ("lock record 17 of BAZA.DBF", "held by another station"). Every engine call returns one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,23 @@ enum class Cond {
   cancelled,
 };
 
+// Which of a service's refusals a status is, for a caller that reacts to one in its own way (a
+// window that closes, a state that follows the working month, a message titled otherwise): the
+// caller asks for the code and never compares the message's text, which may be reworded.
+enum class Refusal : std::uint8_t {
+  none = 0,
+  bad_month,                 // a month outside 1..12
+  month_not_computed,        // a report for a month not computed yet
+  repeat_report,             // another station registered a month while a report was built
+  folder_problem,            // the posting file's folder cannot be used
+  choose_employee,           // an issue or return without the employee
+  no_date,                   // an issue or return without its date
+  card_gone,                 // the card was deleted meanwhile
+  card_withdrawn_meanwhile,  // the card was withdrawn meanwhile
+  card_changed_meanwhile,    // the card was changed meanwhile
+  card_write_failed,         // the card's write failed after its history record was appended
+};
+
 // The condition in a few Polish words, as the messages built from a status (to_string) show it.
 const char* cond_name(Cond c);
 
@@ -37,6 +55,12 @@ class [[nodiscard]] Status {
   static Status Ok() { return Status(); }
   static Status Error(Cond c, std::string context, std::string detail = {}) {
     return Status(c, std::move(context), std::move(detail));
+  }
+  // A refusal the caller can tell by its code.
+  static Status Refused(Refusal r, Cond c, std::string context, std::string detail = {}) {
+    Status s(c, std::move(context), std::move(detail));
+    s.refusal_ = r;
+    return s;
   }
 
   bool ok() const { return cond_ == Cond::ok; }
@@ -55,6 +79,8 @@ class [[nodiscard]] Status {
     return s;
   }
   bool was_handed_over() const { return handed_over_; }
+  // Refusal::none unless the status was made by Refused.
+  Refusal refusal() const { return refusal_; }
 
  private:
   Status(Cond c, std::string context, std::string detail)
@@ -63,6 +89,7 @@ class [[nodiscard]] Status {
   std::string context_;
   std::string detail_;
   bool handed_over_ = false;
+  Refusal refusal_ = Refusal::none;
 };
 
 }  // namespace irv

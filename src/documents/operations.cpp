@@ -14,8 +14,8 @@
 namespace irv {
 namespace {
 
-Status refusal(Cond c, const char* what, const std::string& message) {
-  return Status::Error(c, what, message);
+Status refusal(Cond c, const char* what, const std::string& message, Refusal code = Refusal::none) {
+  return Status::Refused(code, c, what, message);
 }
 
 // After the card's write reported a failure: the card read back tells whether the change is in.
@@ -29,13 +29,13 @@ Status settle_failed_card_write(DocumentPlace& p, const CardBinding& binding, st
                                 const char* what) {
   const std::string kept = std::string(kMsgCardWriteFailedKept) + op.dokument + ".";
   Card check;
-  if (!load_card(*p.baza, binding, recno, check).ok()) return Status::Error(Cond::io_error, what, kept);
+  if (!load_card(*p.baza, binding, recno, check).ok()) return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
   Card expected = before;
   apply(op, expected);
   if (check == expected) return Status::Ok();
-  if (!(check == before)) return Status::Error(Cond::io_error, what, kept);
-  if (!p.obroty->delete_record(op_recno).ok()) return Status::Error(Cond::io_error, what, kept);
-  return Status::Error(Cond::io_error, what, kMsgCardWriteFailed);
+  if (!(check == before)) return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
+  if (!p.obroty->delete_record(op_recno).ok()) return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
+  return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kMsgCardWriteFailed);
 }
 
 // The journal of the document's two writes (valuation/card_journal.h): OBROTY's count now, the
@@ -85,7 +85,7 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   std::uint32_t recno = 0;
   Status s = g(OpKind::read, *p.baza, "seek card", [&] { return find_card(*p.baza, in.shown.pozycja, recno); });
   if (!s.ok()) return s;
-  if (recno == 0) return refusal(Cond::not_found, what, kMsgCardGone);
+  if (recno == 0) return refusal(Cond::not_found, what, kMsgCardGone, Refusal::card_gone);
 
   const bool held_before = p.baza->holds_record(recno);
   s = g(OpKind::lock, *p.baza, "lock card", [&] { return lock_with_retry(*p.baza, recno, p.retry); },
@@ -107,7 +107,7 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     if (!failed.noted() || g.sink() == nullptr) return r;
     const Status handed = failed.hand_over(g);
     // What became of the history record is what the user has to read after the handler's word.
-    if (r.detail() == kMsgCardWriteFailed || r.detail().starts_with(kMsgCardWriteFailedKept)) return r;
+    if (r.refusal() == Refusal::card_write_failed) return r;
     return handed;
   };
 
@@ -135,10 +135,10 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   s = load_card(*p.baza, binding, recno, now);
   failed.note(s, OpKind::read, *p.baza, "read card");
   if (s.ok() && refuse_withdrawn && !now.do_dnia.empty())
-    s = refusal(Cond::invalid_argument, what, kMsgCardWithdrawnMeanwhile);
+    s = refusal(Cond::invalid_argument, what, kMsgCardWithdrawnMeanwhile, Refusal::card_withdrawn_meanwhile);
   // The values "Było" were read when the screen opened; a card changed since then (another
   // station's document, month registration or correction) would be recorded with stale values.
-  if (s.ok() && !(now == in.shown)) s = refusal(Cond::invalid_argument, what, kMsgCardChangedMeanwhile);
+  if (s.ok() && !(now == in.shown)) s = refusal(Cond::invalid_argument, what, kMsgCardChangedMeanwhile, Refusal::card_changed_meanwhile);
   std::string number;
   if (s.ok()) s = draw_number(p.folder, kind, *p.state, p.today, number);
   if (!s.ok()) return release(s);

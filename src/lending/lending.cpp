@@ -54,7 +54,9 @@ std::string text_field(const data::Record& r, const char* name) {
   return i < 0 ? std::string() : r.text(i);
 }
 
-Status refusal(Cond c, std::string message) { return Status::Error(c, "rejestracja wydania/zwrotu", std::move(message)); }
+Status refusal(Cond c, std::string message, Refusal code = Refusal::none) {
+  return Status::Refused(code, c, "rejestracja wydania/zwrotu", std::move(message));
+}
 
 // `r`'s bytes with the changes made.
 Status changed_bytes(const data::Record& r, const std::vector<data::FieldChange>& changes, std::string& out) {
@@ -145,8 +147,8 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   const bool issue = in.typ == "W";
   if (!issue && in.typ != "Z")
     return Status::Error(Cond::invalid_argument, "rejestracja wydania/zwrotu", "nieznany rodzaj operacji " + in.typ);
-  if (in.pracownik <= 0) return refusal(Cond::invalid_argument, kMsgChooseEmployee);
-  if (in.data.empty()) return refusal(Cond::invalid_argument, kMsgNoDate);
+  if (in.pracownik <= 0) return refusal(Cond::invalid_argument, kMsgChooseEmployee, Refusal::choose_employee);
+  if (in.data.empty()) return refusal(Cond::invalid_argument, kMsgNoDate, Refusal::no_date);
 
   using data::OpKind;
   data::DbfTable& baza = *p.baza;
@@ -158,7 +160,7 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   std::uint32_t card = 0;
   Status s = g(OpKind::read, baza, "seek card", [&] { return find_card(baza, in.pozycja, card); });
   if (!s.ok()) return s;
-  if (card == 0) return refusal(Cond::not_found, kMsgCardGone);
+  if (card == 0) return refusal(Cond::not_found, kMsgCardGone, Refusal::card_gone);
   const bool card_held_before = baza.holds_record(card);
   s = g(OpKind::lock, baza, "lock card", [&] { return lock_with_retry(baza, card, p.retry); },
         {Cond::locked, Cond::in_use});
@@ -193,7 +195,7 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   // The card as it is now, under its lock.
   data::Record now;
   s = baza.read(card, now);
-  if (s.cond() == Cond::not_found) s = refusal(Cond::not_found, kMsgCardGone);
+  if (s.cond() == Cond::not_found) s = refusal(Cond::not_found, kMsgCardGone, Refusal::card_gone);
   else failed.note(s, OpKind::read, baza, "read card");
   if (s.ok()) {
     const bool is_out = !date_field(now, "data_wyd").empty();

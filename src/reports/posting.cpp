@@ -184,12 +184,12 @@ Status post_month(const ReportTables& t, const ProgramState& s, int miesiac, int
   if (!st.ok()) return st;
   const std::string dir = fun_pth(folder);
   std::error_code ec;
-  if (dir.empty()) return Status::Error(Cond::not_found, kMsgFolderProblem, "nie podano folderu");
+  if (dir.empty()) return Status::Refused(Refusal::folder_problem, Cond::not_found, kMsgFolderProblem, "nie podano folderu");
   const std::filesystem::path native = fs_path(dir);
   if (!std::filesystem::is_directory(native, ec)) {
     std::filesystem::create_directories(native, ec);
     if (!std::filesystem::is_directory(native, ec))
-      return Status::Error(Cond::not_found, kMsgFolderProblem, dir);
+      return Status::Refused(Refusal::folder_problem, Cond::not_found, kMsgFolderProblem, dir);
   }
   Dictionaries d;
   if (!(st = load_dictionaries(t, d)).ok()) return st;

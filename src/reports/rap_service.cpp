@@ -77,16 +77,20 @@ RunOutcome RapService::fail(const Status& s) {
   if (s.was_handed_over()) return RunOutcome::failed;  // the error handler has said what befell the table
   // A registration elsewhere met while the list was built: the next report is built for the month
   // it left.
-  if (s.context() == kMsgRepeatReport && !t_.folder.empty()) {
+  if (s.refusal() == Refusal::repeat_report && !t_.folder.empty()) {
     std::optional<WorkingMonth> moved;
     follow_working_month(t_.folder, st_, moved).ignore();
   }
   // The refusals the lists and the export answer with are their own messages.
-  for (const char* refusal : {kMsgMonthNotComputed, kMsgBadMonth, kMsgRepeatReport, kMsgFolderProblem}) {
-    if (s.context() == refusal) {
-      prompts_.message(refusal, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+  switch (s.refusal()) {
+    case Refusal::month_not_computed:
+    case Refusal::bad_month:
+    case Refusal::repeat_report:
+    case Refusal::folder_problem:
+      prompts_.message(s.context(), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
       return RunOutcome::refused;
-    }
+    default:
+      break;
   }
   std::string text = s.context();
   if (!s.detail().empty()) text += (text.empty() ? "" : ": ") + s.detail();
@@ -224,8 +228,8 @@ RunOutcome RapService::print_plan(const RapFields& f) {
 RunOutcome RapService::generate(const RapFields& f) {
   if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   posting_ = {};
-  if (f.miesiac < 0 || f.miesiac > 12) return fail(Status::Error(Cond::invalid_argument, kMsgBadMonth));
-  if (month_not_computed(st_, f.miesiac, f.rok)) return fail(Status::Error(Cond::invalid_argument, kMsgMonthNotComputed));
+  if (f.miesiac < 0 || f.miesiac > 12) return fail(Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth));
+  if (month_not_computed(st_, f.miesiac, f.rok)) return fail(Status::Refused(Refusal::month_not_computed, Cond::invalid_argument, kMsgMonthNotComputed));
   PostingRun run;
   // The question comes once the list's progress is gone.
   const MissingAccounts ask = [this](const std::vector<int>& cards) {
@@ -237,7 +241,7 @@ RunOutcome RapService::generate(const RapFields& f) {
   // The month passed its check: the type and the folder are kept, also when the folder failed.
   RunOutcome o = RunOutcome::done;
   if (!s.ok()) {
-    if (s.context() == kMsgMonthNotComputed || s.context() == kMsgRepeatReport) return fail(s);
+    if (s.refusal() == Refusal::month_not_computed || s.refusal() == Refusal::repeat_report) return fail(s);
     o = fail(s);
   }
   st_.ulm_typ = f.ulm_typ;

@@ -74,12 +74,12 @@ Status consistent(const ReportTables& t, const ProgramState* s, List& out, Build
   Status st = run_state(t, before);
   if (!st.ok()) return st;
   const auto stale = [&](const RunState& r) { return s != nullptr && r.month && *r.month != working_month(*s); };
-  if (stale(before)) return Status::Error(Cond::in_use, kMsgRepeatReport);
+  if (stale(before)) return Status::Refused(Refusal::repeat_report, Cond::in_use, kMsgRepeatReport);
   st = build();
   if (st.ok()) st = run_state(t, after);
   if (st.ok() && (!(before == after) || stale(after))) {
     out.clear();
-    return Status::Error(Cond::in_use, kMsgRepeatReport);
+    return Status::Refused(Refusal::repeat_report, Cond::in_use, kMsgRepeatReport);
   }
   if (!st.ok()) out.clear();
   return st;
@@ -415,8 +415,8 @@ bool month_not_computed(const ProgramState& s, int miesiac, int rok) {
 Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok,
                    std::vector<NalRow>& out, Progress& progress) {
   out.clear();
-  if (miesiac < 0 || miesiac > 12) return Status::Error(Cond::invalid_argument, kMsgBadMonth);
-  if (month_not_computed(s, miesiac, rok)) return Status::Error(Cond::invalid_argument, kMsgMonthNotComputed);
+  if (miesiac < 0 || miesiac > 12) return Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth);
+  if (month_not_computed(s, miesiac, rok)) return Status::Refused(Refusal::month_not_computed, Cond::invalid_argument, kMsgMonthNotComputed);
   Status st = need(t, false, false, true);
   if (!st.ok()) return st;
   const CardTexts tx(t.baza->layout());
@@ -565,7 +565,7 @@ Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<Plan
   out.clear();
   Status st = need(t, true, true, true);
   if (!st.ok()) return st;
-  if (s.mm_miesiac < 1 || s.mm_miesiac > 12) return Status::Error(Cond::invalid_argument, kMsgBadMonth);
+  if (s.mm_miesiac < 1 || s.mm_miesiac > 12) return Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth);
   Dictionaries d;
   if (!(st = load_dictionaries(t, d)).ok()) return st;
   const ClassRateLookup class_rate = d.class_rate();

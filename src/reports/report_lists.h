@@ -9,8 +9,8 @@
 //
 // The builders only read. While one runs, another station may register a month; each builder
 // compares the state of the run (ODPISY's record count, the working month in MIESIAC.MEM, a
-// pending preparation) before and after, and answers Cond::in_use with kMsgRepeatReport when it
-// moved, so that a list mixing two states is never printed. The month the list is built for (the
+// pending preparation) before and after, and answers Cond::in_use with kMsgRepeatReport
+// (Refusal::repeat_report) when it moved, so that a list mixing two states is never printed. The month the list is built for (the
 // state's working month) is part of what is compared: a file holding another month, before or
 // after, is answered the same way, since its cards are booked and prepared for that month.
 #pragma once
@@ -31,6 +31,7 @@
 #include "valuation/card.h"
 #include "valuation/monthly_run.h"
 #include "valuation/period.h"
+#include "valuation/period_settings.h"  // kMsgBadMonth
 
 namespace irv {
 
@@ -38,7 +39,6 @@ inline constexpr const char* kMsgMonthNotComputed =
     "Nie możesz wydrukować raportu za miesiąc, za który nie wykonano jeszcze naliczeń...";
 inline constexpr const char* kMsgNothingInYear = "Nie ma nic do drukowania w roku: ";
 inline constexpr const char* kMsgWaitRealised = "Analiza bazy umorzeń - czekaj...";
-inline constexpr const char* kMsgBadMonth = "Miesiąc musi być liczbą od 1 do 12.";
 inline constexpr const char* kMsgRepeatReport =
     "W czasie przygotowania raportu inne stanowisko zarejestrowało naliczenia. Wykonaj raport "
     "jeszcze raz.";
@@ -149,7 +149,8 @@ struct NalRow : DkRow {
 };
 
 // One row per write-off of the month, in position order. Cond::invalid_argument with
-// kMsgMonthNotComputed for a month not yet registered; kMsgBadMonth for a month beyond 12.
+// kMsgMonthNotComputed (Refusal::month_not_computed) for a month not yet registered; kMsgBadMonth
+// (Refusal::bad_month) for a month beyond 12.
 Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok,
                    std::vector<NalRow>& out, Progress& progress = no_progress());
 void sort_month(std::vector<NalRow>& rows, Grouping g);

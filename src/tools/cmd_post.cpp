@@ -46,7 +46,7 @@ int run_post(const std::vector<std::string>& args, Io& io) {
   throttled.finish();
   if (!s.ok()) {
     io.err << s.context();
-    if (!s.detail().empty() && s.context() != kMsgMonthNotComputed && s.context() != kMsgBadMonth)
+    if (!s.detail().empty() && s.refusal() != Refusal::month_not_computed && s.refusal() != Refusal::bad_month)
       io.err << " (" << s.detail() << ")";
     io.err << "\n";
     return 1;

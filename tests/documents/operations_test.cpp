@@ -342,17 +342,20 @@ TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
     Cond cond;
     const char* message;
     bool run_cut_short = false;  // a registration's journal waits to be settled
+    Refusal refusal = Refusal::none;  // the code the window tells this refusal by
   };
   const Case cases[] = {
-      {"ZW of a deleted card", Doc::zw, 9, "2024.05.10", false, false, Cond::not_found, kMsgCardGone},
-      {"BO of a deleted card", Doc::bo, 9, "2024.05.10", false, false, Cond::not_found, kMsgCardGone},
+      {"ZW of a deleted card", Doc::zw, 9, "2024.05.10", false, false, Cond::not_found, kMsgCardGone, false,
+       Refusal::card_gone},
+      {"BO of a deleted card", Doc::bo, 9, "2024.05.10", false, false, Cond::not_found, kMsgCardGone, false,
+       Refusal::card_gone},
       {"ZW of a card held elsewhere", Doc::zw, 1, "2024.05.10", false, true, Cond::locked, kMsgCardBusy},
       {"WZ of a card held elsewhere", Doc::wz, 1, "2024.05.10", false, true, Cond::locked, kMsgCardBusy},
       {"BO of a card held elsewhere", Doc::bo, 2, "2024.05.10", false, true, Cond::locked, kMsgCardBusy},
       {"ZW of a card withdrawn meanwhile", Doc::zw, 1, "2024.05.10", true, false, Cond::invalid_argument,
-       kMsgCardWithdrawnMeanwhile},
+       kMsgCardWithdrawnMeanwhile, false, Refusal::card_withdrawn_meanwhile},
       {"WZ of a card withdrawn meanwhile", Doc::wz, 1, "2024.05.10", true, false, Cond::invalid_argument,
-       kMsgCardWithdrawnMeanwhile},
+       kMsgCardWithdrawnMeanwhile, false, Refusal::card_withdrawn_meanwhile},
       {"ZW without a date", Doc::zw, 1, "", false, false, Cond::invalid_argument, kMsgNoOperationDate},
       {"BO without a date", Doc::bo, 2, "", false, false, Cond::invalid_argument, kMsgNoOperationDate},
       {"ZW while a registration cut short waits", Doc::zw, 1, "2024.05.10", false, false, Cond::invalid_argument,
@@ -401,6 +404,7 @@ TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
     }
     EXPECT_EQ(s.cond(), k.cond);
     EXPECT_EQ(s.detail(), k.message);
+    EXPECT_EQ(s.refusal(), k.refusal);
     EXPECT_EQ(op.dokument, "untouched");
     const ProgramState n = reg.counters();
     EXPECT_EQ(n.enum_zw + n.enum_wz + n.enum_bo, 0);
@@ -460,6 +464,8 @@ TEST(DocumentFaults, ACardWriteThatFailsTakesTheHistoryRecordBack) {
       }
       EXPECT_TRUE(injected) << s.to_string();
       if (s.detail().starts_with(kMsgCardWriteFailedKept)) {
+        // Either outcome of the card's failed write is the refusal the release hands back.
+        EXPECT_EQ(s.refusal(), Refusal::card_write_failed);
         EXPECT_TRUE(k.lasting) << s.to_string();
         // The record is in OBROTY, but its journal waits: the history does not show it as done.
         EXPECT_TRUE(card_journal_pending(reg.dir.str(), pozycja));
@@ -483,7 +489,10 @@ TEST(DocumentFaults, ACardWriteThatFailsTakesTheHistoryRecordBack) {
       EXPECT_TRUE(card_journals(reg.dir.str()).empty());
       EXPECT_TRUE(reg.history(pozycja).empty()) << s.to_string();
       EXPECT_EQ(reg.card(pozycja), before) << s.to_string();
-      if (s.detail() == kMsgCardWriteFailed) taken_back = true;
+      if (s.detail() == kMsgCardWriteFailed) {
+        EXPECT_EQ(s.refusal(), Refusal::card_write_failed);
+        taken_back = true;
+      }
     }
     EXPECT_TRUE(went_through);
     EXPECT_EQ(taken_back, !k.lasting);
@@ -504,6 +513,7 @@ TEST(DocumentRefusals, ACardChangedElsewhereSinceTheScreenOpenedIsRefused) {
   const Status s = register_zw(p, in, five("12000.00", "12000.00", "0", "2500.00", "0"), op);
   EXPECT_EQ(s.cond(), Cond::invalid_argument);
   EXPECT_EQ(s.detail(), kMsgCardChangedMeanwhile);
+  EXPECT_EQ(s.refusal(), Refusal::card_changed_meanwhile);
   EXPECT_TRUE(reg.history(1).empty());
   EXPECT_EQ(reg.card(1), changed);
   EXPECT_EQ(reg.counters().enum_zw, 0);

@@ -183,20 +183,23 @@ TEST(Lending, RefusalsLeaveEverythingAsItWas) {
     LendingInput in;
     Cond cond;
     const char* message;
+    Refusal refusal = Refusal::none;  // the code a caller tells this refusal by
   };
   const std::vector<Case> cases = {
       {input("W", 5, 3, "", Date::ymd(2024, 3, 6)), Cond::exists, lending::kMsgAlreadyOut},
       {input("Z", 5, 3, "", Date::ymd(2024, 3, 6)), Cond::exists, lending::kMsgNotOutAnyMore},
       {input("W", 6, 3, "", Date::ymd(2024, 3, 6)), Cond::locked, lending::kMsgCardBusy},
-      {input("W", 99, 3, "", Date::ymd(2024, 3, 6)), Cond::not_found, lending::kMsgCardGone},
-      {input("W", 6, 0, "", Date::ymd(2024, 3, 6)), Cond::invalid_argument, lending::kMsgChooseEmployee},
-      {input("W", 6, 3, "", Date()), Cond::invalid_argument, lending::kMsgNoDate},
+      {input("W", 99, 3, "", Date::ymd(2024, 3, 6)), Cond::not_found, lending::kMsgCardGone, Refusal::card_gone},
+      {input("W", 6, 0, "", Date::ymd(2024, 3, 6)), Cond::invalid_argument, lending::kMsgChooseEmployee,
+       Refusal::choose_employee},
+      {input("W", 6, 3, "", Date()), Cond::invalid_argument, lending::kMsgNoDate, Refusal::no_date},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const Status s = lending::register_lending(p, c.in);
     EXPECT_EQ(s.cond(), c.cond);
     EXPECT_EQ(s.detail(), c.message);
+    EXPECT_EQ(s.refusal(), c.refusal);
     EXPECT_EQ(f.live("WPL"), 1u);
     EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 2);
     EXPECT_TRUE(LendingFixture::date(f.read("BAZA", 2), "data_wyd").empty());

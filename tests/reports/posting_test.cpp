@@ -214,11 +214,13 @@ TEST_F(PostMonthTest, RefusalsAndFolders) {
   PostingRun run;
   Status st = post_month(rt(), s, 3, 2024, 1, Grouping::by_dzial, (dir / "d").string(), run);
   EXPECT_EQ(st.context(), kMsgMonthNotComputed);
+  EXPECT_EQ(st.refusal(), Refusal::month_not_computed);
   EXPECT_FALSE(std::filesystem::exists(dir / "d"));
   // A file where the folder should be: it cannot be made.
   dir.write_file("plik", "x");
   st = post_month(rt(), s, 2, 2024, 1, Grouping::by_dzial, (dir / "plik" / "dekrety").string(), run);
   EXPECT_EQ(st.context(), kMsgFolderProblem);
+  EXPECT_EQ(st.refusal(), Refusal::folder_problem);
   EXPECT_EQ(post_month(rt(), s, 2, 2024, 1, Grouping::by_dzial, "  ", run).context(), kMsgFolderProblem);
   // A folder that cannot be written: nothing is left behind.
   std::filesystem::create_directories(dir / "ro");

@@ -196,8 +196,10 @@ TEST_F(ListsTest, MonthListRefusalAndRows) {
   Status st = build_month(rt(), s, 3, 2024, rows);
   EXPECT_FALSE(st.ok());
   EXPECT_EQ(st.context(), kMsgMonthNotComputed);
+  EXPECT_EQ(st.refusal(), Refusal::month_not_computed);
   EXPECT_FALSE(build_month(rt(), s, 1, 2025, rows).ok());
   EXPECT_EQ(build_month(rt(), s, 13, 2023, rows).context(), kMsgBadMonth);
+  EXPECT_EQ(build_month(rt(), s, 13, 2023, rows).refusal(), Refusal::bad_month);
   ASSERT_TRUE(build_month(rt(), s, 2, 2024, rows).ok());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].pozycja, 1);
@@ -344,6 +346,7 @@ TEST_F(ListsTest, AnotherStationRegistersMeanwhile) {
   ASSERT_TRUE(appended);
   EXPECT_EQ(st.cond(), Cond::in_use);
   EXPECT_EQ(st.context(), kMsgRepeatReport);
+  EXPECT_EQ(st.refusal(), Refusal::repeat_report);
   EXPECT_TRUE(rows.empty());
   // The user stops a walk: nothing is built.
   struct Stopping : Progress {

@@ -52,8 +52,9 @@ Money& row_of(FiveAmounts& f, int row) {
 }
 
 // The refusals after which what the window shows no longer holds: it closes.
-bool card_no_longer_shown(const std::string& message) {
-  return message == kMsgCardGone || message == kMsgCardWithdrawnMeanwhile || message == kMsgCardChangedMeanwhile;
+bool card_no_longer_shown(const Status& s) {
+  return s.refusal() == Refusal::card_gone || s.refusal() == Refusal::card_withdrawn_meanwhile ||
+         s.refusal() == Refusal::card_changed_meanwhile;
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ bool DocWindow::register_document() {
       return false;
     }
     prompts_.message(s.detail(), kTitleRefusal, kAutoCloseMs);
-    if (card_no_longer_shown(s.detail())) reject();
+    if (card_no_longer_shown(s)) reject();
     return false;
   }
   registered_ = op;

@@ -138,7 +138,7 @@ void DokWyp::register_operation() {
   switch (s.cond()) {
     case Cond::invalid_argument:
       // Something missing is "too little data"; a date that cannot be is refused as such.
-      if (s.detail() == lending::kMsgChooseEmployee || s.detail() == lending::kMsgNoDate) {
+      if (s.refusal() == Refusal::choose_employee || s.refusal() == Refusal::no_date) {
         prompts_.message(s.detail(), lending::kTitleTooLittle, kAutoCloseMs, Icon::exclamation);
       } else {
         prompts_.message(s.detail(), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
