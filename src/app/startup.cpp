@@ -16,6 +16,7 @@
 #include "valuation/period.h"
 #include "valuation/preparation_journal.h"
 #include "valuation/run_journal.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 namespace fs = std::filesystem;
@@ -57,8 +58,10 @@ bool get_sys_dir(ProgramState& st, const std::string& folder, StartupUi& ui, Pro
   return true;
 }
 
-bool restore_reported(MemFile f, const std::string& folder, ProgramState& st, Prompts& prompts) {
-  Status s = restore_mem(f, folder, st);
+namespace {
+
+// A settings file that is there but could not be read is said; a missing one is not.
+bool reported(MemFile f, const Status& s, Prompts& prompts) {
   if (s.ok()) return true;
   if (s.cond() != Cond::not_found) {
     prompts.message("Plik ustawień " + std::string(mem_file_name(f)) +
@@ -66,6 +69,17 @@ bool restore_reported(MemFile f, const std::string& folder, ProgramState& st, Pr
                     kTitleWarning, 0, Icon::exclamation);
   }
   return false;
+}
+
+// The working month comes through its one reader.
+void restore_working_month_reported(const std::string& folder, ProgramState& st, Prompts& prompts) {
+  reported(MemFile::miesiac, restore_working_month(folder, st), prompts);
+}
+
+}  // namespace
+
+bool restore_reported(MemFile f, const std::string& folder, ProgramState& st, Prompts& prompts) {
+  return reported(f, restore_mem(f, folder, st), prompts);
 }
 
 bool save_reported(MemFile f, const std::string& folder, const ProgramState& st, Prompts& prompts) {
@@ -271,10 +285,10 @@ void Startup::load_settings() {
         !preparation_pending(w)) {
       save_reported(MemFile::miesiac, w, st, p);
     } else if (mem_exists(MemFile::miesiac, w)) {
-      restore_reported(MemFile::miesiac, w, st, p);
+      restore_working_month_reported(w, st, p);
     }
   } else {
-    restore_reported(MemFile::miesiac, w, st, p);
+    restore_working_month_reported(w, st, p);
   }
   // 13.
   st.ulm_pth = default_ulm_pth();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
+
 namespace irv {
 
 enum class Icon { none, information, question, exclamation, stop };
@@ -28,6 +30,12 @@ class Prompts {
   virtual void status(std::string_view text) = 0;
   void clear_status() { status({}); }
 };
+
+// The one way a failure reaches the user: "Nic z tego..." with the status's context and reason,
+// closing after 4 s. Nothing for a success, nor for a table condition handed to the error handler
+// (was_handed_over), which has told the user already; so it shows what the handler has not seen:
+// settings files, refusals, a failure met where no handler is wired.
+void show_failure(Prompts& prompts, const Status& s);
 
 // For programs without a display: messages and the status line go to standard error, questions
 // take the answer given at construction.

@@ -1,6 +1,7 @@
 #include "lending/employee_register.h"
 
 #include "common/codepage.h"
+#include "data/table_conditions.h"
 #include "lending/employee_name.h"
 
 namespace irv::lending {
@@ -171,8 +172,7 @@ EmployeeRegister::SaveResult EmployeeRegister::save(const Employee& typed) {
     ok = ta_.go(target, kPracAlias) && ta_.replace(changes, kPracAlias);
   }
   if (!ok) return SaveResult::nothing;
-  const Status s = t->flush();
-  if (!s.ok()) (void)ta_.report(s, data::OpKind::write, t->file_name(), "flush", "get_prac", __LINE__);
+  data::TableGuard(&ta_, "get_prac").failed(data::OpKind::write, *t, "flush", t->flush()).ignore();
   mode_ = Mode::browsing;
   stand_on_current();
   return SaveResult::saved;
@@ -210,8 +210,7 @@ bool EmployeeRegister::toggle_archive() {
   else
     ok = ta_.replace({{"stat_acc", std::string("A")}, {"plan", std::string("N")}}, kPracAlias);
   if (ok) {
-    const Status s = t->flush();
-    if (!s.ok()) (void)ta_.report(s, data::OpKind::write, t->file_name(), "flush", "get_prac", __LINE__);
+    data::TableGuard(&ta_, "get_prac").failed(data::OpKind::write, *t, "flush", t->flush()).ignore();
   }
   if (!held_before) ta_.rec_unlock(rec, kPracAlias);
   if (ok && erase) current_ = after;

@@ -377,7 +377,7 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   return Status::Ok();
 }
 
-Status lending_rows(data::DbfTable& wpl, std::vector<LendingRow>& out) {
+Status lending_rows(data::DbfTable& wpl, std::vector<LendingRow>& out, data::TableConditions* conditions) {
   out.clear();
   const data::RecordLayout& l = wpl.layout();
   const int poz = l.find("pozycja"), bo = l.find("baza_opis"), pr = l.find("pracownik"), po = l.find("prac_opis"),
@@ -385,31 +385,36 @@ Status lending_rows(data::DbfTable& wpl, std::vector<LendingRow>& out) {
             st = l.find("status");
   if (poz < 0 || pr < 0 || dw < 0 || st < 0)
     return Status::Error(Cond::invalid_argument, "lista wypożyczeń", "tabela nie ma pól WYP_LISTA");
-  // A lending whose journal waits is shown as it was before it: an issue not at all, a return as
-  // still out.
-  const WaitingDocuments waiting(wpl, kJournalLending);
-  Status s = wpl.scan([&](std::uint32_t recno, const data::Record& read) {
-    if (waiting.appended(recno, static_cast<int>(read.integer(poz)))) return Status::Ok();
-    data::Record was;
-    if (const std::string* b = waiting.before(recno, read.bytes())) {
-      was = read;
-      was.mutable_bytes() = *b;
-    }
-    const data::Record& r = was.bytes().empty() ? read : was;
-    LendingRow row;
-    row.recno = recno;
-    row.pozycja = static_cast<int>(r.integer(poz));
-    row.baza_opis = bo < 0 ? "" : r.text(bo);
-    row.pracownik = static_cast<int>(r.integer(pr));
-    row.prac_opis = po < 0 ? "" : r.text(po);
-    row.data_wyd = r.date(dw);
-    if (dz >= 0) row.data_zwr = r.date(dz);
-    if (tw >= 0) row.time_wyd = r.datetime(tw);
-    if (tz >= 0) row.time_zwr = r.datetime(tz);
-    row.out = trim(r.text(st)) == kStatusOut;
-    out.push_back(std::move(row));
-    return Status::Ok();
-  });
+  const data::TableGuard g(conditions, "irv_wyp");
+  const auto scan_list = [&] {
+    out.clear();  // a repeat after the handler's word reads the list anew
+    // A lending whose journal waits is shown as it was before it: an issue not at all, a return as
+    // still out.
+    const WaitingDocuments waiting(wpl, kJournalLending);
+    return wpl.scan([&](std::uint32_t recno, const data::Record& read) {
+      if (waiting.appended(recno, static_cast<int>(read.integer(poz)))) return Status::Ok();
+      data::Record was;
+      if (const std::string* b = waiting.before(recno, read.bytes())) {
+        was = read;
+        was.mutable_bytes() = *b;
+      }
+      const data::Record& r = was.bytes().empty() ? read : was;
+      LendingRow row;
+      row.recno = recno;
+      row.pozycja = static_cast<int>(r.integer(poz));
+      row.baza_opis = bo < 0 ? "" : r.text(bo);
+      row.pracownik = static_cast<int>(r.integer(pr));
+      row.prac_opis = po < 0 ? "" : r.text(po);
+      row.data_wyd = r.date(dw);
+      if (dz >= 0) row.data_zwr = r.date(dz);
+      if (tw >= 0) row.time_wyd = r.datetime(tw);
+      if (tz >= 0) row.time_zwr = r.datetime(tz);
+      row.out = trim(r.text(st)) == kStatusOut;
+      out.push_back(std::move(row));
+      return Status::Ok();
+    });
+  };
+  const Status s = g(data::OpKind::read, wpl, "lending_rows", scan_list);
   std::sort(out.begin(), out.end(), [](const LendingRow& a, const LendingRow& b) {
     if (a.data_wyd != b.data_wyd) return a.data_wyd > b.data_wyd;
     return a.recno > b.recno;

@@ -122,6 +122,8 @@ struct LendingRow {
   bool out = false;  // status "AKT": the asset is still out
 };
 // Every live record, newest issue date first; records of one date newest registration first.
-Status lending_rows(data::DbfTable& wpl, std::vector<LendingRow>& out);
+// A failed read goes to `conditions` (the station's access layer) naming WYP_LISTA and comes back
+// handed over; without it the status is only returned.
+Status lending_rows(data::DbfTable& wpl, std::vector<LendingRow>& out, data::TableConditions* conditions = nullptr);
 
 }  // namespace irv::lending

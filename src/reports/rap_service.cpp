@@ -92,9 +92,7 @@ RunOutcome RapService::fail(const Status& s) {
     default:
       break;
   }
-  std::string text = s.context();
-  if (!s.detail().empty()) text += (text.empty() ? "" : ": ") + s.detail();
-  prompts_.message(text, kTitleRefusal, kAutoCloseMs, Icon::stop);
+  show_failure(prompts_, s);
   return RunOutcome::failed;
 }
 

@@ -7,9 +7,13 @@ namespace irv {
 
 WorkingMonth working_month(const ProgramState& st) { return {st.mm_miesiac, st.mm_rok, st.mm_rok_rej}; }
 
+Status restore_working_month(const std::string& folder, ProgramState& st) {
+  return restore_mem(MemFile::miesiac, folder, st);
+}
+
 Status read_working_month(const std::string& folder, WorkingMonth& out) {
   ProgramState file;
-  Status s = restore_mem(MemFile::miesiac, folder, file);
+  Status s = restore_working_month(folder, file);
   if (s.ok()) out = working_month(file);
   return s;
 }

@@ -32,6 +32,11 @@ Status read_working_month(const std::string& folder, WorkingMonth& out);
 // returned.
 Status read_working_month(const std::string& folder, std::optional<WorkingMonth>& out);
 
+// The start-up's reading: the file's working month into the state, a variable the file does not
+// hold keeping the state's value. Cond::not_found without the file, Cond::bad_format for a
+// damaged one.
+Status restore_working_month(const std::string& folder, ProgramState& st);
+
 // Puts `m` into the state's working month (mm_miesiac, mm_rok, mm_rok_rej). The period the value
 // formulas speak of (dat_1, dat_2) stays as it was fixed at start-up.
 void set_working_month(ProgramState& st, const WorkingMonth& m);

@@ -245,6 +245,50 @@ TEST(Lending, AReturnCannotBeDatedBeforeItsIssue) {
   EXPECT_EQ(LendingFixture::text(f.read("WPL", 1), "status"), "OLD");
 }
 
+// A list that cannot be read goes to the station's handler once, naming WYP_LISTA, and comes back
+// handed over, so that the window shows nothing more; a repeat the handler asks for reads the list
+// whole.
+TEST(Lending, AListThatCannotBeReadGoesToTheHandlerNamingItsTable) {
+  LendingFixture f;
+  for (int i = 1; i <= 3; ++i) f.add_card(i, "Środek " + std::to_string(i));
+  f.add_employee(1, "Jan", "Kowalski");
+  for (int card = 1; card <= 3; ++card)
+    ASSERT_TRUE(f.ta().append({{"pozycja", card}, {"pracownik", 1}, {"data_wyd", Date::ymd(2024, 2, card)},
+                               {"status", std::string("AKT")}},
+                              "WPL"));
+  data::FaultEnv fault;
+  data::OpenOptions oo;
+  oo.env = &fault;
+  std::unique_ptr<data::DbfTable> wpl;
+  ASSERT_TRUE(data::DbfTable::open(f.dir.str() + "/WYP_LISTA.DBF", oo, wpl).ok());
+  struct Once : test::RecordedConditions {
+    bool repeat = false;
+    data::Reaction report(const Status& s, data::OpKind op, std::string_view file, std::string_view a,
+                          std::string_view b, int l) override {
+      test::RecordedConditions::report(s, op, file, a, b, l);
+      return repeat && got.size() == 1 ? data::Reaction::retry : data::Reaction::carry_on;
+    }
+  };
+  for (bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "repeated" : "given up");
+    Once handler;
+    handler.repeat = repeat;
+    std::vector<lending::LendingRow> rows;
+    fault.fail_at(1, false);
+    const Status s = lending::lending_rows(*wpl, rows, &handler);
+    fault.fail_at(0);
+    ASSERT_EQ(handler.got.size(), 1u);
+    EXPECT_EQ(handler.got.front().op, data::OpKind::read);
+    EXPECT_EQ(path_file_name(handler.got.front().file), "WYP_LISTA.DBF");
+    if (repeat) {
+      EXPECT_TRUE(s.ok()) << s.to_string();
+      EXPECT_EQ(rows.size(), 3u);
+    } else {
+      EXPECT_TRUE(s.was_handed_over()) << s.to_string();
+    }
+  }
+}
+
 // Every single failing file operation of either table, one at a time, during an issue and during
 // a return: the operation is refused with nothing left written, or it is complete.
 TEST(Lending, AFaultBetweenTheWritesLeavesNothingHalfWritten) {

@@ -156,7 +156,7 @@ void DokWyp::register_operation() {
     default:
       // A table's failure went to the error handler with the table it concerns; anything else
       // is said here.
-      if (!s.was_handed_over()) prompts_.message(s.to_string(), kTitleRefusal, kAutoCloseMs, Icon::stop);
+      show_failure(prompts_, s);
       reject();
       return;
   }

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "data/schema.h"
 #include "lending/lending.h"
 #include "lending/ui/lending_models.h"
 
@@ -38,10 +39,8 @@ IrvWyp::IrvWyp(data::TableAccess& ta, QWidget* parent) : QDialog(parent), ta_(ta
 
 void IrvWyp::build_grid() {
   std::vector<lending::LendingRow> rows;
-  if (data::DbfTable* wpl = ta_.table("WPL")) {
-    const Status s = lending::lending_rows(*wpl, rows);
-    if (!s.ok()) (void)ta_.report(s, data::OpKind::read, wpl->path(), "lending_rows", "irv_wyp", __LINE__);
-  }
+  // A failed read has gone to the error handler, which has told the user: the list shows what was read.
+  if (data::DbfTable* wpl = ta_.table(data::wyp_lista::kAlias)) lending::lending_rows(*wpl, rows, &ta_).ignore();
   model_->set_rows(std::move(rows));
   view_->resizeColumnsToContents();
   // Standing on the first row without selecting it, so that its yellow stays visible.
