@@ -414,7 +414,7 @@ int main(int argc, char** argv) {
   };
   const Period p = period_of(st);
 
-  // ---- A. inventory book
+  // ---- inventory book
   std::vector<KiRow> ki;
   const double ours_ki = best_of_two([&] {
     check(build_ksiega(t, st, filter, ki), "ksiega");
@@ -447,7 +447,7 @@ int main(int argc, char** argv) {
               same_lists(ki, peer_ki, ki_text) ? "yes" : "NO");
   line("ksiega_vs_sqlite", ours_ki, peer_ki_s);
 
-  // ---- C. state of the register
+  // ---- state of the register
   std::vector<Card> stan, peer_stan;
   const double ours_stan = best_of_two([&] {
     check(build_stan(t, st, stan), "stan");
@@ -472,7 +472,7 @@ int main(int argc, char** argv) {
               same_lists(stan, peer_stan, stan_text) ? "yes" : "NO");
   line("stan_vs_sqlite", ours_stan, peer_stan_s);
 
-  // ---- D. a month's write-offs
+  // ---- a month's write-offs
   const char* month_sql =
       "SELECT o.pozycja, o.krst, o.dzial, o.kat_1, o.kat_2, o.kwota, o.kwota_nk, o.stawka, b.nazwa, b.producent,"
       " b.rok_prod, b.opis_1, b.opis_2, b.numer, b.wart_pocz, b.z_dnia, b.konto, b.konto_k, b.konto_nk, b.do_dnia,"
@@ -524,8 +524,8 @@ int main(int argc, char** argv) {
   std::printf("# month rows ours=%zu peer=%zu same: %s\n", nal.size(), peer_nal.size(), nal == peer_nal ? "yes" : "NO");
   line("month_list_vs_sqlite", ours_nal, peer_nal_s);
 
-  // ---- E. write-offs realised in a year
-  std::vector<TmuRow> tmu, peer_tmu;
+  // ---- write-offs realised in a year
+  std::vector<RealisedRow> tmu, peer_tmu;
   const double ours_tmu = best_of_two([&] { check(build_realised(t, 2023, tmu), "realised"); });
   const double peer_tmu_s = best_of_two([&] {
     peer_tmu.clear();
@@ -537,7 +537,7 @@ int main(int argc, char** argv) {
                const int m = sqlite3_column_int(q, 8);
                if (m < 1 || m > 12) return;
                if (peer_tmu.empty() || peer_tmu.back().pozycja != poz) {
-                 TmuRow r;
+                 RealisedRow r;
                  r.pozycja = poz;
                  r.nazwa = col_text(q, 1);
                  r.producent = col_text(q, 2);
@@ -552,7 +552,7 @@ int main(int argc, char** argv) {
                  r.dzial_opis = dz ? dz->opis : std::string();
                  peer_tmu.push_back(std::move(r));
                }
-               TmuRow& r = peer_tmu.back();
+               RealisedRow& r = peer_tmu.back();
                const auto i = static_cast<std::size_t>(m - 1);
                r.kwota[i] += col_money(q, 9);
                r.kwotank[i] += col_money(q, 10);

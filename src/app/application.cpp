@@ -81,7 +81,7 @@ Application::~Application() = default;
 int Application::run() {
   Startup startup(ctx_, ui_);
   if (!startup.run()) return end_.exit_code();
-  // 19. The main loop: the event loop, with the tables closed after every menu action while the
+  // The main loop: the event loop, with the tables closed after every menu action while the
   // main register window is not open.
   main_loop_pass(ctx_);
   const int code = QApplication::exec();

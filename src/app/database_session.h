@@ -19,7 +19,7 @@ class DatabaseSession {
   DatabaseSession(ProgramState& st, Prompts& prompts, ProgramEnd& end, const Clock& clock);
   ~DatabaseSession();
 
-  // Start-up step 2: the handler for the whole program.
+  // The handler for the whole program, installed early in the start-up.
   void install_error_handler();
   // The access layer over the working folder (`p_main`, set by the start-up); made when first
   // asked for. REQUIRES: the start-up has settled the working folder.

@@ -93,7 +93,7 @@ bool save_reported(MemFile f, const std::string& folder, const ProgramState& st,
 
 bool Startup::run() {
   ProgramState& st = ctx_.st;
-  // 1. Constants and the first caption.
+  // Constants and the first caption.
   st.ver_nr = ap_ver;
   st.ver_dat = ap_ver_data;
   st.glob_err = true;
@@ -102,21 +102,20 @@ bool Startup::run() {
   st.glob_ktr = 0;
   ctx_.frame.set_size(600, 40);
   ctx_.frame.set_caption(first_caption());
-  // 2. The program-wide error handler.
+  // The program-wide error handler.
   if (ctx_.hooks.install_error_handler) ctx_.hooks.install_error_handler(st);
-  // 3. Environment settings; the menu is built with the frame.
+  // Environment settings; the menu is built with the frame.
   all_sets(ctx_);
   // The installation settings must exist before anything else is settled.
   if (!settle_installation()) return false;
-  // 4 to 6.
   if (!settle_working_folder()) return false;
-  // 7. The splash only where a database is.
+  // The splash only where a database is.
   if (fs::exists("IRV.DBC")) {
     ui_.show_splash();
     ctx_.frame.set_visible(true);
   }
   load_settings();
-  // 15. Period dates of the working month.
+  // Period dates of the working month.
   if (st.mm_miesiac < 1 || st.mm_miesiac > 12 || st.mm_rok < 1 || st.mm_rok > 9998) {
     // The file is left as it is for the administrator; this run works in January of this year.
     ctx_.prompts.message("Plik MIESIAC.MEM podaje niemożliwy miesiąc roboczy (" + std::to_string(st.mm_miesiac) +
@@ -127,11 +126,9 @@ bool Startup::run() {
     st.mm_rok_rej = false;
   }
   fix_period_dates(st);
-  // 16.
   check_database();
-  // 17.
   final_caption();
-  // 18. The stop monitor may refuse the start.
+  // The stop monitor may refuse the start.
   ui_.start_stop_monitor(glob_sys);
   return !ctx_.end.ended();
 }
@@ -178,11 +175,11 @@ bool Startup::settle_installation() {
 
 bool Startup::settle_working_folder() {
   ProgramState& st = ctx_.st;
-  // 4.
+  // The working folder as WIN_IRV.MEM of the start folder names it.
   st.sys_dir.clear();
   st.cur_dir = start_folder();
   restore_reported(MemFile::win_irv, st.cur_dir, st, ctx_.prompts);
-  // 5.
+  // None named: the user is asked for one.
   bool written_now = false;
   if (st.sys_dir.empty()) {
     ctx_.frame.set_visible(true);
@@ -193,7 +190,8 @@ bool Startup::settle_working_folder() {
       return false;
     }
   }
-  // 6.
+  // The folder is made when missing and becomes the current one; a relative name lies in the
+  // start folder.
   std::string work_name = native_folder(st.sys_dir);
   if (!is_full_path(work_name)) work_name = path_join(st.cur_dir, work_name);
   const fs::path work = fs_path(work_name);
@@ -244,14 +242,14 @@ void Startup::load_settings() {
   // The temporary files of settings written by a station killed before their rename.
   remove_left_temporaries(w);
   if (!st.cur_dir.empty() && st.cur_dir != w) remove_left_temporaries(st.cur_dir);
-  // 8.
+  // The company's address.
   st.foa_adr1 = d.foa_adr1;
   st.foa_adr2 = d.foa_adr2;
   st.foa_adr3 = d.foa_adr3;
   restore_reported(MemFile::foa, w, st, p);
   st.main_adr.clear();
   st.bri_adr.clear();
-  // 9.
+  // The environment again, the version and the frame's geometry.
   all_sets(ctx_);
   restore_reported(MemFile::version, w, st, p);
   st.glob_open = "SELECT";
@@ -263,13 +261,12 @@ void Startup::load_settings() {
   st.scr_t = d.scr_t;
   st.scr_l = d.scr_l;
   restore_reported(MemFile::scr, w, st, p);
-  // 10.
   shape_frame();
-  // 11.
+  // No user logged in yet.
   st.glob_open = "NOSELECT";
   st.reset_user();
   restore_reported(MemFile::version, w, st, p);
-  // 12. Without MIESIAC.MEM the register starts in January of the calendar year.
+  // The working month. Without MIESIAC.MEM the register starts in January of the calendar year.
   const Date today = ctx_.clock.today();
   st.mm_miesiac = today.month();
   st.mm_rok = today.year();
@@ -290,7 +287,7 @@ void Startup::load_settings() {
   } else {
     restore_working_month_reported(w, st, p);
   }
-  // 13.
+  // The posting file's and the lending list's type and folder.
   st.ulm_pth = default_ulm_pth();
   st.ulm_typ = d.ulm_typ;
   restore_reported(MemFile::ulm, w, st, p);
@@ -301,7 +298,7 @@ void Startup::load_settings() {
   } else {
     save_reported(MemFile::wyp, w, st, p);
   }
-  // 14.
+  // The document numbering, and the register window's filter.
   st.enum_ot = st.enum_zw = st.enum_wz = st.enum_bo = 0;
   if (!mem_exists(MemFile::num_par, w)) save_reported(MemFile::num_par, w, st, p);
   st.flt_nu = d.flt_nu;

@@ -44,7 +44,7 @@ std::string native_folder(const std::string& text);
 class Startup {
  public:
   Startup(AppContext& ctx, StartupUi& ui) : ctx_(ctx), ui_(ui) {}
-  // Steps 1 to 18. True when the main loop is to be entered; false when the program has ended.
+  // The whole start-up before the main loop. True when the main loop is to be entered; false when the program has ended.
   bool run();
 
  private:

@@ -150,7 +150,7 @@ struct ProgramState {
   // Frame geometry, SCR.MEM.
   int scr_h = 60, scr_w = 750, scr_t = 100, scr_l = 10;
 
-  // The user variables back to their defaults (start-up step 11).
+  // The user variables back to their defaults (at start-up, before the login).
   void reset_user();
 };
 

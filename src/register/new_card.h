@@ -72,7 +72,7 @@ struct SavedCard {
   std::string dokument;  // the OT number
 };
 
-// Steps 6 to 10 of the save (after check_new_card): position, the card appended to BAZA, the OT
+// The writing part of the save (after check_new_card): position, the card appended to BAZA, the OT
 // number drawn from NUM_PAR.MEM, the acceptance record appended to OBROTY, everything flushed;
 // all under the lock. On success BAZA stands on the new card in tag baza1 order.
 // Cond::locked when the lock could not be taken within `timeout_ms`; another failure leaves what

@@ -52,7 +52,7 @@ RapFields RapService::opening_fields(Date today) {
   f.ulm_typ = st_.ulm_typ;
   f.ulm_pth = st_.ulm_pth;
   f.filter = filter_of(st_);
-  f.um_rok = today.empty() ? st_.mm_rok - 1 : today.year() - 1;
+  f.realised_rok = today.empty() ? st_.mm_rok - 1 : today.year() - 1;
   return f;
 }
 
@@ -189,20 +189,20 @@ RunOutcome RapService::print_nal(const RapFields& f) {
 
 RunOutcome RapService::print_realised(const RapFields& f) {
   if (std::optional<RunOutcome> refused = month_moved()) return *refused;
-  std::vector<TmuRow> rows;
+  std::vector<RealisedRow> rows;
   if (busy_) busy_(true);
-  Status s = build_realised(t_, f.um_rok, rows, progress());
+  Status s = build_realised(t_, f.realised_rok, rows, progress());
   built();
   if (busy_) busy_(false);
   if (!s.ok()) return fail(s);
   if (rows.empty()) {
-    prompts_.message(kMsgNothingInYear + std::to_string(f.um_rok), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    prompts_.message(kMsgNothingInYear + std::to_string(f.realised_rok), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return RunOutcome::refused;
   }
-  const bool copied = copy(f.copy_um, f, realised_copy(f.um_rok), realised_rows(rows));
+  const bool copied = copy(f.copy_realised, f, realised_copy(f.realised_rok), realised_rows(rows));
   sort_realised(rows, f.grouping());
-  PrintJob job{f.by_dzial ? "dr_um1" : "dr_um2", realised_rows(rows), "Amortyzacja - " + std::to_string(f.um_rok),
-               "rok " + std::to_string(f.um_rok), {}, f.synthetic};
+  PrintJob job{f.by_dzial ? "dr_um1" : "dr_um2", realised_rows(rows), "Amortyzacja - " + std::to_string(f.realised_rok),
+               "rok " + std::to_string(f.realised_rok), {}, f.synthetic};
   RunOutcome o = print(std::move(job));
   return copied ? o : RunOutcome::failed;
 }

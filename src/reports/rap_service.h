@@ -48,8 +48,8 @@ struct RapFields {
   bool synthetic = false;  // "raport syntetyczny, bez listy środków"
   std::string folder;    // "folder raportów generowanych do pliku excel-a"
   KsiegaFilter filter;
-  bool copy_ksiega = true, copy_plan = false, copy_stan = true, copy_nal = true, copy_um = true;
-  int um_rok = 0;        // "Umorzenia zrealizowane: " year
+  bool copy_ksiega = true, copy_plan = false, copy_stan = true, copy_nal = true, copy_realised = true;
+  int realised_rok = 0;        // "Umorzenia zrealizowane: " year
   int ulm_typ = 1;       // "Typ.dekretacji"
   std::string ulm_pth;   // "plik z dekretami wyślij do:"
   // irvtool: the copy goes to this file instead of the reports folder.

@@ -48,7 +48,7 @@ CopySpec nal_copy(int miesiac, int rok) {
 }
 
 namespace {
-std::vector<std::string> tmu_columns() {
+std::vector<std::string> realised_columns() {
   std::vector<std::string> c = {"pozycja", "nazwa", "krst", "krst_opis", "producent", "opis_1",
                                 "opis_2",  "numer", "dzial", "dzial_opis"};
   for (int m = 1; m <= 12; ++m) {
@@ -69,7 +69,7 @@ std::vector<std::string> plan_columns() {
 }  // namespace
 
 CopySpec realised_copy(int rok) {
-  return {"lista_um_" + four(rok), tmu_columns(), "Lista umorzeń została wyeksportowana do pliku: "};
+  return {"lista_um_" + four(rok), realised_columns(), "Lista umorzeń została wyeksportowana do pliku: "};
 }
 
 CopySpec plan_copy(int rok) {
@@ -138,9 +138,9 @@ RowList nal_rows(const std::vector<NalRow>& rows, const Dictionaries& d) {
   return out;
 }
 
-RowList realised_rows(const std::vector<TmuRow>& rows) {
-  RowList out(tmu_columns());
-  for (const TmuRow& r : rows) {
+RowList realised_rows(const std::vector<RealisedRow>& rows) {
+  RowList out(realised_columns());
+  for (const RealisedRow& r : rows) {
     std::vector<Cell> v = {cell_int(r.pozycja), r.nazwa, r.krst, r.krst_opis, r.producent,
                            r.opis_1, r.opis_2, r.numer, r.dzial, r.dzial_opis};
     for (std::size_t m = 0; m < 12; ++m) {

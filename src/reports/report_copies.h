@@ -40,7 +40,7 @@ Status write_copy(const std::string& folder, const CopySpec& spec, const RowList
 RowList ksiega_rows(const std::vector<KiRow>& rows);
 RowList stan_rows(const std::vector<Card>& rows, const Dictionaries& d);
 RowList nal_rows(const std::vector<NalRow>& rows, const Dictionaries& d);
-RowList realised_rows(const std::vector<TmuRow>& rows);
+RowList realised_rows(const std::vector<RealisedRow>& rows);
 RowList plan_rows(const std::vector<PlanRow>& rows);
 
 // The names of the month columns of the realised and plan lists: prefix + two-digit month.

@@ -501,7 +501,7 @@ void sort_month_by_position(std::vector<NalRow>& rows) { sort_by_pozycja(rows); 
 
 // ---------------------------------------------------------------------------- E
 
-Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
+Status build_realised(const ReportTables& t, int rok, std::vector<RealisedRow>& out,
                       Progress& progress) {
   out.clear();
   Status st = need(t, true, true, true);
@@ -511,7 +511,7 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
   const CardTexts tx(t.baza->layout());
   return consistent(t, nullptr, out, [&] {
     // The year's write-offs month by month through tag odpisy2, gathered by card.
-    std::unordered_map<int, TmuRow> sums;
+    std::unordered_map<int, RealisedRow> sums;
     std::vector<std::pair<std::uint32_t, OdpisRecord>> odp;
     for (int m = 1; m <= 12; ++m) {
       // The months come before the walk of the cards: each one tells how far it is.
@@ -520,7 +520,7 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
       Status w = month_odpisy(t, rok, m, odp);
       if (!w.ok()) return w;
       for (const auto& [recno, o] : odp) {
-        TmuRow& row = sums[o.pozycja];
+        RealisedRow& row = sums[o.pozycja];
         const auto i = static_cast<std::size_t>(m - 1);
         row.kwota[i] += o.kwota;
         row.kwotank[i] += o.kwota_nk;
@@ -533,7 +533,7 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
     Status w = walk(t, progress, "Umorzenia zrealizowane", [&](std::uint32_t, const Record& r) {
       auto it = sums.find(static_cast<int>(r.integer(tx.pozycja)));
       if (it == sums.end() || it->second.pozycja != 0) return;
-      TmuRow& row = it->second;
+      RealisedRow& row = it->second;
       row.pozycja = it->first;
       row.nazwa = CardTexts::get(r, tx.nazwa);
       row.producent = CardTexts::get(r, tx.producent);
@@ -554,8 +554,8 @@ Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
   });
 }
 
-void sort_realised(std::vector<TmuRow>& rows, Grouping g) {
-  stable_sort_by(rows, [g](const TmuRow& r) { return group_key(g, r.dzial, r.krst); });
+void sort_realised(std::vector<RealisedRow>& rows, Grouping g) {
+  stable_sort_by(rows, [g](const RealisedRow& r) { return group_key(g, r.dzial, r.krst); });
 }
 
 // ---------------------------------------------------------------------------- plan

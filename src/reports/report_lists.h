@@ -84,7 +84,7 @@ struct Dictionaries {
 };
 Status load_dictionaries(const ReportTables& t, Dictionaries& out);
 
-// ---- A. the inventory book
+// ---- the inventory book
 
 struct KsiegaFilter {
   bool nu = true;  // "nieumorzone"
@@ -123,7 +123,7 @@ Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFi
 // By department or class; equal keys keep their order.
 void sort_ksiega(std::vector<KiRow>& rows, Grouping g);
 
-// ---- C. the state of the write-off register
+// ---- the state of the write-off register
 
 // The working year, less 1 in January of a year not yet opened.
 int limit_year(const ProgramState& s);
@@ -134,7 +134,7 @@ Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card
 // dzial + krst + numer, or krst + dzial + numer; stable.
 void sort_stan(std::vector<Card>& rows, Grouping g);
 
-// ---- D. the write-offs of one month
+// ---- the write-offs of one month
 
 // D's refusal: a month not yet registered (the working month or later).
 bool month_not_computed(const ProgramState& s, int miesiac, int rok);
@@ -156,9 +156,9 @@ Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, in
 void sort_month(std::vector<NalRow>& rows, Grouping g);
 void sort_month_by_position(std::vector<NalRow>& rows);
 
-// ---- E. the write-offs realised in a year
+// ---- the write-offs realised in a year (the list `TMU`)
 
-struct TmuRow {
+struct RealisedRow {
   int pozycja = 0;
   std::string nazwa, krst, krst_opis, producent, opis_1, opis_2, numer, dzial, dzial_opis;
   std::array<Money, 12> kwota{}, kwotank{};
@@ -166,9 +166,9 @@ struct TmuRow {
   Money razem, razemnk;
 };
 // Rows in position order; the card's present class and department.
-Status build_realised(const ReportTables& t, int rok, std::vector<TmuRow>& out,
+Status build_realised(const ReportTables& t, int rok, std::vector<RealisedRow>& out,
                       Progress& progress = no_progress());
-void sort_realised(std::vector<TmuRow>& rows, Grouping g);
+void sort_realised(std::vector<RealisedRow>& rows, Grouping g);
 
 // ---- the depreciation plan of the working year
 

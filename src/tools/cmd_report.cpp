@@ -128,14 +128,14 @@ int run_report(const std::vector<std::string>& args, Io& io) {
   service.set_progress(&throttled);
   RapFields f = service.opening_fields(SystemClock().today());
   if (month) f.miesiac = *month;
-  if (year) f.rok = f.um_rok = *year;
+  if (year) f.rok = f.realised_rok = *year;
   if (flags && !parse_flags(*flags, f.filter)) return usage(io);
   if (krst) f.filter.kr = *krst;
   if (dzial) f.filter.dz = *dzial;
   f.by_dzial = group == "dzial";
   f.synthetic = synthetic;
   f.copy_file = xls;
-  f.copy_ksiega = f.copy_stan = f.copy_nal = f.copy_um = f.copy_plan = !xls.empty();
+  f.copy_ksiega = f.copy_stan = f.copy_nal = f.copy_realised = f.copy_plan = !xls.empty();
   RunOutcome o = RunOutcome::failed;
   if (kind == "ksiega") {
     o = service.print_ksiega(f);

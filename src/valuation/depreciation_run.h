@@ -250,7 +250,7 @@ inline constexpr const char* kMsgPreparationPending =
     "Przygotowanie kart do bieżącego miesiąca nie zostało dokończone. Otwórz \"Naliczenia "
     "miesięczne\", aby je dokończyć.";
 
-// The year closing for `mm_rok` - 1 (step 1 of computing, after the user's consent). BAZA is
+// The year closing for `mm_rok` - 1 (the first thing the computation does, after the user's consent). BAZA is
 // locked whole for it; cards held by another station refuse it, naming them, with nothing changed.
 // REQUIRES: `claim` held.
 Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,

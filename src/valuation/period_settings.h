@@ -35,11 +35,11 @@ std::string year_reset_question_title(const ProgramState& st);
 // (to be shown under "Nic z tego...") and nothing changes. Nothing when saved. No card changes.
 std::optional<std::string> save_working_month(ProgramState& st, int month, int year);
 
-// Reset, step 2: the working month goes back to January of the year whose opening balance the
+// The year reset's month: the working month goes back to January of the year whose opening balance the
 // cards hold (the previous year when the current one is not yet opened); the year is opened.
 void reset_working_month(ProgramState& st);
 
-// Reset, step 3, for one card, with `s` already holding the new working month. A card withdrawn
+// The year reset of one card, with `s` already holding the new working month. A card withdrawn
 // before the year the reset goes back to is left alone (false): the year closing kept its
 // write-offs of the year it left in, whose records the reset does not delete. The year is the new
 // working month's, never the period the program was started with, so that the reset run again
@@ -49,7 +49,7 @@ bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const Progra
 // A card withdrawn before January of `rok`.
 bool withdrawn_before_year(const Card& c, int rok);
 
-// Reset, step 4: the write-off records the reset deletes (those of the new working year).
+// The write-off records the reset deletes (those of the new working year).
 bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& st);
 
 // The whole reset over an in-memory register, after the user's consent.

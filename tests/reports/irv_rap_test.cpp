@@ -67,12 +67,12 @@ TEST_F(IrvRapTest, OpeningValues) {
   EXPECT_EQ(w->folder_field()->text().toStdString(), st.has_folder);
   EXPECT_EQ(w->ulm_folder_field()->text().toStdString(), st.ulm_pth);
   EXPECT_TRUE(w->ulm_type(1)->isChecked());
-  EXPECT_EQ(w->um_year()->value(), 2023);  // the clock says April 2024
-  EXPECT_EQ(w->um_section()->title(), "Umorzenia zrealizowane: 2023");
+  EXPECT_EQ(w->realised_year()->value(), 2023);  // the clock says April 2024
+  EXPECT_EQ(w->realised_section()->title(), "Umorzenia zrealizowane: 2023");
   EXPECT_TRUE(w->filter_box(0)->isChecked());
   EXPECT_TRUE(w->filter_box(2)->isChecked()) << "FLT.MEM's values";
   EXPECT_EQ(w->krst_field()->displayText(), "\?\?\?-\?\?\?\?-\?\?");
-  for (int i : {IrvRap::kKsiega, IrvRap::kStan, IrvRap::kNal, IrvRap::kUm}) EXPECT_TRUE(w->copy_box(i)->isChecked());
+  for (int i : {IrvRap::kKsiega, IrvRap::kStan, IrvRap::kNal, IrvRap::kRealised}) EXPECT_TRUE(w->copy_box(i)->isChecked());
   EXPECT_FALSE(w->copy_box(IrvRap::kPlan)->isChecked());
   EXPECT_TRUE(w->print_button(IrvRap::kPlan)->isEnabled());
   EXPECT_TRUE(w->by_dzial_box()->isChecked());
@@ -101,8 +101,8 @@ TEST_F(IrvRapTest, MirroredFieldsAndExclusiveBoxes) {
   QTest::mouseClick(w->by_krst_box(), Qt::LeftButton);
   EXPECT_TRUE(w->by_dzial_box()->isChecked());
 
-  w->um_year()->setValue(2021);
-  EXPECT_EQ(w->um_section()->title(), "Umorzenia zrealizowane: 2021");
+  w->realised_year()->setValue(2021);
+  EXPECT_EQ(w->realised_section()->title(), "Umorzenia zrealizowane: 2021");
 
   // A department pattern typed short keeps its blanks: it matches only codes with blanks there.
   w->dzial_field()->setText("AD");
@@ -125,7 +125,7 @@ TEST_F(IrvRapTest, RefusalsCloseByThemselves) {
   w->month_field(0)->setText("13");
   EXPECT_EQ(w->print_nal(), RunOutcome::refused);
   EXPECT_EQ(prompts.last_message().text, kMsgBadMonth);
-  w->um_year()->setValue(2020);
+  w->realised_year()->setValue(2020);
   EXPECT_EQ(w->print_realised(), RunOutcome::refused);
   EXPECT_EQ(prompts.last_message().text, "Nie ma nic do drukowania w roku: 2020");
 }

@@ -97,7 +97,7 @@ TEST_F(RapServiceTest, OpeningValues) {
   EXPECT_EQ(f.ulm_pth, "/srv/dekrety");
   EXPECT_TRUE(f.filter.wc);
   EXPECT_EQ(f.filter.kr, "491-\?\?\?\?-\?\?");
-  EXPECT_EQ(f.um_rok, 2023);
+  EXPECT_EQ(f.realised_rok, 2023);
   EXPECT_TRUE(f.by_dzial);
 }
 
@@ -164,7 +164,7 @@ TEST_F(RapServiceTest, CopiesReadByXlrd) {
   EXPECT_EQ(std::get<std::int64_t>(rows.at(0, "pozycja")), 3);
   EXPECT_EQ(std::get<std::int64_t>(rows.at(2, "pozycja")), 4);
 
-  f.um_rok = 2024;
+  f.realised_rok = 2024;
   EXPECT_EQ(r.print_realised(f), RunOutcome::done);
   const std::string um = testing::xlrd_header((out / "lista_um_2024.xls").string());
   EXPECT_EQ(um.rfind("pozycja,nazwa,krst,krst_opis,producent,opis_1,opis_2,numer,dzial,dzial_opis,kwota_01,kwotank_01,"
@@ -201,7 +201,7 @@ TEST_F(RapServiceTest, RefusalsAndNothingToPrint) {
   f.rok = 2023;
   EXPECT_EQ(r.print_nal(f), RunOutcome::refused);
   EXPECT_EQ(prompts.messages().back().text, kMsgBadMonth);
-  f.um_rok = 2022;
+  f.realised_rok = 2022;
   EXPECT_EQ(r.print_realised(f), RunOutcome::refused);
   EXPECT_EQ(prompts.messages().back().text, "Nie ma nic do drukowania w roku: 2022");
   EXPECT_TRUE(printer.jobs.empty());
@@ -283,8 +283,8 @@ TEST_F(RapServiceTest, PrintoutsReadFromPdf) {
   std::filesystem::create_directories(dir / "pdf");
   RapService r(rt(), s, prompts, pdf, dir.str());
   RapFields f = fields();
-  f.copy_um = false;
-  f.um_rok = 2024;
+  f.copy_realised = false;
+  f.realised_rok = 2024;
   ASSERT_EQ(r.print_realised(f), RunOutcome::done);
   std::string text = test::run_command("pdftotext -layout " + test::shell_quoted(pdf.path) + " -").out;
   EXPECT_NE(text.find("Amortyzacja - 2024"), std::string::npos) << text;

@@ -230,9 +230,9 @@ TEST_F(ListsTest, EmptyWriteOffs) {
   std::vector<NalRow> rows;
   ASSERT_TRUE(build_month(rt(), s, 0, 0, rows).ok());
   EXPECT_TRUE(rows.empty());
-  std::vector<TmuRow> tmu;
-  ASSERT_TRUE(build_realised(rt(), 2023, tmu).ok());
-  EXPECT_TRUE(tmu.empty());
+  std::vector<RealisedRow> realised;
+  ASSERT_TRUE(build_realised(rt(), 2023, realised).ok());
+  EXPECT_TRUE(realised.empty());
 
   add_odpis(1, 2023, 12, "30.00");
   add_odpis(1, 2024, 2, "30.00");
@@ -251,10 +251,10 @@ TEST_F(ListsTest, RealisedWriteOffs) {
   add_odpis(3, 2024, 1, "10.00");
   add_odpis(77, 2024, 1, "10.00");  // no card: not part of the walk over the cards
   add_odpis(1, 2023, 12, "30.00");
-  std::vector<TmuRow> rows;
+  std::vector<RealisedRow> rows;
   ASSERT_TRUE(build_realised(rt(), 2024, rows).ok());
   ASSERT_EQ(rows.size(), 2u);
-  const TmuRow& r = rows[0];
+  const RealisedRow& r = rows[0];
   EXPECT_EQ(r.pozycja, 1);
   EXPECT_EQ(r.krst, "491-0000-00");  // the card's present class and department
   EXPECT_EQ(r.dzial, "ADM");

@@ -271,22 +271,22 @@ QGroupBox* IrvRap::build_ulm() {
 }
 
 QGroupBox* IrvRap::build_um() {
-  um_box_ = new QGroupBox(this);
-  um_rok_ = new QSpinBox(um_box_);
-  um_rok_->setRange(1900, 2999);
-  print_[kUm] = button(kPrint[kUm], um_box_);
-  copy_[kUm] = new QCheckBox(QString::fromUtf8(kCopy[kUm]), um_box_);
+  realised_box_ = new QGroupBox(this);
+  realised_rok_ = new QSpinBox(realised_box_);
+  realised_rok_->setRange(1900, 2999);
+  print_[kRealised] = button(kPrint[kRealised], realised_box_);
+  copy_[kRealised] = new QCheckBox(QString::fromUtf8(kCopy[kRealised]), realised_box_);
   // The caption follows every change of the year.
-  connect(um_rok_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int y) {
-    um_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(y));
+  connect(realised_rok_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int y) {
+    realised_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(y));
   });
-  auto* l = new QHBoxLayout(um_box_);
-  l->addWidget(um_rok_);
+  auto* l = new QHBoxLayout(realised_box_);
+  l->addWidget(realised_rok_);
   l->addStretch();
-  l->addWidget(copy_[kUm]);
-  l->addWidget(print_[kUm]);
-  connect(print_[kUm], &QPushButton::clicked, this, [this] { print_realised(); });
-  return um_box_;
+  l->addWidget(copy_[kRealised]);
+  l->addWidget(print_[kRealised]);
+  connect(print_[kRealised], &QPushButton::clicked, this, [this] { print_realised(); });
+  return realised_box_;
 }
 
 QGroupBox* IrvRap::build_common() {
@@ -315,7 +315,7 @@ QGroupBox* IrvRap::build_common() {
 // no report is printed by an Enter meant for a month or a pattern.
 void IrvRap::build_keyboard() {
   ui::set_tab_chain({filter_[0], filter_[1], filter_[2], filter_[3], krst_, dzial_, copy_[kKsiega], print_[kKsiega],
-                     copy_[kPlan], print_[kPlan], copy_[kStan], print_[kStan], um_rok_, copy_[kUm], print_[kUm],
+                     copy_[kPlan], print_[kPlan], copy_[kStan], print_[kStan], realised_rok_, copy_[kRealised], print_[kRealised],
                      by_dzial_, by_krst_, synthetic_, folder_, cancel_, month_[0], year_[0], copy_[kNal],
                      print_[kNal], grid1_, month_[1], year_[1], ulm1_, ulm2_, ulm_pth_, generate_, grid2_});
   ui::enter_moves_on(this);
@@ -356,10 +356,10 @@ void IrvRap::show_fields(const RapFields& f) {
   for (int i = 0; i < 4; ++i) filter_[i]->setChecked(boxes[i]);
   krst_->setText(q(f.filter.kr));
   dzial_->setText(q(f.filter.dz));
-  const bool copies[] = {f.copy_ksiega, f.copy_plan, f.copy_stan, f.copy_nal, f.copy_um};
+  const bool copies[] = {f.copy_ksiega, f.copy_plan, f.copy_stan, f.copy_nal, f.copy_realised};
   for (int i = 0; i < kCopyCount; ++i) copy_[i]->setChecked(copies[i]);
-  um_rok_->setValue(f.um_rok);
-  um_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(um_rok_->value()));
+  realised_rok_->setValue(f.realised_rok);
+  realised_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(realised_rok_->value()));
   by_dzial_->setChecked(f.by_dzial);
   synthetic_->setChecked(f.synthetic);
 }
@@ -382,8 +382,8 @@ RapFields IrvRap::fields() const {
   f.copy_plan = copy_[kPlan]->isChecked();
   f.copy_stan = copy_[kStan]->isChecked();
   f.copy_nal = copy_[kNal]->isChecked();
-  f.copy_um = copy_[kUm]->isChecked();
-  f.um_rok = um_rok_->value();
+  f.copy_realised = copy_[kRealised]->isChecked();
+  f.realised_rok = realised_rok_->value();
   f.ulm_typ = ulm2_->isChecked() ? 2 : 1;
   f.ulm_pth = u(ulm_pth_->text());
   return f;

@@ -68,8 +68,8 @@ class IrvRap : public QDialog {
   QLineEdit* folder_field() const { return folder_; }
   QLineEdit* ulm_folder_field() const { return ulm_pth_; }
   QRadioButton* ulm_type(int typ) const { return typ == 1 ? ulm1_ : ulm2_; }
-  QSpinBox* um_year() const { return um_rok_; }
-  QGroupBox* um_section() const { return um_box_; }
+  QSpinBox* realised_year() const { return realised_rok_; }
+  QGroupBox* realised_section() const { return realised_box_; }
   QPushButton* print_button(int i) const { return print_[i]; }  // ksiega, plan, stan, nal, um
   QGroupBox* plan_section() const { return plan_box_; }
   QPushButton* generate_button() const { return generate_; }
@@ -81,7 +81,7 @@ class IrvRap : public QDialog {
   PostingModel* posting_model() const { return posting_model_; }
   RapService& service() { return *service_; }
 
-  enum CopyIndex { kKsiega, kPlan, kStan, kNal, kUm, kCopyCount };
+  enum CopyIndex { kKsiega, kPlan, kStan, kNal, kRealised, kCopyCount };
 
  private:
   class Printer;
@@ -127,8 +127,8 @@ class IrvRap : public QDialog {
   QRadioButton* ulm1_ = nullptr;
   QRadioButton* ulm2_ = nullptr;
   QButtonGroup* ulm_group_ = nullptr;
-  QSpinBox* um_rok_ = nullptr;
-  QGroupBox* um_box_ = nullptr;
+  QSpinBox* realised_rok_ = nullptr;
+  QGroupBox* realised_box_ = nullptr;
   QPushButton* generate_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QTableView* grid1_ = nullptr;
