@@ -14,6 +14,7 @@
 
 namespace irv {
 
+// The kinds of document: what is numbered, printed and written into the history.
 enum class DocKind { ot, zw, wz, bo };
 
 // "PZ", "PW", "M+" -> ot; "ZW", "WZ", "BO" -> their own; false for any other code.

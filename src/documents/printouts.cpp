@@ -27,21 +27,21 @@ const std::vector<std::string> kCommonFields = {
     "rok_prod", "opis_1",    "opis_2",    "num_krst",   "opis_krst", "num_dzial",
     "opis_dzial", "stawka",  "podstawa",  "z_dnia",     "numer"};
 
-std::vector<std::string> fields_of(PrintDoc doc) {
+std::vector<std::string> fields_of(DocKind doc) {
   std::vector<std::string> f = kCommonFields;
   std::vector<std::string> more;
   switch (doc) {
-    case PrintDoc::ot:
+    case DocKind::ot:
       more = {"wart_pocz", "wart_pdum", "wart_pdnk", "wart_umpo", "wart_umpnk", "rok", "miesiac", "kto"};
       break;
-    case PrintDoc::zw:
+    case DocKind::zw:
       more = {"wart_ew",  "wart_new",  "wart_ew2",   "wart_new2",   "wart_ew3", "wart_new3", "wart_um",
               "wart_num", "wart_um_nk", "wart_num_nk", "rok",       "miesiac",  "kto"};
       break;
-    case PrintDoc::wz:
+    case DocKind::wz:
       more = {"wart_ew", "wart_ew2", "wart_um", "rok", "miesiac", "kto"};
       break;
-    case PrintDoc::bo:
+    case DocKind::bo:
       more = {"rok",        "miesiac",    "kto",        "wartosc_bo", "wart_pd_bo", "wart_nk_bo",
               "umorz_bo",   "umorz_bopo", "umorz_bonk", "wartosc_bk", "wart_pd_bk", "wart_nk_bk",
               "umorz_bk",   "umorz_bkpo", "umorz_bknk", "wartosc_nw", "wart_pd_nw", "wart_nk_nw",
@@ -114,19 +114,19 @@ std::string text_of(const data::Record& r, std::string_view field) {
 
 }  // namespace
 
-const char* drk_layout_name(PrintDoc doc) {
+const char* drk_layout_name(DocKind doc) {
   switch (doc) {
-    case PrintDoc::ot: return "drk_OT";
-    case PrintDoc::zw: return "drk_ZW";
-    case PrintDoc::wz: return "drk_WZ";
-    case PrintDoc::bo: return "drk_BO";
+    case DocKind::ot: return "drk_OT";
+    case DocKind::zw: return "drk_ZW";
+    case DocKind::wz: return "drk_WZ";
+    case DocKind::bo: return "drk_BO";
   }
   return "";
 }
 
-std::string rodz_opis(PrintDoc doc, std::string_view r) {
-  if (doc == PrintDoc::bo) return "Korekta bilansu otwarcia";
-  if (doc == PrintDoc::ot) {
+std::string rodz_opis(DocKind doc, std::string_view r) {
+  if (doc == DocKind::bo) return "Korekta bilansu otwarcia";
+  if (doc == DocKind::ot) {
     if (r == kRodzajPZ) return "zakup";
     if (r == kRodzajPW) return "przyjęcie wewnętrzne";
     if (r == kRodzajMPlus) return "przesunięcie z oddziału";
@@ -150,7 +150,7 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
   const DocHead& h = job.head;
   auto put = [&](std::string_view field, Cell value) { (void)list.set(row, field, std::move(value)); };
   put("num_ot", cut(h.number, kWNumOt));
-  put("rodzaj", cut(job.doc == PrintDoc::ot ? h.rodzaj : std::string(), kWRodzaj));
+  put("rodzaj", cut(job.doc == DocKind::ot ? h.rodzaj : std::string(), kWRodzaj));
   put("rodz_opis", cut(rodz_opis(job.doc, h.rodzaj), kWRodzOpis));
   put("data", h.data);
   put("nazwa", cut(h.nazwa, kWNazwa));
@@ -172,14 +172,14 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
   put("miesiac", cell_int(job.stamp.miesiac));
   put("kto", cut(texts.kto, kWKto));
   switch (job.doc) {
-    case PrintDoc::ot:
+    case DocKind::ot:
       put("wart_pocz", job.ot.wart_pocz);
       put("wart_pdum", job.ot.wart_pdum);
       put("wart_pdnk", job.ot.wart_pdnk);
       put("wart_umpo", job.ot.wart_umpo);
       put("wart_umpnk", job.ot.wart_umpnk);
       break;
-    case PrintDoc::zw: {
+    case DocKind::zw: {
       const ZwAmounts& z = job.zw;
       put("wart_ew", z.wart_ew);
       put("wart_new", z.wart_new);
@@ -193,12 +193,12 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
       put("wart_num_nk", z.wart_num_nk);
       break;
     }
-    case PrintDoc::wz:
+    case DocKind::wz:
       put("wart_ew", job.wz.wart_ew);
       put("wart_ew2", job.wz.wart_ew2);
       put("wart_um", job.wz.wart_um);
       break;
-    case PrintDoc::bo: {
+    case DocKind::bo: {
       const FiveAmounts& b = job.bo.before;
       const FiveAmounts& k = job.bo.correction;
       put("wartosc_bo", b.gross);
@@ -261,10 +261,10 @@ std::string ops_krst(data::TableAccess& ta, std::string_view code) {
 
 std::optional<DocPrintJob> reprint_job(const Card& card, const OperationRecord& r) {
   DocPrintJob job;
-  if (r.rodzaj == kRodzajWZ) job.doc = PrintDoc::wz;
-  else if (r.rodzaj == kRodzajZW) job.doc = PrintDoc::zw;
-  else if (r.rodzaj == kRodzajBO) job.doc = PrintDoc::bo;
-  else if (is_acceptance(r.rodzaj)) job.doc = PrintDoc::ot;
+  if (r.rodzaj == kRodzajWZ) job.doc = DocKind::wz;
+  else if (r.rodzaj == kRodzajZW) job.doc = DocKind::zw;
+  else if (r.rodzaj == kRodzajBO) job.doc = DocKind::bo;
+  else if (is_acceptance(r.rodzaj)) job.doc = DocKind::ot;
   else return std::nullopt;
 
   DocHead& h = job.head;
@@ -283,25 +283,25 @@ std::optional<DocPrintJob> reprint_job(const Card& card, const OperationRecord& 
   job.stamp = DocStamp{r.rok, r.miesiac, r.user_rej};
 
   switch (job.doc) {
-    case PrintDoc::wz:
+    case DocKind::wz:
       h.podstawa = r.podstawa3;
       h.z_dnia = r.do_dnia;
       job.wz = WzAmounts{r.wart_pocz, r.wart_pdum, r.umorz};
       break;
-    case PrintDoc::zw:
+    case DocKind::zw:
       h.podstawa = r.podstawa2;
       h.z_dnia = r.z_dnia;
       job.zw = ZwAmounts{r.wart_pocz, r.wart_pocz + r.z_w, r.wart_pdum, r.wart_pdum + r.z_w_pd,
                          r.wart_pdnk, r.wart_pdnk + r.z_w_pnk, r.umorz, r.umorz + r.z_u,
                          r.umorz_nk, r.umorz_nk + r.z_u_nk};
       break;
-    case PrintDoc::bo:
+    case DocKind::bo:
       h.podstawa = r.podstawa2;
       h.z_dnia = r.z_dnia;
       job.bo.before = FiveAmounts{r.wartosc_bo, r.wart_pd_bo, r.wart_nk_bo, r.umorz_bo, r.umorz_bonk};
       job.bo.correction = FiveAmounts{r.wartosc_bk, r.wart_pd_bk, r.wart_nk_bk, r.umorz_bk, r.umorz_bknk};
       break;
-    case PrintDoc::ot:
+    case DocKind::ot:
       h.podstawa = r.podstawa1;
       h.z_dnia = r.z_dnia;
       job.ot = OtAmounts{r.wart_pocz, r.wart_pdum, r.wart_pdnk, r.wart_umpo, r.wart_umpnk};

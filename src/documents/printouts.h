@@ -12,22 +12,22 @@
 #include "common/money.h"
 #include "data/table_access.h"
 #include "documents/history.h"
+#include "documents/numbering.h"
 #include "output/row_list.h"
 #include "valuation/card.h"
 
 namespace irv {
 
-// The four print procedures, by the document they print.
-enum class PrintDoc { ot, zw, wz, bo };
+// The four print procedures are told apart by the document they print (DocKind).
 
 // The report layout of the document: "drk_OT", "drk_ZW", "drk_WZ", "drk_BO".
-const char* drk_layout_name(PrintDoc doc);
+const char* drk_layout_name(DocKind doc);
 
 // The kind text of the printout for the kind code the procedure is given: on OT "PZ" "zakup",
 // "PW" "przyjęcie wewnętrzne", "M+" "przesunięcie z oddziału"; on OT, ZW and WZ "WZ" "wycofanie
 // środka", "ZW" "zmiana wartości środka", any other "brak danych"; on BO always "Korekta bilansu
 // otwarcia".
-std::string rodz_opis(PrintDoc doc, std::string_view rodzaj);
+std::string rodz_opis(DocKind doc, std::string_view rodzaj);
 
 // The arguments every document shares (the first fourteen of each print procedure).
 struct DocHead {
@@ -78,7 +78,7 @@ struct BoAmounts {
 
 // One document to print: which procedure and all its arguments.
 struct DocPrintJob {
-  PrintDoc doc = PrintDoc::ot;
+  DocKind doc = DocKind::ot;
   DocHead head;
   OtAmounts ot;
   ZwAmounts zw;

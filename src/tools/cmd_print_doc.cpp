@@ -58,12 +58,12 @@ bool has_display() {
 #endif
 }
 
-const char* kind_name(PrintDoc d) {
+const char* kind_name(DocKind d) {
   switch (d) {
-    case PrintDoc::ot: return "OT";
-    case PrintDoc::zw: return "ZW";
-    case PrintDoc::wz: return "WZ";
-    case PrintDoc::bo: return "BO";
+    case DocKind::ot: return "OT";
+    case DocKind::zw: return "ZW";
+    case DocKind::wz: return "WZ";
+    case DocKind::bo: return "BO";
   }
   return "";
 }

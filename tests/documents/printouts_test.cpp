@@ -106,33 +106,33 @@ struct Printouts : ::testing::Test {
 
 TEST(PrintoutKinds, KindTextByProcedureAndCode) {
   struct Case {
-    PrintDoc doc;
+    DocKind doc;
     const char* rodzaj;
     const char* text;
   };
   const Case cases[] = {
-      {PrintDoc::ot, "PZ", "zakup"},
-      {PrintDoc::ot, "PW", "przyjęcie wewnętrzne"},
-      {PrintDoc::ot, "M+", "przesunięcie z oddziału"},
-      {PrintDoc::ot, "WZ", "wycofanie środka"},
-      {PrintDoc::zw, "ZW", "zmiana wartości środka"},
-      {PrintDoc::wz, "WZ", "wycofanie środka"},
-      {PrintDoc::bo, "BO", "Korekta bilansu otwarcia"},
-      {PrintDoc::bo, "PZ", "Korekta bilansu otwarcia"},
+      {DocKind::ot, "PZ", "zakup"},
+      {DocKind::ot, "PW", "przyjęcie wewnętrzne"},
+      {DocKind::ot, "M+", "przesunięcie z oddziału"},
+      {DocKind::ot, "WZ", "wycofanie środka"},
+      {DocKind::zw, "ZW", "zmiana wartości środka"},
+      {DocKind::wz, "WZ", "wycofanie środka"},
+      {DocKind::bo, "BO", "Korekta bilansu otwarcia"},
+      {DocKind::bo, "PZ", "Korekta bilansu otwarcia"},
       // Codes the procedure does not know.
-      {PrintDoc::zw, "PZ", "brak danych"},
-      {PrintDoc::wz, "M+", "brak danych"},
-      {PrintDoc::ot, "BO", "brak danych"},
-      {PrintDoc::ot, "", "brak danych"},
-      {PrintDoc::ot, "pz", "brak danych"},
-      {PrintDoc::ot, "PZ ", "brak danych"},
+      {DocKind::zw, "PZ", "brak danych"},
+      {DocKind::wz, "M+", "brak danych"},
+      {DocKind::ot, "BO", "brak danych"},
+      {DocKind::ot, "", "brak danych"},
+      {DocKind::ot, "pz", "brak danych"},
+      {DocKind::ot, "PZ ", "brak danych"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(rodz_opis(c.doc, c.rodzaj), c.text) << static_cast<int>(c.doc) << " '" << c.rodzaj << "'";
 }
 
 TEST(PrintoutKinds, EveryDocumentHasItsLayout) {
-  for (PrintDoc d : {PrintDoc::ot, PrintDoc::zw, PrintDoc::wz, PrintDoc::bo}) {
+  for (DocKind d : {DocKind::ot, DocKind::zw, DocKind::wz, DocKind::bo}) {
     auto l = docs::find_document_layout(drk_layout_name(d));
     ASSERT_TRUE(l.has_value()) << drk_layout_name(d);
     const auto* doc = std::get_if<report::DocumentLayout>(&*l);
@@ -159,7 +159,7 @@ TEST(PrintoutKinds, EveryDocumentHasItsLayout) {
 
 TEST_F(Printouts, RecordFieldsInOrderProducerAndBasisWhole) {
   DocPrintJob job;
-  job.doc = PrintDoc::ot;
+  job.doc = DocKind::ot;
   job.head = head("7 / 2024", "PZ");
   job.stamp = {2024, 4, "JK"};
   RowList rec = print_record(job, look_up_texts(*ta, "491-0012-30", "ADM", "JK"));
@@ -177,7 +177,7 @@ TEST_F(Printouts, RecordFieldsInOrderProducerAndBasisWhole) {
   EXPECT_EQ(cell_display(rec.at(0, "rodzaj")), "PZ");
 
   // ZW, WZ and BO leave the kind code empty.
-  job.doc = PrintDoc::zw;
+  job.doc = DocKind::zw;
   job.head.rodzaj = "ZW";
   EXPECT_EQ(cell_display(print_record(job, {}).at(0, "rodzaj")), "");
 }
@@ -257,7 +257,7 @@ TEST_F(Printouts, TheRateAppliedIsPrinted) {
     DocHead h = head("5 / 2024", "WZ");
     h.stawka = c.own;
     h.krst = c.krst;
-    const RowList rec = print_record(DocPrintJob{PrintDoc::wz, h, {}, {}, {}, {}, {2024, 3, "JK"}},
+    const RowList rec = print_record(DocPrintJob{DocKind::wz, h, {}, {}, {}, {}, {2024, 3, "JK"}},
                                      look_up_texts(*ta, h.krst, h.dzial, "JK"));
     EXPECT_EQ(cell_display(rec.at(0, "stawka")) + " %", c.printed) << c.krst;
     EXPECT_TRUE(docs::dr_WZ(*ctx, h, WzAmounts{zl(500000), zl(480000), zl(300000)}, 2024, 3, "JK"));
@@ -304,7 +304,7 @@ TEST_F(Printouts, OpeningBalanceCorrection) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 
   DocPrintJob job;
-  job.doc = PrintDoc::bo;
+  job.doc = DocKind::bo;
   job.bo = v;
   RowList rec = print_record(job, {});
   EXPECT_EQ(std::get<Money>(rec.at(0, "umorz_bopo")), zl(370000));
@@ -411,7 +411,7 @@ TEST(ReprintJob, ArgumentsByKind) {
   r.rodzaj = "WZ";
   auto wz = reprint_job(card, r);
   ASSERT_TRUE(wz);
-  EXPECT_EQ(wz->doc, PrintDoc::wz);
+  EXPECT_EQ(wz->doc, DocKind::wz);
   EXPECT_EQ(wz->head.podstawa, "p3");
   EXPECT_EQ(wz->head.z_dnia, Date::ymd(2024, 5, 2));
   EXPECT_EQ(wz->head.krst, "KRST-REK");
@@ -440,7 +440,7 @@ TEST(ReprintJob, ArgumentsByKind) {
   r.rodzaj = "M+";
   auto ot = reprint_job(card, r);
   ASSERT_TRUE(ot);
-  EXPECT_EQ(ot->doc, PrintDoc::ot);
+  EXPECT_EQ(ot->doc, DocKind::ot);
   EXPECT_EQ(ot->head.rodzaj, "M+");
   EXPECT_EQ(ot->head.podstawa, "p1");
   EXPECT_EQ(ot->stamp.rok, 2023);  // the card's start of depreciation, not the record's month

@@ -9,7 +9,7 @@ namespace irv::docs {
 
 namespace {
 
-DocPrintJob job_of(PrintDoc doc, const DocHead& head, int rok, int miesiac, std::string_view user) {
+DocPrintJob job_of(DocKind doc, const DocHead& head, int rok, int miesiac, std::string_view user) {
   DocPrintJob job;
   job.doc = doc;
   job.head = head;
@@ -60,7 +60,7 @@ Status print_document_to_pdf(PrintContext& ctx, const DocPrintJob& job, const st
 
 bool dr_OT(PrintContext& ctx, const DocHead& head, const OtAmounts& v, int rok, int miesiac,
            std::string_view user) {
-  DocPrintJob job = job_of(PrintDoc::ot, head, rok, miesiac, user);
+  DocPrintJob job = job_of(DocKind::ot, head, rok, miesiac, user);
   job.ot = v;
   (void)print_document(ctx, job);
   return true;
@@ -68,7 +68,7 @@ bool dr_OT(PrintContext& ctx, const DocHead& head, const OtAmounts& v, int rok, 
 
 bool dr_ZW(PrintContext& ctx, const DocHead& head, const ZwAmounts& v, int rok, int miesiac,
            std::string_view user) {
-  DocPrintJob job = job_of(PrintDoc::zw, head, rok, miesiac, user);
+  DocPrintJob job = job_of(DocKind::zw, head, rok, miesiac, user);
   job.zw = v;
   (void)print_document(ctx, job);
   return true;
@@ -76,7 +76,7 @@ bool dr_ZW(PrintContext& ctx, const DocHead& head, const ZwAmounts& v, int rok, 
 
 bool dr_WZ(PrintContext& ctx, const DocHead& head, const WzAmounts& v, int rok, int miesiac,
            std::string_view user) {
-  DocPrintJob job = job_of(PrintDoc::wz, head, rok, miesiac, user);
+  DocPrintJob job = job_of(DocKind::wz, head, rok, miesiac, user);
   job.wz = v;
   (void)print_document(ctx, job);
   return true;
@@ -84,7 +84,7 @@ bool dr_WZ(PrintContext& ctx, const DocHead& head, const WzAmounts& v, int rok, 
 
 bool dr_BO(PrintContext& ctx, const DocHead& head, const BoAmounts& v, int rok, int miesiac,
            std::string_view user) {
-  DocPrintJob job = job_of(PrintDoc::bo, head, rok, miesiac, user);
+  DocPrintJob job = job_of(DocKind::bo, head, rok, miesiac, user);
   job.bo = v;
   (void)print_document(ctx, job);
   return true;
