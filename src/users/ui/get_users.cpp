@@ -64,15 +64,37 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   setWindowTitle(QString::fromUtf8(kUserListCaption) + QString::fromUtf8(system.data(), static_cast<int>(system.size())));
   opis_sys_ = trim(system).empty() ? std::string(glob_sys) : utf8_left(std::string(system), 3);
   setModal(true);
+  // The widgets are made in the window's reading order, which Tab follows.
+  QLayout* gate = build_gate();
+  body_ = new QWidget(this);
+  build_grid();
+  QFormLayout* form = build_fields();
+  QLayout* legend = build_legend();
+  QLayout* panel_buttons = build_buttons();
+  build_body(form, legend, panel_buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(gate);
+  layout->addWidget(body_, 1);
+  layout->addLayout(build_bottom());
+  connect_signals();
+  show_opening_state();
+}
 
+QLayout* GetUsers::build_gate() {
   gate_label_ = new QLabel(QStringLiteral("Podaj hasło ogólne i wciśnij Enter"), this);
   gate_entry_ = entry(this, "gate", 4);
   gate_entry_->setEchoMode(QLineEdit::Password);
   gate_entry_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 35; }"));
   upper_as_typed(gate_entry_, false);
   gate_entry_->installEventFilter(this);
+  auto* gate = new QHBoxLayout;
+  gate->addWidget(gate_label_);
+  gate->addWidget(gate_entry_);
+  gate->addStretch();
+  return gate;
+}
 
-  body_ = new QWidget(this);
+void GetUsers::build_grid() {
   model_ = new KodyModel(this);
   view_ = new QTableView(body_);
   view_->setModel(model_);
@@ -81,10 +103,9 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->verticalHeader()->hide();
   view_->horizontalHeader()->setStretchLastSection(true);
-  connect(view_, &QTableView::clicked, this, &GetUsers::show_row);
-  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& now, const QModelIndex&) { show_row(now); });
+}
 
+QFormLayout* GetUsers::build_fields() {
   kod_ = entry(body_, "kod", static_cast<int>(kLoginLength));
   imie_ = entry(body_, "imie", 12);
   nazwisko_ = entry(body_, "nazwisko", 25);
@@ -105,7 +126,6 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   const QRegularExpression digits(QStringLiteral("[0-9]*"));
   kasa_->setValidator(new QRegularExpressionValidator(digits, kasa_));
   nr_prac_->setValidator(new QRegularExpressionValidator(digits, nr_prac_));
-  connect(kod_, &QLineEdit::textEdited, this, &GetUsers::login_edited);
 
   name_label_ = new QLabel(body_);
   last_login_ = new QLabel(body_);
@@ -123,14 +143,20 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   form->addRow(QStringLiteral("Folder bazowy"), folder_);
   form->addRow(QStringLiteral("Definicja drukarek"), folder_prt_);
   form->addRow(password_label_);
+  return form;
+}
 
+QLayout* GetUsers::build_legend() {
   auto* legend = new QVBoxLayout;
   for (const char* t : {"A-administrator", "D-dyspozytor (kierownik)", "S-sprzedaż (doradca)",
                         "Z-zakupy (magazynier)", "K-kasa", "B-bank", "M-mistrz", "R-recepcja", "U-uczeń",
                         "G-gwarancje", "KL-zarządz.klientami", "(przykład: \"D,S,,Z\")"})
     legend->addWidget(new QLabel(QString::fromUtf8(t), body_));
   legend->addStretch();
+  return legend;
+}
 
+QLayout* GetUsers::build_buttons() {
   add_ = new QPushButton(QStringLiteral("Dopisz nowego"), body_);
   edit_ = new QPushButton(QStringLiteral("Edytuj"), body_);
   save_ = new QPushButton(QStringLiteral("Zapisz do bazy"), body_);
@@ -143,6 +169,42 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
     b->setAutoDefault(false);
     b->setDefault(false);
   }
+  auto* panel_buttons = new QHBoxLayout;
+  for (QPushButton* b : {add_, edit_, save_, erase_, block_}) panel_buttons->addWidget(b);
+  panel_buttons->addStretch();
+  return panel_buttons;
+}
+
+void GetUsers::build_body(QLayout* form, QLayout* legend, QLayout* panel_buttons) {
+  auto* details = new QVBoxLayout;
+  details->addWidget(name_label_);
+  details->addWidget(last_login_);
+  details->addLayout(form);
+  auto* panel = new QHBoxLayout;
+  panel->addLayout(details, 3);
+  panel->addLayout(legend, 1);
+  auto* body_layout = new QVBoxLayout(body_);
+  body_layout->setContentsMargins(0, 0, 0, 0);
+  body_layout->addWidget(view_, 1);
+  body_layout->addLayout(panel);
+  body_layout->addLayout(panel_buttons);
+}
+
+QLayout* GetUsers::build_bottom() {
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(print_);
+  bottom->addWidget(help_);
+  bottom->addWidget(end_);
+  return bottom;
+}
+
+void GetUsers::connect_signals() {
+  connect(view_, &QTableView::clicked, this, &GetUsers::show_row);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now, const QModelIndex&) { show_row(now); });
+  // After the field's own upper-casing, so that the login is looked up as shown.
+  connect(kod_, &QLineEdit::textEdited, this, &GetUsers::login_edited);
   connect(add_, &QPushButton::clicked, this, &GetUsers::add_user);
   connect(edit_, &QPushButton::clicked, this, &GetUsers::edit_user);
   connect(save_, &QPushButton::clicked, this, &GetUsers::save);
@@ -151,37 +213,9 @@ GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts
   connect(print_, &QPushButton::clicked, this, &GetUsers::print);
   connect(help_, &QPushButton::clicked, this, &GetUsers::help);
   connect(end_, &QPushButton::clicked, this, &QDialog::reject);
+}
 
-  auto* details = new QVBoxLayout;
-  details->addWidget(name_label_);
-  details->addWidget(last_login_);
-  details->addLayout(form);
-  auto* panel = new QHBoxLayout;
-  panel->addLayout(details, 3);
-  panel->addLayout(legend, 1);
-  auto* panel_buttons = new QHBoxLayout;
-  for (QPushButton* b : {add_, edit_, save_, erase_, block_}) panel_buttons->addWidget(b);
-  panel_buttons->addStretch();
-  auto* body_layout = new QVBoxLayout(body_);
-  body_layout->setContentsMargins(0, 0, 0, 0);
-  body_layout->addWidget(view_, 1);
-  body_layout->addLayout(panel);
-  body_layout->addLayout(panel_buttons);
-
-  auto* gate = new QHBoxLayout;
-  gate->addWidget(gate_label_);
-  gate->addWidget(gate_entry_);
-  gate->addStretch();
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  bottom->addWidget(print_);
-  bottom->addWidget(help_);
-  bottom->addWidget(end_);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(gate);
-  layout->addWidget(body_, 1);
-  layout->addLayout(bottom);
-
+void GetUsers::show_opening_state() {
   body_->hide();
   print_->hide();
   gate_entry_->setFocus();

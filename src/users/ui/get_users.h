@@ -15,7 +15,9 @@
 #include "users/ui/krx_help.h"
 #include "users/user_list.h"
 
+class QFormLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -71,6 +73,18 @@ class GetUsers : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The parts of the window, made in its reading order.
+  QLayout* build_gate();
+  void build_grid();
+  QFormLayout* build_fields();
+  QLayout* build_legend();
+  QLayout* build_buttons();
+  void build_body(QLayout* form, QLayout* legend, QLayout* panel_buttons);
+  QLayout* build_bottom();
+  void connect_signals();
+  // The opening state: only the gate shown; the list opened, or the window closed shortly after.
+  void show_opening_state();
+
   void leave_gate();
   void show_row(const QModelIndex& index);
   void show_fields(const UserFields& f);
