@@ -55,7 +55,38 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   };
   setModal(true);
   setWindowTitle(utf8_to_qstring(irv_licz_caption(mies(st_.mm_miesiac), st_.mm_rok)));
+  // The widgets are made in the window's reading order, which Tab follows.
+  build_grid();
+  QLayout* sums = build_totals();
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  QLayout* order = build_order();
+  QLayout* folder_row = build_folder();
+  QLayout* buttons = build_buttons();
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(grid_, 1);
+  main->addLayout(sums);
+  main->addWidget(progress_);
+  main->addLayout(order);
+  main->addLayout(folder_row);
+  main->addWidget(export_);
+  main->addLayout(buttons);
+  connect_signals();
+  // Enter confirms the folder and moves on; on a button it presses that button.
+  ui::enter_moves_on(this);
+  // The window shows the list up to the write-offs on any screen of 1280 points or more.
+  const QRect screen = QGuiApplication::primaryScreen() != nullptr
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, 1280, 800);
+  resize(std::min(1200, screen.width() - 40), std::min(640, screen.height() - 40));
 
+  show_totals(list_.totals);
+  folder_changed();
+  set_computed(false);
+}
+
+void IrvLicz::build_grid() {
   model_ = new DkModel(this);
   grid_ = new QTableView(this);
   grid_->setModel(model_);
@@ -71,7 +102,9 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
       {DkModel::kRokProd, 55}, {DkModel::kUmorz, 110},  {DkModel::kUmorzNk, 110},
   };
   for (auto [column, width] : widths) grid_->setColumnWidth(column, width);
+}
 
+QLayout* IrvLicz::build_totals() {
   for (QLabel*& l : totals_) {
     l = new QLabel(this);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -90,66 +123,54 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
   sums->addWidget(totals_[kWartPo], 3, 2);
   sums->addWidget(new QLabel(QStringLiteral("Naliczenia bieżące"), this), 4, 0);
   sums->addWidget(totals_[kNaliczenia], 4, 1);
+  return sums;
+}
 
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, 1);
-  progress_->setValue(0);
-
+QLayout* IrvLicz::build_order() {
   by_dzial_ = new QCheckBox(QStringLiteral("wg działów"), this);
   by_krst_ = new QCheckBox(QStringLiteral("wg klasyfikacji KRST"), this);
   by_dzial_->setChecked(true);
-  // Exactly one of the two is ticked: each one sets the other to the opposite.
-  connect(by_dzial_, &QCheckBox::toggled, this, [this](bool on) { by_krst_->setChecked(!on); });
-  connect(by_krst_, &QCheckBox::toggled, this, [this](bool on) { by_dzial_->setChecked(!on); });
+  auto* order = new QHBoxLayout;
+  order->addWidget(by_dzial_);
+  order->addWidget(by_krst_);
+  order->addStretch();
+  return order;
+}
 
+QLayout* IrvLicz::build_folder() {
   folder_ = new QLineEdit(utf8_to_qstring(st_.has_folder), this);
   export_ = new QPushButton(this);
-  connect(folder_, &QLineEdit::textChanged, this, [this] { folder_changed(); });
+  auto* folder_row = new QHBoxLayout;
+  folder_row->addWidget(new QLabel(QStringLiteral("Folder eksportu danych"), this));
+  folder_row->addWidget(folder_, 1);
+  return folder_row;
+}
 
+QLayout* IrvLicz::build_buttons() {
   compute_ = new QPushButton(QStringLiteral("Wykonaj naliczenia"), this);
   print_ = new QPushButton(QStringLiteral("Wydrukuj naliczenia"), this);
   register_ = new QPushButton(QStringLiteral("Zarejestruj naliczenia"), this);
   cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
   for (QPushButton* b : {compute_, print_, register_, export_, cancel_}) b->setAutoDefault(false);
-  connect(compute_, &QPushButton::clicked, this, [this] { compute(); });
-  connect(print_, &QPushButton::clicked, this, [this] { print(); });
-  connect(register_, &QPushButton::clicked, this, [this] { register_list(); });
-  connect(export_, &QPushButton::clicked, this, [this] { export_list(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
-  // Enter confirms the folder and moves on; on a button it presses that button.
-  ui::enter_moves_on(this);
-
-  auto* order = new QHBoxLayout;
-  order->addWidget(by_dzial_);
-  order->addWidget(by_krst_);
-  order->addStretch();
-  auto* folder_row = new QHBoxLayout;
-  folder_row->addWidget(new QLabel(QStringLiteral("Folder eksportu danych"), this));
-  folder_row->addWidget(folder_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(compute_);
   buttons->addWidget(print_);
   buttons->addWidget(register_);
   buttons->addStretch();
   buttons->addWidget(cancel_);
+  return buttons;
+}
 
-  auto* main = new QVBoxLayout(this);
-  main->addWidget(grid_, 1);
-  main->addLayout(sums);
-  main->addWidget(progress_);
-  main->addLayout(order);
-  main->addLayout(folder_row);
-  main->addWidget(export_);
-  main->addLayout(buttons);
-  // The window shows the list up to the write-offs on any screen of 1280 points or more.
-  const QRect screen = QGuiApplication::primaryScreen() != nullptr
-                           ? QGuiApplication::primaryScreen()->availableGeometry()
-                           : QRect(0, 0, 1280, 800);
-  resize(std::min(1200, screen.width() - 40), std::min(640, screen.height() - 40));
-
-  show_totals(list_.totals);
-  folder_changed();
-  set_computed(false);
+void IrvLicz::connect_signals() {
+  // Exactly one of the two is ticked: each one sets the other to the opposite.
+  connect(by_dzial_, &QCheckBox::toggled, this, [this](bool on) { by_krst_->setChecked(!on); });
+  connect(by_krst_, &QCheckBox::toggled, this, [this](bool on) { by_dzial_->setChecked(!on); });
+  connect(folder_, &QLineEdit::textChanged, this, [this] { folder_changed(); });
+  connect(compute_, &QPushButton::clicked, this, [this] { compute(); });
+  connect(print_, &QPushButton::clicked, this, [this] { print(); });
+  connect(register_, &QPushButton::clicked, this, [this] { register_list(); });
+  connect(export_, &QPushButton::clicked, this, [this] { export_list(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 IrvLicz::~IrvLicz() = default;

@@ -22,6 +22,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -79,6 +80,14 @@ class IrvLicz : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The parts of the window, made in its reading order.
+  void build_grid();
+  QLayout* build_totals();
+  QLayout* build_order();
+  QLayout* build_folder();
+  QLayout* build_buttons();
+  void connect_signals();
+
   void show_totals(const DepreciationTotals& t);
   void show_list();
   void show_rows(std::vector<DkRow> rows);
