@@ -25,15 +25,36 @@ DokWyp::DokWyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   setModal(true);
   if (!open_register_)
     open_register_ = [this] { get_prac(1, ta_, st_, prompts_, this); };
+  // The widgets are made in the window's reading order, which Tab follows.
+  QLabel* asset = build_heading(issue);
+  QLayout* form = build_fields();
+  build_register_state();
+  QLayout* buttons = build_buttons();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(heading_);
+  layout->addWidget(asset);
+  layout->addLayout(form);
+  layout->addWidget(register_state_);
+  layout->addStretch();
+  layout->addLayout(buttons);
+  connect_signals();
 
+  set_employee(form_.pracownik);
+  date_->setFocus();
+  date_->setCursorPosition(0);
+}
+
+QLabel* DokWyp::build_heading(bool issue) {
   heading_ = new QLabel(QString::fromUtf8(issue ? lending::kHeadingIssue : lending::kHeadingReturn), this);
   QFont big = heading_->font();
   big.setPointSizeF(big.pointSizeF() * 1.6);
   big.setBold(true);
   heading_->setFont(big);
   heading_->setAlignment(Qt::AlignCenter);
+  return new QLabel(QStringLiteral("Środek nr %1: %2").arg(form_.pozycja).arg(qs(form_.nazwa)), this);
+}
 
-  auto* asset = new QLabel(QStringLiteral("Środek nr %1: %2").arg(form_.pozycja).arg(qs(form_.nazwa)), this);
+QLayout* DokWyp::build_fields() {
   time_ = new QLineEdit(qs(form_.time.to_text()), this);
   time_->setReadOnly(true);
   time_->setFocusPolicy(Qt::NoFocus);
@@ -52,21 +73,6 @@ DokWyp::DokWyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   choose_ = new QPushButton(QStringLiteral("?"), this);
   choose_->setEnabled(form_.employee_choice);
   choose_->setToolTip(QStringLiteral("Wybór pracownika z kartoteki pracowników"));
-  register_state_ = new QLabel(this);
-  register_state_->setWordWrap(true);
-  register_state_->setStyleSheet(QStringLiteral("color: #7a4b00"));
-  const std::string why = lending::employee_register_unavailable(ta_);
-  register_state_->setText(why.empty() ? QString() : QStringLiteral("Kartoteka pracowników niedostępna: ") + qs(why));
-  register_state_->setVisible(!why.empty());
-
-  register_ = new QPushButton(QStringLiteral("Zarejestruj"), this);
-  cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
-  for (QPushButton* b : {choose_, register_, cancel_}) b->setAutoDefault(false);
-  register_->setDefault(true);
-  connect(choose_, &QPushButton::clicked, this, &DokWyp::choose_employee);
-  connect(register_, &QPushButton::clicked, this, &DokWyp::register_operation);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-
   auto* who = new QHBoxLayout;
   who->addWidget(employee_);
   who->addWidget(name_, 1);
@@ -75,21 +81,34 @@ DokWyp::DokWyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   form->addRow(QStringLiteral("Czas operacji"), time_);
   form->addRow(QStringLiteral("Data operacji"), date_);
   form->addRow(QStringLiteral("Pracownik"), who);
+  return form;
+}
+
+void DokWyp::build_register_state() {
+  register_state_ = new QLabel(this);
+  register_state_->setWordWrap(true);
+  register_state_->setStyleSheet(QStringLiteral("color: #7a4b00"));
+  const std::string why = lending::employee_register_unavailable(ta_);
+  register_state_->setText(why.empty() ? QString() : QStringLiteral("Kartoteka pracowników niedostępna: ") + qs(why));
+  register_state_->setVisible(!why.empty());
+}
+
+QLayout* DokWyp::build_buttons() {
+  register_ = new QPushButton(QStringLiteral("Zarejestruj"), this);
+  cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
+  for (QPushButton* b : {choose_, register_, cancel_}) b->setAutoDefault(false);
+  register_->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(register_);
   buttons->addWidget(cancel_);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(heading_);
-  layout->addWidget(asset);
-  layout->addLayout(form);
-  layout->addWidget(register_state_);
-  layout->addStretch();
-  layout->addLayout(buttons);
+  return buttons;
+}
 
-  set_employee(form_.pracownik);
-  date_->setFocus();
-  date_->setCursorPosition(0);
+void DokWyp::connect_signals() {
+  connect(choose_, &QPushButton::clicked, this, &DokWyp::choose_employee);
+  connect(register_, &QPushButton::clicked, this, &DokWyp::register_operation);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void DokWyp::set_employee(int kod) {

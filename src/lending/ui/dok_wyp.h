@@ -20,6 +20,7 @@
 #include "valuation/card.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -53,6 +54,13 @@ class DokWyp : public QDialog {
   QPushButton* cancel_button() const { return cancel_; }
 
  private:
+  // The parts of the window, made in its reading order: the heading answers the asset's line.
+  QLabel* build_heading(bool issue);
+  QLayout* build_fields();
+  void build_register_state();
+  QLayout* build_buttons();
+  void connect_signals();
+
   data::TableAccess& ta_;
   ProgramState& st_;
   Prompts& prompts_;
