@@ -59,58 +59,70 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
   // A file another station changed reaches this one here; a missing file keeps the values.
   Status loaded = load_irv_opc(ta_.folder(), st_);
   if (!loaded.ok() && loaded.cond() != Cond::not_found) show_failure(prompts_, loaded);
+  // The widgets are made in the window's reading order, which Tab follows.
+  build_parameters(build_pages());
+  QLayout* buttons = build_buttons();
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pages_, 1);
+  main->addLayout(buttons);
+  connect_signals();
 
+  folder_changed();
+  year_->setFocus();  // the working period is what this window is opened for
+}
+
+QWidget* IrvOpc::build_pages() {
   pages_ = new QTabWidget(this);
   auto* page1 = new QWidget(pages_);
   auto* page2 = new QWidget(pages_);
   pages_->addTab(page1, QStringLiteral("Parametry - 1"));
   pages_->addTab(page2, QStringLiteral("Parametry - 2"));
+  return page1;
+}
 
-  year_ = digits_field(4, page1);
-  month_ = digits_field(2, page1);
+void IrvOpc::build_parameters(QWidget* page) {
+  year_ = digits_field(4, page);
+  month_ = digits_field(2, page);
   year_->setText(QString::number(st_.mm_rok));
   month_->setText(QString::number(st_.mm_miesiac));
   year_->setObjectName(QStringLiteral("rok"));
   month_->setObjectName(QStringLiteral("miesiac"));
-  folder_ = new QLineEdit(utf8_to_qstring(st_.wyp_pth), page1);
+  folder_ = new QLineEdit(utf8_to_qstring(st_.wyp_pth), page);
   folder_->setObjectName(QStringLiteral("wyp_pth"));
-  folder_state_ = new QLabel(page1);
+  folder_state_ = new QLabel(page);
   kind_group_ = new QButtonGroup(this);
   auto* kinds_row = new QHBoxLayout;
   for (int i = 0; i < 3; ++i) {
-    kinds_[i] = new QRadioButton(QString::fromLatin1(kKinds[i]), page1);
+    kinds_[i] = new QRadioButton(QString::fromLatin1(kKinds[i]), page);
     kind_group_->addButton(kinds_[i], i);
     kinds_row->addWidget(kinds_[i]);
     if (st_.wyp_typ == kKinds[i]) kinds_[i]->setChecked(true);
   }
   kinds_row->addStretch();
-  connect(folder_, &QLineEdit::textChanged, this, [this] { folder_changed(); });
 
   auto* month_row = new QHBoxLayout;
-  month_row->addWidget(new QLabel(QStringLiteral("- rok"), page1));
+  month_row->addWidget(new QLabel(QStringLiteral("- rok"), page));
   month_row->addWidget(year_);
-  month_row->addWidget(new QLabel(QStringLiteral("- miesiąc"), page1));
+  month_row->addWidget(new QLabel(QStringLiteral("- miesiąc"), page));
   month_row->addWidget(month_);
   month_row->addStretch();
   auto* folder_row = new QHBoxLayout;
   folder_row->addWidget(folder_, 1);
   folder_row->addWidget(folder_state_);
 
-  auto* form = new QFormLayout(page1);
+  auto* form = new QFormLayout(page);
   form->addRow(QStringLiteral("Aktywny miesiąc"), month_row);
   form->addRow(QStringLiteral("Położenie kartoteki pracowników"), folder_row);
   form->addRow(QStringLiteral("Typ kartoteki pracowników"), kinds_row);
+}
 
+QLayout* IrvOpc::build_buttons() {
   save_ = new QPushButton(QStringLiteral("Zapisz"), this);
   cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
   reset_ = new QPushButton(utf8_to_qstring(year_reset_caption(st_)), this);
   for (QPushButton* b : {save_, cancel_, reset_}) b->setAutoDefault(false);
   // Enter in a field saves; the year reset is never pressed by an Enter meant for a field.
   save_->setDefault(true);
-  connect(save_, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
-  connect(reset_, &QPushButton::clicked, this, [this] { reset_year(); });
-
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(reset_);
   buttons->addStretch();
@@ -119,12 +131,14 @@ IrvOpc::IrvOpc(data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidge
   QWidget::setTabOrder(kinds_[2], reset_);
   QWidget::setTabOrder(reset_, save_);
   QWidget::setTabOrder(save_, cancel_);
-  auto* main = new QVBoxLayout(this);
-  main->addWidget(pages_, 1);
-  main->addLayout(buttons);
+  return buttons;
+}
 
-  folder_changed();
-  year_->setFocus();  // the working period is what this window is opened for
+void IrvOpc::connect_signals() {
+  connect(folder_, &QLineEdit::textChanged, this, [this] { folder_changed(); });
+  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(reset_, &QPushButton::clicked, this, [this] { reset_year(); });
 }
 
 void IrvOpc::folder_changed() {

@@ -14,6 +14,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +45,12 @@ class IrvOpc : public QDialog {
   QPushButton* reset_button() const { return reset_; }
 
  private:
+  // The parts of the window, made in its reading order; the pages answer the first page.
+  QWidget* build_pages();
+  void build_parameters(QWidget* page);
+  QLayout* build_buttons();
+  void connect_signals();
+
   void folder_changed();
   // A folder named without a personnel database in it: the user is asked whether to create an
   // empty one of the chosen type there.
