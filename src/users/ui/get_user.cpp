@@ -32,7 +32,19 @@ GetUser::GetUser(LoginEnv env, QWidget* parent)
       login_(std::move(env)) {
   setWindowTitle(QString::fromUtf8(kLoginCaption) + QString::fromLatin1(glob_sys));
   setModal(true);
+  // The widgets are made in the window's reading order, which Tab follows.
+  QLayout* grid = build_fields();
+  QLayout* buttons = build_buttons();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(name_label_);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+  setMinimumWidth(340);
+  connect_signals();
+  show_opening_state();
+}
 
+QLayout* GetUser::build_fields() {
   login_entry_ = secret_entry(this, "login", static_cast<int>(kLoginLength));
   password_entry_ = secret_entry(this, "password", static_cast<int>(kPasswordMaxLength));
   repeat_entry_ = secret_entry(this, "repeat", static_cast<int>(kPasswordMaxLength));
@@ -44,22 +56,7 @@ GetUser::GetUser(LoginEnv env, QWidget* parent)
   repeat_label_->setBuddy(repeat_entry_);
   name_label_ = new QLabel(QString::fromLatin1(kNameLabelDots), this);
   name_label_->setObjectName(QStringLiteral("name"));
-
-  connect(login_entry_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const QString up = text.toUpper();
-    if (up == text) return;
-    const int pos = login_entry_->cursorPosition();
-    login_entry_->setText(up);
-    login_entry_->setCursorPosition(pos);
-  });
   for (QLineEdit* e : {login_entry_, password_entry_, repeat_entry_}) e->installEventFilter(this);
-
-  confirm_ = new QPushButton(QStringLiteral("Zatwierdź..."), this);
-  cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
-  for (QPushButton* b : {confirm_, cancel_}) b->setDefault(false);
-  connect(confirm_, &QPushButton::clicked, this, &GetUser::confirm);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-
   auto* grid = new QGridLayout;
   grid->addWidget(login_label, 0, 0);
   grid->addWidget(login_entry_, 0, 1);
@@ -67,16 +64,33 @@ GetUser::GetUser(LoginEnv env, QWidget* parent)
   grid->addWidget(password_entry_, 1, 1);
   grid->addWidget(repeat_label_, 2, 0);
   grid->addWidget(repeat_entry_, 2, 1);
+  return grid;
+}
+
+QLayout* GetUser::build_buttons() {
+  confirm_ = new QPushButton(QStringLiteral("Zatwierdź..."), this);
+  cancel_ = new QPushButton(QStringLiteral("Rezygnacja"), this);
+  for (QPushButton* b : {confirm_, cancel_}) b->setDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(confirm_);
   buttons->addWidget(cancel_);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(name_label_);
-  layout->addLayout(grid);
-  layout->addLayout(buttons);
-  setMinimumWidth(340);
+  return buttons;
+}
 
+void GetUser::connect_signals() {
+  connect(login_entry_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const QString up = text.toUpper();
+    if (up == text) return;
+    const int pos = login_entry_->cursorPosition();
+    login_entry_->setText(up);
+    login_entry_->setCursorPosition(pos);
+  });
+  connect(confirm_, &QPushButton::clicked, this, &GetUser::confirm);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void GetUser::show_opening_state() {
   repeat_label_->hide();
   repeat_entry_->hide();
   const LoginAnswer a = login_.open();

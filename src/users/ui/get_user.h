@@ -9,6 +9,7 @@
 #include "users/login.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -39,6 +40,12 @@ class GetUser : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The parts of the window, made in its reading order, then the login's opening steps.
+  QLayout* build_fields();
+  QLayout* build_buttons();
+  void connect_signals();
+  void show_opening_state();
+
   void leave_login();
   void confirm();
   void apply(const LoginAnswer& a);
