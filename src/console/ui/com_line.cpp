@@ -31,46 +31,9 @@ ComLine::ComLine(data::TableAccess& access, ProgramState& st, const Clock& clock
   setWindowTitle(QStringLiteral("Wiersz poleceń"));
   setModal(true);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-
-  auto* label = new QLabel(QStringLiteral("&Polecenie (HELP pokazuje listę poleceń):"), this);
-  field_ = new QComboBox(this);
-  field_->setObjectName(QStringLiteral("command"));
-  field_->setEditable(true);
-  field_->setInsertPolicy(QComboBox::NoInsert);  // the list holds the commands run, added by execute()
-  field_->setFont(fixed);
-  field_->setMaxVisibleItems(20);
-  // No completion while typing: an inline completion would make Enter run an earlier, longer
-  // command (DELETE completed to DELETE NEXT 3), and the field's own matching of a finished text
-  // against its list would put a command of other letter case in place of the typed one.
-  field_->setCompleter(nullptr);
-  label->setBuddy(field_);
-  connect(field_->lineEdit(), &QLineEdit::returnPressed, this, &ComLine::execute);
-  connect(field_->lineEdit(), &QLineEdit::textEdited, this, [this] { completion_ = console::CommandHistory::npos; });
-  auto* complete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), field_);
-  complete->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(complete, &QShortcut::activated, this, &ComLine::complete_command);
-
-  log_ = new QPlainTextEdit(this);
-  log_->setObjectName(QStringLiteral("log"));
-  log_->setReadOnly(true);
-  log_->setFont(fixed);
-  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  log_->setMaximumBlockCount(250000);
-
-  run_ = new QPushButton(QStringLiteral("&Wykonaj"), this);
-  end_ = new QPushButton(QStringLiteral("&Koniec"), this);
-  for (QPushButton* b : {run_, end_}) {
-    // Enter belongs to the command field.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
-  connect(run_, &QPushButton::clicked, this, &ComLine::execute);
-  connect(end_, &QPushButton::clicked, this, &QDialog::reject);
-
-  pump_ = new QTimer(this);
-  pump_->setInterval(0);
-  connect(pump_, &QTimer::timeout, this, &ComLine::step_job);
-
+  QLabel* label = build_field(fixed);
+  build_log(fixed);
+  build_buttons();
   auto* line = new QHBoxLayout;
   line->addWidget(field_, 1);
   line->addWidget(run_);
@@ -87,10 +50,60 @@ ComLine::ComLine(data::TableAccess& access, ProgramState& st, const Clock& clock
   layout->addWidget(log_, 1);
   layout->addLayout(buttons);
   ui::set_tab_chain({field_, run_, log_, end_});
+  connect_signals();
   resize(960, 600);
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   field_->setFocus();
+}
+
+QLabel* ComLine::build_field(const QFont& fixed) {
+  auto* label = new QLabel(QStringLiteral("&Polecenie (HELP pokazuje listę poleceń):"), this);
+  field_ = new QComboBox(this);
+  field_->setObjectName(QStringLiteral("command"));
+  field_->setEditable(true);
+  field_->setInsertPolicy(QComboBox::NoInsert);  // the list holds the commands run, added by execute()
+  field_->setFont(fixed);
+  field_->setMaxVisibleItems(20);
+  // No completion while typing: an inline completion would make Enter run an earlier, longer
+  // command (DELETE completed to DELETE NEXT 3), and the field's own matching of a finished text
+  // against its list would put a command of other letter case in place of the typed one.
+  field_->setCompleter(nullptr);
+  label->setBuddy(field_);
+  return label;
+}
+
+void ComLine::build_log(const QFont& fixed) {
+  log_ = new QPlainTextEdit(this);
+  log_->setObjectName(QStringLiteral("log"));
+  log_->setReadOnly(true);
+  log_->setFont(fixed);
+  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log_->setMaximumBlockCount(250000);
+}
+
+void ComLine::build_buttons() {
+  run_ = new QPushButton(QStringLiteral("&Wykonaj"), this);
+  end_ = new QPushButton(QStringLiteral("&Koniec"), this);
+  for (QPushButton* b : {run_, end_}) {
+    // Enter belongs to the command field.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+}
+
+void ComLine::connect_signals() {
+  connect(field_->lineEdit(), &QLineEdit::returnPressed, this, &ComLine::execute);
+  connect(field_->lineEdit(), &QLineEdit::textEdited, this, [this] { completion_ = console::CommandHistory::npos; });
+  auto* complete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), field_);
+  complete->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(complete, &QShortcut::activated, this, &ComLine::complete_command);
+  connect(run_, &QPushButton::clicked, this, &ComLine::execute);
+  connect(end_, &QPushButton::clicked, this, &QDialog::reject);
+  // Runs a job over records a step at a time from the event loop.
+  pump_ = new QTimer(this);
+  pump_->setInterval(0);
+  connect(pump_, &QTimer::timeout, this, &ComLine::step_job);
 }
 
 ComLine::~ComLine() = default;

@@ -20,6 +20,8 @@
 #include "data/table_access.h"
 
 class QComboBox;
+class QFont;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -67,6 +69,12 @@ class ComLine : public QDialog {
   void done(int r) override;
 
  private:
+  // The parts of the window: the command field answers its label.
+  QLabel* build_field(const QFont& fixed);
+  void build_log(const QFont& fixed);
+  void build_buttons();
+  void connect_signals();
+
   void step_job();
   void append(const std::vector<std::string>& lines);
   void finish_job();
