@@ -79,13 +79,12 @@ std::string kind_text(std::string_view r) {
   if (r == kRodzajPZ) return "zakup";
   if (r == kRodzajPW) return "przyjęcie wewnętrzne";
   if (r == kRodzajMPlus) return "przesunięcie z oddziału";
-  if (r == "ZW") return "zmiana wartości środka";
+  if (r == kRodzajZW) return "zmiana wartości środka";
   if (r == kRodzajWZ) return "wycofanie środka";
-  if (r == "BO") return "Korekta bilansu otwarcia";
+  if (r == kRodzajBO) return "Korekta bilansu otwarcia";
   return {};
 }
 
-bool is_acceptance(std::string_view r) { return r == kRodzajPZ || r == kRodzajPW || r == kRodzajMPlus; }
 
 OperationRecord ot_record(const Card& c, std::string_view rodzaj, const OperationStamp& st) {
   OperationRecord o = common(c, rodzaj, st);
@@ -101,7 +100,7 @@ OperationRecord ot_record(const Card& c, std::string_view rodzaj, const Operatio
 
 OperationRecord zw_record(const Card& c, const Period& p, const FiveAmounts& after,
                           std::string_view podstawa2, const OperationStamp& st) {
-  OperationRecord o = common(c, "ZW", st);
+  OperationRecord o = common(c, kRodzajZW, st);
   o.wart_pocz = wart_ew(c, p);
   o.wart_pdum = wart_ew2(c, p);
   o.wart_pdnk = wart_ew3(c, p);
@@ -130,7 +129,7 @@ OperationRecord wz_record(const Card& c, const Period& p, std::string_view podst
 
 OperationRecord bo_record(const Card& c, const FiveAmounts& n, std::string_view podstawa2,
                           const OperationStamp& st) {
-  OperationRecord o = common(c, "BO", st);
+  OperationRecord o = common(c, kRodzajBO, st);
   o.wartosc_bo = c.wartosc_bo + c.wartosc_bk;
   o.wart_pd_bo = c.wart_pd_bo + c.wart_pd_bk;
   o.wart_nk_bo = c.wart_nk_bo + c.wart_nk_bk;

@@ -15,18 +15,13 @@
 #include "engine/dbf_table.h"
 #include "valuation/card.h"
 #include "valuation/period.h"
+#include "valuation/records.h"  // the operation kinds
 
 namespace irv {
 
-inline constexpr const char* kRodzajPZ = "PZ";
-inline constexpr const char* kRodzajPW = "PW";
-inline constexpr const char* kRodzajMPlus = "M+";
-inline constexpr const char* kRodzajWZ = "WZ";
 
 // The kind text of a printout ("zakup", "przyjęcie wewnętrzne", ...); empty for an unknown code.
 std::string kind_text(std::string_view rodzaj);
-// "PZ", "PW" or "M+".
-bool is_acceptance(std::string_view rodzaj);
 
 // One operation record with the fields operations write.
 struct OperationRecord {

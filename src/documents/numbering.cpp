@@ -1,14 +1,15 @@
 #include "documents/numbering.h"
 
 #include "common/settings_files.h"
+#include "valuation/records.h"
 
 namespace irv {
 
 bool doc_kind_of(std::string_view r, DocKind& out) {
-  if (r == "PZ" || r == "PW" || r == "M+") out = DocKind::ot;
-  else if (r == "ZW") out = DocKind::zw;
-  else if (r == "WZ") out = DocKind::wz;
-  else if (r == "BO") out = DocKind::bo;
+  if (is_acceptance(r)) out = DocKind::ot;
+  else if (r == kRodzajZW) out = DocKind::zw;
+  else if (r == kRodzajWZ) out = DocKind::wz;
+  else if (r == kRodzajBO) out = DocKind::bo;
   else return false;
   return true;
 }

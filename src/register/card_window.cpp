@@ -70,9 +70,9 @@ ValueBlock value_block(const Card& c, const ProgramState& st) {
 }
 
 std::string kind_label(const std::string& rodzaj) {
-  if (rodzaj == "PZ") return "PZ - zakup";
-  if (rodzaj == "PW") return "PW - przyjęcie wewnętrzne";
-  if (rodzaj == "MM" || rodzaj == "M+") return "MM - przyjęcie z oddziału";
+  if (rodzaj == kRodzajPZ) return "PZ - zakup";
+  if (rodzaj == kRodzajPW) return "PW - przyjęcie wewnętrzne";
+  if (rodzaj == "MM" || rodzaj == kRodzajMPlus) return "MM - przyjęcie z oddziału";
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include "register/table_read.h"
 #include "valuation/formulas.h"
 #include "valuation/period.h"
+#include "valuation/records.h"
 
 namespace irv::reg {
 
@@ -63,8 +64,8 @@ int header_sort_tag(int column) {
 std::string zl(Money m) { return format_amount(m); }
 
 std::string print_caption(const std::string& rodzaj) {
-  if (rodzaj == "PZ" || rodzaj == "PW" || rodzaj == "M+") return "Drukuj OT";
-  if (rodzaj == "ZW" || rodzaj == "WZ" || rodzaj == "BO") return "Drukuj " + rodzaj;
+  if (is_acceptance(rodzaj)) return "Drukuj OT";
+  if (rodzaj == kRodzajZW || rodzaj == kRodzajWZ || rodzaj == kRodzajBO) return "Drukuj " + rodzaj;
   return {};
 }
 
@@ -122,8 +123,8 @@ CardPanel MainRegister::panel() {
                        static_cast<int>(field_int(r, "miesiac")), field_money(r, "wart_pocz"),
                        field_money(r, "wart_pdum"), field_money(r, "umorz"), field_money(r, "z_w"),
                        field_text(r, "dokument"), ta_.recno(data::obroty::kAlias)};
-          if (h.rodzaj == "PZ" || h.rodzaj == "PW" || h.rodzaj == "M+") p.value_total += h.wart_pocz;
-          if (h.rodzaj == "ZW") p.value_total += h.z_w;
+          if (is_acceptance(h.rodzaj)) p.value_total += h.wart_pocz;
+          if (h.rodzaj == kRodzajZW) p.value_total += h.z_w;
           p.history.push_back(std::move(h));
           if (!ta_.skip(1, data::obroty::kAlias)) break;
         }

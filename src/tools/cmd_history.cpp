@@ -51,9 +51,10 @@ int run_history(const std::vector<std::string>& args, Io& io) {
   io.out << "Rodzaj;Dokument;Data;Rok;Miesiąc;Wartość;Zmiana wartości;Zmiana umorzenia;Podstawa\n";
   for (const OperationRecord& o : ops) {
     const std::string podstawa = !o.podstawa1.empty() ? o.podstawa1 : !o.podstawa2.empty() ? o.podstawa2 : o.podstawa3;
-    const Money value = o.rodzaj == "BO" ? o.wartosc_bo : o.wart_pocz;
-    const Money change = o.rodzaj == "BO" ? o.wartosc_bk : o.z_w;
-    const Money wchange = o.rodzaj == "BO" ? o.umorz_bk : o.z_u;
+    const bool bo = o.rodzaj == kRodzajBO;
+    const Money value = bo ? o.wartosc_bo : o.wart_pocz;
+    const Money change = bo ? o.wartosc_bk : o.z_w;
+    const Money wchange = bo ? o.umorz_bk : o.z_u;
     io.out << o.rodzaj << ";" << o.dokument << ";" << o.data.to_text() << ";" << o.rok << ";" << o.miesiac
            << ";" << value.to_string() << ";" << change.to_string() << ";" << wchange.to_string() << ";"
            << podstawa << "\n";

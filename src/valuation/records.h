@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/date.h"
 #include "common/money.h"
@@ -38,9 +39,19 @@ struct WriteOffSums {
   friend bool operator==(const WriteOffSums&, const WriteOffSums&) = default;
 };
 
-// Operation kinds that act on the values of a card when their month becomes the working month.
+// The operation kinds of an OBROTY record (`rodzaj`), spelled here only. An acceptance (OT) is
+// one of PZ, PW and M+; ZW and BO act on the values of a card when their month becomes the
+// working month; WZ withdraws the card.
+inline constexpr const char* kRodzajPZ = "PZ";
+inline constexpr const char* kRodzajPW = "PW";
+inline constexpr const char* kRodzajMPlus = "M+";
 inline constexpr const char* kRodzajZW = "ZW";
+inline constexpr const char* kRodzajWZ = "WZ";
 inline constexpr const char* kRodzajBO = "BO";
+// "PZ", "PW" or "M+".
+inline bool is_acceptance(std::string_view rodzaj) {
+  return rodzaj == kRodzajPZ || rodzaj == kRodzajPW || rodzaj == kRodzajMPlus;
+}
 
 // What a month's registration and the year reset read of an operation record.
 struct ObrotRecord {

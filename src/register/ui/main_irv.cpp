@@ -35,6 +35,7 @@
 #include "ui/text.h"
 #include "ui/typed_changes.h"
 #include "ui/window_size.h"
+#include "valuation/records.h"
 
 namespace irv {
 
@@ -662,7 +663,7 @@ void MainIrv::update_history_buttons() {
   if (caption.empty()) return;
   print->setText(utf8_to_qstring(caption));
   print->setEnabled(bool(links_.reprint));
-  remove->setEnabled(kind == "ZW");
+  remove->setEnabled(kind == kRodzajZW);
 }
 
 void MainIrv::next_sort() {
@@ -746,7 +747,7 @@ void MainIrv::delete_card() {
 
 void MainIrv::delete_history() {
   const QModelIndex i = history_->currentIndex();
-  if (!i.isValid() || qstring_to_utf8(history_model_->row(i.row()).cells.value(0)) != "ZW") return;
+  if (!i.isValid() || qstring_to_utf8(history_model_->row(i.row()).cells.value(0)) != kRodzajZW) return;
   const std::uint32_t rekord = history_model_->id(i.row());
   if (const std::string refused = reg_.history_delete_refused(rekord); !refused.empty()) {
     prompts_.message(refused, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
