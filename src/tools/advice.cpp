@@ -2,8 +2,10 @@
 
 #include <ostream>
 
+#include "common/settings_files.h"
 #include "valuation/left_documents.h"
 #include "valuation/preparation_rebuild.h"
+#include "valuation/working_month.h"
 
 namespace irv::tools {
 
@@ -31,6 +33,17 @@ bool settle_left_documents_told(const std::string& dir, Io& io, bool damaged_too
   if (!damaged_too) left.damaged.clear();
   io.out << left_documents_text(left);
   return settled;
+}
+
+bool take_file_month(const std::string& dir, std::string_view who, ProgramState& st, std::ostream& err) {
+  WorkingMonth month;
+  const Status s = read_working_month(dir, month);
+  if (!s.ok()) {
+    err << who << ": brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac) << "): " << s.detail() << "\n";
+    return false;
+  }
+  set_working_month(st, month);
+  return true;
 }
 
 }  // namespace irv::tools

@@ -2,9 +2,11 @@
 // damaged table has its repair, a damaged journal of the monthly run its way out in verify).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "common/program_state.h"
 #include "common/status.h"
 #include "tools/registry.h"
 
@@ -20,5 +22,10 @@ int tell_failure(Io& io, std::string_view command, const Status& s, const std::s
 // itself, with their way out). False when one could not be settled now (or, with `damaged_too`,
 // one is damaged).
 bool settle_left_documents_told(const std::string& dir, Io& io, bool damaged_too = true);
+
+// The working month of `dir`'s MIESIAC.MEM into `st`, through its one reader; false, told on
+// `err` after `who` ("irvtool post: brak miesiąca roboczego (MIESIAC.MEM): ..."), when the file
+// is missing or cannot be read.
+bool take_file_month(const std::string& dir, std::string_view who, ProgramState& st, std::ostream& err);
 
 }  // namespace irv::tools

@@ -53,14 +53,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     return 2;
   }
   ProgramState st;
-  WorkingMonth month;
-  Status s = read_working_month(dir, month);
-  if (s.ok()) set_working_month(st, month);
-  if (!s.ok()) {
-    io.err << "irvtool compute: brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac)
-           << "): " << s.detail() << "\n";
-    return 1;
-  }
+  if (!take_file_month(dir, "irvtool compute", st, io.err)) return 1;
   fix_period_dates(st);
   if (preparation_pending(dir)) {
     io.err << "irvtool compute: " << kMsgPreparationPending << "\n";
@@ -71,6 +64,7 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
            << " - najpierw trzeba zamknąć poprzedni rok (Naliczenia miesięczne w programie).\n";
     return 1;
   }
+  Status s;
   std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
   data::OpenOptions oo;
   oo.read_only = true;

@@ -86,16 +86,9 @@ bool consent(Io& io, const Place& p, const char* command, const std::string& tit
 
 // The month of MIESIAC.MEM, the claim of the run and the tables; 0 when all is there.
 int open_run(Io& io, const char* command, const Place& p, ProgramState& st, RunClaim& claim, Tables& t) {
-  WorkingMonth month;
-  Status s = read_working_month(p.dir, month);
-  if (s.ok()) set_working_month(st, month);
-  if (!s.ok()) {
-    io.err << "irvtool " << command << ": brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac)
-           << "): " << s.detail() << "\n";
-    return 1;
-  }
+  if (!take_file_month(p.dir, std::string("irvtool ") + command, st, io.err)) return 1;
   fix_period_dates(st);
-  s = claim.acquire(p.dir);
+  Status s = claim.acquire(p.dir);
   if (!s.ok()) return tell_failure(io, command, s);
   if (!(s = t.open(p.dir)).ok()) return tell_failure(io, command, s, p.dir);
   return 0;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/settings_files.h"
+#include "tools/advice.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "valuation/period.h"
@@ -12,18 +13,13 @@ namespace irv::tools {
 
 bool open_for_reports(const std::string& dir, const char* who, ProgramState& st, OpenReportTables& t,
                       std::ostream& err) {
-  WorkingMonth month;
-  Status s = read_working_month(dir, month);
-  if (s.ok()) set_working_month(st, month);
-  if (!s.ok()) {
-    err << who << ": brak miesiąca roboczego (" << mem_file_name(MemFile::miesiac) << "): " << s.detail() << "\n";
-    return false;
-  }
+  if (!take_file_month(dir, who, st, err)) return false;
   if (st.mm_miesiac < 1 || st.mm_miesiac > 12) {
     err << who << ": miesiąc roboczy " << st.mm_miesiac << " nie jest miesiącem od 1 do 12\n";
     return false;
   }
   fix_period_dates(st);
+  Status s;
   for (MemFile f : {MemFile::flt, MemFile::ulm}) {
     s = restore_mem(f, dir, st);
     if (!s.ok() && s.cond() != Cond::not_found) err << who << ": " << s.context() << ": " << s.detail() << "\n";

@@ -116,3 +116,25 @@ TEST_F(ReportTools, PostingFile) {
 }
 
 }  // namespace
+
+// A folder without MIESIAC.MEM: every command that works on the working month says so, naming
+// itself and the file, and fails before it opens anything.
+TEST(ToolsWithoutMonth, EveryMonthCommandNamesTheMissingFile) {
+  irv::test::TempDir empty;
+  const std::string d = q(empty.str());
+  const struct {
+    const char* who;
+    std::string cmd;
+  } cases[] = {
+      {"irvtool report", tool() + " report " + d + " stan"},
+      {"irvtool post", tool() + " post " + d + " --month 2 --year 2024 --out " + q(empty.str() + "/d")},
+      {"irvtool compute", tool() + " compute " + d},
+      {"irvtool register", tool() + " register " + d + " --yes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    const CommandRun r = run(c.cmd);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(std::string(c.who) + ": brak miesiąca roboczego (MIESIAC.MEM)"), std::string::npos) << r.out;
+  }
+}
