@@ -11,30 +11,31 @@
 
 namespace irv {
 
-FiveAmounts before_values(DocScreen doc, const Card& c, const ProgramState& st) {
-  if (doc == DocScreen::bo)
+FiveAmounts before_values(DocKind doc, const Card& c, const ProgramState& st) {
+  if (doc == DocKind::bo)
     return {c.wartosc_bo + c.wartosc_bk, c.wart_pd_bo + c.wart_pd_bk, c.wart_nk_bo + c.wart_nk_bk,
             c.umorz_bo + c.umorz_bk, c.umorz_bonk + c.umorz_bknk};
   const Period p = period_of(st);
   return {wart_ew(c, p), wart_ew2(c, p), wart_ew3(c, p), um_ak(c, p), um_ak3(c, p)};
 }
 
-std::array<const char*, 5> row_captions(DocScreen doc) {
+std::array<const char*, 5> row_captions(DocKind doc) {
   switch (doc) {
-    case DocScreen::zw:
+    case DocKind::zw:
       return {"Wartość ewidencyjna", "- w tym podl.umorzeniu", "- w tym podl.um.nkoszt.", "Umorzenia roczne",
               "- w tym um.niekosztowe"};
-    case DocScreen::wz: return {"Wartość ewidencyjna", "- w tym podl.umorzeniu", nullptr, "Umorzenia roczne", nullptr};
-    case DocScreen::bo:
+    case DocKind::wz: return {"Wartość ewidencyjna", "- w tym podl.umorzeniu", nullptr, "Umorzenia roczne", nullptr};
+    case DocKind::bo:
       return {"Wartość bilansu otwarcia", "- w tym podl.umorzeniu", "- w tym podl.um.nkoszt.", "Umorzenia w BO",
               "- w tym um.niekosztowe"};
+    case DocKind::ot: break;  // an OT is written by the new card's window, not by a document screen
   }
   return {};
 }
 
 bool confirm_document(Prompts& prompts, const DocumentForm& f, const FiveAmounts& typed, Date data,
                       const ProgramState& st) {
-  if (f.doc != DocScreen::wz) {
+  if (f.doc != DocKind::wz) {
     const std::array<const char*, 5> captions = row_captions(f.doc);
     const std::array<Money, 5> values{typed.gross, typed.depreciable, typed.noncost, typed.write_off,
                                       typed.write_off_nk};
@@ -45,12 +46,11 @@ bool confirm_document(Prompts& prompts, const DocumentForm& f, const FiveAmounts
         !prompts.question(negative_question(lines, "Zarejestrować dokument"), kTitleNegative, false, Icon::exclamation))
       return false;
   }
-  const DocKind kind = f.doc == DocScreen::zw ? DocKind::zw : f.doc == DocScreen::wz ? DocKind::wz : DocKind::bo;
-  const std::string q = outside_month_question(kind, data, st.mm_miesiac, st.mm_rok);
+  const std::string q = outside_month_question(f.doc, data, st.mm_miesiac, st.mm_rok);
   return q.empty() || prompts.question(q, kTitleOutsideMonth, false, Icon::exclamation);
 }
 
-bool open_document_form(data::TableAccess& ta, const ProgramState& st, DocScreen doc, std::uint32_t rekord,
+bool open_document_form(data::TableAccess& ta, const ProgramState& st, DocKind doc, std::uint32_t rekord,
                         DocumentForm& out) {
   if (!ta.used(data::baza::kAlias)) return false;
   if (rekord == 0) {
@@ -91,9 +91,11 @@ Status register_document_form(data::TableAccess& ta, ProgramState& st, const Clo
   const DocumentInput in{f.shown, data, podstawa};
   Status s;
   switch (f.doc) {
-    case DocScreen::zw: s = register_zw(place, in, typed, out); break;
-    case DocScreen::wz: s = register_wz(place, in, out); break;
-    case DocScreen::bo: s = register_bo(place, in, typed, out); break;
+    case DocKind::zw: s = register_zw(place, in, typed, out); break;
+    case DocKind::wz: s = register_wz(place, in, out); break;
+    case DocKind::bo: s = register_bo(place, in, typed, out); break;
+    case DocKind::ot:  // written with its new card (register/new_card.h), never through a document form
+      return Status::Error(Cond::invalid_argument, "rejestracja dokumentu", "dokument OT nie ma formularza");
   }
   ta.flush_all();
   return s;

@@ -17,15 +17,14 @@
 #include "common/status.h"
 #include "data/table_access.h"
 #include "documents/history.h"
+#include "documents/numbering.h"  // DocKind: the screens are those of ZW, WZ and BO
 #include "documents/operations.h"
 #include "valuation/card.h"
 
 namespace irv {
 
-enum class DocScreen { zw, wz, bo };
-
 struct DocumentForm {
-  DocScreen doc = DocScreen::zw;
+  DocKind doc = DocKind::zw;
   std::uint32_t rekord = 0;
   Card shown;
   // ZW and WZ: wart_ew, wart_ew2, wart_ew3, um_ak, um_ak3 under the fixed period (WZ shows the
@@ -34,15 +33,15 @@ struct DocumentForm {
 };
 
 // The values "Było" of the document for the card.
-FiveAmounts before_values(DocScreen doc, const Card& c, const ProgramState& st);
+FiveAmounts before_values(DocKind doc, const Card& c, const ProgramState& st);
 
 // The captions of the document's five rows, in FiveAmounts order; nullptr for a row it does not
 // have (WZ shows the gross and depreciable value and the write-offs).
-std::array<const char*, 5> row_captions(DocScreen doc);
+std::array<const char*, 5> row_captions(DocKind doc);
 
 // Reads the card of record `rekord` (BAZA's current record when 0) and computes the values
 // "Było". False when there is no such card (BAZA at its end, the record deleted).
-bool open_document_form(data::TableAccess& ta, const ProgramState& st, DocScreen doc, std::uint32_t rekord,
+bool open_document_form(data::TableAccess& ta, const ProgramState& st, DocKind doc, std::uint32_t rekord,
                         DocumentForm& out);
 
 inline constexpr const char* kMsgBadOperationDate = "Niepoprawna data operacji: ";

@@ -65,13 +65,13 @@ struct Docs : test::RegisterFixture {
     v.insert(v.end(), more.begin(), more.end());
     return add_card(v);
   }
-  std::unique_ptr<DocWindow> open(DocScreen d, std::uint32_t rekord) {
+  std::unique_ptr<DocWindow> open(DocKind d, std::uint32_t rekord) {
     return std::make_unique<DocWindow>(access, st, prompts, clock, d, rekord,
                                        report::PrintOptions{dir.str() + "/pdf", false});
   }
   Card stored(std::uint32_t rekord) {
     DocumentForm f;
-    EXPECT_TRUE(open_document_form(access, st, DocScreen::zw, rekord, f));
+    EXPECT_TRUE(open_document_form(access, st, DocKind::zw, rekord, f));
     return f.shown;
   }
   std::size_t history(int pozycja) {
@@ -132,7 +132,7 @@ std::string pdf_words(const std::string& pdf) {
 
 TEST(DokZw, TheExampleInTheWorkingMonthShowsAtOnceAndCountsFromTheNextMonth) {
   Docs f;
-  auto w = f.open(DocScreen::zw, f.card1);
+  auto w = f.open(DocKind::zw, f.card1);
   ASSERT_TRUE(w->opened());
   EXPECT_EQ(w->windowTitle().toStdString(), "Zmiana wartości środka trwałego");
   EXPECT_EQ(w->date()->text().toStdString(), "2024.05.20");
@@ -167,7 +167,7 @@ TEST(DokZw, DatedNextMonthLowersWriteOffsOrChangesNothingAndIsNumberedAllTheSame
   Docs f;
   const Card before = f.stored(f.card1);
   {
-    auto w = f.open(DocScreen::zw, f.card1);
+    auto w = f.open(DocKind::zw, f.card1);
     type(w->after(0), "12000");
     type(w->date(), "20240603");
     f.prompts.answer({true});  // registered although dated outside May
@@ -176,14 +176,14 @@ TEST(DokZw, DatedNextMonthLowersWriteOffsOrChangesNothingAndIsNumberedAllTheSame
     EXPECT_EQ(f.stored(f.card1), before);  // waits for June
   }
   {
-    auto w = f.open(DocScreen::zw, f.card1);
+    auto w = f.open(DocKind::zw, f.card1);
     type(w->after(3), "2400");
     ASSERT_TRUE(w->register_document());
     EXPECT_EQ(w->registered().z_u, Money::from_zl(-100));
     EXPECT_EQ(um_ak(f.stored(f.card1), period_of(f.st)), Money::from_zl(2400));
   }
   {
-    auto w = f.open(DocScreen::zw, f.card2);
+    auto w = f.open(DocKind::zw, f.card2);
     ASSERT_TRUE(w->register_document());
     EXPECT_EQ(w->registered().dokument, "3 / 2024");
     EXPECT_EQ(w->registered().z_w, Money());
@@ -199,7 +199,7 @@ TEST(DokWz, TheWithdrawalDateDecidesTheComputationThatFollows) {
     SCOPED_TRACE(k.date);
     Docs f;
     f.prompts.default_answer = true;  // registered although dated outside May
-    auto w = f.open(DocScreen::wz, f.card1);
+    auto w = f.open(DocKind::wz, f.card1);
     EXPECT_EQ(w->windowTitle().toStdString(), "Wycofanie środka trwałego z ewidencji");
     EXPECT_EQ(w->after(0), nullptr);
     EXPECT_EQ(w->before(2), nullptr);
@@ -224,7 +224,7 @@ TEST(DokWz, TheWithdrawalDateDecidesTheComputationThatFollows) {
 TEST(DokKbo, CorrectionsOfTheOpeningBalance) {
   Docs f;
   {
-    auto w = f.open(DocScreen::bo, f.card2);
+    auto w = f.open(DocKind::bo, f.card2);
     EXPECT_EQ(w->print_box()->text().toStdString(), "wydrukuj ");
     type(w->after(0), "4800");
     type(w->after(1), "4800");
@@ -241,7 +241,7 @@ TEST(DokKbo, CorrectionsOfTheOpeningBalance) {
   }
   {
     // The second correction of the month starts from the first.
-    auto w = f.open(DocScreen::bo, f.card2);
+    auto w = f.open(DocKind::bo, f.card2);
     EXPECT_EQ(w->before(0)->text(), shown("4 800,00 zł"));
     type(w->after(0), "4700");
     ASSERT_TRUE(w->register_document());
@@ -250,7 +250,7 @@ TEST(DokKbo, CorrectionsOfTheOpeningBalance) {
   }
   {
     // Without an opening balance the correction is recorded and the value stays.
-    auto w = f.open(DocScreen::bo, f.card3);
+    auto w = f.open(DocKind::bo, f.card3);
     type(w->after(0), "2500");
     ASSERT_TRUE(w->register_document());
     EXPECT_EQ(f.stored(f.card3).wartosc_bk, Money::from_zl(2500));
@@ -266,7 +266,7 @@ TEST(DokKbo, CorrectionsOfTheOpeningBalance) {
 TEST(DocWindow, BadInputIsRefusedWithNothingWritten) {
   Docs f;
   const Card before = f.stored(f.card1);
-  auto w = f.open(DocScreen::zw, f.card1);
+  auto w = f.open(DocKind::zw, f.card1);
   type(w->after(0), "11000");
   for (const char* bad : {"", "20240230", "20241301"}) {
     type(w->date(), bad);
@@ -294,7 +294,7 @@ TEST(DocWindow, BadInputIsRefusedWithNothingWritten) {
 // the basis, the date, the print box and the buttons; Enter in a field moves on and registers
 // nothing, Enter on "Zarejestruj" registers; Esc closes with nothing written.
 TEST(DocWindow, TabFollowsTheReadingOrderEnterMovesOnAndEscWritesNothing) {
-  for (DocScreen d : {DocScreen::zw, DocScreen::wz, DocScreen::bo}) {
+  for (DocKind d : {DocKind::zw, DocKind::wz, DocKind::bo}) {
     SCOPED_TRACE(static_cast<int>(d));
     Docs f;
     const Card before = f.stored(f.card1);
@@ -325,7 +325,7 @@ TEST(DocWindow, TabFollowsTheReadingOrderEnterMovesOnAndEscWritesNothing) {
 
 TEST(DocWindow, ABasisOfSixtyCharactersKeepsFortyWholeLetters) {
   Docs f;
-  auto w = f.open(DocScreen::zw, f.card1);
+  auto w = f.open(DocKind::zw, f.card1);
   const QString typed = QString::fromUtf8("Decyzja zarządu w sprawie przeszacowań żółtych ąę maszyn nr 123456");
   test::type_text(w->basis(), typed);
   EXPECT_EQ(w->basis()->text().size(), 60);
@@ -340,7 +340,7 @@ TEST(DocWindow, ABasisOfSixtyCharactersKeepsFortyWholeLetters) {
 // the document registered again is dated against June.
 TEST(DocWindow, AMonthMovedElsewhereIsNamedAndNothingIsWritten) {
   Docs f;
-  auto w = f.open(DocScreen::zw, f.card1);
+  auto w = f.open(DocKind::zw, f.card1);
   w->show();
   ProgramState other = f.st;
   other.mm_miesiac = 6;
@@ -370,7 +370,7 @@ TEST(DocWindow, ACardDeletedOrHeldElsewhereIsRefused) {
     std::unique_ptr<data::DbfTable> other;
     ASSERT_TRUE(data::DbfTable::open(f.access.table(b::kAlias)->path(), {}, other).ok());
     ASSERT_TRUE(other->lock_record(f.card1).ok());
-    auto w = f.open(DocScreen::wz, f.card1);
+    auto w = f.open(DocKind::wz, f.card1);
     w->show();
     EXPECT_FALSE(w->register_document());
     EXPECT_EQ(f.prompts.last_message().text, kMsgCardBusy);
@@ -379,7 +379,7 @@ TEST(DocWindow, ACardDeletedOrHeldElsewhereIsRefused) {
   }
   {
     // Deleted while the window was open: refused, and the window closes.
-    auto w = f.open(DocScreen::zw, f.card1);
+    auto w = f.open(DocKind::zw, f.card1);
     w->show();
     ASSERT_TRUE(f.access.go(f.card1, b::kAlias));
     ASSERT_TRUE(f.access.delete_current(b::kAlias));
@@ -398,18 +398,18 @@ TEST(DocWindow, ACardDeletedOrHeldElsewhereIsRefused) {
 // "Nie" leaves the window open on what was typed, with no number drawn and nothing written.
 TEST(DocWindow, ADateOutsideTheWorkingMonthAsksBeforeRegistering) {
   struct Case {
-    DocScreen doc;
+    DocKind doc;
     const char* date;
     const char* says;
   };
-  for (const Case& k : {Case{DocScreen::zw, "20240415", "NIE zostanie wprowadzona"},
-                        Case{DocScreen::zw, "20240603", "CZERWIEC 2024"},
-                        Case{DocScreen::wz, "20240410", "nie będzie umarzany już od bieżącego miesiąca"},
-                        Case{DocScreen::bo, "20240701", "LIPIEC 2024"}}) {
+  for (const Case& k : {Case{DocKind::zw, "20240415", "NIE zostanie wprowadzona"},
+                        Case{DocKind::zw, "20240603", "CZERWIEC 2024"},
+                        Case{DocKind::wz, "20240410", "nie będzie umarzany już od bieżącego miesiąca"},
+                        Case{DocKind::bo, "20240701", "LIPIEC 2024"}}) {
     SCOPED_TRACE(k.date);
     Docs f;
-    const std::uint32_t rekord = k.doc == DocScreen::bo ? f.card2 : f.card1;
-    const int pozycja = k.doc == DocScreen::bo ? 2 : 1;
+    const std::uint32_t rekord = k.doc == DocKind::bo ? f.card2 : f.card1;
+    const int pozycja = k.doc == DocKind::bo ? 2 : 1;
     const Card before = f.stored(rekord);
     auto w = f.open(k.doc, rekord);
     w->show();
@@ -441,7 +441,7 @@ TEST(DocWindow, ADateOutsideTheWorkingMonthAsksBeforeRegistering) {
 TEST(DocWindow, NegativeValuesAskBeforeRegistering) {
   Docs f;
   const Card before = f.stored(f.card1);
-  auto w = f.open(DocScreen::zw, f.card1);
+  auto w = f.open(DocKind::zw, f.card1);
   w->show();
   type(w->after(3), "-300");
   EXPECT_FALSE(w->register_document());

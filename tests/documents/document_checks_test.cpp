@@ -80,7 +80,7 @@ struct Confirm : ::testing::Test {
 };
 
 TEST_F(Confirm, NothingToAskInTheWorkingMonthWithNoNegativeValue) {
-  for (DocScreen d : {DocScreen::zw, DocScreen::wz, DocScreen::bo}) {
+  for (DocKind d : {DocKind::zw, DocKind::wz, DocKind::bo}) {
     DocumentForm f;
     f.doc = d;
     EXPECT_TRUE(confirm_document(prompts, f, amounts("12000.00"), day(2024, 5, 20), st));
@@ -90,7 +90,7 @@ TEST_F(Confirm, NothingToAskInTheWorkingMonthWithNoNegativeValue) {
 
 TEST_F(Confirm, NegativeValuesThenTheMonthEachWithNieAsTheDefault) {
   DocumentForm f;
-  f.doc = DocScreen::zw;
+  f.doc = DocKind::zw;
   // "Nie" to the first question ends it: the month is not asked.
   EXPECT_FALSE(confirm_document(prompts, f, amounts("-100.00", "-5.50"), day(2024, 3, 15), st));
   ASSERT_EQ(prompts.questions().size(), 1u);
@@ -115,12 +115,12 @@ TEST_F(Confirm, NegativeValuesThenTheMonthEachWithNieAsTheDefault) {
 
   // The opening balance's rows on a BO; the withdrawal has no typed values to look at.
   prompts.clear();
-  f.doc = DocScreen::bo;
+  f.doc = DocKind::bo;
   EXPECT_FALSE(confirm_document(prompts, f, amounts("-1.00"), day(2024, 5, 2), st));
   ASSERT_EQ(prompts.questions().size(), 1u);
   EXPECT_TRUE(has(prompts.questions()[0].text, "Wartość bilansu otwarcia: -1,00")) << prompts.questions()[0].text;
   prompts.clear();
-  f.doc = DocScreen::wz;
+  f.doc = DocKind::wz;
   EXPECT_TRUE(confirm_document(prompts, f, amounts("-1.00"), day(2024, 5, 2), st));
   EXPECT_TRUE(prompts.shown.empty());
 }

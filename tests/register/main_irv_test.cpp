@@ -730,13 +730,13 @@ TEST(MainIrv, CardWindowsAndDocumentsOfTheCurrentCard) {
   const report::PrintOptions pdf{f.dir.str() + "/pdf", false};
   MainIrvLinks links;
   links.dok_zw = [&](std::uint32_t r) {
-    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::zw, r, pdf);
+    DocWindow d(f.access, f.st, f.prompts, f.clock, DocKind::zw, r, pdf);
     d.after(0)->setText("1500.00");
     d.basis()->setText("Rozbudowa");
     EXPECT_TRUE(d.register_document());
   };
   links.dok_wz = [&](std::uint32_t r) {
-    DocWindow d(f.access, f.st, f.prompts, f.clock, DocScreen::wz, r, pdf);
+    DocWindow d(f.access, f.st, f.prompts, f.clock, DocKind::wz, r, pdf);
     d.basis()->setText("Sprzedaż");
     EXPECT_TRUE(d.register_document());
   };

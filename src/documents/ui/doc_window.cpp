@@ -30,13 +30,14 @@ struct Texts {
   std::array<const char*, 5> rows;  // nullptr: the row is not on this document
 };
 
-Texts texts_of(DocScreen d) {
+Texts texts_of(DocKind d) {
   switch (d) {
-    case DocScreen::zw: return {"Zmiana wartości środka trwałego", "ZW - zmiana wartości", "wydrukuj ZW", row_captions(d)};
-    case DocScreen::wz:
+    case DocKind::zw: return {"Zmiana wartości środka trwałego", "ZW - zmiana wartości", "wydrukuj ZW", row_captions(d)};
+    case DocKind::wz:
       return {"Wycofanie środka trwałego z ewidencji", "WZ - wycofanie środka ", "wydrukuj WZ", row_captions(d)};
-    case DocScreen::bo:
+    case DocKind::bo:
       return {"Zmiana wartości środka trwałego", "BO - korekta bilansu otwarcia", "wydrukuj ", row_captions(d)};
+    case DocKind::ot: break;  // no document screen: the new card's window writes the OT
   }
   return {};
 }
@@ -59,7 +60,7 @@ bool card_no_longer_shown(const Status& s) {
 
 }  // namespace
 
-DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocScreen doc,
+DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocKind doc,
                      std::uint32_t rekord, report::PrintOptions print, QWidget* parent)
     : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), clock_(clock), print_options_(std::move(print)) {
   const Texts t = texts_of(doc);
@@ -71,7 +72,7 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
   all->addWidget(heading);
   all->addLayout(build_card());
-  all->addLayout(build_values(t.rows, doc != DocScreen::wz));
+  all->addLayout(build_values(t.rows, doc != DocKind::wz));
   all->addLayout(build_fields(t.print_box));
   all->addLayout(build_buttons());
   register_->setEnabled(opened_);
@@ -216,7 +217,7 @@ void DocWindow::print(const OperationRecord& op) {
                      kTitleRefusal, kAutoCloseMs);
 }
 
-bool open_doc_window(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocScreen doc,
+bool open_doc_window(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocKind doc,
                      std::uint32_t rekord, QWidget* parent, report::PrintOptions print) {
   DocWindow w(ta, st, prompts, clock, doc, rekord, std::move(print), parent);
   if (!w.opened()) return false;

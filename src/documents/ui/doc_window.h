@@ -31,7 +31,7 @@ class DocWindow : public QDialog {
  public:
   // The card of BAZA's record `rekord` (its current record when 0). `print`: where the printout
   // goes (by default the printer dialog, without a preview).
-  DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocScreen doc,
+  DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocKind doc,
             std::uint32_t rekord = 0, report::PrintOptions print = {{}, false}, QWidget* parent = nullptr);
 
   // False when there was no card to open the document on.
@@ -85,7 +85,7 @@ class DocWindow : public QDialog {
 
 // Opens the document modally on the card; true when it was registered. Nothing opens (false)
 // when there is no card.
-bool open_doc_window(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocScreen doc,
+bool open_doc_window(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocKind doc,
                      std::uint32_t rekord, QWidget* parent, report::PrintOptions print = {{}, false});
 
 }  // namespace irv

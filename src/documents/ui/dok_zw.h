@@ -12,7 +12,7 @@ namespace irv {
 // when the document was registered.
 inline bool dok_zw(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
                     std::uint32_t rekord, QWidget* parent = nullptr, report::PrintOptions print = {{}, false}) {
-  return open_doc_window(ta, st, prompts, clock, DocScreen::zw, rekord, parent, std::move(print));
+  return open_doc_window(ta, st, prompts, clock, DocKind::zw, rekord, parent, std::move(print));
 }
 
 }  // namespace irv
