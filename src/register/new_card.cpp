@@ -32,8 +32,8 @@ NewCard new_card_defaults(Date today) {
 }
 
 const char* kind_caption(const std::string& rodzaj) {
-  if (rodzaj == "PW") return "PW - przyjęcie wewnętrzne";
-  if (rodzaj == "M+") return "MM+ przyjęcie z oddziału";
+  if (rodzaj == kRodzajPW) return "PW - przyjęcie wewnętrzne";
+  if (rodzaj == kRodzajMPlus) return "MM+ przyjęcie z oddziału";
   return "PZ - zakup";
 }
 

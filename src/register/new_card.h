@@ -15,6 +15,7 @@
 #include "common/prompts.h"
 #include "common/status.h"
 #include "data/table_access.h"
+#include "valuation/records.h"  // the operation kinds
 
 namespace irv::reg {
 
@@ -24,7 +25,7 @@ struct NewCard {
   std::string krst, konto, dzial;
   Decimal stawka{0, 2};
   std::string status, kat_1, kat_2, uwagi_1, uwagi_2;
-  std::string rodzaj = "PZ";  // "PZ", "PW" or "M+"
+  std::string rodzaj = kRodzajPZ;  // "PZ", "PW" or "M+"
   Date data_operacji;
   Money wart_pocz;
   std::string podstawa1;

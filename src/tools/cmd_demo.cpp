@@ -175,7 +175,7 @@ int fill_plain(const std::string& dir, long long cards, Io& io) {
     const std::vector<FieldChange> op_only = {{"data", acc},
                                               {"miesiac", acc.month()},
                                               {"rok", acc.year()},
-                                              {"rodzaj", std::string("PZ")},
+                                              {"rodzaj", std::string(kRodzajPZ)},
                                               {"dokument", dok}};
     for (const auto& c : op_only)
       if (!(s = op.set(c.field, c.value)).ok()) return fail(io, s);

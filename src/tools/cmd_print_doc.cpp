@@ -61,9 +61,9 @@ bool has_display() {
 const char* kind_name(DocKind d) {
   switch (d) {
     case DocKind::ot: return "OT";
-    case DocKind::zw: return "ZW";
-    case DocKind::wz: return "WZ";
-    case DocKind::bo: return "BO";
+    case DocKind::zw: return kRodzajZW;
+    case DocKind::wz: return kRodzajWZ;
+    case DocKind::bo: return kRodzajBO;
   }
   return "";
 }

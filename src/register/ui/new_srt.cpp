@@ -26,7 +26,7 @@ namespace irv {
 namespace {
 constexpr const char* kDateMask = "0000.00.00";
 // The operation kinds of an acceptance, in the order of their options.
-constexpr const char* kKinds[] = {"PZ", "PW", "M+"};
+constexpr const char* kKinds[] = {kRodzajPZ, kRodzajPW, kRodzajMPlus};
 
 Date date_of(const QLineEdit* e) {
   const auto d = Date::parse(utf8_of(e));

@@ -96,7 +96,7 @@ class NewSrt : public QDialog {
   Prompts& prompts_;
   const Clock& clock_;
   NewSrtLinks links_;
-  std::string rodzaj_ = "PZ";
+  std::string rodzaj_ = kRodzajPZ;
   reg::SavedCard saved_;
   std::array<QLineEdit*, static_cast<std::size_t>(Field::count)> fields_{};
   std::array<QLabel*, static_cast<std::size_t>(Label::count)> labels_{};
