@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/byte_order.h"
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/paths.h"
@@ -18,17 +19,6 @@
 
 namespace irv::data {
 namespace {
-
-std::uint32_t le32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-std::uint32_t le16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
 
 bool known_version(unsigned char v) {
   return (v & 0x07) == 0x03 || v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5;
@@ -107,9 +97,9 @@ Status read_dos_table(const std::string& path, DosTable& out) {
   if (b.size() < 33) return bad(file, "plik jest za krótki na nagłówek tabeli");
   const auto version = static_cast<unsigned char>(b[0]);
   if (!known_version(version)) return bad(file, "nieznany rodzaj pliku (bajt wersji " + std::to_string(version) + ")");
-  const std::uint64_t count = le32(b, 4);
-  const std::uint32_t header_len = le16(b, 8);
-  const std::uint32_t rec_len = le16(b, 10);
+  const std::uint64_t count = get_le32(b, 4);
+  const std::uint32_t header_len = get_le16(b, 8);
+  const std::uint32_t rec_len = get_le16(b, 10);
   if (header_len < 33 || header_len > b.size()) return bad(file, "długość nagłówka nie zgadza się z plikiem");
 
   DosTable t;

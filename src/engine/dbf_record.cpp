@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/byte_order.h"
 #include "common/codepage.h"
 
 namespace irv::data {
@@ -23,16 +24,6 @@ bool valid_name(std::string_view n) {
   for (char c : n)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
   return true;
-}
-
-void put_le32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::uint32_t get_le32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
 }
 
 }  // namespace

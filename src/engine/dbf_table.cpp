@@ -26,23 +26,6 @@ namespace irv::data {
 
 namespace dbf_detail {
 
-void put16(char* p, std::uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t get16(const char* p) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8);
-}
-std::uint32_t get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
 void today(char out[3]) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -77,11 +60,11 @@ std::string make_header(const std::vector<FieldDef>& fields, DbfVariant variant,
   std::string h(hl, '\0');
   h[0] = static_cast<char>(vfp ? 0x30 : 0x03);
   today(&h[1]);
-  put32(&h[4], count);
-  put16(&h[8], hl);
+  put_le32(&h[4], count);
+  put_le16(&h[8], hl);
   std::uint32_t rl = 1;
   for (const auto& f : fields) rl += static_cast<std::uint32_t>(f.width);
-  put16(&h[10], rl);
+  put_le16(&h[10], rl);
   h[29] = static_cast<char>(kCodepage1250);
   std::uint32_t off = 1;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -90,7 +73,7 @@ std::string make_header(const std::vector<FieldDef>& fields, DbfVariant variant,
     for (std::size_t k = 0; k < f.name.size() && k < 10; ++k)
       d[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(f.name[k])));
     d[11] = static_cast<char>(f.type);
-    if (vfp) put32(d + 12, off);
+    if (vfp) put_le32(d + 12, off);
     d[16] = static_cast<char>(f.width);
     d[17] = static_cast<char>(f.decimals);
     off += static_cast<std::uint32_t>(f.width);
@@ -208,9 +191,9 @@ Status parse_header(File& f, const std::string& name, std::uint64_t size, Parsed
   if (!s.ok()) return s;
   out.version = static_cast<std::uint8_t>(h[0]);
   if (!known_version(out.version)) return corrupt(name, "to nie jest plik tabeli (nieznana wersja)");
-  out.count = get32(h + 4);
-  out.header_length = get16(h + 8);
-  out.record_length = get16(h + 10);
+  out.count = get_le32(h + 4);
+  out.header_length = get_le16(h + 8);
+  out.record_length = get_le16(h + 10);
   out.codepage = static_cast<std::uint8_t>(h[29]);
   if (out.header_length < 33 || out.header_length > size)
     return corrupt(name, "niemożliwa długość nagłówka");
@@ -438,7 +421,7 @@ Status DbfTable::table_end(std::uint64_t& size, std::uint32_t& count, bool& beyo
   Status s = file_->size(size);
   if (s.ok()) s = read_exact(*file_, 0, 8, h);
   if (!s.ok()) return s;
-  count = get32(h + 4);
+  count = get_le32(h + 4);
   const std::uint64_t expect = header_length_ + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(record_length());
   if (size > expect) {
     char c = 0;
@@ -487,7 +470,7 @@ Status DbfTable::settle_held() {
   cursor_valid_ = false;
   if (keep < count) {
     char n[4];
-    put32(n, keep);
+    put_le32(n, keep);
     if (!(s = file_->write_at(4, n, 4)).ok()) return s;
   }
   if (beyond || keep < count) {
@@ -528,8 +511,8 @@ Status DbfTable::validate_table() {
   if (s.ok()) s = read_exact(*file_, 0, 8, h);
   bool agrees = false;
   const std::uint32_t rl = static_cast<std::uint32_t>(record_length());
-  if (s.ok()) s = size_agrees(*file_, file_name_, header_length_, rl, get32(h + 4), size, agrees);
-  if (s.ok() && !agrees) s = corrupt(file_name_, count_mismatch_text(get32(h + 4), size, header_length_, rl));
+  if (s.ok()) s = size_agrees(*file_, file_name_, header_length_, rl, get_le32(h + 4), size, agrees);
+  if (s.ok() && !agrees) s = corrupt(file_name_, count_mismatch_text(get_le32(h + 4), size, header_length_, rl));
   return s;
 }
 
@@ -549,7 +532,7 @@ Status DbfTable::validate() {
   if (s.ok()) s = read_exact(*file_, 0, 8, h);
   bool agrees = false;
   if (s.ok()) {
-    count = get32(h + 4);
+    count = get_le32(h + 4);
     s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), count, size, agrees);
   }
   if (s.ok() && !agrees) {

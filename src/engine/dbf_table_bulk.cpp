@@ -285,7 +285,7 @@ Status DbfTable::rewrite_file(const std::function<Status(File&, std::uint32_t&)>
   if (s.ok()) {
     char h[7];
     today(h);
-    put32(h + 3, n);
+    put_le32(h + 3, n);
     s = f->write_at(1, h, 7);
   }
   if (s.ok()) s = f->sync();

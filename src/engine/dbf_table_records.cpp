@@ -134,7 +134,7 @@ Status DbfTable::refresh_count() {
   char h[8];
   Status s = read_exact(*file_, 0, 8, h);
   if (!s.ok()) return s;
-  std::uint32_t c = get32(h + 4);
+  std::uint32_t c = get_le32(h + 4);
   if (!check_header_) {
     // Repair reading: every complete record the file holds counts.
     std::uint64_t size = 0;
@@ -483,7 +483,7 @@ Status DbfTable::write_appended(const std::string& records, std::uint32_t new_co
   if (!s.ok()) return s;
   char h[7];
   today(h);
-  put32(h + 3, new_count);
+  put_le32(h + 3, new_count);
   return file_->write_at(1, h, 7);
 }
 

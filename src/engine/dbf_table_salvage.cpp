@@ -27,7 +27,7 @@ Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags
   char h[8];
   if (!(s = read_exact(*t->file_, 0, 8, h)).ok()) return s;
   RepairReport rep;
-  rep.header_count = get32(h + 4);
+  rep.header_count = get_le32(h + 4);
   if (!(s = t->refresh_count()).ok()) return s;  // complete records from the file size
   rep.kept = t->count_;
   std::uint64_t size = 0;
@@ -42,7 +42,7 @@ Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags
     if (!(s = t->file_->write_at(end, &e, 1)).ok()) return s;
     if (!(s = t->file_->truncate(end + 1)).ok()) return s;
     char c[4];
-    put32(c, t->count_);
+    put_le32(c, t->count_);
     if (!(s = t->file_->write_at(4, c, 4)).ok()) return s;
     if (!(s = t->file_->sync()).ok()) return s;
   }
@@ -82,7 +82,7 @@ Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* f
   std::uint32_t hl = 0, rl = 0;
   bool own = false;
   if (head.size() >= 32) {
-    rep.header_count = get32(&head[4]);
+    rep.header_count = get_le32(&head[4]);
     const auto v = static_cast<std::uint8_t>(head[0]);
     std::size_t end = 0;
     std::uint32_t sum = 0;
@@ -98,16 +98,16 @@ Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* f
       version = v;
       rep.fields = std::move(mine);
       rl = sum;
-      const std::uint32_t stored_hl = get16(&head[8]);
+      const std::uint32_t stored_hl = get_le16(&head[8]);
       if (header_length_agrees(v, end, stored_hl) && stored_hl <= size) {
         hl = stored_hl;
       } else {
         hl = static_cast<std::uint32_t>(32 + end + 1 + (vfp_version(v) ? kVfpTrailer : 0));
         rep.header_problem = "długość nagłówka " + std::to_string(stored_hl) + " zamiast " + std::to_string(hl);
       }
-      if (get16(&head[10]) != rl) {
+      if (get_le16(&head[10]) != rl) {
         if (!rep.header_problem.empty()) rep.header_problem += ", ";
-        rep.header_problem += "długość rekordu " + std::to_string(get16(&head[10])) + " zamiast " + std::to_string(rl);
+        rep.header_problem += "długość rekordu " + std::to_string(get_le16(&head[10])) + " zamiast " + std::to_string(rl);
       }
     }
   } else {

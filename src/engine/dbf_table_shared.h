@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/status.h"
 #include "engine/dbf_table.h"
 #include "engine/field_def.h"
@@ -19,11 +20,6 @@ namespace irv::data::dbf_detail {
 inline constexpr char kEof = 0x1A;
 inline constexpr std::uint8_t kCodepage1250 = 0xC8;
 inline constexpr std::uint32_t kVfpTrailer = 263;
-
-void put16(char* p, std::uint32_t v);
-void put32(char* p, std::uint32_t v);
-std::uint32_t get16(const char* p);
-std::uint32_t get32(const char* p);
 
 // Today's date as the header keeps the date of the last change (YY-1900, M, D).
 void today(char out[3]);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/codepage.h"
 
 namespace irv::data {
@@ -23,31 +24,6 @@ constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kPageHead = 16;
 constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
-
-void put16(char* p, std::uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put64(char* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t get16(const char* p) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8);
-}
-std::uint32_t get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-std::uint64_t get64(const char* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
 
 // FNV-1a: cheap, and enough to tell a torn or overwritten page from a sound one.
 std::uint32_t checksum(const char* p, std::size_t n, std::uint32_t h = 2166136261u) {
@@ -111,18 +87,18 @@ struct IndexFile::Page {
 
   std::uint8_t kind() const { return static_cast<std::uint8_t>(data[0]); }
   int tag() const { return static_cast<unsigned char>(data[1]); }
-  int count() const { return static_cast<int>(get16(&data[2])); }
-  void set_count(int n) { put16(&data[2], static_cast<std::uint32_t>(n)); }
-  std::uint32_t link() const { return get32(&data[4]); }  // next leaf / leftmost child
-  void set_link(std::uint32_t v) { put32(&data[4], v); }
-  std::uint32_t prev() const { return get32(&data[8]); }
-  void set_prev(std::uint32_t v) { put32(&data[8], v); }
+  int count() const { return static_cast<int>(get_le16(&data[2])); }
+  void set_count(int n) { put_le16(&data[2], static_cast<std::uint32_t>(n)); }
+  std::uint32_t link() const { return get_le32(&data[4]); }  // next leaf / leftmost child
+  void set_link(std::uint32_t v) { put_le32(&data[4], v); }
+  std::uint32_t prev() const { return get_le32(&data[8]); }
+  void set_prev(std::uint32_t v) { put_le32(&data[8], v); }
   std::uint32_t sum(bool fast) const {
     return page_sum(fast, data.data(), 12, data.data() + kPageHead, kIndexPageSize - kPageHead);
   }
-  void seal(bool fast) { put32(&data[12], sum(fast)); }
+  void seal(bool fast) { put_le32(&data[12], sum(fast)); }
   bool sealed_ok(bool fast) const {
-    return get32(&data[12]) == sum(fast);
+    return get_le32(&data[12]) == sum(fast);
   }
 };
 
@@ -135,8 +111,8 @@ struct View {
   int esize;
   char* at(int i) { return &p->data[kPageHead + static_cast<std::size_t>(i) * static_cast<std::size_t>(esize)]; }
   std::string_view key(int i) { return std::string_view(at(i), static_cast<std::size_t>(key_len)); }
-  std::uint32_t recno(int i) { return get32(at(i) + key_len); }
-  std::uint32_t child(int i) { return get32(at(i) + key_len + 4); }  // child after separator i
+  std::uint32_t recno(int i) { return get_le32(at(i) + key_len); }
+  std::uint32_t child(int i) { return get_le32(at(i) + key_len + 4); }  // child after separator i
   int capacity() const { return static_cast<int>((kIndexPageSize - kPageHead) / static_cast<std::size_t>(esize)); }
   // First slot whose entry is >= (k, r).
   int lower(std::string_view k, std::uint32_t r) {
@@ -297,10 +273,10 @@ Status IndexFile::read_header() {
     char q[48];
     Status qs = read_exact(*file_, 0, sizeof q, q);
     if (!qs.ok()) return qs.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : qs;
-    if (std::memcmp(q, kMagic, 8) == 0 && get64(q + 32) == counter_ && get32(q + 16) == page_count_ &&
+    if (std::memcmp(q, kMagic, 8) == 0 && get_le64(q + 32) == counter_ && get_le32(q + 16) == page_count_ &&
         static_cast<int>(static_cast<unsigned char>(q[41])) == static_cast<int>(tags_.size())) {
       changing_ = q[40] != 0;
-      table_count_ = get32(q + 28);
+      table_count_ = get_le32(q + 28);
       return Status::Ok();
     }
   }
@@ -308,21 +284,21 @@ Status IndexFile::read_header() {
   Status s = read_exact(*file_, 0, kIndexPageSize, h.data());
   if (!s.ok()) return s.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : s;
   if (std::memcmp(h.data(), kMagic, 8) != 0) return corrupt(path_, "to nie jest plik indeksu");
-  const std::uint32_t version = get32(&h[8]);
-  if ((version != kVersion && version != kVersionFnv) || get32(&h[12]) != kIndexPageSize)
+  const std::uint32_t version = get_le32(&h[8]);
+  if ((version != kVersion && version != kVersionFnv) || get_le32(&h[12]) != kIndexPageSize)
     return corrupt(path_, "nieznana wersja pliku indeksu");
-  if (get32(&h[4092]) != header_checksum(h.data(), version == kVersion)) return corrupt(path_, "uszkodzony nagłówek indeksu");
+  if (get_le32(&h[4092]) != header_checksum(h.data(), version == kVersion)) return corrupt(path_, "uszkodzony nagłówek indeksu");
   if (version != version_) {
     cache_.clear();
     lru_.clear();
     version_ = version;
   }
-  std::uint32_t pages = get32(&h[16]);
+  std::uint32_t pages = get_le32(&h[16]);
   std::uint64_t size = 0;
   if (!(s = file_->size(size)).ok()) return s;
   if (pages < 1 || static_cast<std::uint64_t>(pages) * kIndexPageSize > size)
     return corrupt(path_, "liczba stron indeksu nie zgadza się z plikiem");
-  std::uint64_t counter = get64(&h[32]);
+  std::uint64_t counter = get_le64(&h[32]);
   bool changing = h[40] != 0;
   int ntags = static_cast<unsigned char>(h[41]);
   if (ntags > kMaxTags) return corrupt(path_, "niemożliwa liczba znaczników");
@@ -336,11 +312,11 @@ Status IndexFile::read_header() {
     std::size_t p = 48;
     for (int i = 0; i < ntags; ++i) {
       if (p + 11 > 4092) return corrupt(path_, "uszkodzony spis znaczników");
-      std::uint32_t root = get32(&h[p]);
-      int klen = static_cast<int>(get16(&h[p + 4]));
+      std::uint32_t root = get_le32(&h[p]);
+      int klen = static_cast<int>(get_le16(&h[p + 4]));
       std::size_t nl = static_cast<unsigned char>(h[p + 6]);
-      std::size_t kl = get16(&h[p + 7]);
-      std::size_t fl = get16(&h[p + 9]);
+      std::size_t kl = get_le16(&h[p + 7]);
+      std::size_t fl = get_le16(&h[p + 9]);
       p += 11;
       if (p + nl + kl + fl > 4092) return corrupt(path_, "uszkodzony spis znaczników");
       TagDef d;
@@ -372,8 +348,8 @@ Status IndexFile::read_header() {
     cache_.clear();
     lru_.clear();
   }
-  signature_ = get32(&h[20]);
-  table_count_ = get32(&h[28]);
+  signature_ = get_le32(&h[20]);
+  table_count_ = get_le32(&h[28]);
   page_count_ = pages;
   counter_ = counter;
   changing_ = changing;
@@ -383,23 +359,23 @@ Status IndexFile::read_header() {
 Status IndexFile::write_header() {
   std::string h(kIndexPageSize, '\0');
   std::memcpy(h.data(), kMagic, 8);
-  put32(&h[8], version_);
-  put32(&h[12], kIndexPageSize);
-  put32(&h[16], page_count_);
-  put32(&h[20], signature_);
-  put32(&h[24], static_cast<std::uint32_t>(layout_->record_length()));
-  put32(&h[28], table_count_);
-  put64(&h[32], counter_);
+  put_le32(&h[8], version_);
+  put_le32(&h[12], kIndexPageSize);
+  put_le32(&h[16], page_count_);
+  put_le32(&h[20], signature_);
+  put_le32(&h[24], static_cast<std::uint32_t>(layout_->record_length()));
+  put_le32(&h[28], table_count_);
+  put_le64(&h[32], counter_);
   h[40] = changing_ ? 1 : 0;
   h[41] = static_cast<char>(tags_.size());
   std::size_t p = 48;
   for (const auto& t : tags_) {
     std::string k = utf8_to_cp1250(t.def.key), f = utf8_to_cp1250(t.def.filter);
-    put32(&h[p], t.root);
-    put16(&h[p + 4], static_cast<std::uint32_t>(t.key_len));
+    put_le32(&h[p], t.root);
+    put_le16(&h[p + 4], static_cast<std::uint32_t>(t.key_len));
     h[p + 6] = static_cast<char>(t.def.name.size());
-    put16(&h[p + 7], static_cast<std::uint32_t>(k.size()));
-    put16(&h[p + 9], static_cast<std::uint32_t>(f.size()));
+    put_le16(&h[p + 7], static_cast<std::uint32_t>(k.size()));
+    put_le16(&h[p + 9], static_cast<std::uint32_t>(f.size()));
     p += 11;
     std::memcpy(&h[p], t.def.name.data(), t.def.name.size());
     p += t.def.name.size();
@@ -408,7 +384,7 @@ Status IndexFile::write_header() {
     std::memcpy(&h[p], f.data(), f.size());
     p += f.size();
   }
-  put32(&h[4092], header_checksum(h.data(), version_ == kVersion));
+  put_le32(&h[4092], header_checksum(h.data(), version_ == kVersion));
   roots_dirty_ = false;
   return file_->write_at(0, h.data(), h.size());
 }
@@ -417,7 +393,7 @@ Status IndexFile::peek_counter(std::uint64_t& counter, bool& changing) {
   char q[9];
   Status s = read_exact(*file_, 32, sizeof q, q);
   if (!s.ok()) return s.cond() == Cond::corrupted ? corrupt(path_, "plik indeksu jest za krótki") : s;
-  counter = get64(q);
+  counter = get_le64(q);
   changing = q[8] != 0;
   return Status::Ok();
 }
@@ -569,11 +545,11 @@ Status IndexFile::end_change(std::uint32_t table_count) {
     s = write_header();
   } else {
     char m[32];
-    put32(m, page_count_);
-    put32(m + 4, signature_);
-    put32(m + 8, static_cast<std::uint32_t>(layout_->record_length()));
-    put32(m + 12, table_count_);
-    put64(m + 16, counter_);
+    put_le32(m, page_count_);
+    put_le32(m + 4, signature_);
+    put_le32(m + 8, static_cast<std::uint32_t>(layout_->record_length()));
+    put_le32(m + 12, table_count_);
+    put_le64(m + 16, counter_);
     std::memset(m + 24, 0, 8);
     m[25] = static_cast<char>(tags_.size());
     s = file_->write_at(16, m, sizeof m);
@@ -598,7 +574,7 @@ Status IndexFile::insert_rec(int i, std::uint32_t page, const IndexEntry& e, boo
     int slot = v.lower(e.key, e.recno);
     std::string ent(static_cast<std::size_t>(kl + 4), '\0');
     std::memcpy(ent.data(), e.key.data(), static_cast<std::size_t>(kl));
-    put32(&ent[static_cast<std::size_t>(kl)], e.recno);
+    put_le32(&ent[static_cast<std::size_t>(kl)], e.recno);
     if (v.p->count() < v.capacity()) {
       v.insert_raw(slot, ent.data());
       return store(p);
@@ -643,8 +619,8 @@ Status IndexFile::insert_rec(int i, std::uint32_t page, const IndexEntry& e, boo
   v.p = p.get();
   std::string ent(static_cast<std::size_t>(kl + 8), '\0');
   std::memcpy(ent.data(), ck.key.data(), static_cast<std::size_t>(kl));
-  put32(&ent[static_cast<std::size_t>(kl)], ck.recno);
-  put32(&ent[static_cast<std::size_t>(kl + 4)], cpage);
+  put_le32(&ent[static_cast<std::size_t>(kl)], ck.recno);
+  put_le32(&ent[static_cast<std::size_t>(kl + 4)], cpage);
   if (p->count() < v.capacity()) {
     v.insert_raw(idx, ent.data());
     return store(p);
@@ -683,8 +659,8 @@ Status IndexFile::insert(int i, const IndexEntry& e) {
   View v{root.get(), t.key_len, t.key_len + 8};
   std::string ent(static_cast<std::size_t>(t.key_len + 8), '\0');
   std::memcpy(ent.data(), up.key.data(), static_cast<std::size_t>(t.key_len));
-  put32(&ent[static_cast<std::size_t>(t.key_len)], up.recno);
-  put32(&ent[static_cast<std::size_t>(t.key_len + 4)], up_page);
+  put_le32(&ent[static_cast<std::size_t>(t.key_len)], up.recno);
+  put_le32(&ent[static_cast<std::size_t>(t.key_len + 4)], up_page);
   v.insert_raw(0, ent.data());
   if (!(s = store(root)).ok()) return s;
   t.root = root->no;
@@ -743,7 +719,7 @@ Status IndexFile::insert_many(int i, const std::vector<IndexEntry>& entries) {
       continue;
     }
     std::memcpy(ent, e.key.data(), static_cast<std::size_t>(kl));
-    put32(ent + kl, e.recno);
+    put_le32(ent + kl, e.recno);
     v.insert_raw(v.lower(e.key, e.recno), ent);
     // Marked dirty once; again only after the dirty pages were written out meanwhile.
     auto d = dirty_.find(leaf->no);
@@ -794,7 +770,7 @@ Status IndexFile::build_tag(int i, const std::vector<IndexEntry>& entries) {
     int c = 0;
     while (pos < n && c < leaf_fill) {
       std::memcpy(v.at(c), entries[pos].key.data(), static_cast<std::size_t>(kl));
-      put32(v.at(c) + kl, entries[pos].recno);
+      put_le32(v.at(c) + kl, entries[pos].recno);
       ++c;
       ++pos;
     }
@@ -825,8 +801,8 @@ Status IndexFile::build_tag(int i, const std::vector<IndexEntry>& entries) {
       int c = 0;
       while (k < level.size() && c < inner_fill) {
         std::memcpy(v.at(c), level[k].first.key.data(), static_cast<std::size_t>(kl));
-        put32(v.at(c) + kl, level[k].first.recno);
-        put32(v.at(c) + kl + 4, level[k].second);
+        put_le32(v.at(c) + kl, level[k].first.recno);
+        put_le32(v.at(c) + kl + 4, level[k].second);
         ++c;
         ++k;
       }

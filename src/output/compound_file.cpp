@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_order.h"
+
 namespace irv {
 
 namespace {
@@ -21,27 +23,18 @@ constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
 
 std::uint32_t ceil_div(std::uint64_t a, std::uint64_t b) { return static_cast<std::uint32_t>((a + b - 1) / b); }
 
-void put16(std::string& s, std::size_t at, std::uint16_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // One 128-byte directory entry.
 void dir_entry(std::string& s, std::size_t at, std::string_view name, std::uint8_t type, std::uint32_t child,
                std::uint32_t start, std::uint32_t size) {
-  for (std::size_t i = 0; i < name.size(); ++i) put16(s, at + 2 * i, static_cast<std::uint8_t>(name[i]));
-  put16(s, at + 64, static_cast<std::uint16_t>((name.size() + 1) * 2));
+  for (std::size_t i = 0; i < name.size(); ++i) put_le16(s, at + 2 * i, static_cast<std::uint8_t>(name[i]));
+  put_le16(s, at + 64, static_cast<std::uint16_t>((name.size() + 1) * 2));
   s[at + 66] = static_cast<char>(type);
   s[at + 67] = 1;  // black: a tree of one node
-  put32(s, at + 68, kNoStream);
-  put32(s, at + 72, kNoStream);
-  put32(s, at + 76, child);
-  put32(s, at + 116, start);
-  put32(s, at + 120, size);
+  put_le32(s, at + 68, kNoStream);
+  put_le32(s, at + 72, kNoStream);
+  put_le32(s, at + 76, child);
+  put_le32(s, at + 116, start);
+  put_le32(s, at + 120, size);
 }
 
 }  // namespace
@@ -74,19 +67,19 @@ std::string compound_file_with_stream(std::string_view name, std::string_view da
   // Header.
   const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   for (int i = 0; i < 8; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(magic[i]);
-  put16(out, 24, 0x003E);  // minor version
-  put16(out, 26, 0x0003);  // major version 3: 512-byte sectors
-  put16(out, 28, 0xFFFE);  // little-endian
-  put16(out, 30, 9);       // sector size 2^9
-  put16(out, 32, 6);       // mini sector size 2^6
-  put32(out, 44, fat);
-  put32(out, 48, dir_sector);
-  put32(out, 56, kMiniCutoff);
-  put32(out, 60, minifat_sectors > 0 ? first_minifat : kEndOfChain);
-  put32(out, 64, minifat_sectors);
-  put32(out, 68, difat > 0 ? first_difat : kEndOfChain);
-  put32(out, 72, difat);
-  for (std::uint32_t i = 0; i < kHeaderDifat; ++i) put32(out, 76 + 4 * std::size_t{i}, i < fat ? i : kFree);
+  put_le16(out, 24, 0x003E);  // minor version
+  put_le16(out, 26, 0x0003);  // major version 3: 512-byte sectors
+  put_le16(out, 28, 0xFFFE);  // little-endian
+  put_le16(out, 30, 9);       // sector size 2^9
+  put_le16(out, 32, 6);       // mini sector size 2^6
+  put_le32(out, 44, fat);
+  put_le32(out, 48, dir_sector);
+  put_le32(out, 56, kMiniCutoff);
+  put_le32(out, 60, minifat_sectors > 0 ? first_minifat : kEndOfChain);
+  put_le32(out, 64, minifat_sectors);
+  put_le32(out, 68, difat > 0 ? first_difat : kEndOfChain);
+  put_le32(out, 72, difat);
+  for (std::uint32_t i = 0; i < kHeaderDifat; ++i) put_le32(out, 76 + 4 * std::size_t{i}, i < fat ? i : kFree);
 
   auto sector_at = [](std::uint32_t n) { return kSector * (std::size_t{n} + 1); };
 
@@ -95,9 +88,9 @@ std::string compound_file_with_stream(std::string_view name, std::string_view da
     const std::size_t at = sector_at(first_difat + d);
     for (std::uint32_t i = 0; i < kPerSector - 1; ++i) {
       const std::uint64_t f = kHeaderDifat + std::uint64_t{d} * (kPerSector - 1) + i;
-      put32(out, at + 4 * std::size_t{i}, f < fat ? static_cast<std::uint32_t>(f) : kFree);
+      put_le32(out, at + 4 * std::size_t{i}, f < fat ? static_cast<std::uint32_t>(f) : kFree);
     }
-    put32(out, at + 4 * std::size_t{kPerSector - 1}, d + 1 < difat ? first_difat + d + 1 : kEndOfChain);
+    put_le32(out, at + 4 * std::size_t{kPerSector - 1}, d + 1 < difat ? first_difat + d + 1 : kEndOfChain);
   }
 
   // FAT.
@@ -110,13 +103,13 @@ std::string compound_file_with_stream(std::string_view name, std::string_view da
   };
   chain(first_minifat, minifat_sectors);
   chain(first_data, data_sectors);
-  for (std::size_t i = 0; i < table.size(); ++i) put32(out, sector_at(0) + 4 * i, table[i]);
+  for (std::size_t i = 0; i < table.size(); ++i) put_le32(out, sector_at(0) + 4 * i, table[i]);
 
   // Mini FAT: one chain through the stream's mini sectors.
   if (minifat_sectors > 0) {
     const std::size_t at = sector_at(first_minifat);
     for (std::uint32_t i = 0; i < minifat_sectors * kPerSector; ++i)
-      put32(out, at + 4 * std::size_t{i}, i < mini_sectors ? (i + 1 < mini_sectors ? i + 1 : kEndOfChain) : kFree);
+      put_le32(out, at + 4 * std::size_t{i}, i < mini_sectors ? (i + 1 < mini_sectors ? i + 1 : kEndOfChain) : kFree);
   }
 
   // Directory: the root (owner of the mini stream) and the one stream; the other two entries of
@@ -131,9 +124,9 @@ std::string compound_file_with_stream(std::string_view name, std::string_view da
     dir_entry(out, dir + 128, name, 2, kNoStream, data_start, size);
   }
   for (std::size_t e = 2; e < 4; ++e) {
-    put32(out, dir + 128 * e + 68, kNoStream);
-    put32(out, dir + 128 * e + 72, kNoStream);
-    put32(out, dir + 128 * e + 76, kNoStream);
+    put_le32(out, dir + 128 * e + 68, kNoStream);
+    put_le32(out, dir + 128 * e + 72, kNoStream);
+    put_le32(out, dir + 128 * e + 76, kNoStream);
   }
 
   out.replace(sector_at(first_data), data.size(), data);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "common/byte_order.h"
 #include "common/codepage.h"
 #include "common/mem_file.h"
 #include "common/paths.h"
@@ -56,20 +57,13 @@ constexpr std::uint16_t kXfScale0 = 19;
 class Biff {
  public:
   void u8(std::uint8_t v) { buf_.push_back(static_cast<char>(v)); }
-  void u16(std::uint16_t v) {
-    u8(static_cast<std::uint8_t>(v & 0xFF));
-    u8(static_cast<std::uint8_t>(v >> 8));
-  }
-  void u32(std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v & 0xFFFF));
-    u16(static_cast<std::uint16_t>(v >> 16));
-  }
+  void u16(std::uint16_t v) { append_le<2>(buf_, v); }
+  void u32(std::uint32_t v) { append_le<4>(buf_, v); }
   void f64(double d) {
     std::uint64_t bits;
     static_assert(sizeof bits == sizeof d);
     std::memcpy(&bits, &d, sizeof bits);
-    u32(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
-    u32(static_cast<std::uint32_t>(bits >> 32));
+    append_le<8>(buf_, bits);
   }
   void bytes(std::string_view s) { buf_.append(s); }
 
@@ -81,15 +75,12 @@ class Biff {
   }
   void end() {
     std::size_t len = buf_.size() - len_at_ - 2;
-    buf_[len_at_] = static_cast<char>(len & 0xFF);
-    buf_[len_at_ + 1] = static_cast<char>((len >> 8) & 0xFF);
+    put_le16(buf_, len_at_, static_cast<std::uint32_t>(len));
   }
 
   std::size_t size() const { return buf_.size(); }
   std::string& str() { return buf_; }
-  void patch_u32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) buf_[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
+  void patch_u32(std::size_t at, std::uint32_t v) { put_le32(buf_, at, v); }
 
  private:
   std::string buf_;
