@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "data/keep_place.h"
 #include "data/schema.h"
 #include "engine/dbf_record.h"
 #include "valuation/records.h"
@@ -52,42 +53,6 @@ std::vector<std::string> fields_of(DocKind doc) {
   return f;
 }
 
-// The current slot, and the order and current record of one alias, put back on destruction, so
-// that a look-up never moves what the caller stands on.
-class KeepPlace {
- public:
-  KeepPlace(data::TableAccess& ta, std::string alias) : ta_(ta), alias_(std::move(alias)) {
-    slot_ = ta_.current_slot();
-    if (!ta_.used(alias_)) return;
-    used_ = true;
-    order_ = ta_.order(alias_);
-    at_eof_ = ta_.eof(alias_);
-    recno_ = ta_.recno(alias_);
-  }
-  ~KeepPlace() {
-    if (used_ && ta_.used(alias_)) {
-      if (ta_.order(alias_) != order_) (void)ta_.set_order(order_, alias_);
-      if (at_eof_) {
-        if (ta_.go_bottom(alias_) && !ta_.eof(alias_)) (void)ta_.skip(1, alias_);
-      } else {
-        (void)ta_.go(recno_, alias_);
-      }
-    }
-    ta_.select(slot_);
-  }
-  KeepPlace(const KeepPlace&) = delete;
-  KeepPlace& operator=(const KeepPlace&) = delete;
-
- private:
-  data::TableAccess& ta_;
-  std::string alias_;
-  int slot_ = 1;
-  bool used_ = false;
-  int order_ = 0;
-  std::uint32_t recno_ = 0;
-  bool at_eof_ = true;
-};
-
 // Finds the record whose code field (the key of tag 1, `width` bytes) is exactly `code` and
 // hands it to `read`. False when the table is not open, the code is empty or not there.
 template <class Read>
@@ -95,7 +60,7 @@ bool find_by_code(data::TableAccess& ta, const char* alias, std::string_view cod
                   Read&& read) {
   const std::string trimmed = trim(code);
   if (trimmed.empty() || !ta.used(alias)) return false;
-  KeepPlace keep(ta, alias);
+  data::KeepPlace keep(ta, alias);
   if (!ta.set_order(1, alias)) return false;
   std::string key = utf8_to_cp1250(trimmed);
   if (key.size() > width) return false;  // longer than the field: no record can hold it

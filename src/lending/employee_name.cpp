@@ -1,6 +1,7 @@
 #include "lending/employee_name.h"
 
 #include "common/codepage.h"
+#include "data/keep_place.h"
 
 namespace irv::lending {
 
@@ -14,21 +15,13 @@ std::string employee_key(int kod) {
 std::string employee_name(data::TableAccess& ta, int kod) {
   data::DbfTable* t = ta.table(kPracAlias);
   if (t == nullptr || kod <= 0) return {};
-  const int order = t->order();
-  const bool at_end = t->eof();
-  const std::uint32_t rec = t->recno();
+  const data::KeepPlace keep(ta, kPracAlias);
   std::string name;
   if (ta.set_order(1, kPracAlias) && ta.seek(employee_key(kod), kPracAlias)) {
     const data::Record& r = t->current();
     const std::string imie = trim(r.text(r.layout().find("imie")));
     const std::string nazwisko = trim(r.text(r.layout().find("nazwisko")));
     name = trim(imie + " " + nazwisko);
-  }
-  ta.set_order(order, kPracAlias);
-  if (at_end) {
-    if (ta.go_bottom(kPracAlias)) ta.skip(1, kPracAlias);
-  } else {
-    ta.go(rec, kPracAlias);
   }
   return name;
 }

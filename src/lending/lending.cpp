@@ -5,41 +5,12 @@
 #include "common/codepage.h"
 #include "common/format.h"
 #include "data/employee_table.h"
+#include "data/keep_place.h"
 #include "lending/employee_name.h"
 #include "valuation/card_journal.h"
 
 namespace irv::lending {
 namespace {
-
-// Puts a table's order and current record back as they were: the windows that open this one
-// stand on their own card and list row meanwhile.
-class CursorKeeper {
- public:
-  explicit CursorKeeper(data::DbfTable* t) : t_(t) {
-    if (t_ == nullptr) return;
-    order_ = t_->order();
-    descending_ = t_->descending();
-    eof_ = t_->eof();
-    recno_ = t_->recno();
-  }
-  ~CursorKeeper() {
-    if (t_ == nullptr) return;
-    (void)t_->set_order(order_);
-    t_->set_descending(descending_);
-    if (eof_ || !t_->go(recno_).ok()) {
-      if (t_->go_bottom().ok()) (void)t_->skip(1);
-    }
-  }
-  CursorKeeper(const CursorKeeper&) = delete;
-  CursorKeeper& operator=(const CursorKeeper&) = delete;
-
- private:
-  data::DbfTable* t_;
-  int order_ = 0;
-  bool descending_ = false;
-  bool eof_ = true;
-  std::uint32_t recno_ = 0;
-};
 
 int int_field(const data::Record& r, const char* name) {
   const int i = r.layout().find(name);
@@ -102,7 +73,7 @@ LendingForm open_lending(data::TableAccess& ta, const Clock& clock, int pozycja,
   f.employee_choice = f.typ == "W";
   data::DbfTable* baza = ta.table("BAZA");
   if (baza != nullptr) {
-    CursorKeeper keep(baza);
+    data::KeepPlace keep(baza);
     std::uint32_t rec = 0;
     if (find_card(*baza, pozycja, rec).ok() && rec != 0) {
       const data::Record& r = baza->current();
@@ -154,8 +125,8 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   data::DbfTable& baza = *p.baza;
   data::DbfTable& wpl = *p.wpl;
   const data::TableGuard g(p.conditions, "register_lending");
-  CursorKeeper keep_baza(p.baza);
-  CursorKeeper keep_wpl(p.wpl);
+  data::KeepPlace keep_baza(p.baza);
+  data::KeepPlace keep_wpl(p.wpl);
 
   std::uint32_t card = 0;
   Status s = g(OpKind::read, baza, "seek card", [&] { return find_card(baza, in.pozycja, card); });

@@ -51,7 +51,7 @@ void CardGrid::set_order(int tag) {
 // The entries of the tag are the live cards.
 int CardGrid::count_cards() {
   if (!ta_.used(kBaza)) return 0;
-  KeepPlace keep(ta_, kBaza);
+  data::KeepPlace keep(ta_, kBaza);
   if (!ta_.set_order(order_, kBaza) || !ta_.go_top(kBaza) || ta_.eof(kBaza)) return 0;
   return static_cast<int>(1 + gallop(ta_, 1));
 }
@@ -69,7 +69,7 @@ const CardGrid::Row* CardGrid::row(int n) {
 
 bool CardGrid::read_window(int n) {
   if (!ta_.used(kBaza)) return false;
-  KeepPlace keep(ta_, kBaza);
+  data::KeepPlace keep(ta_, kBaza);
   if (!ta_.set_order(order_, kBaza)) return false;
   const int start = std::max(0, n - kWindow / 3);
   // Step from the old window or from the last card whose row was found, whichever lies nearest,
@@ -104,7 +104,7 @@ int CardGrid::row_of(std::uint32_t recno) {
   for (std::size_t i = 0; i < window_.size(); ++i) {
     if (window_[i].recno == recno) return first_ + static_cast<int>(i);
   }
-  KeepPlace keep(ta_, kBaza);
+  data::KeepPlace keep(ta_, kBaza);
   if (!ta_.set_order(order_, kBaza) || !ta_.go(recno, kBaza) || ta_.eof(kBaza)) return -1;
   // The rank: how many entries lie before it, found by galloping back towards the top.
   const std::int64_t rank = gallop(ta_, -1);

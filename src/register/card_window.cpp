@@ -150,7 +150,7 @@ bool CardWindow::activate() {
   operation_date_.clear();
   kind_.clear();
   if (data::DbfTable* obr = ta_.table(data::obroty::kAlias)) {
-    KeepPlace keep(ta_, data::obroty::kAlias);
+    data::KeepPlace keep(ta_, data::obroty::kAlias);
     std::vector<OperationRecord> history;
     if (read_history(*obr, card_.pozycja, history).ok() && !history.empty()) {
       operation_date_ = format_date(history.front().data);

@@ -114,7 +114,7 @@ CardPanel MainRegister::panel() {
 
   if (p.has_card) {
     {
-      KeepPlace keep(ta_, data::obroty::kAlias);
+      data::KeepPlace keep(ta_, data::obroty::kAlias);
       if (ta_.set_order(data::obroty::kByPozycja, data::obroty::kAlias) && ta_.seek_bytes(number_key(c.pozycja, 6), data::obroty::kAlias)) {
         while (!ta_.eof(data::obroty::kAlias)) {
           const data::Record& r = ta_.table(data::obroty::kAlias)->current();
@@ -139,7 +139,7 @@ CardPanel MainRegister::panel() {
       return a.rekord > b.rekord;
     });
     {
-      KeepPlace keep(ta_, data::odpisy::kAlias);
+      data::KeepPlace keep(ta_, data::odpisy::kAlias);
       if (ta_.set_order(data::odpisy::kByPozycjaMonth, data::odpisy::kAlias) && ta_.seek_bytes(number_key(c.pozycja, 6), data::odpisy::kAlias)) {
         while (!ta_.eof(data::odpisy::kAlias)) {
           const data::Record& r = ta_.table(data::odpisy::kAlias)->current();
@@ -175,7 +175,7 @@ bool MainRegister::delete_card(std::uint32_t rekord) {
   if (!ta_.delete_current(data::baza::kAlias)) return false;
   // Every record of the position, whatever order the tables stand in.
   for (const char* alias : {data::odpisy::kAlias, data::obroty::kAlias}) {
-    KeepPlace keep(ta_, alias);
+    data::KeepPlace keep(ta_, alias);
     if (!ta_.set_order(0, alias) || !ta_.go_top(alias)) continue;
     while (!ta_.eof(alias)) {
       if (field_int(ta_.table(alias)->current(), "pozycja") == pozycja) (void)ta_.delete_current(alias);
@@ -193,7 +193,7 @@ std::string MainRegister::history_delete_refused(std::uint32_t rekord) {
 
 bool MainRegister::delete_history(std::uint32_t rekord) {
   if (!history_delete_refused(rekord).empty()) return false;
-  KeepPlace keep(ta_, data::obroty::kAlias);
+  data::KeepPlace keep(ta_, data::obroty::kAlias);
   if (rekord == 0 || !ta_.go(rekord, data::obroty::kAlias)) return false;
   const bool deleted = ta_.delete_current(data::obroty::kAlias);
   ta_.flush_all();
@@ -266,7 +266,7 @@ std::string plain_upper(std::string_view bytes) { return cnv_pl(upper_cp1250(byt
 std::uint32_t MainRegister::search(const std::string& text) {
   const std::string t = trim(text);
   if (t.empty() || !ta_.used(data::baza::kAlias)) return 0;
-  KeepPlace keep(ta_, data::baza::kAlias);
+  data::KeepPlace keep(ta_, data::baza::kAlias);
   const bool digits = std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   if (digits && t.size() <= 6) {
     // Positions begin with the typed digits: walk the few keys that start with them.

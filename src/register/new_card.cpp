@@ -77,7 +77,7 @@ bool confirm_new_card(Prompts& prompts, const NewCard& c, int mm_miesiac, int mm
 
 int next_position(data::TableAccess& ta) {
   if (!ta.used(data::baza::kAlias)) return 0;
-  KeepPlace keep(ta, data::baza::kAlias);
+  data::KeepPlace keep(ta, data::baza::kAlias);
   if (!ta.set_order(data::baza::kByPozycja, data::baza::kAlias) || !ta.go_bottom(data::baza::kAlias)) return 0;
   if (ta.eof(data::baza::kAlias)) return static_cast<int>(ta.reccount(data::baza::kAlias)) + 1 + 1;
   const auto poz = field_int(ta.table(data::baza::kAlias)->current(), "pozycja");
@@ -142,7 +142,7 @@ Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock
   OperationRecord op = ot_record(card, c.rodzaj, stamp);
   op.pozycja = pozycja;
   {
-    KeepPlace keep(ta, data::obroty::kAlias);
+    data::KeepPlace keep(ta, data::obroty::kAlias);
     s = append_operation(*ta.table(data::obroty::kAlias), op);
   }
   if (!s.ok()) (void)ta.report(s, data::OpKind::append, "OBROTY.DBF", "append_operation", "save_new_card", __LINE__);

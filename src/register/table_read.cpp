@@ -50,29 +50,11 @@ std::string number_key(std::int64_t n, int width) {
   return s;
 }
 
-KeepPlace::KeepPlace(data::TableAccess& ta, std::string alias) : ta_(ta), alias_(std::move(alias)) {
-  if (!ta_.used(alias_)) return;
-  order_ = ta_.order(alias_);
-  at_eof_ = ta_.eof(alias_);
-  recno_ = ta_.recno(alias_);
-}
-
-KeepPlace::~KeepPlace() {
-  if (!ta_.used(alias_)) return;
-  if (ta_.order(alias_) != order_) (void)ta_.set_order(order_, alias_);
-  if (at_eof_) {
-    // Standing past the end: the last record, then one step on.
-    if (ta_.go_bottom(alias_) && !ta_.eof(alias_)) (void)ta_.skip(1, alias_);
-  } else {
-    (void)ta_.go(recno_, alias_);
-  }
-}
-
 std::vector<DictCard> cards_with(data::TableAccess& ta, int tag, std::string_view field, int width,
                                  std::string_view code) {
   std::vector<DictCard> out;
   if (!ta.used(data::baza::kAlias)) return out;
-  KeepPlace keep(ta, data::baza::kAlias);
+  data::KeepPlace keep(ta, data::baza::kAlias);
   if (!ta.set_order(tag, data::baza::kAlias)) return out;
   const std::string key = padded_key(code, width);
   if (!ta.seek_bytes(key, data::baza::kAlias)) return out;
@@ -94,7 +76,7 @@ std::vector<DictCard> cards_with(data::TableAccess& ta, int tag, std::string_vie
 std::optional<std::string> krst_name(data::TableAccess& ta, std::string_view krst) {
   namespace k = data::krst;
   if (!ta.used(k::kAlias)) return std::nullopt;
-  KeepPlace keep(ta, k::kAlias);
+  data::KeepPlace keep(ta, k::kAlias);
   if (!ta.set_order(k::kByKrst, k::kAlias) || !ta.seek_bytes(padded_key(krst, 11), k::kAlias)) return std::nullopt;
   return field_text(ta.table(k::kAlias)->current(), "nazwa");
 }
@@ -102,7 +84,7 @@ std::optional<std::string> krst_name(data::TableAccess& ta, std::string_view krs
 std::optional<std::string> dzial_name(data::TableAccess& ta, std::string_view dzial) {
   namespace d = data::dzialy;
   if (!ta.used(d::kAlias)) return std::nullopt;
-  KeepPlace keep(ta, d::kAlias);
+  data::KeepPlace keep(ta, d::kAlias);
   if (!ta.set_order(d::kByKod, d::kAlias) || !ta.seek_bytes(padded_key(dzial, 4), d::kAlias)) return std::nullopt;
   const data::Record& r = ta.table(d::kAlias)->current();
   return trim(field_text(r, "nazwa_1")) + " " + trim(field_text(r, "nazwa_2"));

@@ -1,6 +1,5 @@
 // Small readers over the access layer shared by the register screens' services: fields of the
-// current record by name, BAZA's place (order and card) kept across a look at another order, and
-// the list of the cards of one class or department that both dictionaries show.
+// current record by name, and the list of the cards of one class or department that both dictionaries show.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 
 #include "common/date.h"
 #include "common/money.h"
+#include "data/keep_place.h"
 #include "data/table_access.h"
 #include "engine/dbf_record.h"
 
@@ -28,23 +28,6 @@ Date field_date(const data::Record& r, std::string_view name);
 std::string padded_key(std::string_view utf8, int width);
 // A whole number as the tags hold it: right-aligned in `width` characters.
 std::string number_key(std::int64_t n, int width);
-
-// Remembers the order and the current record of an alias and puts them back when destroyed, so
-// that a service may seek through another order without the caller's view changing.
-class KeepPlace {
- public:
-  KeepPlace(data::TableAccess& ta, std::string alias);
-  ~KeepPlace();
-  KeepPlace(const KeepPlace&) = delete;
-  KeepPlace& operator=(const KeepPlace&) = delete;
-
- private:
-  data::TableAccess& ta_;
-  std::string alias_;
-  int order_ = 0;
-  std::uint32_t recno_ = 0;
-  bool at_eof_ = true;
-};
 
 // The class's `nazwa` in KRST, and the department's `nazwa_1` and `nazwa_2` trimmed and joined by
 // a blank in DZ; nothing when the table is closed or holds no such code. The table's order and
