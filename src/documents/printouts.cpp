@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/codepage.h"
-#include "data/keep_place.h"
+#include "data/code_names.h"
 #include "data/schema.h"
 #include "engine/dbf_record.h"
 #include "valuation/records.h"
@@ -51,25 +51,6 @@ std::vector<std::string> fields_of(DocKind doc) {
   }
   f.insert(f.end(), more.begin(), more.end());
   return f;
-}
-
-// Finds the record whose code field (the key of tag 1, `width` bytes) is exactly `code` and
-// hands it to `read`. False when the table is not open, the code is empty or not there.
-template <class Read>
-bool find_by_code(data::TableAccess& ta, const char* alias, std::string_view code, std::size_t width,
-                  Read&& read) {
-  const std::string trimmed = trim(code);
-  if (trimmed.empty() || !ta.used(alias)) return false;
-  data::KeepPlace keep(ta, alias);
-  if (!ta.set_order(1, alias)) return false;
-  std::string key = utf8_to_cp1250(trimmed);
-  if (key.size() > width) return false;  // longer than the field: no record can hold it
-  key.resize(width, ' ');
-  if (!ta.seek_bytes(key, alias) || ta.eof(alias)) return false;
-  const data::DbfTable* t = ta.table(alias);
-  if (t == nullptr) return false;
-  read(t->current());
-  return true;
 }
 
 std::string text_of(const data::Record& r, std::string_view field) {
@@ -193,15 +174,15 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
 DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial,
                        std::string_view user) {
   DocTexts t;
-  find_by_code(ta, data::krst::kAlias, krst, 11, [&](const data::Record& r) {
+  data::read_by_code(ta, data::krst::kAlias, "krst", krst, [&](const data::Record& r) {
     t.opis_krst = text_of(r, "nazwa");
     if (const int i = r.layout().find("stawka"); i >= 0) t.class_stawka = r.decimal(i);
   });
-  find_by_code(ta, data::dzialy::kAlias, dzial, 4, [&](const data::Record& r) {
-    t.opis_dzial = text_of(r, "nazwa_1") + " " + text_of(r, "nazwa_2");
+  data::read_by_code(ta, data::dzialy::kAlias, "kod", dzial, [&](const data::Record& r) {
+    t.opis_dzial = data::dzial_opis(r);
   });
   std::string imie, nazwisko;
-  const bool found = find_by_code(ta, data::kody::kAlias, user, 4, [&](const data::Record& r) {
+  const bool found = data::read_by_code(ta, data::kody::kAlias, "kod", user, [&](const data::Record& r) {
     imie = text_of(r, "imie");
     nazwisko = text_of(r, "nazwisko");
   });
@@ -211,8 +192,8 @@ DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string
 
 std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  if (find_by_code(ta, data::dzialy::kAlias, code, 4, [&](const data::Record& r) {
-        name = text_of(r, "nazwa_1") + " " + text_of(r, "nazwa_2");
+  if (data::read_by_code(ta, data::dzialy::kAlias, "kod", code, [&](const data::Record& r) {
+        name = data::dzial_opis(r);
       }))
     return "(" + trim(code) + ") - " + name;
   return "(" + trim(code) + ") - ";
@@ -220,7 +201,7 @@ std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
 
 std::string ops_krst(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  find_by_code(ta, data::krst::kAlias, code, 11, [&](const data::Record& r) { name = text_of(r, "nazwa"); });
+  data::read_by_code(ta, data::krst::kAlias, "krst", code, [&](const data::Record& r) { name = text_of(r, "nazwa"); });
   return "(" + trim(code) + ") - " + name;
 }
 

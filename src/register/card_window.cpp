@@ -5,6 +5,7 @@
 
 #include "common/codepage.h"
 #include "common/format.h"
+#include "data/code_names.h"
 #include "data/schema.h"
 #include "documents/history.h"
 #include "register/table_read.h"
@@ -126,10 +127,10 @@ bool CardWindow::open() {
   t.rok_prod = std::to_string(c.rok_prod);
   t.status = c.status;
   t.krst = c.krst;
-  t.krst_opis = krst_name(ta_, c.krst).value_or("");
+  t.krst_opis = data::krst_name(ta_, c.krst).value_or("");
   t.konto = c.konto;
   t.dzial = c.dzial;
-  t.dzial_opis = dzial_name(ta_, c.dzial).value_or("");
+  t.dzial_opis = data::dzial_name(ta_, c.dzial).value_or("");
   t.stawka = format_decimal(c.stawka);
   t.start_ew = format_date(c.start_ew);
   t.start_um = format_date(c.start_um);

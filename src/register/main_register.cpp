@@ -7,6 +7,7 @@
 #include "common/codepage.h"
 #include "common/format.h"
 #include "common/helpers.h"
+#include "data/code_names.h"
 #include "data/schema.h"
 #include "documents/document_checks.h"
 #include "register/invoice_link.h"
@@ -162,11 +163,11 @@ CardPanel MainRegister::panel() {
 }
 
 std::string MainRegister::krst_description(const std::string& krst) {
-  return krst_name(ta_, krst).value_or("błędny kod KRST");
+  return data::krst_name(ta_, krst).value_or("błędny kod KRST");
 }
 
 std::string MainRegister::dzial_description(const std::string& dzial) {
-  return dzial_name(ta_, dzial).value_or("błędny kod działu");
+  return data::dzial_name(ta_, dzial).value_or("błędny kod działu");
 }
 
 bool MainRegister::delete_card(std::uint32_t rekord) {

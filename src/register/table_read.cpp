@@ -73,21 +73,4 @@ std::vector<DictCard> cards_with(data::TableAccess& ta, int tag, std::string_vie
   return out;
 }
 
-std::optional<std::string> krst_name(data::TableAccess& ta, std::string_view krst) {
-  namespace k = data::krst;
-  if (!ta.used(k::kAlias)) return std::nullopt;
-  data::KeepPlace keep(ta, k::kAlias);
-  if (!ta.set_order(k::kByKrst, k::kAlias) || !ta.seek_bytes(padded_key(krst, 11), k::kAlias)) return std::nullopt;
-  return field_text(ta.table(k::kAlias)->current(), "nazwa");
-}
-
-std::optional<std::string> dzial_name(data::TableAccess& ta, std::string_view dzial) {
-  namespace d = data::dzialy;
-  if (!ta.used(d::kAlias)) return std::nullopt;
-  data::KeepPlace keep(ta, d::kAlias);
-  if (!ta.set_order(d::kByKod, d::kAlias) || !ta.seek_bytes(padded_key(dzial, 4), d::kAlias)) return std::nullopt;
-  const data::Record& r = ta.table(d::kAlias)->current();
-  return trim(field_text(r, "nazwa_1")) + " " + trim(field_text(r, "nazwa_2"));
-}
-
 }  // namespace irv::reg

@@ -29,12 +29,6 @@ std::string padded_key(std::string_view utf8, int width);
 // A whole number as the tags hold it: right-aligned in `width` characters.
 std::string number_key(std::int64_t n, int width);
 
-// The class's `nazwa` in KRST, and the department's `nazwa_1` and `nazwa_2` trimmed and joined by
-// a blank in DZ; nothing when the table is closed or holds no such code. The table's order and
-// record are as they were.
-std::optional<std::string> krst_name(data::TableAccess& ta, std::string_view krst);
-std::optional<std::string> dzial_name(data::TableAccess& ta, std::string_view dzial);
-
 // One card of the second page of a dictionary.
 struct DictCard {
   int pozycja = 0;

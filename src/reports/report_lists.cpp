@@ -12,6 +12,7 @@
 #include "common/codepage.h"
 #include "common/paths.h"
 #include "common/settings_files.h"
+#include "data/code_names.h"
 #include "data/schema.h"
 #include "valuation/card_table.h"
 #include "valuation/formulas.h"
@@ -256,10 +257,8 @@ Status load_dictionaries(const ReportTables& t, Dictionaries& out) {
   const int f_kod = l.find("kod"), f_n1 = l.find("nazwa_1"), f_n2 = l.find("nazwa_2"),
             f_k = l.find("konto_k"), f_nk = l.find("konto_nk");
   s = t.dzialy->scan([&](std::uint32_t, const Record& r) {
-    std::string opis = trim(r.text(f_n1));
-    const std::string n2 = trim(r.text(f_n2));
-    if (!n2.empty()) opis += (opis.empty() ? "" : " ") + n2;
-    out.dzialy.try_emplace(r.text(f_kod), Dictionaries::Dzial{opis, r.text(f_k), r.text(f_nk)});
+    out.dzialy.try_emplace(r.text(f_kod), Dictionaries::Dzial{data::dzial_opis(r.text(f_n1), r.text(f_n2)),
+                                                              r.text(f_k), r.text(f_nk)});
     return Status::Ok();
   });
   return table_failure(t, *t.dzialy, "scan", s);
