@@ -3,6 +3,7 @@
 // Creation, verification, repair, import and the access layer all read it from here.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ inline constexpr const char* kName = "ODPISY";
 inline constexpr const char* kAlias = "ODP";
 inline constexpr int kByPozycjaMonth = 1;  // odpisy1: str(pozycja,6)+str(rok,4)+str(miesiac,2)
 inline constexpr int kByMonth = 2;         // odpisy2: str(rok,4)+str(miesiac,2)
+// Every field, in the table's order (the schema test holds the names to the definition).
+enum class Field { pozycja, krst, dzial, kwota, kwota_nk, miesiac, rok, stawka, kat_1, kat_2 };
+inline constexpr std::array<const char*, 10> kFields = {"pozycja", "krst",    "dzial", "kwota",  "kwota_nk",
+                                                        "miesiac", "rok",     "stawka", "kat_1", "kat_2"};
 }  // namespace odpisy
 namespace dummy {
 inline constexpr const char* kName = "DUMMY";
@@ -71,6 +76,23 @@ namespace obroty {  // the operation history
 inline constexpr const char* kName = "OBROTY";
 inline constexpr const char* kAlias = "OBR";
 inline constexpr int kByPozycja = 1;  // obroty1: str(pozycja,6)
+// Every field, in the table's order (the schema test holds the names to the definition).
+enum class Field {
+  pozycja, data, miesiac, rok, rodzaj, data_rej, wart_pocz, wart_pdum, wart_pdnk, wart_umpo, wart_umpnk,
+  z_dnia, podstawa1, wartosc_bo, wart_pd_bo, wart_nk_bo, umorz_bo, umorz_bopo, umorz_bonk, z_wartosc,
+  z_wart_pd, z_wart_pnk, z_umorz, z_umorz_nk, z_w, z_w_pd, z_w_pnk, z_u, z_u_nk, podstawa2, dnia, umorz,
+  umorz_nk, do_dnia, podstawa3, wskaznik, stawka, dzial, status, start_ew, start_um, dokument, krst,
+  user_rej, kat_1, kat_2, wartosc_bk, wart_pd_bk, wart_nk_bk, umorz_bk, umorz_bkpo, umorz_bknk
+};
+inline constexpr std::array<const char*, 52> kFields = {
+    "pozycja",    "data",       "miesiac",    "rok",        "rodzaj",     "data_rej",   "wart_pocz",
+    "wart_pdum",  "wart_pdnk",  "wart_umpo",  "wart_umpnk", "z_dnia",     "podstawa1",  "wartosc_bo",
+    "wart_pd_bo", "wart_nk_bo", "umorz_bo",   "umorz_bopo", "umorz_bonk", "z_wartosc",  "z_wart_pd",
+    "z_wart_pnk", "z_umorz",    "z_umorz_nk", "z_w",        "z_w_pd",     "z_w_pnk",    "z_u",
+    "z_u_nk",     "podstawa2",  "dnia",       "umorz",      "umorz_nk",   "do_dnia",    "podstawa3",
+    "wskaznik",   "stawka",     "dzial",      "status",     "start_ew",   "start_um",   "dokument",
+    "krst",       "user_rej",   "kat_1",      "kat_2",      "wartosc_bk", "wart_pd_bk", "wart_nk_bk",
+    "umorz_bk",   "umorz_bkpo", "umorz_bknk"};
 }  // namespace obroty
 namespace ulm {  // the posting lines
 inline constexpr const char* kName = "ULM";

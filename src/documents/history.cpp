@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "data/record_reader.h"
 #include "data/schema.h"
 #include "valuation/card_journal.h"
 #include "valuation/card_table.h"
@@ -13,42 +14,43 @@ namespace {
 using data::FieldChange;
 using data::Record;
 
-struct MoneyF { const char* name; Money OperationRecord::*m; };
-struct TextF { const char* name; std::string OperationRecord::*m; };
-struct DateF { const char* name; Date OperationRecord::*m; };
-struct IntF { const char* name; int OperationRecord::*m; };
+using F = data::obroty::Field;
+struct MoneyF { F f; Money OperationRecord::*m; };
+struct TextF { F f; std::string OperationRecord::*m; };
+struct DateF { F f; Date OperationRecord::*m; };
+struct IntF { F f; int OperationRecord::*m; };
 
 constexpr std::array<MoneyF, 24> kMoney = {{
-    {"wart_pocz", &OperationRecord::wart_pocz},   {"wart_pdum", &OperationRecord::wart_pdum},
-    {"wart_pdnk", &OperationRecord::wart_pdnk},   {"wart_umpo", &OperationRecord::wart_umpo},
-    {"wart_umpnk", &OperationRecord::wart_umpnk}, {"z_w", &OperationRecord::z_w},
-    {"z_w_pd", &OperationRecord::z_w_pd},         {"z_w_pnk", &OperationRecord::z_w_pnk},
-    {"z_u", &OperationRecord::z_u},               {"z_u_nk", &OperationRecord::z_u_nk},
-    {"umorz", &OperationRecord::umorz},           {"umorz_nk", &OperationRecord::umorz_nk},
-    {"wartosc_bo", &OperationRecord::wartosc_bo}, {"wart_pd_bo", &OperationRecord::wart_pd_bo},
-    {"wart_nk_bo", &OperationRecord::wart_nk_bo}, {"umorz_bo", &OperationRecord::umorz_bo},
-    {"umorz_bopo", &OperationRecord::umorz_bopo}, {"umorz_bonk", &OperationRecord::umorz_bonk},
-    {"wartosc_bk", &OperationRecord::wartosc_bk}, {"wart_pd_bk", &OperationRecord::wart_pd_bk},
-    {"wart_nk_bk", &OperationRecord::wart_nk_bk}, {"umorz_bk", &OperationRecord::umorz_bk},
-    {"umorz_bkpo", &OperationRecord::umorz_bkpo}, {"umorz_bknk", &OperationRecord::umorz_bknk},
+    {F::wart_pocz, &OperationRecord::wart_pocz},   {F::wart_pdum, &OperationRecord::wart_pdum},
+    {F::wart_pdnk, &OperationRecord::wart_pdnk},   {F::wart_umpo, &OperationRecord::wart_umpo},
+    {F::wart_umpnk, &OperationRecord::wart_umpnk}, {F::z_w, &OperationRecord::z_w},
+    {F::z_w_pd, &OperationRecord::z_w_pd},         {F::z_w_pnk, &OperationRecord::z_w_pnk},
+    {F::z_u, &OperationRecord::z_u},               {F::z_u_nk, &OperationRecord::z_u_nk},
+    {F::umorz, &OperationRecord::umorz},           {F::umorz_nk, &OperationRecord::umorz_nk},
+    {F::wartosc_bo, &OperationRecord::wartosc_bo}, {F::wart_pd_bo, &OperationRecord::wart_pd_bo},
+    {F::wart_nk_bo, &OperationRecord::wart_nk_bo}, {F::umorz_bo, &OperationRecord::umorz_bo},
+    {F::umorz_bopo, &OperationRecord::umorz_bopo}, {F::umorz_bonk, &OperationRecord::umorz_bonk},
+    {F::wartosc_bk, &OperationRecord::wartosc_bk}, {F::wart_pd_bk, &OperationRecord::wart_pd_bk},
+    {F::wart_nk_bk, &OperationRecord::wart_nk_bk}, {F::umorz_bk, &OperationRecord::umorz_bk},
+    {F::umorz_bkpo, &OperationRecord::umorz_bkpo}, {F::umorz_bknk, &OperationRecord::umorz_bknk},
 }};
 constexpr std::array<TextF, 11> kText = {{
-    {"rodzaj", &OperationRecord::rodzaj},       {"user_rej", &OperationRecord::user_rej},
-    {"dokument", &OperationRecord::dokument},   {"status", &OperationRecord::status},
-    {"dzial", &OperationRecord::dzial},         {"krst", &OperationRecord::krst},
-    {"kat_1", &OperationRecord::kat_1},         {"kat_2", &OperationRecord::kat_2},
-    {"podstawa1", &OperationRecord::podstawa1}, {"podstawa2", &OperationRecord::podstawa2},
-    {"podstawa3", &OperationRecord::podstawa3},
+    {F::rodzaj, &OperationRecord::rodzaj},       {F::user_rej, &OperationRecord::user_rej},
+    {F::dokument, &OperationRecord::dokument},   {F::status, &OperationRecord::status},
+    {F::dzial, &OperationRecord::dzial},         {F::krst, &OperationRecord::krst},
+    {F::kat_1, &OperationRecord::kat_1},         {F::kat_2, &OperationRecord::kat_2},
+    {F::podstawa1, &OperationRecord::podstawa1}, {F::podstawa2, &OperationRecord::podstawa2},
+    {F::podstawa3, &OperationRecord::podstawa3},
 }};
 constexpr std::array<DateF, 6> kDates = {{
-    {"data", &OperationRecord::data},         {"data_rej", &OperationRecord::data_rej},
-    {"start_um", &OperationRecord::start_um}, {"start_ew", &OperationRecord::start_ew},
-    {"z_dnia", &OperationRecord::z_dnia},     {"do_dnia", &OperationRecord::do_dnia},
+    {F::data, &OperationRecord::data},         {F::data_rej, &OperationRecord::data_rej},
+    {F::start_um, &OperationRecord::start_um}, {F::start_ew, &OperationRecord::start_ew},
+    {F::z_dnia, &OperationRecord::z_dnia},     {F::do_dnia, &OperationRecord::do_dnia},
 }};
 constexpr std::array<IntF, 3> kInts = {{
-    {"pozycja", &OperationRecord::pozycja},
-    {"miesiac", &OperationRecord::miesiac},
-    {"rok", &OperationRecord::rok},
+    {F::pozycja, &OperationRecord::pozycja},
+    {F::miesiac, &OperationRecord::miesiac},
+    {F::rok, &OperationRecord::rok},
 }};
 
 // The fields every kind carries: the card, the dates, the user, the number, the card's values.
@@ -148,57 +150,66 @@ OperationRecord bo_record(const Card& c, const FiveAmounts& n, std::string_view 
 }
 
 Status append_operation(data::DbfTable& obroty, const OperationRecord& op, std::uint32_t* recno) {
+  const data::ObrotyReader rd(obroty.layout());
+  if (!rd.ok().ok()) return rd.ok();
   Record r(obroty.layout_ptr());
   Status s;
-  auto put = [&](const char* name, const data::FieldValue& v) {
-    if (s.ok()) s = r.set(name, v);
+  auto put = [&](F f, const data::FieldValue& v) {
+    if (s.ok()) s = rd.set(r, f, v);
   };
-  for (const auto& f : kInts) put(f.name, op.*f.m);
-  for (const auto& f : kText) put(f.name, op.*f.m);
-  for (const auto& f : kDates) put(f.name, op.*f.m);
-  for (const auto& f : kMoney) put(f.name, op.*f.m);
-  put("stawka", op.stawka);
+  for (const auto& f : kInts) put(f.f, op.*f.m);
+  for (const auto& f : kText) put(f.f, op.*f.m);
+  for (const auto& f : kDates) put(f.f, op.*f.m);
+  for (const auto& f : kMoney) put(f.f, op.*f.m);
+  put(F::stawka, op.stawka);
   if (!s.ok()) return s;
   return obroty.append(r, recno);
 }
 
-OperationRecord operation_from_record(const Record& r) {
-  const data::RecordLayout& l = r.layout();
+namespace {
+OperationRecord operation_from(const data::ObrotyReader& rd, std::string_view bytes) {
   OperationRecord o;
-  for (const auto& f : kInts) o.*f.m = static_cast<int>(r.integer(l.find(f.name)));
-  for (const auto& f : kText) o.*f.m = r.text(l.find(f.name));
-  for (const auto& f : kDates) o.*f.m = r.date(l.find(f.name));
-  for (const auto& f : kMoney) o.*f.m = r.money(l.find(f.name));
-  o.stawka = r.decimal(l.find("stawka"));
+  for (const auto& f : kInts) o.*f.m = rd.number(bytes, f.f);
+  for (const auto& f : kText) o.*f.m = rd.text(bytes, f.f);
+  for (const auto& f : kDates) o.*f.m = rd.date(bytes, f.f);
+  for (const auto& f : kMoney) o.*f.m = rd.money(bytes, f.f);
+  o.stawka = rd.decimal(bytes, F::stawka);
   return o;
 }
 
-namespace {
 template <class Fn>
 Status walk_history(data::DbfTable& obroty, int pozycja, Fn&& fn) {
+  const data::ObrotyReader rd(obroty.layout());
+  if (!rd.ok().ok()) return rd.ok();
   Status s = obroty.set_order(data::obroty::kByPozycja);
   if (s.ok()) s = obroty.seek(num_key(pozycja, 6));
   if (!s.ok() || !obroty.found()) return s;
-  const int f = obroty.field_index("pozycja");
   // A document whose journal waits is not in the history until it is settled or finished.
   const WaitingDocuments waiting(obroty, kJournalObroty);
-  while (!obroty.eof() && obroty.current().integer(f) == pozycja) {
-    if (!waiting.appended(obroty.recno(), pozycja)) fn(obroty.current(), obroty.recno());
+  while (!obroty.eof() && rd.integer(obroty.current().bytes(), F::pozycja) == pozycja) {
+    if (!waiting.appended(obroty.recno(), pozycja)) fn(rd, obroty.current().bytes(), obroty.recno());
     if (!(s = obroty.skip(1)).ok()) return s;
   }
   return Status::Ok();
 }
 }  // namespace
 
+OperationRecord operation_from_record(const Record& r) {
+  const data::ObrotyReader rd(r.layout());
+  return rd.ok().ok() ? operation_from(rd, r.bytes()) : OperationRecord{};
+}
+
 Status read_history(data::DbfTable& obroty, int pozycja, std::vector<OperationRecord>& out) {
   out.clear();
-  return walk_history(obroty, pozycja,
-                      [&](const Record& r, std::uint32_t) { out.push_back(operation_from_record(r)); });
+  return walk_history(obroty, pozycja, [&](const data::ObrotyReader& rd, std::string_view bytes, std::uint32_t) {
+    out.push_back(operation_from(rd, bytes));
+  });
 }
 
 Status read_history_recnos(data::DbfTable& obroty, int pozycja, std::vector<std::uint32_t>& out) {
   out.clear();
-  return walk_history(obroty, pozycja, [&](const Record&, std::uint32_t n) { out.push_back(n); });
+  return walk_history(obroty, pozycja,
+                      [&](const data::ObrotyReader&, std::string_view, std::uint32_t n) { out.push_back(n); });
 }
 
 }  // namespace irv

@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "common/helpers.h"
 #include "data/code_names.h"
+#include "data/record_reader.h"
 #include "data/schema.h"
 #include "documents/document_checks.h"
 #include "register/invoice_link.h"
@@ -115,19 +116,24 @@ CardPanel MainRegister::panel() {
 
   if (p.has_card) {
     {
-      data::KeepPlace keep(ta_, data::obroty::kAlias);
-      if (ta_.set_order(data::obroty::kByPozycja, data::obroty::kAlias) && ta_.seek_bytes(number_key(c.pozycja, 6), data::obroty::kAlias)) {
-        while (!ta_.eof(data::obroty::kAlias)) {
-          const data::Record& r = ta_.table(data::obroty::kAlias)->current();
-          if (field_int(r, "pozycja") != c.pozycja) break;
-          HistoryRow h{field_text(r, "rodzaj"), field_date(r, "data"), static_cast<int>(field_int(r, "rok")),
-                       static_cast<int>(field_int(r, "miesiac")), field_money(r, "wart_pocz"),
-                       field_money(r, "wart_pdum"), field_money(r, "umorz"), field_money(r, "z_w"),
-                       field_text(r, "dokument"), ta_.recno(data::obroty::kAlias)};
+      namespace o = data::obroty;
+      data::KeepPlace keep(ta_, o::kAlias);
+      const data::DbfTable* t = ta_.table(o::kAlias);
+      const std::optional<data::ObrotyReader> rd = t ? std::optional<data::ObrotyReader>(t->layout()) : std::nullopt;
+      if (rd && rd->ok().ok() && ta_.set_order(o::kByPozycja, o::kAlias) &&
+          ta_.seek_bytes(number_key(c.pozycja, 6), o::kAlias)) {
+        while (!ta_.eof(o::kAlias)) {
+          const std::string& r = ta_.table(o::kAlias)->current().bytes();
+          if (rd->integer(r, o::Field::pozycja) != c.pozycja) break;
+          HistoryRow h{rd->text(r, o::Field::rodzaj),      rd->date(r, o::Field::data),
+                       rd->number(r, o::Field::rok),       rd->number(r, o::Field::miesiac),
+                       rd->money(r, o::Field::wart_pocz),  rd->money(r, o::Field::wart_pdum),
+                       rd->money(r, o::Field::umorz),      rd->money(r, o::Field::z_w),
+                       rd->text(r, o::Field::dokument),    ta_.recno(o::kAlias)};
           if (is_acceptance(h.rodzaj)) p.value_total += h.wart_pocz;
           if (h.rodzaj == kRodzajZW) p.value_total += h.z_w;
           p.history.push_back(std::move(h));
-          if (!ta_.skip(1, data::obroty::kAlias)) break;
+          if (!ta_.skip(1, o::kAlias)) break;
         }
       }
     }
@@ -140,17 +146,22 @@ CardPanel MainRegister::panel() {
       return a.rekord > b.rekord;
     });
     {
-      data::KeepPlace keep(ta_, data::odpisy::kAlias);
-      if (ta_.set_order(data::odpisy::kByPozycjaMonth, data::odpisy::kAlias) && ta_.seek_bytes(number_key(c.pozycja, 6), data::odpisy::kAlias)) {
-        while (!ta_.eof(data::odpisy::kAlias)) {
-          const data::Record& r = ta_.table(data::odpisy::kAlias)->current();
-          if (field_int(r, "pozycja") != c.pozycja) break;
-          WriteOffRow w{static_cast<int>(field_int(r, "rok")), static_cast<int>(field_int(r, "miesiac")),
-                        field_money(r, "kwota"), field_money(r, "kwota_nk"), field_decimal(r, "stawka"),
-                        field_text(r, "krst"), field_text(r, "dzial"), ta_.recno(data::odpisy::kAlias)};
+      namespace o = data::odpisy;
+      data::KeepPlace keep(ta_, o::kAlias);
+      const data::DbfTable* t = ta_.table(o::kAlias);
+      const std::optional<data::OdpisyReader> rd = t ? std::optional<data::OdpisyReader>(t->layout()) : std::nullopt;
+      if (rd && rd->ok().ok() && ta_.set_order(o::kByPozycjaMonth, o::kAlias) &&
+          ta_.seek_bytes(number_key(c.pozycja, 6), o::kAlias)) {
+        while (!ta_.eof(o::kAlias)) {
+          const std::string& r = ta_.table(o::kAlias)->current().bytes();
+          if (rd->integer(r, o::Field::pozycja) != c.pozycja) break;
+          WriteOffRow w{rd->number(r, o::Field::rok),    rd->number(r, o::Field::miesiac),
+                        rd->money(r, o::Field::kwota),   rd->money(r, o::Field::kwota_nk),
+                        rd->decimal(r, o::Field::stawka), rd->text(r, o::Field::krst),
+                        rd->text(r, o::Field::dzial),    ta_.recno(o::kAlias)};
           p.write_off_total += w.kwota;
           p.write_offs.push_back(std::move(w));
-          if (!ta_.skip(1, data::odpisy::kAlias)) break;
+          if (!ta_.skip(1, o::kAlias)) break;
         }
       }
     }

@@ -111,24 +111,11 @@ Status month_odpisy(const ReportTables& t, int rok, int miesiac,
                     std::vector<std::pair<std::uint32_t, OdpisRecord>>& out) {
   out.clear();
   DbfTable& odpisy = *t.odpisy;
-  const data::RecordLayout& l = odpisy.layout();
-  const int f_poz = l.find("pozycja"), f_krst = l.find("krst"), f_dzial = l.find("dzial"), f_kwota = l.find("kwota"),
-            f_nk = l.find("kwota_nk"), f_m = l.find("miesiac"), f_r = l.find("rok"), f_st = l.find("stawka"),
-            f_k1 = l.find("kat_1"), f_k2 = l.find("kat_2");
+  const data::OdpisyReader rd(odpisy.layout());
+  if (!rd.ok().ok()) return table_failure(t, odpisy, "scan month", rd.ok());
   const Status s = odpisy.scan_key(data::odpisy::kByMonth, num_key(rok, 4) + num_key(miesiac, 2),
                                    [&](std::uint32_t recno, const Record& r) {
-                                     OdpisRecord o;
-                                     o.pozycja = static_cast<int>(r.integer(f_poz));
-                                     o.krst = r.text(f_krst);
-                                     o.dzial = r.text(f_dzial);
-                                     o.kwota = r.money(f_kwota);
-                                     o.kwota_nk = r.money(f_nk);
-                                     o.miesiac = static_cast<int>(r.integer(f_m));
-                                     o.rok = static_cast<int>(r.integer(f_r));
-                                     o.stawka = r.decimal(f_st);
-                                     o.kat_1 = r.text(f_k1);
-                                     o.kat_2 = r.text(f_k2);
-                                     out.emplace_back(recno, std::move(o));
+                                     out.emplace_back(recno, odpis_from(rd, r.bytes()));
                                      return Status::Ok();
                                    });
   return table_failure(t, odpisy, "scan month", s);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "data/record_reader.h"
 #include "data/schema.h"
 
 namespace irv {
@@ -275,35 +276,45 @@ Status find_card(data::DbfTable& baza, int pozycja, std::uint32_t& recno) {
 
 // ---------------------------------------------------------------------------- ODPISY
 
-OdpisRecord odpis_from_record(const Record& r) {
-  const data::RecordLayout& l = r.layout();
+using data::odpisy::Field;
+namespace ob = data::obroty;
+
+OdpisRecord odpis_from(const data::OdpisyReader& rd, std::string_view bytes) {
   OdpisRecord o;
-  o.pozycja = as_int(r.integer(l.find("pozycja")));
-  o.krst = r.text(l.find("krst"));
-  o.dzial = r.text(l.find("dzial"));
-  o.kwota = r.money(l.find("kwota"));
-  o.kwota_nk = r.money(l.find("kwota_nk"));
-  o.miesiac = as_int(r.integer(l.find("miesiac")));
-  o.rok = as_int(r.integer(l.find("rok")));
-  o.stawka = r.decimal(l.find("stawka"));
-  o.kat_1 = r.text(l.find("kat_1"));
-  o.kat_2 = r.text(l.find("kat_2"));
+  o.pozycja = rd.number(bytes, Field::pozycja);
+  o.krst = rd.text(bytes, Field::krst);
+  o.dzial = rd.text(bytes, Field::dzial);
+  o.kwota = rd.money(bytes, Field::kwota);
+  o.kwota_nk = rd.money(bytes, Field::kwota_nk);
+  o.miesiac = rd.number(bytes, Field::miesiac);
+  o.rok = rd.number(bytes, Field::rok);
+  o.stawka = rd.decimal(bytes, Field::stawka);
+  o.kat_1 = rd.text(bytes, Field::kat_1);
+  o.kat_2 = rd.text(bytes, Field::kat_2);
   return o;
 }
 
-std::vector<FieldChange> odpis_fields(const OdpisRecord& o) {
-  return {{"pozycja", o.pozycja}, {"krst", o.krst},         {"dzial", o.dzial},
-          {"kwota", o.kwota},     {"kwota_nk", o.kwota_nk}, {"miesiac", o.miesiac},
-          {"rok", o.rok},         {"stawka", o.stawka},     {"kat_1", o.kat_1},
-          {"kat_2", o.kat_2}};
+OdpisRecord odpis_from_record(const Record& r) {
+  const data::OdpisyReader rd(r.layout());
+  return rd.ok().ok() ? odpis_from(rd, r.bytes()) : OdpisRecord{};
+}
+
+Status write_odpis(const data::OdpisyReader& rd, const OdpisRecord& o, Record& r) {
+  Status s;
+  for (const auto& [f, v] : {std::pair<Field, data::FieldValue>{Field::pozycja, o.pozycja}, {Field::krst, o.krst},
+                             {Field::dzial, o.dzial}, {Field::kwota, o.kwota}, {Field::kwota_nk, o.kwota_nk},
+                             {Field::miesiac, o.miesiac}, {Field::rok, o.rok}, {Field::stawka, o.stawka},
+                             {Field::kat_1, o.kat_1}, {Field::kat_2, o.kat_2}})
+    if (!(s = rd.set(r, f, v)).ok()) return s;
+  return s;
 }
 
 Status append_odpis(data::DbfTable& odpisy, const OdpisRecord& o) {
+  const data::OdpisyReader rd(odpisy.layout());
+  if (!rd.ok().ok()) return rd.ok();
   Record r(odpisy.layout_ptr());
-  for (const FieldChange& f : odpis_fields(o)) {
-    Status s = r.set(f.field, f.value);
-    if (!s.ok()) return s;
-  }
+  Status s = write_odpis(rd, o, r);
+  if (!s.ok()) return s;
   return odpisy.append(r);
 }
 
@@ -316,7 +327,7 @@ Status read_keyed(data::DbfTable& t, int tag, const std::string& key, Fn&& fn) {
   if (!s.ok()) return s;
   if (!t.found()) return Status::Ok();
   while (s.ok() && !t.eof()) {
-    if (!fn(t.current(), t.recno())) break;
+    if (!fn(t.current().bytes(), t.recno())) break;
     s = t.skip(1);
   }
   return s;
@@ -326,9 +337,11 @@ Status read_keyed(data::DbfTable& t, int tag, const std::string& key, Fn&& fn) {
 Status read_month_odpisy(data::DbfTable& odpisy, int rok, int miesiac,
                          std::vector<std::pair<std::uint32_t, OdpisRecord>>& out) {
   out.clear();
-  return read_keyed(odpisy, 2, num_key(rok, 4) + num_key(miesiac, 2),
-                    [&](const Record& r, std::uint32_t recno) {
-                      OdpisRecord o = odpis_from_record(r);
+  const data::OdpisyReader rd(odpisy.layout());
+  if (!rd.ok().ok()) return rd.ok();
+  return read_keyed(odpisy, data::odpisy::kByMonth, num_key(rok, 4) + num_key(miesiac, 2),
+                    [&](std::string_view bytes, std::uint32_t recno) {
+                      OdpisRecord o = odpis_from(rd, bytes);
                       if (o.rok != rok || o.miesiac != miesiac) return false;
                       out.emplace_back(recno, std::move(o));
                       return true;
@@ -337,20 +350,8 @@ Status read_month_odpisy(data::DbfTable& odpisy, int rok, int miesiac,
 
 Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::map<int, CardYearWriteOffs>& out) {
   out.clear();
-  const data::RecordLayout& l = odpisy.layout();
-  const int f_poz = l.find("pozycja"), f_rok = l.find("rok"), f_mies = l.find("miesiac"), f_w = l.find("kwota"),
-            f_n = l.find("kwota_nk");
-  if (f_poz < 0 || f_rok < 0 || f_mies < 0 || f_w < 0 || f_n < 0)
-    return Status::Error(Cond::bad_format, "odczyt tabeli " + odpisy.file_name(), "brak pola odpisu");
-  const auto field = [&l](std::string_view bytes, int f) {
-    return bytes.substr(static_cast<std::size_t>(l.offset(f)), static_cast<std::size_t>(l.field(f).width));
-  };
-  const auto number = [&](std::string_view bytes, int f) {
-    return data::integer_of_bytes(field(bytes, f), l.field(f).decimals);
-  };
-  const auto money = [&](std::string_view bytes, int f) {
-    return data::money_of_bytes(field(bytes, f), l.field(f).decimals);
-  };
+  const data::OdpisyReader rd(odpisy.layout());
+  if (!rd.ok().ok()) return rd.ok();
   // One pass over the record bytes, in record order: a registration reads the year of every card,
   // and a walk of the year's tag would read them one by one in key order. Only the five fields are
   // decoded, in place; the sums gather by position in a vector and go to the map once, in order.
@@ -358,8 +359,8 @@ Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::m
   std::vector<bool> seen;
   Status s = odpisy.scan_bytes([&](std::uint32_t recno, std::string_view bytes) {
     if (!bytes.empty() && bytes[0] == '*') return Status::Ok();
-    if (number(bytes, f_rok) != rok) return Status::Ok();
-    const std::int64_t poz = number(bytes, f_poz);
+    if (rd.integer(bytes, Field::rok) != rok) return Status::Ok();
+    const std::int64_t poz = rd.integer(bytes, Field::pozycja);
     if (poz < 0 || poz > 9'999'999) return Status::Ok();
     const auto i = static_cast<std::size_t>(poz);
     if (i >= by_pozycja.size()) {
@@ -368,11 +369,12 @@ Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::m
     }
     CardYearWriteOffs& c = by_pozycja[i];
     seen[i] = true;
-    if (number(bytes, f_mies) == miesiac) {
-      c.month.add(money(bytes, f_w), money(bytes, f_n));
+    const Money w = rd.money(bytes, Field::kwota), n = rd.money(bytes, Field::kwota_nk);
+    if (rd.integer(bytes, Field::miesiac) == miesiac) {
+      c.month.add(w, n);
       c.month_records.push_back(recno);
     } else {
-      c.others.add(money(bytes, f_w), money(bytes, f_n));
+      c.others.add(w, n);
     }
     return Status::Ok();
   });
@@ -384,8 +386,10 @@ Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::m
 
 Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRecord>& out) {
   out.clear();
-  return read_keyed(odpisy, 1, num_key(pozycja, 6), [&](const Record& r, std::uint32_t) {
-    OdpisRecord o = odpis_from_record(r);
+  const data::OdpisyReader rd(odpisy.layout());
+  if (!rd.ok().ok()) return rd.ok();
+  return read_keyed(odpisy, data::odpisy::kByPozycjaMonth, num_key(pozycja, 6), [&](std::string_view bytes, std::uint32_t) {
+    OdpisRecord o = odpis_from(rd, bytes);
     if (o.pozycja != pozycja) return false;
     out.push_back(std::move(o));
     return true;
@@ -394,33 +398,39 @@ Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRe
 
 // ---------------------------------------------------------------------------- OBROTY
 
-ObrotRecord obrot_from_record(const Record& r) {
-  const data::RecordLayout& l = r.layout();
+ObrotRecord obrot_from(const data::ObrotyReader& rd, std::string_view bytes) {
   ObrotRecord o;
-  o.pozycja = as_int(r.integer(l.find("pozycja")));
-  o.rodzaj = r.text(l.find("rodzaj"));
-  o.data = r.date(l.find("data"));
-  o.miesiac = as_int(r.integer(l.find("miesiac")));
-  o.rok = as_int(r.integer(l.find("rok")));
-  o.dokument = r.text(l.find("dokument"));
-  o.z_w = r.money(l.find("z_w"));
-  o.z_w_pd = r.money(l.find("z_w_pd"));
-  o.z_w_pnk = r.money(l.find("z_w_pnk"));
-  o.z_u = r.money(l.find("z_u"));
-  o.z_u_nk = r.money(l.find("z_u_nk"));
-  o.wartosc_bk = r.money(l.find("wartosc_bk"));
-  o.wart_pd_bk = r.money(l.find("wart_pd_bk"));
-  o.wart_nk_bk = r.money(l.find("wart_nk_bk"));
-  o.umorz_bk = r.money(l.find("umorz_bk"));
-  o.umorz_bkpo = r.money(l.find("umorz_bkpo"));
-  o.umorz_bknk = r.money(l.find("umorz_bknk"));
+  o.pozycja = rd.number(bytes, ob::Field::pozycja);
+  o.rodzaj = rd.text(bytes, ob::Field::rodzaj);
+  o.data = rd.date(bytes, ob::Field::data);
+  o.miesiac = rd.number(bytes, ob::Field::miesiac);
+  o.rok = rd.number(bytes, ob::Field::rok);
+  o.dokument = rd.text(bytes, ob::Field::dokument);
+  o.z_w = rd.money(bytes, ob::Field::z_w);
+  o.z_w_pd = rd.money(bytes, ob::Field::z_w_pd);
+  o.z_w_pnk = rd.money(bytes, ob::Field::z_w_pnk);
+  o.z_u = rd.money(bytes, ob::Field::z_u);
+  o.z_u_nk = rd.money(bytes, ob::Field::z_u_nk);
+  o.wartosc_bk = rd.money(bytes, ob::Field::wartosc_bk);
+  o.wart_pd_bk = rd.money(bytes, ob::Field::wart_pd_bk);
+  o.wart_nk_bk = rd.money(bytes, ob::Field::wart_nk_bk);
+  o.umorz_bk = rd.money(bytes, ob::Field::umorz_bk);
+  o.umorz_bkpo = rd.money(bytes, ob::Field::umorz_bkpo);
+  o.umorz_bknk = rd.money(bytes, ob::Field::umorz_bknk);
   return o;
+}
+
+ObrotRecord obrot_from_record(const Record& r) {
+  const data::ObrotyReader rd(r.layout());
+  return rd.ok().ok() ? obrot_from(rd, r.bytes()) : ObrotRecord{};
 }
 
 Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRecord>& out) {
   out.clear();
-  return read_keyed(obroty, 1, num_key(pozycja, 6), [&](const Record& r, std::uint32_t) {
-    ObrotRecord o = obrot_from_record(r);
+  const data::ObrotyReader rd(obroty.layout());
+  if (!rd.ok().ok()) return rd.ok();
+  return read_keyed(obroty, ob::kByPozycja, num_key(pozycja, 6), [&](std::string_view bytes, std::uint32_t) {
+    ObrotRecord o = obrot_from(rd, bytes);
     if (o.pozycja != pozycja) return false;
     out.push_back(std::move(o));
     return true;
@@ -430,24 +440,15 @@ Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRe
 Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac,
                          std::map<int, std::vector<ObrotRecord>>& out) {
   out.clear();
-  const data::RecordLayout& l = obroty.layout();
-  const int f_rok = l.find("rok"), f_mies = l.find("miesiac"), f_rodzaj = l.find("rodzaj");
-  for (int f : {f_rok, f_mies, f_rodzaj})
-    if (f < 0) return Status::Error(Cond::invalid_argument, "odczyt tabeli " + obroty.file_name(), "brak pola");
-  const auto field = [&l](std::string_view bytes, int f) {
-    return bytes.substr(static_cast<std::size_t>(l.offset(f)), static_cast<std::size_t>(l.field(f).width));
-  };
+  const data::ObrotyReader rd(obroty.layout());
+  if (!rd.ok().ok()) return rd.ok();
   // Only the month and the kind are read from every record; a record of the month is decoded whole.
-  Record r(obroty.layout_ptr());
   return obroty.scan_bytes([&](std::uint32_t, std::string_view bytes) {
-    if (data::integer_of_bytes(field(bytes, f_rok), l.field(f_rok).decimals) != rok ||
-        data::integer_of_bytes(field(bytes, f_mies), l.field(f_mies).decimals) != miesiac)
+    if (rd.integer(bytes, ob::Field::rok) != rok || rd.integer(bytes, ob::Field::miesiac) != miesiac)
       return Status::Ok();
-    std::string_view rodzaj = field(bytes, f_rodzaj);
-    while (!rodzaj.empty() && rodzaj.back() == ' ') rodzaj.remove_suffix(1);
+    const std::string_view rodzaj = rd.raw_text(bytes, ob::Field::rodzaj);
     if (rodzaj != kRodzajZW && rodzaj != kRodzajBO) return Status::Ok();
-    r.mutable_bytes().assign(bytes);
-    ObrotRecord o = obrot_from_record(r);
+    ObrotRecord o = obrot_from(rd, bytes);
     out[o.pozycja].push_back(std::move(o));
     return Status::Ok();
   });

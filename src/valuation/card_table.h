@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "data/record_reader.h"
 #include "engine/dbf_record.h"
 #include "engine/dbf_table.h"
 #include "valuation/card.h"
@@ -114,8 +115,11 @@ Status update_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t rec
 Status find_card(data::DbfTable& baza, int pozycja, std::uint32_t& recno);
 
 // ---- write-off records (ODPISY)
+// A write-off record decoded from a record's bytes by the table's reader.
+OdpisRecord odpis_from(const data::OdpisyReader& rd, std::string_view bytes);
 OdpisRecord odpis_from_record(const data::Record& r);
-std::vector<data::FieldChange> odpis_fields(const OdpisRecord& o);
+// Writes every field of `o` into `r`, a record of the reader's layout.
+Status write_odpis(const data::OdpisyReader& rd, const OdpisRecord& o, data::Record& r);
 // Appends one write-off record (under the table's append lock).
 Status append_odpis(data::DbfTable& odpisy, const OdpisRecord& o);
 // The write-off records of one month, through tag 2 (str(rok,4)+str(miesiac,2)), with their
@@ -136,6 +140,7 @@ Status read_year_write_offs(data::DbfTable& odpisy, int rok, int miesiac, std::m
 Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRecord>& out);
 
 // ---- operation records (OBROTY), as far as the valuation reads them
+ObrotRecord obrot_from(const data::ObrotyReader& rd, std::string_view bytes);
 ObrotRecord obrot_from_record(const data::Record& r);
 // The card's operation records, through tag 1 (str(pozycja,6)), in the order written.
 Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRecord>& out);

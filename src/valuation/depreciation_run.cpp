@@ -416,8 +416,10 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
     Status o = t.odpisy->set_order(data::odpisy::kByMonth);
     if (o.ok()) o = t.odpisy->seek(num_key(st.mm_rok, 4));
     if (!o.ok()) return o;
-    const int f_rok = t.odpisy->field_index("rok");
-    while (t.odpisy->found() && !t.odpisy->eof() && t.odpisy->current().integer(f_rok) == st.mm_rok) {
+    const data::OdpisyReader rd(t.odpisy->layout());
+    if (!rd.ok().ok()) return rd.ok();
+    while (t.odpisy->found() && !t.odpisy->eof() &&
+           rd.integer(t.odpisy->current().bytes(), data::odpisy::Field::rok) == st.mm_rok) {
       doomed.push_back(t.odpisy->recno());
       if (!(o = t.odpisy->skip(1)).ok()) return o;
     }
@@ -898,11 +900,13 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // The write-off record's fields; the texts it copies from the card are taken as the card's bytes
   // when both tables hold them at one width (they always do in this program's tables).
   const data::RecordLayout& ol = t.odpisy->layout();
-  const int o_poz = ol.find("pozycja"), o_krst = ol.find("krst"), o_dzial = ol.find("dzial"),
-            o_kwota = ol.find("kwota"), o_kwota_nk = ol.find("kwota_nk"), o_mies = ol.find("miesiac"),
-            o_rok = ol.find("rok"), o_stawka = ol.find("stawka"), o_kat1 = ol.find("kat_1"), o_kat2 = ol.find("kat_2");
-  for (int f : {o_poz, o_krst, o_dzial, o_kwota, o_kwota_nk, o_mies, o_rok, o_stawka, o_kat1, o_kat2})
-    if (f < 0) return Status::Error(Cond::not_found, "zapis w tabeli " + t.odpisy->file_name(), "brak pola");
+  const data::OdpisyReader ord(ol);
+  if (!ord.ok().ok()) return Status::Error(Cond::not_found, "zapis w tabeli " + t.odpisy->file_name(), "brak pola");
+  using OF = data::odpisy::Field;
+  const int o_poz = ord.index(OF::pozycja), o_krst = ord.index(OF::krst), o_dzial = ord.index(OF::dzial),
+            o_kwota = ord.index(OF::kwota), o_kwota_nk = ord.index(OF::kwota_nk), o_mies = ord.index(OF::miesiac),
+            o_rok = ord.index(OF::rok), o_stawka = ord.index(OF::stawka), o_kat1 = ord.index(OF::kat_1),
+            o_kat2 = ord.index(OF::kat_2);
   const std::array<std::pair<int, int>, 4> texts = {
       {{f_krst, o_krst}, {f_dzial, o_dzial}, {f_kat1, o_kat1}, {f_kat2, o_kat2}}};
   bool raw_texts = true;

@@ -228,5 +228,20 @@ TEST(Schema, NamedTagNumbersPointAtTheirKeys) {
   EXPECT_EQ(std::adjacent_find(aliases.begin(), aliases.end()), aliases.end());
 }
 
+// The field enums the typed readers use name every field of their table, in the table's order.
+TEST(Schema, FieldEnumsNameEveryFieldInOrder) {
+  const auto same = [](const char* table, const auto& names) {
+    SCOPED_TRACE(table);
+    const TableDef* t = find_table_def(table);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->fields.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(t->fields[i].name, names[i]) << i;
+  };
+  same(odpisy::kName, odpisy::kFields);
+  same(obroty::kName, obroty::kFields);
+  EXPECT_EQ(static_cast<std::size_t>(odpisy::Field::kat_2) + 1, odpisy::kFields.size());
+  EXPECT_EQ(static_cast<std::size_t>(obroty::Field::umorz_bknk) + 1, obroty::kFields.size());
+}
+
 }  // namespace
 }  // namespace irv::data
