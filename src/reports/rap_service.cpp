@@ -5,6 +5,8 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/settings_files.h"
+#include "data/keep_place.h"
+#include "data/record_reader.h"
 #include "data/schema.h"
 #include "output/xls_writer.h"
 #include "valuation/period.h"
@@ -17,18 +19,18 @@ Status latest_write_off(const ReportTables& t, int& miesiac, int& rok) {
   rok = 0;
   if (!t.odpisy) return Status::Error(Cond::invalid_argument, "raporty", "tabela ODPISY nie jest otwarta");
   data::DbfTable& o = *t.odpisy;
-  const int order = o.order();
-  const std::uint32_t recno = o.recno();
-  const bool eof = o.eof();
-  Status s = o.set_order(data::odpisy::kByMonth);
-  if (s.ok()) s = o.go_bottom();
-  if (s.ok() && !o.eof()) {
-    const data::Record& r = o.current();
-    miesiac = static_cast<int>(r.integer(r.layout().find("miesiac")));
-    rok = static_cast<int>(r.integer(r.layout().find("rok")));
+  const data::OdpisyReader rd(o.layout());
+  Status s = rd.ok();
+  {
+    // The place is back before a failure is reported (its handler may close the tables).
+    const data::KeepPlace keep(&o);
+    if (s.ok()) s = o.set_order(data::odpisy::kByMonth);
+    if (s.ok()) s = o.go_bottom();
+    if (s.ok() && !o.eof()) {
+      miesiac = rd.number(o.current().bytes(), data::odpisy::Field::miesiac);
+      rok = rd.number(o.current().bytes(), data::odpisy::Field::rok);
+    }
   }
-  o.set_order(order).ignore();
-  if (!eof) o.go(recno).ignore();
   return data::TableGuard(t.conditions, "raporty").failed(data::OpKind::read, o, "latest write-off", s);
 }
 

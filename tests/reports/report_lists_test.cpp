@@ -244,6 +244,24 @@ TEST_F(ListsTest, EmptyWriteOffs) {
   EXPECT_EQ(odpisy->order(), 1) << "ODPISY's order is put back";
 }
 
+TEST_F(ListsTest, LatestWriteOffLeavesODPISYWhereItStood) {
+  add_odpis(1, 2024, 2, "30.00");
+  add_odpis(2, 2024, 1, "30.00");
+  int m = 0, y = 0;
+  // On a record, and past the end: both come back.
+  ASSERT_TRUE(odpisy->set_order(1).ok());
+  ASSERT_TRUE(odpisy->go(2).ok());
+  ASSERT_TRUE(latest_write_off(rt(), m, y).ok());
+  EXPECT_EQ(odpisy->recno(), 2u);
+  ASSERT_TRUE(odpisy->go_bottom().ok());
+  ASSERT_TRUE(odpisy->skip(1).ok());
+  ASSERT_TRUE(odpisy->eof());
+  ASSERT_TRUE(latest_write_off(rt(), m, y).ok());
+  EXPECT_EQ(m, 2);
+  EXPECT_TRUE(odpisy->eof()) << "a table standing past its end stays there";
+  EXPECT_EQ(odpisy->order(), 1);
+}
+
 TEST_F(ListsTest, RealisedWriteOffs) {
   add_odpis(1, 2024, 1, "30.00", "1.00", "999-0000-00", "OLD", "30");
   add_odpis(1, 2024, 2, "30.00", "1.00", "999-0000-00", "OLD", "30");
