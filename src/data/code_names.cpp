@@ -1,5 +1,6 @@
 #include "data/code_names.h"
 
+#include "data/field_read.h"
 #include "data/schema.h"
 
 namespace irv::data {
@@ -12,16 +13,12 @@ std::string dzial_opis(std::string_view nazwa_1, std::string_view nazwa_2) {
 }
 
 std::string dzial_opis(const Record& dz) {
-  const int n1 = dz.layout().find("nazwa_1"), n2 = dz.layout().find("nazwa_2");
-  return dzial_opis(n1 < 0 ? std::string() : dz.text(n1), n2 < 0 ? std::string() : dz.text(n2));
+  return dzial_opis(field_text(dz, "nazwa_1"), field_text(dz, "nazwa_2"));
 }
 
 std::optional<std::string> krst_name(TableAccess& ta, std::string_view krst) {
   std::optional<std::string> name;
-  read_by_code(ta, krst::kAlias, "krst", krst, [&](const Record& r) {
-    const int f = r.layout().find("nazwa");
-    name = f < 0 ? std::string() : trim(r.text(f));
-  });
+  read_by_code(ta, krst::kAlias, "krst", krst, [&](const Record& r) { name = trim(field_text(r, "nazwa")); });
   return name;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "data/code_names.h"
+#include "data/field_read.h"
 #include "data/schema.h"
 #include "engine/dbf_record.h"
 #include "valuation/records.h"
@@ -51,11 +52,6 @@ std::vector<std::string> fields_of(DocKind doc) {
   }
   f.insert(f.end(), more.begin(), more.end());
   return f;
-}
-
-std::string text_of(const data::Record& r, std::string_view field) {
-  const int i = r.layout().find(field);
-  return i < 0 ? std::string() : trim(r.text(i));
 }
 
 }  // namespace
@@ -175,7 +171,7 @@ DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string
                        std::string_view user) {
   DocTexts t;
   data::read_by_code(ta, data::krst::kAlias, "krst", krst, [&](const data::Record& r) {
-    t.opis_krst = text_of(r, "nazwa");
+    t.opis_krst = trim(data::field_text(r, "nazwa"));
     if (const int i = r.layout().find("stawka"); i >= 0) t.class_stawka = r.decimal(i);
   });
   data::read_by_code(ta, data::dzialy::kAlias, "kod", dzial, [&](const data::Record& r) {
@@ -183,8 +179,8 @@ DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string
   });
   std::string imie, nazwisko;
   const bool found = data::read_by_code(ta, data::kody::kAlias, "kod", user, [&](const data::Record& r) {
-    imie = text_of(r, "imie");
-    nazwisko = text_of(r, "nazwisko");
+    imie = trim(data::field_text(r, "imie"));
+    nazwisko = trim(data::field_text(r, "nazwisko"));
   });
   t.kto = kto_text(user, found, imie, nazwisko);
   return t;
@@ -201,7 +197,8 @@ std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
 
 std::string ops_krst(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  data::read_by_code(ta, data::krst::kAlias, "krst", code, [&](const data::Record& r) { name = text_of(r, "nazwa"); });
+  data::read_by_code(ta, data::krst::kAlias, "krst", code,
+                     [&](const data::Record& r) { name = trim(data::field_text(r, "nazwa")); });
   return "(" + trim(code) + ") - " + name;
 }
 

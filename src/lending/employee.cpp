@@ -4,20 +4,9 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "data/field_read.h"
 
 namespace irv::lending {
-namespace {
-
-std::string text_of(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? std::string() : r.text(i);
-}
-Date date_of(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? Date() : r.date(i);
-}
-
-}  // namespace
 
 const std::vector<EmployeeTextField>& employee_text_fields() {
   static const std::vector<EmployeeTextField> fields = {
@@ -35,28 +24,27 @@ int employee_text_width(std::string_view name) {
 
 Employee employee_of(const data::Record& r) {
   Employee e;
-  const int k = r.layout().find("kod");
-  e.kod = k < 0 ? 0 : static_cast<int>(r.integer(k));
-  e.imie = text_of(r, "imie");
-  e.nazwisko = text_of(r, "nazwisko");
-  e.nazwa = text_of(r, "nazwa");
-  e.stanowisko = text_of(r, "stanowisko");
-  e.grupa = text_of(r, "grupa");
-  e.dzial = text_of(r, "dzial");
-  e.plan = trim(text_of(r, "plan"));
-  e.stat_acc = trim(text_of(r, "stat_acc"));
-  e.inf_dod = text_of(r, "inf_dod");
-  e.telefon = text_of(r, "telefon");
-  e.komorka = text_of(r, "komorka");
-  e.email = text_of(r, "email");
-  e.kod_poczt = text_of(r, "kod_poczt");
-  e.miasto = text_of(r, "miasto");
-  e.adres = text_of(r, "adres");
-  e.data_zat = date_of(r, "data_zat");
-  e.data_zwol = date_of(r, "data_zwol");
-  e.last_bad = date_of(r, "last_bad");
-  e.next_bad = date_of(r, "next_bad");
-  e.data_ur = date_of(r, "data_ur");
+  e.kod = data::field_number(r, "kod");
+  e.imie = data::field_text(r, "imie");
+  e.nazwisko = data::field_text(r, "nazwisko");
+  e.nazwa = data::field_text(r, "nazwa");
+  e.stanowisko = data::field_text(r, "stanowisko");
+  e.grupa = data::field_text(r, "grupa");
+  e.dzial = data::field_text(r, "dzial");
+  e.plan = trim(data::field_text(r, "plan"));
+  e.stat_acc = trim(data::field_text(r, "stat_acc"));
+  e.inf_dod = data::field_text(r, "inf_dod");
+  e.telefon = data::field_text(r, "telefon");
+  e.komorka = data::field_text(r, "komorka");
+  e.email = data::field_text(r, "email");
+  e.kod_poczt = data::field_text(r, "kod_poczt");
+  e.miasto = data::field_text(r, "miasto");
+  e.adres = data::field_text(r, "adres");
+  e.data_zat = data::field_date(r, "data_zat");
+  e.data_zwol = data::field_date(r, "data_zwol");
+  e.last_bad = data::field_date(r, "last_bad");
+  e.next_bad = data::field_date(r, "next_bad");
+  e.data_ur = data::field_date(r, "data_ur");
   return e;
 }
 

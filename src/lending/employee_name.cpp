@@ -1,6 +1,7 @@
 #include "lending/employee_name.h"
 
 #include "common/codepage.h"
+#include "data/field_read.h"
 #include "data/keep_place.h"
 
 namespace irv::lending {
@@ -19,8 +20,8 @@ std::string employee_name(data::TableAccess& ta, int kod) {
   std::string name;
   if (ta.set_order(1, kPracAlias) && ta.seek(employee_key(kod), kPracAlias)) {
     const data::Record& r = t->current();
-    const std::string imie = trim(r.text(r.layout().find("imie")));
-    const std::string nazwisko = trim(r.text(r.layout().find("nazwisko")));
+    const std::string imie = trim(data::field_text(r, "imie"));
+    const std::string nazwisko = trim(data::field_text(r, "nazwisko"));
     name = trim(imie + " " + nazwisko);
   }
   return name;

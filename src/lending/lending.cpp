@@ -5,25 +5,13 @@
 #include "common/codepage.h"
 #include "common/format.h"
 #include "data/employee_table.h"
+#include "data/field_read.h"
 #include "data/keep_place.h"
 #include "lending/employee_name.h"
 #include "valuation/card_journal.h"
 
 namespace irv::lending {
 namespace {
-
-int int_field(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? 0 : static_cast<int>(r.integer(i));
-}
-Date date_field(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? Date() : r.date(i);
-}
-std::string text_field(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? std::string() : r.text(i);
-}
 
 Status refusal(Cond c, std::string message, Refusal code = Refusal::none) {
   return Status::Refused(code, c, "rejestracja wydania/zwrotu", std::move(message));
@@ -77,8 +65,8 @@ LendingForm open_lending(data::TableAccess& ta, const Clock& clock, int pozycja,
     std::uint32_t rec = 0;
     if (find_card(*baza, pozycja, rec).ok() && rec != 0) {
       const data::Record& r = baza->current();
-      f.nazwa = text_field(r, "nazwa");
-      if (f.typ == "Z") f.pracownik = int_field(r, "pracownik");
+      f.nazwa = data::field_text(r, "nazwa");
+      if (f.typ == "Z") f.pracownik = data::field_number(r, "pracownik");
     }
   }
   f.prac_opis = employee_name(ta, f.pracownik);
@@ -169,11 +157,11 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   if (s.cond() == Cond::not_found) s = refusal(Cond::not_found, kMsgCardGone, Refusal::card_gone);
   else failed.note(s, OpKind::read, baza, "read card");
   if (s.ok()) {
-    const bool is_out = !date_field(now, "data_wyd").empty();
+    const bool is_out = !data::field_date(now, "data_wyd").empty();
     if (issue && is_out) s = refusal(Cond::exists, kMsgAlreadyOut);
-    if (!issue && (!is_out || int_field(now, "pracownik") != in.pracownik)) s = refusal(Cond::exists, kMsgNotOutAnyMore);
+    if (!issue && (!is_out || data::field_number(now, "pracownik") != in.pracownik)) s = refusal(Cond::exists, kMsgNotOutAnyMore);
     // An asset cannot come back before it went out.
-    const Date issued = date_field(now, "data_wyd");
+    const Date issued = data::field_date(now, "data_wyd");
     if (s.ok() && !issue && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
   }
   // The journal of the two writes (valuation/card_journal.h), written before the first of them.
@@ -218,7 +206,7 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
     // One append of the whole record: no station ever sees it half filled.
     data::Record r(wpl.layout_ptr());
     for (const data::FieldChange& ch : std::vector<data::FieldChange>{{"pozycja", in.pozycja},
-                                                                      {"baza_opis", text_field(now, "nazwa")},
+                                                                      {"baza_opis", data::field_text(now, "nazwa")},
                                                                       {"pracownik", in.pracownik},
                                                                       {"prac_opis", in.prac_opis},
                                                                       {"data_wyd", in.data},
@@ -281,10 +269,10 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
       s = wpl.read(list_rec, before);
       failed.note(s, OpKind::read, wpl, "read record");
       // The record completed may be an older issue than the card's; its date counts too.
-      const Date issued = s.ok() ? date_field(before, "data_wyd") : Date();
+      const Date issued = s.ok() ? data::field_date(before, "data_wyd") : Date();
       if (s.ok() && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
       if (s.ok()) {
-        undo = {{"data_zwr", Date()}, {"time_zwr", DateTime()}, {"status", text_field(before, "status")}};
+        undo = {{"data_zwr", Date()}, {"time_zwr", DateTime()}, {"status", data::field_text(before, "status")}};
         const std::vector<data::FieldChange> back{
             {"data_zwr", in.data}, {"time_zwr", in.time}, {"status", std::string(kStatusBack)}};
         journal.changed = list_rec;
@@ -297,7 +285,7 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
         }
         if (!s.ok() && !wpl.replace(list_rec, undo).ok()) {
           data::Record got;
-          if (wpl.read(list_rec, got).ok() && date_field(got, "data_zwr") == in.data) {
+          if (wpl.read(list_rec, got).ok() && data::field_date(got, "data_zwr") == in.data) {
             damage = s;
             s = Status::Ok();
             failed.clear();  // the operation goes on; the damage is handed over with the flush
@@ -318,7 +306,7 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   if (!s.ok()) {
     // A write cut short may have reached the record but not its index entries: the card's two
     // fields go back too.
-    Status back = baza.replace(card, {{"data_wyd", date_field(now, "data_wyd")}, {"pracownik", int_field(now, "pracownik")}});
+    Status back = baza.replace(card, {{"data_wyd", data::field_date(now, "data_wyd")}, {"pracownik", data::field_number(now, "pracownik")}});
     if (list_rec != 0) {
       const Status list_back = issue ? wpl.delete_record(list_rec) : wpl.replace(list_rec, undo);
       if (back.ok()) back = list_back;

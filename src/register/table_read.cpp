@@ -8,33 +8,6 @@
 
 namespace irv::reg {
 
-namespace {
-int idx(const data::Record& r, std::string_view name) {
-  return r.layout_ptr() ? r.layout().find(name) : -1;
-}
-}  // namespace
-
-std::string field_text(const data::Record& r, std::string_view name) {
-  const int i = idx(r, name);
-  return i < 0 ? std::string() : r.text(i);
-}
-Money field_money(const data::Record& r, std::string_view name) {
-  const int i = idx(r, name);
-  return i < 0 ? Money() : r.money(i);
-}
-Decimal field_decimal(const data::Record& r, std::string_view name) {
-  const int i = idx(r, name);
-  return i < 0 ? Decimal() : r.decimal(i);
-}
-std::int64_t field_int(const data::Record& r, std::string_view name) {
-  const int i = idx(r, name);
-  return i < 0 ? 0 : r.integer(i);
-}
-Date field_date(const data::Record& r, std::string_view name) {
-  const int i = idx(r, name);
-  return i < 0 ? Date() : r.date(i);
-}
-
 std::string padded_key(std::string_view utf8, int width) {
   std::string b = utf8_to_cp1250(utf8);
   const auto w = static_cast<std::size_t>(width);

@@ -10,18 +10,19 @@
 
 #include "common/date.h"
 #include "common/money.h"
+#include "data/field_read.h"
 #include "data/keep_place.h"
 #include "data/table_access.h"
 #include "engine/dbf_record.h"
 
 namespace irv::reg {
 
-// Field of a record by name; an unknown name reads as empty / zero.
-std::string field_text(const data::Record& r, std::string_view name);  // trailing blanks removed
-Money field_money(const data::Record& r, std::string_view name);
-Decimal field_decimal(const data::Record& r, std::string_view name);
-std::int64_t field_int(const data::Record& r, std::string_view name);
-Date field_date(const data::Record& r, std::string_view name);
+// Fields of a record by name (data/field_read.h), as the register's services call them.
+using data::field_date;
+using data::field_decimal;
+using data::field_int;
+using data::field_money;
+using data::field_text;
 
 // The value as key bytes of a text field of `width` table bytes: Windows-1250, padded with blanks
 // or cut, so that a seek finds exactly that value and not a longer one beginning with it.

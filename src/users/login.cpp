@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/mem_file.h"
+#include "data/field_read.h"
 #include "data/schema.h"
 
 namespace irv {
@@ -27,16 +28,6 @@ constexpr const char* kOldLayoutText =
     "Plik haseł ma układ poprzedniej wersji, w którym hasło nie może być zapisane bezpiecznie. "
     "Skorzystaj z opcji 'weryfikacja struktur'...";
 
-std::string field_text(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? std::string() : r.text(i);
-}
-
-int field_int(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? 0 : static_cast<int>(r.integer(i));
-}
-
 }  // namespace
 
 bool open_kody(data::TableAccess& access) {
@@ -54,14 +45,14 @@ bool open_kody(data::TableAccess& access) {
 
 KodyUser read_kody_user(const data::Record& r) {
   KodyUser u;
-  u.kod = field_text(r, "kod");
-  u.imie = field_text(r, "imie");
-  u.nazwisko = field_text(r, "nazwisko");
-  u.acc_mod = field_text(r, "acc_mod");
-  u.folder = field_text(r, "folder");
-  u.folder_prt = field_text(r, "folder_prt");
-  u.nr_prac = field_int(r, "nr_prac");
-  u.kasa = field_int(r, "kasa");
+  u.kod = data::field_text(r, "kod");
+  u.imie = data::field_text(r, "imie");
+  u.nazwisko = data::field_text(r, "nazwisko");
+  u.acc_mod = data::field_text(r, "acc_mod");
+  u.folder = data::field_text(r, "folder");
+  u.folder_prt = data::field_text(r, "folder_prt");
+  u.nr_prac = data::field_number(r, "nr_prac");
+  u.kasa = data::field_number(r, "kasa");
   return u;
 }
 
@@ -246,7 +237,7 @@ LoginAnswer Login::confirm(std::string_view login, std::string_view password, st
   // A blocked login is refused here too: the login may have been pre-filled and never left.
   if (is_blocked(read_kody_user(rec).acc_mod)) return blocked();
 
-  const std::string stored = field_text(rec, "pasword");
+  const std::string stored = data::field_text(rec, "pasword");
   if (classify_stored_password(stored) == StoredPassword::none) {
     bool done = false;
     LoginAnswer f = first_password(password, repeat, done);

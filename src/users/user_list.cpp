@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "data/field_read.h"
 #include "data/schema.h"
 #include "users/login.h"
 #include "users/login_rules.h"
@@ -15,21 +16,6 @@ namespace irv {
 namespace {
 
 constexpr const char* kOpenFailedText = "Nie udało się otworzyć pliku haseł w lokalizacji: ";
-
-std::string text_of(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? std::string() : r.text(i);
-}
-
-int int_of(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? 0 : static_cast<int>(r.integer(i));
-}
-
-DateTime datetime_of(const data::Record& r, const char* name) {
-  const int i = r.layout().find(name);
-  return i < 0 ? DateTime() : r.datetime(i);
-}
 
 // The fields a save writes besides the login.
 std::vector<data::FieldChange> detail_changes(const UserFields& f) {
@@ -80,7 +66,7 @@ bool UserList::open() {
   }
   // A record left blank by an addition that never got its login.
   if (access_.go_top(data::kody::kAlias) && !access_.eof(data::kody::kAlias) &&
-      trim(text_of(access_.table(data::kody::kAlias)->current(), "kod")).empty()) {
+      trim(data::field_text(access_.table(data::kody::kAlias)->current(), "kod")).empty()) {
     const std::uint32_t rec = access_.recno(data::kody::kAlias);
     if (access_.select(data::kody::kAlias) && access_.rec_lock()) {
       (void)access_.delete_current(data::kody::kAlias);
@@ -99,13 +85,13 @@ std::vector<UserRow> UserList::rows() {
     const data::Record& r = access_.table(data::kody::kAlias)->current();
     UserRow row;
     row.recno = access_.recno(data::kody::kAlias);
-    row.kod = utf8_left(text_of(r, "kod") + "    ", kLoginLength);
-    row.imie = text_of(r, "imie");
-    row.acc_mod = text_of(r, "acc_mod");
-    row.nazwisko = trim(text_of(r, "nazwisko"));
+    row.kod = utf8_left(data::field_text(r, "kod") + "    ", kLoginLength);
+    row.imie = data::field_text(r, "imie");
+    row.acc_mod = data::field_text(r, "acc_mod");
+    row.nazwisko = trim(data::field_text(r, "nazwisko"));
     if (is_blocked(row.acc_mod)) row.nazwisko += "  -  blokada";
-    row.folder = text_of(r, "folder");
-    row.log_in = datetime_of(r, "log_in");
+    row.folder = data::field_text(r, "folder");
+    row.log_in = data::field_datetime(r, "log_in");
     row.greyed = row.acc_mod.find(kBlockedRights) != std::string::npos;
     out.push_back(std::move(row));
     if (!access_.skip(1, data::kody::kAlias)) break;
@@ -118,17 +104,17 @@ std::optional<UserFields> UserList::read(std::uint32_t recno) {
     return std::nullopt;
   const data::Record& r = access_.table(data::kody::kAlias)->current();
   UserFields f;
-  f.kod = text_of(r, "kod");
-  f.imie = text_of(r, "imie");
-  f.nazwisko = text_of(r, "nazwisko");
-  f.acc_mod = text_of(r, "acc_mod");
-  f.info = text_of(r, "info");
-  f.folder = trim(text_of(r, "folder")).empty() ? default_has_folder() : text_of(r, "folder");
-  f.folder_prt = text_of(r, "folder_prt");
-  f.kasa = int_of(r, "kasa");
-  f.nr_prac = int_of(r, "nr_prac");
-  f.has_password = !trim(text_of(r, "pasword")).empty();
-  f.log_in = datetime_of(r, "log_in");
+  f.kod = data::field_text(r, "kod");
+  f.imie = data::field_text(r, "imie");
+  f.nazwisko = data::field_text(r, "nazwisko");
+  f.acc_mod = data::field_text(r, "acc_mod");
+  f.info = data::field_text(r, "info");
+  f.folder = trim(data::field_text(r, "folder")).empty() ? default_has_folder() : data::field_text(r, "folder");
+  f.folder_prt = data::field_text(r, "folder_prt");
+  f.kasa = data::field_number(r, "kasa");
+  f.nr_prac = data::field_number(r, "nr_prac");
+  f.has_password = !trim(data::field_text(r, "pasword")).empty();
+  f.log_in = data::field_datetime(r, "log_in");
   return f;
 }
 
