@@ -216,7 +216,7 @@ Status replace_file(const std::string& path, const std::string& bytes) {
   const std::filesystem::path target = fs_path(path);
   if (!target.has_filename()) return Status::Error(Cond::invalid_argument, context, "brak nazwy pliku");
   std::string dir = utf8_path(target.parent_path());
-  if (dir.empty()) dir = ".";
+  if (dir.empty()) dir.push_back('.');  // not = ".": GCC 12 misreads that copy as overlapping (-Wrestrict)
   std::error_code ec;
   const auto folder = std::filesystem::status(fs_path(dir), ec);
   if (!std::filesystem::exists(folder))
