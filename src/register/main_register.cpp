@@ -75,6 +75,28 @@ namespace {
 // The width of BAZA's `plik_zakup`.
 constexpr std::size_t kInvoicePathBytes = 200;
 
+// Hands `fn` the bytes and record number of each record of card `pozycja` in `alias`, found through
+// `tag` (whose key begins with str(pozycja,6)) and read by the table's typed reader; the table's
+// place is kept. Nothing when the table lacks a field of the reader; a closed table is reported by
+// the access layer as any read of it is.
+template <class F, class Fn>
+void for_card_records(data::TableAccess& ta, const char* alias, int tag, int pozycja, Fn&& fn) {
+  data::KeepPlace keep(ta, alias);
+  const data::DbfTable* t = ta.table(alias);
+  if (t == nullptr) {
+    (void)ta.set_order(tag, alias);
+    return;
+  }
+  const data::RecordReader<F> rd(t->layout());
+  if (!rd.ok().ok() || !ta.set_order(tag, alias) || !ta.seek_bytes(number_key(pozycja, 6), alias)) return;
+  while (!ta.eof(alias)) {
+    const std::string& r = ta.table(alias)->current().bytes();
+    if (rd.integer(r, F::pozycja) != pozycja) break;
+    fn(rd, r, ta.recno(alias));
+    if (!ta.skip(1, alias)) break;
+  }
+}
+
 }  // namespace
 
 CardPanel MainRegister::panel() {
@@ -117,25 +139,17 @@ CardPanel MainRegister::panel() {
   if (p.has_card) {
     {
       namespace o = data::obroty;
-      data::KeepPlace keep(ta_, o::kAlias);
-      const data::DbfTable* t = ta_.table(o::kAlias);
-      const std::optional<data::ObrotyReader> rd = t ? std::optional<data::ObrotyReader>(t->layout()) : std::nullopt;
-      if (rd && rd->ok().ok() && ta_.set_order(o::kByPozycja, o::kAlias) &&
-          ta_.seek_bytes(number_key(c.pozycja, 6), o::kAlias)) {
-        while (!ta_.eof(o::kAlias)) {
-          const std::string& r = ta_.table(o::kAlias)->current().bytes();
-          if (rd->integer(r, o::Field::pozycja) != c.pozycja) break;
-          HistoryRow h{rd->text(r, o::Field::rodzaj),      rd->date(r, o::Field::data),
-                       rd->number(r, o::Field::rok),       rd->number(r, o::Field::miesiac),
-                       rd->money(r, o::Field::wart_pocz),  rd->money(r, o::Field::wart_pdum),
-                       rd->money(r, o::Field::umorz),      rd->money(r, o::Field::z_w),
-                       rd->text(r, o::Field::dokument),    ta_.recno(o::kAlias)};
-          if (is_acceptance(h.rodzaj)) p.value_total += h.wart_pocz;
-          if (h.rodzaj == kRodzajZW) p.value_total += h.z_w;
-          p.history.push_back(std::move(h));
-          if (!ta_.skip(1, o::kAlias)) break;
-        }
-      }
+      for_card_records<o::Field>(ta_, o::kAlias, o::kByPozycja, c.pozycja,
+                                 [&](const data::ObrotyReader& rd, std::string_view r, std::uint32_t recno) {
+                                   HistoryRow h{rd.text(r, o::Field::rodzaj),     rd.date(r, o::Field::data),
+                                                rd.number(r, o::Field::rok),      rd.number(r, o::Field::miesiac),
+                                                rd.money(r, o::Field::wart_pocz), rd.money(r, o::Field::wart_pdum),
+                                                rd.money(r, o::Field::umorz),     rd.money(r, o::Field::z_w),
+                                                rd.text(r, o::Field::dokument),   recno};
+                                   if (is_acceptance(h.rodzaj)) p.value_total += h.wart_pocz;
+                                   if (h.rodzaj == kRodzajZW) p.value_total += h.z_w;
+                                   p.history.push_back(std::move(h));
+                                 });
     }
     // Year, month and operation date, newest first, as a descending index gives them: of equal
     // keys the one written last comes first, so that a document just registered is on top.
@@ -147,23 +161,15 @@ CardPanel MainRegister::panel() {
     });
     {
       namespace o = data::odpisy;
-      data::KeepPlace keep(ta_, o::kAlias);
-      const data::DbfTable* t = ta_.table(o::kAlias);
-      const std::optional<data::OdpisyReader> rd = t ? std::optional<data::OdpisyReader>(t->layout()) : std::nullopt;
-      if (rd && rd->ok().ok() && ta_.set_order(o::kByPozycjaMonth, o::kAlias) &&
-          ta_.seek_bytes(number_key(c.pozycja, 6), o::kAlias)) {
-        while (!ta_.eof(o::kAlias)) {
-          const std::string& r = ta_.table(o::kAlias)->current().bytes();
-          if (rd->integer(r, o::Field::pozycja) != c.pozycja) break;
-          WriteOffRow w{rd->number(r, o::Field::rok),    rd->number(r, o::Field::miesiac),
-                        rd->money(r, o::Field::kwota),   rd->money(r, o::Field::kwota_nk),
-                        rd->decimal(r, o::Field::stawka), rd->text(r, o::Field::krst),
-                        rd->text(r, o::Field::dzial),    ta_.recno(o::kAlias)};
-          p.write_off_total += w.kwota;
-          p.write_offs.push_back(std::move(w));
-          if (!ta_.skip(1, o::kAlias)) break;
-        }
-      }
+      for_card_records<o::Field>(ta_, o::kAlias, o::kByPozycjaMonth, c.pozycja,
+                                 [&](const data::OdpisyReader& rd, std::string_view r, std::uint32_t recno) {
+                                   WriteOffRow w{rd.number(r, o::Field::rok),     rd.number(r, o::Field::miesiac),
+                                                 rd.money(r, o::Field::kwota),    rd.money(r, o::Field::kwota_nk),
+                                                 rd.decimal(r, o::Field::stawka), rd.text(r, o::Field::krst),
+                                                 rd.text(r, o::Field::dzial),     recno};
+                                   p.write_off_total += w.kwota;
+                                   p.write_offs.push_back(std::move(w));
+                                 });
     }
     std::reverse(p.write_offs.begin(), p.write_offs.end());  // the tag holds them in time order
   }

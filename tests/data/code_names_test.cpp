@@ -6,8 +6,8 @@
 
 #include "data/database.h"
 #include "data/schema.h"
-#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "station.h"
 
 namespace irv::data {
 namespace {
@@ -26,16 +26,6 @@ TEST(DzialOpis, JoinsTheTrimmedPartsByOneBlankAndLeavesNoStrayBlank) {
     EXPECT_EQ(dzial_opis(c.n1, c.n2), c.opis);
   }
 }
-
-struct Station {
-  explicit Station(const std::string& dir) : access(st, handler, prompts, dir) {}
-  ProgramState st;
-  test::ScriptedPrompts prompts;
-  RecordingProgramEnd end;
-  ManualClock clock{*DateTime::from_parts(2024, 3, 14, 12, 34, 56)};
-  ErrHandle handler{ErrEnv{st, prompts, end, clock, {}, {}, {}}};
-  TableAccess access;
-};
 
 TEST(CodeNames, FindsExactlyTheCodeAndKeepsThePlace) {
   test::TempDir dir;

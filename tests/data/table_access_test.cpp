@@ -16,21 +16,11 @@
 #include "data/napraw.h"
 #include "data/schema.h"
 #include "engine/container.h"
-#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "station.h"
 
 namespace irv::data {
 namespace {
-
-struct Station {
-  explicit Station(const std::string& dir) : access(st, handler, prompts, dir) {}
-  ProgramState st;
-  test::ScriptedPrompts prompts;
-  RecordingProgramEnd end;
-  ManualClock clock{*DateTime::from_parts(2024, 3, 14, 12, 34, 56)};
-  ErrHandle handler{ErrEnv{st, prompts, end, clock, {}, {}, {}}};
-  TableAccess access;
-};
 
 class AccessTest : public ::testing::Test {
  protected:
