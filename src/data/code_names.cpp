@@ -18,13 +18,13 @@ std::string dzial_opis(const Record& dz) {
 
 std::optional<std::string> krst_name(TableAccess& ta, std::string_view krst) {
   std::optional<std::string> name;
-  read_by_code(ta, krst::kAlias, "krst", krst, [&](const Record& r) { name = trim(field_text(r, "nazwa")); });
+  read_by_code(ta, krst::kAlias, krst::kByKrst, "krst", krst, [&](const Record& r) { name = trim(field_text(r, "nazwa")); });
   return name;
 }
 
 std::optional<std::string> dzial_name(TableAccess& ta, std::string_view dzial) {
   std::optional<std::string> name;
-  read_by_code(ta, dzialy::kAlias, "kod", dzial, [&](const Record& r) { name = dzial_opis(r); });
+  read_by_code(ta, dzialy::kAlias, dzialy::kByKod, "kod", dzial, [&](const Record& r) { name = dzial_opis(r); });
   return name;
 }
 

@@ -18,18 +18,18 @@ namespace irv::data {
 std::string dzial_opis(const Record& dz);
 std::string dzial_opis(std::string_view nazwa_1, std::string_view nazwa_2);
 
-// Hands to `read` the record of `alias` whose `code_field`, the key of its tag 1, is exactly
-// `code` (trimmed). False when the table is not open, the code is empty or longer than the field,
+// Hands to `read` the record of `alias` whose `code_field`, the key of its tag `by_code`, is
+// exactly `code` (trimmed). False when the table is not open, the code is empty or longer than the field,
 // or no record holds it. The table's order, record and the current slot are kept.
 template <class Read>
-bool read_by_code(TableAccess& ta, const char* alias, std::string_view code_field, std::string_view code,
-                  Read&& read) {
+bool read_by_code(TableAccess& ta, const char* alias, int by_code, std::string_view code_field,
+                  std::string_view code, Read&& read) {
   const std::string trimmed = trim(code);
   if (trimmed.empty() || !ta.used(alias)) return false;
   KeepPlace keep(ta, alias);
   const DbfTable* t = ta.table(alias);
   const int f = t->layout().find(code_field);
-  if (f < 0 || !ta.set_order(1, alias)) return false;
+  if (f < 0 || !ta.set_order(by_code, alias)) return false;
   const auto width = static_cast<std::size_t>(t->layout().field(f).width);
   std::string key = utf8_to_cp1250(trimmed);
   if (key.size() > width) return false;  // longer than the field: no record can hold it

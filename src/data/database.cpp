@@ -10,8 +10,10 @@
 
 namespace irv::data {
 
+std::string table_file_name(const std::string& table) { return upper_ascii(table) + ".DBF"; }
+
 std::string table_path(const std::string& folder, const std::string& table) {
-  return path_join(folder, upper_ascii(table) + ".DBF");
+  return path_join(folder, table_file_name(table));
 }
 
 Status create_database(const std::string& folder, Env* env) {

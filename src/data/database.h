@@ -14,6 +14,8 @@ namespace irv::data {
 // files are not touched: Cond::exists when any of them is there.
 Status create_database(const std::string& folder, Env* env = nullptr);
 
+// Name of a table's file as the program writes it ("BAZA" -> "BAZA.DBF").
+std::string table_file_name(const std::string& table);
 // Path of a table file of the working folder as the program writes it ("BAZA" -> folder/BAZA.DBF).
 std::string table_path(const std::string& folder, const std::string& table);
 

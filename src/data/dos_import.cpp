@@ -243,10 +243,10 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
     m.prompts.message(kMsgWrongFolder, kTitleWrongFolder, kAutoCloseMs, Icon::exclamation);
     return ImportOutcome::closed;
   }
-  const std::string dos_baza = find_file_nocase(path_join(dos, "BAZA.DBF"));
+  const std::string dos_baza = find_file_nocase(table_path(dos, baza::kName));
   if (!file_exists(dos_baza)) {
     say(view.question, "");
-    m.prompts.message(kMsgNoBaza + dos + "\\" + "BAZA.DBF", kTitleWrongFolder, kAutoCloseMs, Icon::exclamation);
+    m.prompts.message(kMsgNoBaza + dos + "\\" + table_file_name(baza::kName), kTitleWrongFolder, kAutoCloseMs, Icon::exclamation);
     return ImportOutcome::closed;
   }
   // Every DOS table is read and checked before anything of the working folder changes.

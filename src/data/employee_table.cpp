@@ -5,6 +5,7 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "data/database.h"
 #include "data/schema.h"
 #include "engine/container.h"
 #include "engine/dbf_table.h"
@@ -44,12 +45,12 @@ Status create_employee_db(const std::string& folder, const std::string& typ, Env
   CreateOptions co;
   co.tags = t.tags;
   co.env = env;
-  s = DbfTable::create(path_join(folder, "PRAC.DBF"), t.fields, co);
+  s = DbfTable::create(table_path(folder, prac::kName), t.fields, co);
   if (!s.ok()) return s;
   std::unique_ptr<Container> c;
   s = Container::open(base, true, c, env);
   if (!s.ok()) return s;
-  s = c->add_table(prac::kName, "PRAC.DBF");
+  s = c->add_table(prac::kName, table_file_name(prac::kName));
   for (const auto& tag : t.tags)
     if (s.ok()) s = c->add_tag(prac::kName, tag);
   return s;
@@ -77,7 +78,7 @@ Status probe_employee_db(const std::string& folder, const std::string& typ, Env*
   if (!file_exists(find_file_nocase(container_dbc(base))) && !file_exists(find_file_nocase(base + ".dbc")))
     return Status::Error(Cond::not_found, what,
                          "W folderze \"" + folder + "\" nie ma bazy kartoteki pracowników " + kind + ".dbc.");
-  const std::string prac = find_file_nocase(path_join(folder, "PRAC.DBF"));
+  const std::string prac = find_file_nocase(table_path(folder, prac::kName));
   if (!file_exists(prac))
     return Status::Error(Cond::not_found, what, "W folderze \"" + folder + "\" nie ma tabeli PRAC.DBF.");
   {
@@ -85,7 +86,7 @@ Status probe_employee_db(const std::string& folder, const std::string& typ, Env*
     Status s = Container::open(base, false, c, env);
     if (!s.ok())
       return Status::Error(s.cond(), what, "Baza kartoteki pracowników " + kind + ".dbc jest niedostępna lub uszkodzona.");
-    if (!c->has_table("PRAC"))
+    if (!c->has_table(prac::kName))
       return Status::Error(Cond::corrupted, what, "Baza kartoteki pracowników " + kind + ".dbc nie zawiera tabeli PRAC.");
   }
   std::unique_ptr<DbfTable> t;

@@ -26,6 +26,7 @@ inline constexpr const char* kContainerName = "IRV";
 // schema test checks each number against the tag's key). No other place spells them.
 inline constexpr const char* kShared = "S";     // open mode: other stations may open the table
 inline constexpr const char* kExclusive = "E";  // open mode: this station alone
+inline constexpr int kRecordOrder = 0;  // no tag: the records in the order of their numbers
 
 namespace baza {  // the cards
 inline constexpr const char* kName = "BAZA";
@@ -111,21 +112,30 @@ inline constexpr int kActiveByDataWyd = 6;      // wyp6: dtoc(data_wyd), active 
 namespace prac {  // the personnel module's employees, opened beside the database when present
 inline constexpr const char* kName = "PRAC";
 inline constexpr const char* kAlias = "PRAC";
+inline constexpr int kByKod = 1;            // prac1: str(kod,6)
+inline constexpr int kByNazwisko = 2;       // prac2: upper(nazwisko+imie)
+inline constexpr int kByNazwa = 3;          // prac3: nazwa
+inline constexpr int kByDzialNazwisko = 4;  // prac4: dzial+upper(nazwisko+imie)
 }  // namespace prac
 
-// A table of the database as open_all opens it: under its alias, with order 1 chosen or not.
+// A table of the database as open_all opens it: under its alias, in the order of a tag or of
+// the record numbers (kRecordOrder).
 struct OpenAllRow {
   const char* table;
   const char* alias;
-  bool order1;
+  int order;
 };
 // The tables open_all opens, in its order.
 inline constexpr OpenAllRow kOpenAll[] = {
-    {kody::kName, kody::kAlias, true},         {baza::kName, baza::kAlias, true},
-    {obroty::kName, obroty::kAlias, true},     {dzialy::kName, dzialy::kAlias, true},
-    {krst::kName, krst::kAlias, true},         {dokument::kName, dokument::kAlias, false},
-    {odpisy::kName, odpisy::kAlias, true},     {ulm::kName, ulm::kAlias, false},
-    {wyp_lista::kName, wyp_lista::kAlias, false},
+    {kody::kName, kody::kAlias, kody::kByKod},
+    {baza::kName, baza::kAlias, baza::kByPozycja},
+    {obroty::kName, obroty::kAlias, obroty::kByPozycja},
+    {dzialy::kName, dzialy::kAlias, dzialy::kByKod},
+    {krst::kName, krst::kAlias, krst::kByKrst},
+    {dokument::kName, dokument::kAlias, kRecordOrder},
+    {odpisy::kName, odpisy::kAlias, odpisy::kByPozycjaMonth},
+    {ulm::kName, ulm::kAlias, kRecordOrder},
+    {wyp_lista::kName, wyp_lista::kAlias, kRecordOrder},
 };
 
 // The ten tables in the order in which the database is created, verified and re-indexed.

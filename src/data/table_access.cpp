@@ -347,7 +347,7 @@ bool TableAccess::open_all() {
   for (const auto& row : kOpenAll) {
     use_close(row.alias);
     if (!open_dbc(kContainerName, row.table, kShared, row.alias)) return false;
-    if (row.order1) set_order(1, row.alias);
+    if (row.order != kRecordOrder) set_order(row.order, row.alias);
     if (std::string_view(row.table) == krst::kName) seed_krst();
   }
   open_prac();

@@ -170,15 +170,15 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
 DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial,
                        std::string_view user) {
   DocTexts t;
-  data::read_by_code(ta, data::krst::kAlias, "krst", krst, [&](const data::Record& r) {
+  data::read_by_code(ta, data::krst::kAlias, data::krst::kByKrst, "krst", krst, [&](const data::Record& r) {
     t.opis_krst = trim(data::field_text(r, "nazwa"));
     if (const int i = r.layout().find("stawka"); i >= 0) t.class_stawka = r.decimal(i);
   });
-  data::read_by_code(ta, data::dzialy::kAlias, "kod", dzial, [&](const data::Record& r) {
+  data::read_by_code(ta, data::dzialy::kAlias, data::dzialy::kByKod, "kod", dzial, [&](const data::Record& r) {
     t.opis_dzial = data::dzial_opis(r);
   });
   std::string imie, nazwisko;
-  const bool found = data::read_by_code(ta, data::kody::kAlias, "kod", user, [&](const data::Record& r) {
+  const bool found = data::read_by_code(ta, data::kody::kAlias, data::kody::kByKod, "kod", user, [&](const data::Record& r) {
     imie = trim(data::field_text(r, "imie"));
     nazwisko = trim(data::field_text(r, "nazwisko"));
   });
@@ -188,7 +188,7 @@ DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string
 
 std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  if (data::read_by_code(ta, data::dzialy::kAlias, "kod", code, [&](const data::Record& r) {
+  if (data::read_by_code(ta, data::dzialy::kAlias, data::dzialy::kByKod, "kod", code, [&](const data::Record& r) {
         name = data::dzial_opis(r);
       }))
     return "(" + trim(code) + ") - " + name;
@@ -197,7 +197,7 @@ std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
 
 std::string ops_krst(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  data::read_by_code(ta, data::krst::kAlias, "krst", code,
+  data::read_by_code(ta, data::krst::kAlias, data::krst::kByKrst, "krst", code,
                      [&](const data::Record& r) { name = trim(data::field_text(r, "nazwa")); });
   return "(" + trim(code) + ") - " + name;
 }

@@ -18,7 +18,7 @@ std::string employee_name(data::TableAccess& ta, int kod) {
   if (t == nullptr || kod <= 0) return {};
   const data::KeepPlace keep(ta, kPracAlias);
   std::string name;
-  if (ta.set_order(1, kPracAlias) && ta.seek(employee_key(kod), kPracAlias)) {
+  if (ta.set_order(data::prac::kByKod, kPracAlias) && ta.seek(employee_key(kod), kPracAlias)) {
     const data::Record& r = t->current();
     const std::string imie = trim(data::field_text(r, "imie"));
     const std::string nazwisko = trim(data::field_text(r, "nazwisko"));

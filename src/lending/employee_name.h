@@ -10,7 +10,7 @@
 namespace irv::lending {
 
 // The alias under which open_all opens the employee register.
-inline constexpr const char* kPracAlias = "PRAC";
+inline constexpr const char* kPracAlias = data::prac::kAlias;
 
 // True when the employee register is open.
 bool employee_register_open(data::TableAccess& ta);

@@ -87,7 +87,7 @@ void EmployeeRegister::next() {
 bool EmployeeRegister::search(std::string_view text) {
   if (!available()) return false;
   const std::uint32_t before = current_;
-  ta_.set_order(2, kPracAlias);
+  ta_.set_order(data::prac::kByNazwisko, kPracAlias);
   const std::string key = upper_utf8(trim(text));
   // An emptied search field seeks nothing: the employee shown stays.
   if (!key.empty() && ta_.seek(key, kPracAlias)) {
@@ -104,7 +104,7 @@ int EmployeeRegister::highest_code() {
   if (t == nullptr) return 0;
   const int order = t->order();
   int code = 0;
-  if (ta_.set_order(1, kPracAlias) && ta_.go_bottom(kPracAlias) && !ta_.eof(kPracAlias))
+  if (ta_.set_order(data::prac::kByKod, kPracAlias) && ta_.go_bottom(kPracAlias) && !ta_.eof(kPracAlias))
     code = employee_of(t->current()).kod;
   ta_.set_order(order, kPracAlias);
   stand_on_current();
@@ -138,7 +138,7 @@ EmployeeRegister::SaveResult EmployeeRegister::save(const Employee& typed) {
   }
   const int order = t->order();
   std::uint32_t target = 0;
-  if (ta_.set_order(1, kPracAlias) && ta_.seek(employee_key(typed.kod), kPracAlias)) target = ta_.recno(kPracAlias);
+  if (ta_.set_order(data::prac::kByKod, kPracAlias) && ta_.seek(employee_key(typed.kod), kPracAlias)) target = ta_.recno(kPracAlias);
   ta_.set_order(order, kPracAlias);
   // Codes are unique: a new employee may not take a code given already, nor may a correction
   // land on another employee's record.
@@ -223,7 +223,7 @@ std::vector<Employee> EmployeeRegister::print_rows() {
   data::DbfTable* t = table();
   if (t == nullptr) return out;
   const std::uint32_t keep = current_;
-  if (ta_.set_order(4, kPracAlias) && ta_.go_top(kPracAlias)) {
+  if (ta_.set_order(data::prac::kByDzialNazwisko, kPracAlias) && ta_.go_top(kPracAlias)) {
     while (!ta_.eof(kPracAlias)) {
       out.push_back(employee_of(t->current()));
       if (!ta_.skip(1, kPracAlias)) break;

@@ -33,7 +33,7 @@ Status changed_bytes(const data::Record& r, const std::vector<data::FieldChange>
 Status first_open_record(data::DbfTable& wpl, int pozycja, int pracownik, std::uint32_t& recno) {
   recno = 0;
   const std::string key = num_key(pozycja, 6) + num_key(pracownik, 6);
-  Status s = wpl.set_order(1);
+  Status s = wpl.set_order(data::wyp_lista::kByPozycjaPracownik);
   if (s.ok()) s = wpl.seek(key);
   if (!s.ok()) return s;
   const int zwr = wpl.field_index("data_zwr");
@@ -59,7 +59,7 @@ LendingForm open_lending(data::TableAccess& ta, const Clock& clock, int pozycja,
   f.time = clock.now();
   f.data = f.time.date();
   f.employee_choice = f.typ == "W";
-  data::DbfTable* baza = ta.table("BAZA");
+  data::DbfTable* baza = ta.table(data::baza::kAlias);
   if (baza != nullptr) {
     data::KeepPlace keep(baza);
     std::uint32_t rec = 0;

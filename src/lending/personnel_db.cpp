@@ -10,7 +10,9 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "data/database.h"
 #include "data/employee_table.h"
+#include "data/schema.h"
 #include "engine/dbf_table.h"
 
 namespace irv::lending {
@@ -230,7 +232,7 @@ Status prac_create_or_import(const std::string& folder, const std::string& typ, 
   }
   std::error_code ec;
   std::filesystem::create_directories(fs_path(folder), ec);
-  const std::string prac_path = find_file_nocase(path_join(folder, "PRAC.DBF"));
+  const std::string prac_path = find_file_nocase(data::table_path(folder, data::prac::kName));
   if (!file_exists(prac_path)) {
     if (!csv_path.empty()) {
       const EmployeeCsv checked = read_employee_csv(csv);
@@ -248,7 +250,7 @@ Status prac_create_or_import(const std::string& folder, const std::string& typ, 
   std::unique_ptr<data::DbfTable> t;
   data::OpenOptions oo;
   oo.env = env;
-  Status s = data::DbfTable::open(find_file_nocase(path_join(folder, "PRAC.DBF")), oo, t);
+  Status s = data::DbfTable::open(find_file_nocase(data::table_path(folder, data::prac::kName)), oo, t);
   if (!s.ok()) return s;
   // The codes PRAC holds, read under a lock of the whole table, so that no station adds the same
   // code between the check and the write.

@@ -194,7 +194,7 @@ bool MainRegister::delete_card(std::uint32_t rekord) {
   // Every record of the position, whatever order the tables stand in.
   for (const char* alias : {data::odpisy::kAlias, data::obroty::kAlias}) {
     data::KeepPlace keep(ta_, alias);
-    if (!ta_.set_order(0, alias) || !ta_.go_top(alias)) continue;
+    if (!ta_.set_order(data::kRecordOrder, alias) || !ta_.go_top(alias)) continue;
     while (!ta_.eof(alias)) {
       if (field_int(ta_.table(alias)->current(), "pozycja") == pozycja) (void)ta_.delete_current(alias);
       if (!ta_.skip(1, alias)) break;

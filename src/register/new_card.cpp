@@ -6,6 +6,7 @@
 #include "common/file_lock.h"
 #include "common/format.h"
 #include "common/paths.h"
+#include "data/database.h"
 #include "data/schema.h"
 #include "documents/document_checks.h"
 #include "documents/history.h"
@@ -145,7 +146,7 @@ Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock
     data::KeepPlace keep(ta, data::obroty::kAlias);
     s = append_operation(*ta.table(data::obroty::kAlias), op);
   }
-  if (!s.ok()) (void)ta.report(s, data::OpKind::append, "OBROTY.DBF", "append_operation", "save_new_card", __LINE__);
+  if (!s.ok()) (void)ta.report(s, data::OpKind::append, data::table_file_name(data::obroty::kName), "append_operation", "save_new_card", __LINE__);
   ta.flush_all();
   (void)ta.set_order(data::baza::kByPozycja, data::baza::kAlias);
   (void)ta.go(out.rekord, data::baza::kAlias);

@@ -5,7 +5,9 @@
 
 #include "common/program_end.h"
 #include "common/prompts.h"
+#include "data/database.h"
 #include "data/dos_import.h"
+#include "data/schema.h"
 #include "common/paths.h"
 #include "tools/admin_check.h"
 #include "tools/registry.h"
@@ -35,7 +37,7 @@ int run_import(const std::vector<std::string>& args, Io& io) {
   }
   ProgramState st;
   if (!admin_password_given(io.in, io.err, st)) return 1;
-  if (!file_exists(find_file_nocase(path_join(args[1], "BAZA.DBF")))) {
+  if (!file_exists(find_file_nocase(data::table_path(args[1], data::baza::kName)))) {
     io.err << "Nie mogę odnaleźć pliku BAZA.DBF w " << args[1] << "\n";
     return 1;
   }

@@ -12,6 +12,7 @@
 #include "common/program_state.h"
 #include "common/settings_files.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "engine/dbf_table.h"
 #include "users/login_rules.h"
 #include "users/password.h"
@@ -65,7 +66,7 @@ Status make_demo_access(const std::string& dir, DemoAccess a, Io& io) {
   {
     data::OpenOptions oo;
     std::unique_ptr<data::DbfTable> kody;
-    if (!(s = data::DbfTable::open(data::table_path(dir, "KODY"), oo, kody)).ok()) return s;
+    if (!(s = data::DbfTable::open(data::table_path(dir, data::kody::kName), oo, kody)).ok()) return s;
     data::Record r(kody->layout_ptr());
     if (!(s = r.set("kod", kody_key(a.user))).ok() || !(s = r.set("imie", std::string("Anna"))).ok() ||
         !(s = r.set("nazwisko", std::string("Próbna"))).ok() || !(s = r.set("acc_mod", std::string("ADO"))).ok() ||

@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
+#include "data/database.h"
 #include "data/field_read.h"
 #include "data/schema.h"
 #include "users/login.h"
@@ -32,7 +33,7 @@ std::vector<data::FieldChange> detail_changes(const UserFields& f) {
 }  // namespace
 
 bool kody_file_exists(const std::string& folder) {
-  return file_exists(find_file_nocase(path_join(folder.empty() ? "." : folder, "KODY.DBF")));
+  return file_exists(find_file_nocase(data::table_path(folder.empty() ? "." : folder, data::kody::kName)));
 }
 
 UserFields empty_user_fields() {

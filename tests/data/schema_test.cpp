@@ -1,6 +1,7 @@
 // The table definitions against the figures the database must have: field counts, record
 // lengths, tag numbers and keys, the definition lines and their reading back.
 #include "data/schema.h"
+#include "data/employee_table.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,18 @@ TEST(Schema, NamedTagNumbersPointAtTheirKeys) {
     ASSERT_LE(c.tag, static_cast<int>(t->tags.size())) << c.table;
     EXPECT_EQ(t->tags[c.tag - 1].key, c.key) << c.table << " " << c.tag;
   }
+  // PRAC belongs to the personnel module: its definition stands beside the employee database.
+  const Case prac_cases[] = {
+      {prac::kName, prac::kByKod, "str(kod,6)"},
+      {prac::kName, prac::kByNazwisko, "upper(nazwisko+imie)"},
+      {prac::kName, prac::kByNazwa, "nazwa"},
+      {prac::kName, prac::kByDzialNazwisko, "dzial+upper(nazwisko+imie)"},
+  };
+  for (const Case& c : prac_cases) {
+    ASSERT_GE(c.tag, 1);
+    ASSERT_LE(c.tag, static_cast<int>(prac_def().tags.size()));
+    EXPECT_EQ(prac_def().tags[c.tag - 1].key, c.key) << c.tag;
+  }
   EXPECT_EQ(find_table_def(wyp_lista::kName)->tags[wyp_lista::kActiveByPozycja - 1].filter, "status=\"AKT\"");
   EXPECT_EQ(find_table_def(wyp_lista::kName)->tags[wyp_lista::kByDataWyd - 1].filter, "");
 
@@ -215,6 +228,8 @@ TEST(Schema, NamedTagNumbersPointAtTheirKeys) {
   std::vector<std::string> opened, aliases;
   for (const OpenAllRow& row : kOpenAll) {
     ASSERT_NE(find_table_def(row.table), nullptr) << row.table;
+    EXPECT_GE(row.order, kRecordOrder) << row.table;
+    EXPECT_LE(row.order, static_cast<int>(find_table_def(row.table)->tags.size())) << row.table;
     opened.push_back(row.table);
     aliases.push_back(row.alias);
   }
