@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "ui/text.h"
+
 namespace irv::ui {
 
 namespace {
@@ -115,7 +117,7 @@ void HelpKey::open_for(const QWidget* window) {
   const QString file = QDir(guide_folder_).filePath(QString::fromLatin1(kGuideFile));
   if (!QFileInfo(file).isFile()) {
     prompts_.message("Podręcznik użytkownika nie jest zainstalowany (brak pliku " +
-                         QDir::toNativeSeparators(file).toStdString() + ").",
+                         qstring_to_utf8(QDir::toNativeSeparators(file)) + ").",
                      kHelpTitle, 0, Icon::exclamation);
     return;
   }
@@ -126,7 +128,7 @@ void HelpKey::open_for(const QWidget* window) {
   if (open_(address_for(anchor))) return;
   prompts_.message("Nie znalazłem przeglądarki internetowej, w której mógłbym otworzyć podręcznik.\n"
                    "Podręcznik można przeczytać w dowolnej przeglądarce: plik " +
-                       QDir::toNativeSeparators(file).toStdString() + ".",
+                       qstring_to_utf8(QDir::toNativeSeparators(file)) + ".",
                    kHelpTitle, 0, Icon::exclamation);
 }
 

@@ -11,10 +11,10 @@
 
 #include <memory>
 
+#include "ui/text.h"
+
 namespace irv {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QMessageBox::Icon qt_icon(Icon icon) {
   switch (icon) {
@@ -124,7 +124,7 @@ QtPrompts::~QtPrompts() { delete status_; }
 void QtPrompts::message(std::string_view text, std::string_view title, int timeout_ms, Icon icon) {
   QWidget* asker = owner();
   FocusReturn back(asker, status_);
-  std::unique_ptr<QMessageBox> box(make_message_box(asker, qs(text), qs(title), icon));
+  std::unique_ptr<QMessageBox> box(make_message_box(asker, utf8_to_qstring(text), utf8_to_qstring(title), icon));
   keep_above_stay_on_top_windows(*box, status_);
   box->addButton(QMessageBox::Ok);
   box->setDefaultButton(QMessageBox::Ok);
@@ -138,7 +138,7 @@ bool QtPrompts::question(std::string_view text, std::string_view title, bool def
                          int timeout_ms) {
   QWidget* asker = owner();
   FocusReturn back(asker, status_);
-  std::unique_ptr<QMessageBox> box(make_message_box(asker, qs(text), qs(title), icon));
+  std::unique_ptr<QMessageBox> box(make_message_box(asker, utf8_to_qstring(text), utf8_to_qstring(title), icon));
   keep_above_stay_on_top_windows(*box, status_);
   QPushButton* yes = box->addButton(QStringLiteral("&Tak"), QMessageBox::YesRole);
   QPushButton* no = box->addButton(QStringLiteral("&Nie"), QMessageBox::NoRole);
@@ -166,7 +166,7 @@ void QtPrompts::status(std::string_view text) {
     status_->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; }"));
     status_->setObjectName(QStringLiteral("status_window"));
   }
-  status_->setText(qs(text));
+  status_->setText(utf8_to_qstring(text));
   status_->adjustSize();
   // Bottom centre of the screen the frame is on, out of the way of the work windows.
   QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();

@@ -19,6 +19,7 @@
 #include "ui/qt_prompts.h"
 #include "ui/report_render.h"
 #include "ui/window_size.h"
+#include "ui/text.h"
 
 namespace irv::report {
 
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 const std::string& layout_name(const Layout& l) {
   return std::visit([](const auto& x) -> const std::string& { return x.name; }, l);
@@ -73,7 +73,7 @@ Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValue
   {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(q(utf8_path(tmp)));
+    printer.setOutputFileName(utf8_to_qstring(utf8_path(tmp)));
     prepare_printer(layout, printer);
     n = render_report(layout, rows, values, printer);
   }
@@ -108,7 +108,7 @@ std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, co
                                                         QWidget* parent, SavePdfHooks save_pdf) {
   prepare_printer(layout, printer);
   auto dlg = std::make_unique<QPrintPreviewDialog>(&printer, parent);
-  dlg->setWindowTitle(q("Podgląd wydruku: " + report_title(layout, rows, values)));
+  dlg->setWindowTitle(utf8_to_qstring("Podgląd wydruku: " + report_title(layout, rows, values)));
   // The preview repaints whenever it likes, so it keeps its own copy of what it prints.
   struct Job {
     Layout layout;
@@ -146,9 +146,9 @@ std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, co
   QObject::connect(save, &QAction::triggered, shown, [job, shown, hooks = std::move(save_pdf)] {
     const std::string proposal =
         utf8_path(free_pdf_name(fs_path(default_has_folder()), layout_name(job->layout)));
-    const QString chosen = hooks.choose_file ? hooks.choose_file(shown, q(proposal)) : QString();
+    const QString chosen = hooks.choose_file ? hooks.choose_file(shown, utf8_to_qstring(proposal)) : QString();
     if (chosen.isEmpty()) return;
-    std::string file = with_ext(chosen.toStdString(), ".pdf");
+    std::string file = with_ext(qstring_to_utf8(chosen), ".pdf");
     Status s = print_to_pdf(job->layout, job->rows, job->values, local_path(file));
     if (!s.ok() && hooks.report_failure) hooks.report_failure(shown, s);
   });
@@ -191,7 +191,7 @@ Status print_report(const Layout& layout, const RowList& rows, const ReportValue
   if (!options.preview) {
     prepare_printer(layout, printer);
     QPrintDialog dlg(&printer, parent);
-    dlg.setWindowTitle(q("Drukowanie: " + report_title(layout, rows, values)));
+    dlg.setWindowTitle(utf8_to_qstring("Drukowanie: " + report_title(layout, rows, values)));
     if (dlg.exec() != QDialog::Accepted) {
       return Status::Error(Cond::cancelled, "Wydruk " + layout_name(layout), "przerwany przez użytkownika");
     }

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "common/codepage.h"
+#include "ui/text.h"
 
 namespace irv::report {
 
@@ -63,8 +64,6 @@ Column joined(std::vector<std::string> fields, std::string caption, double width
 }  // namespace col
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 Decimal add_decimals(const Decimal& a, const Decimal& b) {
   int s = std::max(a.scale(), b.scale());
@@ -219,7 +218,7 @@ class TablePrint {
  public:
   TablePrint(const TableLayout& l, const RowList& rows, const ReportValues& v, QPrinter& printer)
       : l_(l), rows_(rows), v_(v), s_(printer, l.font_pt) {
-    title_ = q(report_title(l, rows, v));
+    title_ = utf8_to_qstring(report_title(l, rows, v));
     build_lines();
     place_columns();
     paginate();
@@ -266,7 +265,7 @@ class TablePrint {
     header_h_ = s_.line_h();
     for (std::size_t i = 0; i < l_.columns.size(); ++i) {
       QRectF r = s_.fmb.boundingRect(QRectF(0, 0, std::max(1.0, w_[i] - 2 * pad_), 1e6),
-                                     Qt::TextWordWrap | Qt::AlignHCenter, q(l_.columns[i].caption));
+                                     Qt::TextWordWrap | Qt::AlignHCenter, utf8_to_qstring(l_.columns[i].caption));
       header_h_ = std::max(header_h_, std::min(r.height(), 3 * s_.fmb.height()) + 1.2 * s_.mm);
     }
   }
@@ -279,10 +278,10 @@ class TablePrint {
     double w = 0;
     for (const Line& ln : lines_) {
       if (ln.type == Line::detail) {
-        QString t = q(cell_text_as(value(ln.row, c), c.kind));
+        QString t = utf8_to_qstring(cell_text_as(value(ln.row, c), c.kind));
         if (t.size() > longest.size()) longest = std::move(t);
       } else if ((ln.type == Line::subtotal || ln.type == Line::total) && c.total) {
-        w = std::max(w, s_.fmb.horizontalAdvance(q(cell_text_as(ln.sums[i], c.kind))));
+        w = std::max(w, s_.fmb.horizontalAdvance(utf8_to_qstring(cell_text_as(ln.sums[i], c.kind))));
       }
     }
     return std::max(w, s_.fm.horizontalAdvance(longest)) + 2 * pad_ + 0.5 * s_.mm;
@@ -345,7 +344,7 @@ class TablePrint {
     std::optional<std::string> key;
     auto close_group = [&] {
       if (!key) return;
-      lines_.push_back({Line::subtotal, 0, q(l_.group->subtotal_caption + " " + *key), group, h * 1.1});
+      lines_.push_back({Line::subtotal, 0, utf8_to_qstring(l_.group->subtotal_caption + " " + *key), group, h * 1.1});
     };
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       if (l_.group) {
@@ -359,7 +358,7 @@ class TablePrint {
             std::string d = trim(cell_display(rows_.at(r, l_.group->description_field)));
             if (!d.empty()) label += " - " + d;
           }
-          lines_.push_back({Line::group_header, r, q(label), {}, h * 1.2});
+          lines_.push_back({Line::group_header, r, utf8_to_qstring(label), {}, h * 1.2});
         }
         add_to(group, r);
       }
@@ -367,7 +366,7 @@ class TablePrint {
       if (!v_.summary_only) lines_.push_back({Line::detail, r, {}, {}, h});
     }
     close_group();
-    if (l_.totals) lines_.push_back({Line::total, 0, q(l_.totals_caption), grand, h * 1.3});
+    if (l_.totals) lines_.push_back({Line::total, 0, utf8_to_qstring(l_.totals_caption), grand, h * 1.3});
   }
 
   double title_block_h() const {
@@ -405,16 +404,16 @@ class TablePrint {
     const double lh = s_.line_h();
     p.setFont(s_.font);
     std::string date = "Data wydruku: " + print_date(v_).to_text();
-    double date_w = s_.fm.horizontalAdvance(q(date)) + s_.mm;
-    s_.text(p, QRectF(0, y, s_.width() - date_w - 2 * s_.mm, lh), Qt::AlignLeft, q(v_.company), s_.fm);
-    s_.text(p, QRectF(s_.width() - date_w, y, date_w, lh), Qt::AlignRight, q(date), s_.fm);
+    double date_w = s_.fm.horizontalAdvance(utf8_to_qstring(date)) + s_.mm;
+    s_.text(p, QRectF(0, y, s_.width() - date_w - 2 * s_.mm, lh), Qt::AlignLeft, utf8_to_qstring(v_.company), s_.fm);
+    s_.text(p, QRectF(s_.width() - date_w, y, date_w, lh), Qt::AlignRight, utf8_to_qstring(date), s_.fm);
     y += lh;
     p.setFont(s_.title);
     s_.text(p, QRectF(0, y, s_.width(), s_.fmt.height() + 1.5 * s_.mm), Qt::AlignHCenter, title_, s_.fmt);
     y += s_.fmt.height() + 1.5 * s_.mm;
     if (!v_.period.empty()) {
       p.setFont(s_.font);
-      s_.text(p, QRectF(0, y, s_.width(), lh), Qt::AlignHCenter, q(v_.period), s_.fm);
+      s_.text(p, QRectF(0, y, s_.width(), lh), Qt::AlignHCenter, utf8_to_qstring(v_.period), s_.fm);
       y += lh;
     }
     return y + 3 * s_.mm;
@@ -426,7 +425,7 @@ class TablePrint {
     double half = s_.width() / 2;
     s_.text(p, QRectF(0, 0, half, lh), Qt::AlignLeft, title_, s_.fmb);
     p.setFont(s_.font);
-    s_.text(p, QRectF(half, 0, half, lh), Qt::AlignRight, q(v_.period), s_.fm);
+    s_.text(p, QRectF(half, 0, half, lh), Qt::AlignRight, utf8_to_qstring(v_.period), s_.fm);
     return lh + 2 * s_.mm;
   }
 
@@ -443,7 +442,7 @@ class TablePrint {
       QRectF r(x_[i] + pad_, y, std::max(0.0, w_[i] - 2 * pad_), header_h_);
       p.save();
       p.setClipRect(QRectF(x_[i], y, w_[i], header_h_));
-      p.drawText(r, static_cast<int>(Qt::AlignCenter | Qt::TextWordWrap), q(l_.columns[i].caption));
+      p.drawText(r, static_cast<int>(Qt::AlignCenter | Qt::TextWordWrap), utf8_to_qstring(l_.columns[i].caption));
       p.restore();
     }
     return y + header_h_;
@@ -455,7 +454,7 @@ class TablePrint {
       if (std::holds_alternative<std::monostate>(vals[i])) continue;
       const Column& c = l_.columns[i];
       QRectF r(x_[i] + pad_, y, std::max(0.0, w_[i] - 2 * pad_), h);
-      const QString t = q(cell_text_as(vals[i], c.kind));
+      const QString t = utf8_to_qstring(cell_text_as(vals[i], c.kind));
       if (never_cut(c.kind)) s_.whole(p, r, alignment(c), t, f);
       else s_.text(p, r, alignment(c), t, m);
     }
@@ -505,7 +504,7 @@ class TablePrint {
     double half = s_.width() / 2;
     s_.text(p, QRectF(0, y, half, lh), Qt::AlignLeft, title_, s_.fm);
     s_.text(p, QRectF(half, y, half, lh), Qt::AlignRight,
-            q("strona " + std::to_string(n) + " z " + std::to_string(total)), s_.fm);
+            utf8_to_qstring("strona " + std::to_string(n) + " z " + std::to_string(total)), s_.fm);
   }
 
   const TableLayout& l_;
@@ -555,15 +554,15 @@ class DocumentPrint {
     const double lh = s_.line_h();
     p_.setFont(s_.font);
     std::string date = "Data wydruku: " + print_date(v_).to_text();
-    double date_w = s_.fm.horizontalAdvance(q(date)) + s_.mm;
-    s_.text(p_, QRectF(0, 0, s_.width() - date_w - 2 * s_.mm, lh), Qt::AlignLeft, q(v_.company), s_.fm);
-    s_.text(p_, QRectF(s_.width() - date_w, 0, date_w, lh), Qt::AlignRight, q(date), s_.fm);
+    double date_w = s_.fm.horizontalAdvance(utf8_to_qstring(date)) + s_.mm;
+    s_.text(p_, QRectF(0, 0, s_.width() - date_w - 2 * s_.mm, lh), Qt::AlignLeft, utf8_to_qstring(v_.company), s_.fm);
+    s_.text(p_, QRectF(s_.width() - date_w, 0, date_w, lh), Qt::AlignRight, utf8_to_qstring(date), s_.fm);
     y_ = lh + 6 * s_.mm;
     p_.setFont(s_.title);
     QRectF tr = s_.fmt.boundingRect(QRectF(0, 0, s_.width(), 1e6), Qt::TextWordWrap | Qt::AlignHCenter,
-                                    q(report_title(l_, rows_, v_)));
+                                    utf8_to_qstring(report_title(l_, rows_, v_)));
     p_.drawText(QRectF(0, y_, s_.width(), tr.height()), static_cast<int>(Qt::TextWordWrap | Qt::AlignHCenter),
-                q(report_title(l_, rows_, v_)));
+                utf8_to_qstring(report_title(l_, rows_, v_)));
     y_ += tr.height() + 1.5 * s_.mm;
     std::string sub;
     if (!l_.number_field.empty()) sub = "Nr " + trim(field_text(l_.number_field, Kind::text));
@@ -573,7 +572,7 @@ class DocumentPrint {
     }
     if (!sub.empty()) {
       p_.setFont(s_.bold);
-      s_.text(p_, QRectF(0, y_, s_.width(), lh), Qt::AlignHCenter, q(sub), s_.fmb);
+      s_.text(p_, QRectF(0, y_, s_.width(), lh), Qt::AlignHCenter, utf8_to_qstring(sub), s_.fmb);
       y_ += lh;
     }
     y_ += 5 * s_.mm;
@@ -584,7 +583,7 @@ class DocumentPrint {
     if (!sec.caption.empty()) {
       need(3 * lh);
       p_.setFont(s_.bold);
-      s_.text(p_, QRectF(0, y_, s_.width(), lh), Qt::AlignLeft, q(sec.caption), s_.fmb);
+      s_.text(p_, QRectF(0, y_, s_.width(), lh), Qt::AlignLeft, utf8_to_qstring(sec.caption), s_.fmb);
       p_.setPen(s_.pen(0.15));
       p_.drawLine(QPointF(0, y_ + lh), QPointF(s_.width(), y_ + lh));
       p_.setPen(Qt::black);
@@ -592,15 +591,15 @@ class DocumentPrint {
     }
     // Labels in a column as wide as the widest of them (within bounds), values wrapped beside.
     double label_w = 30 * s_.mm;
-    for (const auto& f : sec.fields) label_w = std::max(label_w, s_.fm.horizontalAdvance(q(f.caption + ":")) + 3 * s_.mm);
+    for (const auto& f : sec.fields) label_w = std::max(label_w, s_.fm.horizontalAdvance(utf8_to_qstring(f.caption + ":")) + 3 * s_.mm);
     label_w = std::min(label_w, s_.width() * 0.45);
     for (const auto& f : sec.fields) {
-      QString val = q(field_text(f.field, f.kind, f.value));
+      QString val = utf8_to_qstring(field_text(f.field, f.kind, f.value));
       QRectF vr = s_.fmb.boundingRect(QRectF(0, 0, s_.width() - label_w, 1e6), Qt::TextWordWrap, val);
       double h = std::max(lh, vr.height() + 1.2 * s_.mm);
       need(h);
       p_.setFont(s_.font);
-      s_.text(p_, QRectF(0, y_, label_w, lh), Qt::AlignLeft, q(f.caption + ":"), s_.fm);
+      s_.text(p_, QRectF(0, y_, label_w, lh), Qt::AlignLeft, utf8_to_qstring(f.caption + ":"), s_.fm);
       p_.setFont(s_.bold);
       p_.drawText(QRectF(label_w, y_ + 0.6 * s_.mm, s_.width() - label_w, h), static_cast<int>(Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop), val);
       y_ += h;
@@ -619,13 +618,13 @@ class DocumentPrint {
     for (const auto& ln : c.lines) {
       if (rows_.empty()) break;
       for (const std::string* f : {&ln.before_field, &ln.after_field})
-        widest = std::max(widest, s_.fm.horizontalAdvance(q(cell_text_as(rows_.at(0, *f), ln.kind))));
+        widest = std::max(widest, s_.fm.horizontalAdvance(utf8_to_qstring(cell_text_as(rows_.at(0, *f), ln.kind))));
     }
     double val_w = std::min(40 * s_.mm, s_.width() * 0.6 / value_cols);
     val_w = std::min(std::max(val_w, widest + 3 * pad), s_.width() * 0.7 / value_cols);
     double cap_w = s_.width() - val_w * value_cols;
-    std::vector<QString> heads = {q(c.caption_header), q(c.before_caption), q(c.after_caption)};
-    if (c.difference) heads.push_back(q(c.difference_caption));
+    std::vector<QString> heads = {utf8_to_qstring(c.caption_header), utf8_to_qstring(c.before_caption), utf8_to_qstring(c.after_caption)};
+    if (c.difference) heads.push_back(utf8_to_qstring(c.difference_caption));
     auto col_x = [&](int i) { return i == 0 ? 0.0 : cap_w + val_w * (i - 1); };
     auto col_w = [&](int i) { return i == 0 ? cap_w : val_w; };
     need(lh * 2 + 2 * s_.mm);
@@ -644,14 +643,14 @@ class DocumentPrint {
       if (y_ == 0) top = 0;
       Cell before = rows_.empty() ? Cell() : rows_.at(0, ln.before_field);
       Cell after = rows_.empty() ? Cell() : rows_.at(0, ln.after_field);
-      std::vector<QString> texts = {q(ln.caption), q(cell_text_as(before, ln.kind)), q(cell_text_as(after, ln.kind))};
+      std::vector<QString> texts = {utf8_to_qstring(ln.caption), utf8_to_qstring(cell_text_as(before, ln.kind)), utf8_to_qstring(cell_text_as(after, ln.kind))};
       if (c.difference) {
         Cell diff;
         if (auto* a = std::get_if<Money>(&after)) {
           Money b = std::holds_alternative<Money>(before) ? std::get<Money>(before) : Money();
           diff = *a - b;
         }
-        texts.push_back(q(cell_text_as(diff, ln.kind)));
+        texts.push_back(utf8_to_qstring(cell_text_as(diff, ln.kind)));
       }
       s_.text(p_, QRectF(col_x(0) + pad, y_, col_w(0) - 2 * pad, lh), Qt::AlignLeft, texts[0], s_.fm);
       for (int i = 1; i <= value_cols; ++i) {
@@ -682,7 +681,7 @@ class DocumentPrint {
       QRectF r(cx - line_w / 2, y, line_w, lh);
       if (!sig.field.empty()) {
         p_.setFont(s_.font);
-        s_.text(p_, QRectF(r.left(), y - lh, r.width(), lh), Qt::AlignHCenter, q(trim(field_text(sig.field, Kind::text))), s_.fm);
+        s_.text(p_, QRectF(r.left(), y - lh, r.width(), lh), Qt::AlignHCenter, utf8_to_qstring(trim(field_text(sig.field, Kind::text))), s_.fm);
       }
       QPen dotted = s_.pen(0.2);
       dotted.setStyle(Qt::DotLine);
@@ -690,7 +689,7 @@ class DocumentPrint {
       p_.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
       p_.setPen(Qt::black);
       p_.setFont(s_.font);
-      s_.text(p_, QRectF(r.left(), y + 0.5 * s_.mm, r.width(), lh), Qt::AlignHCenter, q(sig.caption), s_.fm);
+      s_.text(p_, QRectF(r.left(), y + 0.5 * s_.mm, r.width(), lh), Qt::AlignHCenter, utf8_to_qstring(sig.caption), s_.fm);
     }
     y_ = y + 2 * lh;
   }
@@ -749,7 +748,7 @@ void prepare_printer(const Layout& layout, QPrinter& printer) {
   printer.setPageOrientation(o == Orientation::landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setPageMargins(QMarginsF(12, 10, 10, 10), QPageLayout::Millimeter);
   printer.setFullPage(false);
-  printer.setDocName(q(layout_name(layout)));
+  printer.setDocName(utf8_to_qstring(layout_name(layout)));
   printer.setCreator(QStringLiteral("Kelmor-IRV"));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 #include "common/format.h"
 
@@ -12,7 +13,9 @@ class QLineEdit;
 
 namespace irv {
 
-inline QString utf8_to_qstring(const std::string& utf8) { return QString::fromStdString(utf8); }
+inline QString utf8_to_qstring(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 inline std::string qstring_to_utf8(const QString& text) { return text.toStdString(); }
 // What the user typed into a field, as UTF-8.
 std::string utf8_of(const QLineEdit* e);

@@ -16,6 +16,7 @@
 
 #include "console/ui/tak_nie.h"
 #include "ui/keyboard.h"
+#include "ui/text.h"
 
 namespace irv {
 namespace {
@@ -162,7 +163,7 @@ void ComLine::done(int r) {
 
 QStringList ComLine::history() const {
   QStringList out;
-  for (const std::string& c : history_.commands()) out.append(QString::fromStdString(c));
+  for (const std::string& c : history_.commands()) out.append(utf8_to_qstring(c));
   return out;
 }
 
@@ -175,9 +176,9 @@ void ComLine::execute() {
   }
   log_->appendPlainText(text);
   std::vector<std::string> lines;
-  job_ = cli_.start(text.toStdString(), lines);
+  job_ = cli_.start(qstring_to_utf8(text), lines);
   append(lines);
-  history_.add(text.toStdString());
+  history_.add(qstring_to_utf8(text));
   completion_ = console::CommandHistory::npos;
   field_->clear();
   field_->addItems(history());
@@ -194,13 +195,13 @@ void ComLine::complete_command() {
   QLineEdit* line = field_->lineEdit();
   const auto& commands = history_.commands();
   // Again at once (the field still shows the last completion): the next older command.
-  const bool again = completion_ < commands.size() && line->text() == QString::fromStdString(commands[completion_]);
+  const bool again = completion_ < commands.size() && line->text() == utf8_to_qstring(commands[completion_]);
   if (!again) completion_typed_ = line->text();
   const std::size_t i =
-      history_.complete(completion_typed_.toStdString(), again ? completion_ : commands.size());
+      history_.complete(qstring_to_utf8(completion_typed_), again ? completion_ : commands.size());
   if (i == console::CommandHistory::npos) return;
   completion_ = i;
-  line->setText(QString::fromStdString(commands[i]));
+  line->setText(utf8_to_qstring(commands[i]));
 }
 
 void ComLine::step_job() {
@@ -223,7 +224,7 @@ void ComLine::append(const std::vector<std::string>& lines) {
   QString block;
   for (const auto& l : lines) {
     if (!block.isEmpty()) block += QLatin1Char('\n');
-    block += QString::fromStdString(l);
+    block += utf8_to_qstring(l);
   }
   log_->appendPlainText(block);
 }

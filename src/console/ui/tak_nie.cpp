@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/installation.h"
+#include "ui/text.h"
 #include "users/password.h"
 
 namespace irv {
@@ -47,7 +48,7 @@ TakNie::TakNie(const QString& caption, const ProgramState& st, QWidget* parent)
 }
 
 void TakNie::try_confirm() {
-  SecretText typed(entry_->text().toStdString());
+  SecretText typed(utf8_of(entry_));
   if (!check_special_password(st_, typed.str())) {
     // Nothing happens: the prompt stays, with the text as typed, for another try.
     entry_->setFocus();

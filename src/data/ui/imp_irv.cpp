@@ -17,9 +17,6 @@
 #include "ui/text.h"
 
 namespace irv {
-namespace {
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
 
 ImpIrv::ImpIrv(data::MaintEnv& m, QWidget* parent) : QDialog(parent), m_(m) {
   setWindowTitle(QStringLiteral("Import danych do WIN_IRV"));
@@ -40,7 +37,7 @@ ImpIrv::ImpIrv(data::MaintEnv& m, QWidget* parent) : QDialog(parent), m_(m) {
 
   lay->addWidget(new QLabel(
       QStringLiteral("Ścieżka do aktywnego katalogu z systemem  WIN_IRV  (do którego wczytają się dane)")));
-  work_folder_ = new QLineEdit(q(m_.st.p_main));
+  work_folder_ = new QLineEdit(utf8_to_qstring(m_.st.p_main));
   work_folder_->setReadOnly(true);
   lay->addWidget(work_folder_);
 
@@ -84,18 +81,18 @@ void ImpIrv::run_import() {
   data::ImportView v;
   auto repaint = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
   v.question = [this, repaint](std::string_view t) {
-    question_->setText(q(t));
+    question_->setText(utf8_to_qstring(t));
     repaint();
   };
   v.table = [this, repaint](std::string_view t) {
-    table_->setText(q(t));
+    table_->setText(utf8_to_qstring(t));
     repaint();
   };
   v.folder_field = [this, repaint](std::string_view t) {
-    dos_folder_->setText(q(t));
+    dos_folder_->setText(utf8_to_qstring(t));
     repaint();
   };
-  v.folder_label = [this](std::string_view t) { folder_label_->setText(q(t)); };
+  v.folder_label = [this](std::string_view t) { folder_label_->setText(utf8_to_qstring(t)); };
   // From the moment the working tables are emptied the import runs to its end: a progress
   // window and a busy cursor, without a way to stop half way.
   std::unique_ptr<ui::DialogProgress> progress;

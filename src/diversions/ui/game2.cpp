@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "diversions/ui/pastime_window.h"
+#include "ui/text.h"
 
 namespace irv {
 
@@ -78,10 +79,10 @@ void Game2::recompute() {
   if (first.empty() || second.empty() || first > today || second > today) return;
   const auto result = diversions::affinity(first, second, today);
   for (std::size_t k = 0; k < 3; ++k) {
-    labels_[k]->setText(QString::fromStdString(result[k].label));
+    labels_[k]->setText(utf8_to_qstring(result[k].label));
     bars_[k]->setFixedWidth(result[k].bar_width);
     bars_[k]->setVisible(result[k].bar_width > 0);
-    sentences_[k]->setText(QString::fromStdString(result[k].sentence));
+    sentences_[k]->setText(utf8_to_qstring(result[k].sentence));
   }
 }
 

@@ -11,10 +11,9 @@
 #include "lending/employee_name.h"
 #include "lending/ui/get_prac.h"
 #include "lending/ui/lending_fields.h"
+#include "ui/text.h"
 
 namespace irv {
-
-using lending_ui::qs;
 
 DokWyp::DokWyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, int pozycja,
                const std::string& typ, QWidget* parent, std::function<void()> choose)
@@ -51,11 +50,11 @@ QLabel* DokWyp::build_heading(bool issue) {
   big.setBold(true);
   heading_->setFont(big);
   heading_->setAlignment(Qt::AlignCenter);
-  return new QLabel(QStringLiteral("Środek nr %1: %2").arg(form_.pozycja).arg(qs(form_.nazwa)), this);
+  return new QLabel(QStringLiteral("Środek nr %1: %2").arg(form_.pozycja).arg(utf8_to_qstring(form_.nazwa)), this);
 }
 
 QLayout* DokWyp::build_fields() {
-  time_ = new QLineEdit(qs(form_.time.to_text()), this);
+  time_ = new QLineEdit(utf8_to_qstring(form_.time.to_text()), this);
   time_->setReadOnly(true);
   time_->setFocusPolicy(Qt::NoFocus);
   date_ = new QLineEdit(this);
@@ -89,7 +88,7 @@ void DokWyp::build_register_state() {
   register_state_->setWordWrap(true);
   register_state_->setStyleSheet(QStringLiteral("color: #7a4b00"));
   const std::string why = lending::employee_register_unavailable(ta_);
-  register_state_->setText(why.empty() ? QString() : QStringLiteral("Kartoteka pracowników niedostępna: ") + qs(why));
+  register_state_->setText(why.empty() ? QString() : QStringLiteral("Kartoteka pracowników niedostępna: ") + utf8_to_qstring(why));
   register_state_->setVisible(!why.empty());
 }
 
@@ -114,7 +113,7 @@ void DokWyp::connect_signals() {
 void DokWyp::set_employee(int kod) {
   pracownik_ = kod;
   employee_->setText(QString::number(kod));
-  name_->setText(qs(lending::employee_name(ta_, kod)));
+  name_->setText(utf8_to_qstring(lending::employee_name(ta_, kod)));
 }
 
 void DokWyp::choose_employee() {
@@ -142,7 +141,7 @@ void DokWyp::register_operation() {
   in.typ = form_.typ;
   in.pozycja = form_.pozycja;
   in.pracownik = pracownik_;
-  in.prac_opis = lending_ui::us(name_->text());
+  in.prac_opis = qstring_to_utf8(name_->text());
   in.data = lending_ui::date_of(date_);
   in.time = form_.time;
   lending::LendingPlace place = lending::lending_place(ta_);

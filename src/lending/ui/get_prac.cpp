@@ -19,14 +19,14 @@
 #include "lending/ui/lending_fields.h"
 #include "lending/ui/lending_models.h"
 #include "lending/ui/prac_dr.h"
+#include "ui/grids.h"
 #include "ui/keyboard.h"
+#include "ui/text.h"
 
 namespace irv {
 
 using lending::Employee;
 using lending::EmployeeRegister;
-using lending_ui::qs;
-using lending_ui::us;
 
 namespace {
 
@@ -131,7 +131,7 @@ void upper_as_typed(QLineEdit* e) {
 std::string masked(const QLineEdit* e) {
   QString bare = e->text();
   bare.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
-  return bare.isEmpty() ? std::string() : trim(us(e->text()));
+  return bare.isEmpty() ? std::string() : trim(qstring_to_utf8(e->text()));
 }
 
 }  // namespace
@@ -216,12 +216,7 @@ QLayout* GetPrac::build_list() {
   search_->setObjectName(QStringLiteral("search"));
   search_->setPlaceholderText(QStringLiteral("nazwisko..."));
   model_ = new PracModel(this);
-  view_ = new QTableView(this);
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->verticalHeader()->hide();
+  view_ = make_grid(this, model_);
   view_->horizontalHeader()->setStretchLastSection(true);
 
   auto* search_row = new QHBoxLayout;
@@ -256,7 +251,7 @@ QHBoxLayout* GetPrac::build_buttons() {
 void GetPrac::connect_signals() {
   connect(field(Field::nazwisko), &QLineEdit::textEdited, this, [this](const QString& text) {
     if (reg_.mode() != EmployeeRegister::Mode::browsing)
-      field(Field::nazwa)->setText(qs(lending::short_name(us(text))));
+      field(Field::nazwa)->setText(utf8_to_qstring(lending::short_name(qstring_to_utf8(text))));
   });
   connect(search_, &QLineEdit::textChanged, this, &GetPrac::search);
   connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -301,7 +296,7 @@ void GetPrac::reload() {
                                                                                     : QString::number(e.kod));
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     const FieldDesc& d = kFields[i];
-    if (d.text != nullptr) fields_[i]->setText(qs(e.*d.text));
+    if (d.text != nullptr) fields_[i]->setText(utf8_to_qstring(e.*d.text));
     if (d.date != nullptr) lending_ui::set_date(fields_[i], e.*d.date);
   }
 }
@@ -352,7 +347,7 @@ void GetPrac::next() {
 
 void GetPrac::search(const QString& text) {
   if (reg_.mode() != EmployeeRegister::Mode::browsing) return;
-  reg_.search(us(text));
+  reg_.search(qstring_to_utf8(text));
   build_grid();
   reload();
 }
@@ -377,7 +372,7 @@ Employee GetPrac::typed() const {
   e.kod = field(Field::kod)->text().toInt();
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     const FieldDesc& d = kFields[i];
-    if (d.text != nullptr) e.*d.text = d.kind == Kind::postal ? masked(fields_[i]) : us(fields_[i]->text());
+    if (d.text != nullptr) e.*d.text = d.kind == Kind::postal ? masked(fields_[i]) : qstring_to_utf8(fields_[i]->text());
     if (d.date != nullptr) e.*d.date = lending_ui::date_of(fields_[i]);
   }
   return e;

@@ -10,6 +10,7 @@
 #include "data/schema.h"
 #include "lending/lending.h"
 #include "lending/ui/lending_models.h"
+#include "ui/grids.h"
 
 namespace irv {
 
@@ -17,12 +18,7 @@ IrvWyp::IrvWyp(data::TableAccess& ta, QWidget* parent) : QDialog(parent), ta_(ta
   setWindowTitle(QStringLiteral("Wypożyczalnia"));
   setModal(false);
   model_ = new WypModel(this);
-  view_ = new QTableView(this);
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->verticalHeader()->hide();
+  view_ = make_grid(this, model_);
   view_->horizontalHeader()->setStretchLastSection(true);
   end_ = new QPushButton(QStringLiteral("Koniec"), this);
   end_->setAutoDefault(false);

@@ -7,7 +7,7 @@ void make_date_field(QLineEdit* e) {
   e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000.00.00")) + 24);
 }
 
-void set_date(QLineEdit* e, const Date& d) { e->setText(d.empty() ? QString() : qs(d.to_text())); }
+void set_date(QLineEdit* e, const Date& d) { e->setText(d.empty() ? QString() : utf8_to_qstring(d.to_text())); }
 
 namespace {
 
@@ -17,7 +17,7 @@ std::optional<Date> parsed(const QLineEdit* e) {
   QString bare = t;
   bare.remove(QLatin1Char('.')).remove(QLatin1Char(' '));
   if (bare.isEmpty()) return Date();
-  return Date::parse(us(t.trimmed()));
+  return Date::parse(qstring_to_utf8(t.trimmed()));
 }
 
 }  // namespace

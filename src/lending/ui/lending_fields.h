@@ -1,5 +1,5 @@
 // Small pieces the lending screens share: a date field typed year.month.day and read back as a
-// date, and the conversions between the screens' QString and the services' UTF-8.
+// date (texts cross through ui/text.h).
 #pragma once
 
 #include <QLineEdit>
@@ -8,11 +8,9 @@
 #include <string>
 
 #include "common/date.h"
+#include "ui/text.h"
 
 namespace irv::lending_ui {
-
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string us(const QString& s) { return s.toStdString(); }
 
 // A field for a date typed as 2024.03.14 (digits only, the points fixed).
 void make_date_field(QLineEdit* e);

@@ -3,12 +3,9 @@
 #include <QBrush>
 #include <QColor>
 
+#include "ui/text.h"
+
 namespace irv {
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 void PracModel::set_rows(std::vector<lending::EmployeeRow> rows) {
   beginResetModel();
@@ -36,12 +33,12 @@ QVariant PracModel::data(const QModelIndex& index, int role) const {
   const lending::EmployeeRow& r = rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::DisplayRole) {
     switch (index.column()) {
-      case 0: return qs(r.imie);
-      case 1: return qs(r.nazwisko);
-      case 2: return qs(r.stanowisko);
-      case 3: return qs(r.nazwa);
+      case 0: return utf8_to_qstring(r.imie);
+      case 1: return utf8_to_qstring(r.nazwisko);
+      case 2: return utf8_to_qstring(r.stanowisko);
+      case 3: return utf8_to_qstring(r.nazwa);
       case 4: return r.kod;
-      case 5: return qs(r.dzial);
+      case 5: return utf8_to_qstring(r.dzial);
       default: return {};
     }
   }
@@ -74,13 +71,13 @@ QVariant WypModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     switch (index.column()) {
       case 0: return r.pozycja;
-      case 1: return qs(r.baza_opis);
+      case 1: return utf8_to_qstring(r.baza_opis);
       case 2: return r.pracownik;
-      case 3: return qs(r.prac_opis);
-      case 4: return qs(r.data_wyd.to_text());
-      case 5: return qs(r.data_zwr.to_text());
-      case 6: return qs(r.time_wyd.to_text());
-      case 7: return qs(r.time_zwr.to_text());
+      case 3: return utf8_to_qstring(r.prac_opis);
+      case 4: return utf8_to_qstring(r.data_wyd.to_text());
+      case 5: return utf8_to_qstring(r.data_zwr.to_text());
+      case 6: return utf8_to_qstring(r.time_wyd.to_text());
+      case 7: return utf8_to_qstring(r.time_zwr.to_text());
       default: return {};
     }
   }

@@ -25,26 +25,18 @@
 #include "reports/ui/rap_models.h"
 #include "ui/keyboard.h"
 #include "ui/progress_dialog.h"
+#include "ui/grids.h"
 #include "ui/text.h"
 
 namespace irv {
 namespace {
 
-QString q(const std::string& s) { return utf8_to_qstring(s); }
-std::string u(const QString& s) { return qstring_to_utf8(s); }
-
 int number_of(const QLineEdit* e) { return e->text().trimmed().toInt(); }
 
+// A grid of the window's lists, whose headers take no clicks.
 QTableView* read_only_grid(QAbstractItemModel* model, QWidget* parent) {
-  auto* g = new QTableView(parent);
-  g->setModel(model);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSortingEnabled(false);
+  QTableView* g = make_grid(parent, model);
   g->horizontalHeader()->setSectionsClickable(false);
-  g->verticalHeader()->hide();
-  g->verticalHeader()->setDefaultSectionSize(20);
   return g;
 }
 
@@ -349,13 +341,13 @@ void IrvRap::show_fields(const RapFields& f) {
     month_[i]->setText(QString::number(f.miesiac));
     year_[i]->setText(QString::number(f.rok));
   }
-  folder_->setText(q(f.folder));
-  ulm_pth_->setText(q(f.ulm_pth));
+  folder_->setText(utf8_to_qstring(f.folder));
+  ulm_pth_->setText(utf8_to_qstring(f.ulm_pth));
   (f.ulm_typ == 2 ? ulm2_ : ulm1_)->setChecked(true);
   const bool boxes[] = {f.filter.nu, f.filter.um, f.filter.wc, f.filter.nw};
   for (int i = 0; i < 4; ++i) filter_[i]->setChecked(boxes[i]);
-  krst_->setText(q(f.filter.kr));
-  dzial_->setText(q(f.filter.dz));
+  krst_->setText(utf8_to_qstring(f.filter.kr));
+  dzial_->setText(utf8_to_qstring(f.filter.dz));
   const bool copies[] = {f.copy_ksiega, f.copy_plan, f.copy_stan, f.copy_nal, f.copy_realised};
   for (int i = 0; i < kCopyCount; ++i) copy_[i]->setChecked(copies[i]);
   realised_rok_->setValue(f.realised_rok);
@@ -370,14 +362,14 @@ RapFields IrvRap::fields() const {
   f.rok = number_of(year_[0]);
   f.by_dzial = by_dzial_->isChecked();
   f.synthetic = synthetic_->isChecked();
-  f.folder = u(folder_->text());
+  f.folder = qstring_to_utf8(folder_->text());
   f.filter.nu = filter_[0]->isChecked();
   f.filter.um = filter_[1]->isChecked();
   f.filter.wc = filter_[2]->isChecked();
   f.filter.nw = filter_[3]->isChecked();
   // Every position of the mask, blanks included.
-  f.filter.kr = u(krst_->displayText());
-  f.filter.dz = u(dzial_->displayText());
+  f.filter.kr = qstring_to_utf8(krst_->displayText());
+  f.filter.dz = qstring_to_utf8(dzial_->displayText());
   f.copy_ksiega = copy_[kKsiega]->isChecked();
   f.copy_plan = copy_[kPlan]->isChecked();
   f.copy_stan = copy_[kStan]->isChecked();
@@ -385,7 +377,7 @@ RapFields IrvRap::fields() const {
   f.copy_realised = copy_[kRealised]->isChecked();
   f.realised_rok = realised_rok_->value();
   f.ulm_typ = ulm2_->isChecked() ? 2 : 1;
-  f.ulm_pth = u(ulm_pth_->text());
+  f.ulm_pth = qstring_to_utf8(ulm_pth_->text());
   return f;
 }
 

@@ -9,7 +9,6 @@
 namespace irv {
 namespace {
 
-QString q(const std::string& s) { return utf8_to_qstring(s); }
 QString amount(Money m) { return amount_qstring(m, Unit::none); }
 
 const QStringList& month_headers() {
@@ -49,18 +48,18 @@ QVariant MonthListModel::data(const QModelIndex& index, int role) const {
   const NalRow& r = rows_[static_cast<std::size_t>(index.row())];
   switch (c) {
     case 0: return r.pozycja;
-    case 1: return q(r.nazwa);
-    case 2: return q(r.krst);
-    case 3: return q(r.producent);
+    case 1: return utf8_to_qstring(r.nazwa);
+    case 2: return utf8_to_qstring(r.krst);
+    case 3: return utf8_to_qstring(r.producent);
     case 4: {
       std::string opis = trim(r.opis_1);
       const std::string two = trim(r.opis_2);
       if (!two.empty()) opis += (opis.empty() ? "" : " ") + two;
-      return q(opis);
+      return utf8_to_qstring(opis);
     }
-    case 5: return q(r.numer);
-    case 6: return q(r.dzial);
-    case 7: return q(r.konto);
+    case 5: return utf8_to_qstring(r.numer);
+    case 6: return utf8_to_qstring(r.dzial);
+    case 7: return utf8_to_qstring(r.konto);
     case 8: return r.rok_prod == 0 ? QVariant(QString()) : QVariant(r.rok_prod);
     case 9: return amount(r.umorzenie);
     case 10: return amount(r.umorzenie2);
@@ -101,14 +100,14 @@ QVariant PostingModel::data(const QModelIndex& index, int role) const {
   switch (c) {
     case 0: return debit ? amount(p.kwota) : QString();
     case 1: return debit ? QString() : amount(p.kwota);
-    case 2: return q(p.konto);
-    case 3: return q(p.opis);
-    case 4: return q(p.opis_2);
-    case 5: return q(p.symbol);
-    case 6: return q(p.dokument);
+    case 2: return utf8_to_qstring(p.konto);
+    case 3: return utf8_to_qstring(p.opis);
+    case 4: return utf8_to_qstring(p.opis_2);
+    case 5: return utf8_to_qstring(p.symbol);
+    case 6: return utf8_to_qstring(p.dokument);
     case 7: return date_qstring(p.z_dnia);
-    case 8: return q(p.kat_1);
-    case 9: return q(p.kat_2);
+    case 8: return utf8_to_qstring(p.kat_1);
+    case 9: return utf8_to_qstring(p.kat_2);
     default: return {};
   }
 }

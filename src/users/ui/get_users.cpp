@@ -23,6 +23,7 @@
 #include "users/ui/dr_kody.h"
 #include "users/ui/kody_model.h"
 #include "users/ui/krx_help.h"
+#include "ui/grids.h"
 #include "ui/keyboard.h"
 #include "ui/fields.h"
 #include "ui/text.h"
@@ -61,7 +62,7 @@ void upper_as_typed(QLineEdit* e, bool first_letter_only) {
 GetUsers::GetUsers(ProgramState& st, data::TableAccess& access, Prompts& prompts, std::string_view system,
                    QWidget* parent)
     : QDialog(parent), st_(st), prompts_(prompts), list_(access, prompts) {
-  setWindowTitle(QString::fromUtf8(kUserListCaption) + QString::fromUtf8(system.data(), static_cast<int>(system.size())));
+  setWindowTitle(QString::fromUtf8(kUserListCaption) + utf8_to_qstring(system));
   opis_sys_ = trim(system).empty() ? std::string(glob_sys) : utf8_left(std::string(system), 3);
   setModal(true);
   // The widgets are made in the window's reading order, which Tab follows.
@@ -96,12 +97,7 @@ QLayout* GetUsers::build_gate() {
 
 void GetUsers::build_grid() {
   model_ = new KodyModel(this);
-  view_ = new QTableView(body_);
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->verticalHeader()->hide();
+  view_ = make_grid(body_, model_);
   view_->horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -26,6 +26,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "ui/grids.h"
 #include "ui/keyboard.h"
 #include "ui/progress_dialog.h"
 #include "ui/report_layouts.h"
@@ -38,13 +39,6 @@
 #include "ui/text.h"
 
 namespace irv {
-namespace {
-
-
-// The totals' mask 99,999,999,999.99 followed by "zł".
-QString amount(Money m) { return utf8_to_qstring(format_amount(m)); }
-
-}  // namespace
 
 IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
                  RunClaim claim, QWidget* parent)
@@ -88,12 +82,7 @@ IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, cons
 
 void IrvLicz::build_grid() {
   model_ = new DkModel(this);
-  grid_ = new QTableView(this);
-  grid_->setModel(model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
+  grid_ = make_grid(this, model_);
   // Wide enough for the month's write-off columns to show without scrolling; the descriptive
   // columns before them are narrower than their longest texts, which their tooltips show whole.
   const std::pair<int, int> widths[] = {
@@ -195,12 +184,12 @@ void IrvLicz::set_computed(bool computed) {
 }
 
 void IrvLicz::show_totals(const DepreciationTotals& t) {
-  totals_[kStanPocz]->setText(amount(t.stan_pocz_roku));
-  totals_[kUmorzPrzed]->setText(amount(t.umorz_przed));
-  totals_[kUmorzPo]->setText(amount(t.umorz_po));
-  totals_[kWartPrzed]->setText(amount(t.wartosc_przed));
-  totals_[kWartPo]->setText(amount(t.wartosc_po));
-  totals_[kNaliczenia]->setText(amount(t.naliczenia));
+  totals_[kStanPocz]->setText(amount_qstring(t.stan_pocz_roku));
+  totals_[kUmorzPrzed]->setText(amount_qstring(t.umorz_przed));
+  totals_[kUmorzPo]->setText(amount_qstring(t.umorz_po));
+  totals_[kWartPrzed]->setText(amount_qstring(t.wartosc_przed));
+  totals_[kWartPo]->setText(amount_qstring(t.wartosc_po));
+  totals_[kNaliczenia]->setText(amount_qstring(t.naliczenia));
 }
 
 void IrvLicz::show_list() {

@@ -17,6 +17,7 @@
 #include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/paths.h"
+#include "data/database.h"
 #include "data/employee_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period_files.h"
@@ -47,7 +48,7 @@ std::string prac_dbf_state(const std::string& folder) {
   const std::filesystem::path dir = fs_path(named.empty() ? std::string(".") : named);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (upper_utf8(utf8_path(it->path().filename())) == "PRAC.DBF" && it->is_regular_file(ec)) return "ok";
+    if (upper_utf8(utf8_path(it->path().filename())) == data::table_file_name(data::prac::kName) && it->is_regular_file(ec)) return "ok";
   }
   return "brak";
 }
@@ -173,7 +174,7 @@ void IrvOpc::save() {
 
 void IrvOpc::offer_employee_db() {
   const std::string kind = chosen_kind();
-  const std::string named = trim(folder_->text().toStdString());
+  const std::string named = trim(utf8_of(folder_));
   if (kind.empty() || named.empty() || prac_dbf_state(named) == "ok") return;
   const std::string dir = data::employee_db_folder(ta_.folder(), named);
   if (!prompts_.question("W folderze \"" + named + "\" nie ma kartoteki pracowników.\rCzy założyć tam nową, pustą "
