@@ -15,6 +15,16 @@ target_compile_options(irv_options INTERFACE
   -Wconversion -Wno-sign-conversion  # silent narrowing of money and record numbers is a real fault
 )
 
+# GCC 12 at -O3 (the Release build) reports -Wrestrict inside libstdc++'s own std::string code
+# wherever a literal is joined to a temporary string ("Pozycja " + std::to_string(n)): the inlined
+# _M_replace is misread as an overlapping memcpy of 2^63 bytes (GCC bug 105329). The warning
+# arises in the standard library, not at anything the call sites could write otherwise short of
+# avoiding operator+; -O2 builds and every other compiler keep the check.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(irv_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
+
 if(IRV_SANITIZE)
   target_compile_options(irv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(irv_options INTERFACE -fsanitize=address,undefined)
