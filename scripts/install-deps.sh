@@ -9,7 +9,7 @@ packages=(
   libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd python3-dbfread poppler-utils
-  xvfb xauth clang libclang-rt-14-dev
+  xvfb xauth clang libclang-rt-14-dev clang-format
   qt6-translations-l10n python3-markdown
   # The Windows run of the suites: the cross compiler, wine, and what builds Debian's sources.
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool
