@@ -13,7 +13,8 @@ as file:line with its rule:
                  (IRV_RULES_SKIP_FORMAT=1 or --skip-format leaves this rule out)
   build-warning  with --build-log FILE: the build whose output FILE holds gave no warning
 
-The source rules look at src/; tests may spell what they check. --root DIR checks another tree
+The source rules look at src/; tests may spell what they check. A line that only looks like a
+breach says so in a comment on that line, with its reason: "// check-rules: allow RULE (why)". --root DIR checks another tree
 (the script's own test plants breaches in a temporary one). Exit status 1 when any rule fails."""
 import argparse
 import os
@@ -74,9 +75,17 @@ class Checker:
     def __init__(self, root):
         self.root = root
         self.breaches = []
+        self.allowed = {}  # (file, line) -> the rules a comment there sets aside
 
     def breach(self, rel, line, rule, what):
+        if rule in self.allowed.get((rel, int(line)), ()):
+            return
         self.breaches.append(f"{rel}:{line}: [{rule}] {what}")
+
+    def note_allowed(self, rel, text):
+        for n, line in enumerate(text.splitlines(), 1):
+            for m in re.finditer(r"//.*?check-rules: allow ([\w-]+)", line):
+                self.allowed.setdefault((rel, n), set()).add(m.group(1))
 
     def sources(self):
         """Every C++ file of src/, as (path relative to the root, text)."""
@@ -178,6 +187,7 @@ class Checker:
     def check_sources(self):
         names = self.schema_names()
         for rel, text in self.sources():
+            self.note_allowed(rel, text)
             code = blank_comments(text)
             self.widget_maps(rel, code)
             self.text_helpers(rel, code)

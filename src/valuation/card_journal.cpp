@@ -12,7 +12,7 @@ namespace irv {
 namespace {
 
 constexpr const char* kHead = "KELMOR-DOK 1";
-constexpr const char* kPrefix = "DOK";
+constexpr const char* kPrefix = "DOK";  // check-rules: allow schema-literal (the files' prefix, no alias)
 constexpr const char* kSuffix = ".JRN";
 
 std::string hex(std::string_view bytes) {

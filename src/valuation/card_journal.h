@@ -26,14 +26,15 @@
 #include <vector>
 
 #include "common/status.h"
+#include "data/schema.h"
 #include "engine/dbf_table.h"
 #include "engine/file_layer.h"
 #include "valuation/card_table.h"
 
 namespace irv {
 
-inline constexpr const char* kJournalObroty = "OBROTY";
-inline constexpr const char* kJournalLending = "WYP_LISTA";
+inline constexpr const char* kJournalObroty = data::obroty::kName;
+inline constexpr const char* kJournalLending = data::wyp_lista::kName;
 
 struct CardJournal {
   int pozycja = 0;

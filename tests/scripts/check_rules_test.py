@@ -133,6 +133,16 @@ class CheckRules(unittest.TestCase):
                                    'void f() { label->setText(QStringLiteral("BAZA")); }\n'})
         self.assertEqual(run(root, skip_format=True), (0, ""))
 
+    def test_a_line_may_set_a_rule_aside_with_its_reason(self):
+        line = 'constexpr const char* kPrefix = "DOK";'
+        marked = {"src/valuation/journal.cpp": line + "  // check-rules: allow schema-literal (a file prefix)\n"}
+        other = {"src/valuation/journal.cpp": line + "  // check-rules: allow grid-setup (another rule)\n"}
+        schema = {"src/data/schema.h": SCHEMA.replace('"OBR"', '"DOK"')}
+        self.assertEqual(run(self.tree("marked", {**schema, **marked}), skip_format=True), (0, ""))
+        code, out = run(self.tree("other", {**schema, **other}), skip_format=True)
+        self.assertEqual(code, 1, out)
+        self.assertIn("src/valuation/journal.cpp:1: [schema-literal]", out)
+
     def test_tests_may_spell_what_they_check(self):
         root = self.tree("tests", {"tests/data/t_test.cpp": 'void f() { ta.set_order(1, "BAZA"); }\n'})
         self.assertEqual(run(root, skip_format=True), (0, ""))
