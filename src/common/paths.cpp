@@ -12,6 +12,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <shellapi.h>
 #include <shlobj.h>
 #else

@@ -20,6 +20,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <wincrypt.h>
 #else
 #include <fcntl.h>
