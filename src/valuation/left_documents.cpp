@@ -5,6 +5,7 @@
 #include "common/codepage.h"
 #include "common/paths.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "engine/dbf_table.h"
 #include "valuation/card_table.h"
 
@@ -26,7 +27,7 @@ Status open_baza(const std::string& folder, bool read_only, data::Env* env, std:
   data::OpenOptions oo;
   oo.env = env;
   oo.read_only = read_only;
-  return data::DbfTable::open(data::table_path(folder, "BAZA"), oo, baza);
+  return data::DbfTable::open(data::table_path(folder, data::baza::kName), oo, baza);
 }
 
 // The journal of `pozycja` when it is damaged: unreadable, or of a card BAZA does not have.
