@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     check(baza->scan([&](std::uint32_t, const data::Record& r) {
       sum += static_cast<std::uint64_t>(r.bytes()[1]);
       return Status::Ok();
-    }), "scan");
+    }),
+          "scan");
     floor = secs(a, Steady::now());
     if (sum == 1) std::printf("#\n");
   }

@@ -30,8 +30,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -64,8 +64,8 @@
 
 using namespace irv;
 using Steady = std::chrono::steady_clock;
-using bench::Runs;
 using bench::line;
+using bench::Runs;
 using bench::value;
 
 namespace {
@@ -167,7 +167,8 @@ class Session {
     const int rows = main_->grid_model()->rowCount();
     if (rows <= 0 || (g_reg.months == 0 && rows != g_reg.cards))
       die("the grid counts " + std::to_string(rows) + " cards of " + std::to_string(g_reg.cards));
-    if (main_->value_label(MainIrv::Value::pozycja)->text().trimmed() == QStringLiteral("0")) die("no card in the panel");
+    if (main_->value_label(MainIrv::Value::pozycja)->text().trimmed() == QStringLiteral("0"))
+      die("no card in the panel");
     return s;
   }
 
@@ -284,8 +285,7 @@ void BM_scroll_end(benchmark::State& state) {
     state.SetIterationTime(secs(t0, Steady::now()));
     const int last = w.grid_model()->rowCount() - 1;
     const int y = g->rowViewportPosition(last);
-    if (y < 0 || y >= g->viewport()->height())
-      die("the grid does not show its last row");
+    if (y < 0 || y >= g->viewport()->height()) die("the grid does not show its last row");
     if (w.grid_model()->window_reads() == reads) die("the end of the grid was drawn without reading it");
   }
 }
@@ -452,8 +452,8 @@ int main(int argc, char** argv) {
   const double demo_s = secs(t0, Steady::now());
   g_reg.base = startup_state(g_reg.dir);
   std::printf("# N=%ld cards by irvtool demo%s in %.1f s; working month %04d.%02d; platform %s\n", n,
-              g_reg.months > 0 ? (" --months " + std::to_string(g_reg.months)).c_str() : "", demo_s,
-              g_reg.base.mm_rok, g_reg.base.mm_miesiac, qPrintable(QApplication::platformName()));
+              g_reg.months > 0 ? (" --months " + std::to_string(g_reg.months)).c_str() : "", demo_s, g_reg.base.mm_rok,
+              g_reg.base.mm_miesiac, qPrintable(QApplication::platformName()));
   std::printf("demo_seconds value=%.3f unit=s\n", demo_s);
   std::fflush(stdout);
 

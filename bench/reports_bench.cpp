@@ -15,6 +15,7 @@
 // Usage: bench_reports_bench [N] (or IRV_BENCH_N).
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -117,17 +117,30 @@ class CardColumns {
           c.money = f.member;
         }
       if (c.kind == Kind::none) {
-        if (name == "pozycja") c = {i, Kind::integer, nullptr, nullptr, nullptr, &Card::pozycja};
-        else if (name == "rok_prod") c = {i, Kind::integer, nullptr, nullptr, nullptr, &Card::rok_prod};
-        else if (name == "stawka") c.kind = Kind::rate;
-        else if (name == "z_dnia") c = {i, Kind::date, nullptr, &Card::z_dnia};
-        else if (name == "start_ew") c = {i, Kind::date, nullptr, &Card::start_ew};
-        else if (name == "start_um") c = {i, Kind::date, nullptr, &Card::start_um};
-        else if (name == "do_dnia") c = {i, Kind::date, nullptr, &Card::do_dnia};
+        if (name == "pozycja")
+          c = {i, Kind::integer, nullptr, nullptr, nullptr, &Card::pozycja};
+        else if (name == "rok_prod")
+          c = {i, Kind::integer, nullptr, nullptr, nullptr, &Card::rok_prod};
+        else if (name == "stawka")
+          c.kind = Kind::rate;
+        else if (name == "z_dnia")
+          c = {i, Kind::date, nullptr, &Card::z_dnia};
+        else if (name == "start_ew")
+          c = {i, Kind::date, nullptr, &Card::start_ew};
+        else if (name == "start_um")
+          c = {i, Kind::date, nullptr, &Card::start_um};
+        else if (name == "do_dnia")
+          c = {i, Kind::date, nullptr, &Card::do_dnia};
         else
-          for (auto [field, member] : {std::pair{"nazwa", &Card::nazwa}, {"krst", &Card::krst}, {"dzial", &Card::dzial},
-                                       {"numer", &Card::numer}, {"producent", &Card::producent}, {"opis_1", &Card::opis_1},
-                                       {"opis_2", &Card::opis_2}, {"konto", &Card::konto}, {"podstawa1", &Card::podstawa1},
+          for (auto [field, member] : {std::pair{"nazwa", &Card::nazwa},
+                                       {"krst", &Card::krst},
+                                       {"dzial", &Card::dzial},
+                                       {"numer", &Card::numer},
+                                       {"producent", &Card::producent},
+                                       {"opis_1", &Card::opis_1},
+                                       {"opis_2", &Card::opis_2},
+                                       {"konto", &Card::konto},
+                                       {"podstawa1", &Card::podstawa1},
                                        {"podstawa3", &Card::podstawa3}})
             if (name == field) c = {i, Kind::text, nullptr, nullptr, member};
       }
@@ -178,8 +191,8 @@ struct Joined {
 std::string ki_text(const KiRow& k) {
   Joined j;
   j << k.pozycja << k.numer << k.nazwa << k.rok_prod << k.producent << k.z_dnia << k.podstawa1 << k.start_ew << k.stawka
-    << k.opis_1 << k.opis_2 << k.do_dnia << k.podstawa3 << k.wart_pocz << k.wart_pdum << k.wart_poz << k.wart_ewid << k.krst
-    << k.dzial << k.krst_opis << k.dzial_opis;
+    << k.opis_1 << k.opis_2 << k.do_dnia << k.podstawa3 << k.wart_pocz << k.wart_pdum << k.wart_poz << k.wart_ewid
+    << k.krst << k.dzial << k.krst_opis << k.dzial_opis;
   return j.t;
 }
 std::string stan_text(const Card& c) {
@@ -323,26 +336,28 @@ int main(int argc, char** argv) {
   if (sqlite3_open(sqpath.c_str(), &db) != SQLITE_OK) return 1;
   // As an expert sets it up for a shared network folder (no WAL there): 64 KiB pages, a 1 GiB
   // cache, memory-mapped reads.
-  sq(db, "PRAGMA page_size=65536; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-1048576;"
-         " PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;");
+  sq(db,
+     "PRAGMA page_size=65536; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-1048576;"
+     " PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;");
   {
     const data::TableDef* def = data::find_table_def(data::baza::kName);
     std::string create = "CREATE TABLE baza(", names, marks;
     for (const data::FieldDef& f : def->fields) {
-      const bool num = f.type == data::FieldType::numeric || f.type == data::FieldType::date ||
-                       f.type == data::FieldType::datetime;
+      const bool num =
+          f.type == data::FieldType::numeric || f.type == data::FieldType::date || f.type == data::FieldType::datetime;
       create += (names.empty() ? "" : ",") + f.name + (num ? " INTEGER" : " TEXT");
       if (f.name == "pozycja") create += " PRIMARY KEY";
       names += (names.empty() ? "" : ",") + f.name;
       marks += marks.empty() ? "?" : ",?";
     }
     sq(db, create + ");");
-    sq(db, "CREATE INDEX baza2 ON baza(krst, numer); CREATE INDEX baza3 ON baza(dzial, numer);"
-           "CREATE INDEX baza4 ON baza(numer); CREATE INDEX baza6 ON baza(nazwa);"
-           "CREATE TABLE odpisy(pozycja INTEGER, krst TEXT, dzial TEXT, kwota INTEGER, kwota_nk INTEGER,"
-           " miesiac INTEGER, rok INTEGER, stawka INTEGER, kat_1 TEXT, kat_2 TEXT,"
-           " PRIMARY KEY(pozycja, rok, miesiac)) WITHOUT ROWID;"
-           "CREATE INDEX odpisy2 ON odpisy(rok, miesiac, krst, dzial, kat_1, kat_2, kwota, kwota_nk, stawka);");
+    sq(db,
+       "CREATE INDEX baza2 ON baza(krst, numer); CREATE INDEX baza3 ON baza(dzial, numer);"
+       "CREATE INDEX baza4 ON baza(numer); CREATE INDEX baza6 ON baza(nazwa);"
+       "CREATE TABLE odpisy(pozycja INTEGER, krst TEXT, dzial TEXT, kwota INTEGER, kwota_nk INTEGER,"
+       " miesiac INTEGER, rok INTEGER, stawka INTEGER, kat_1 TEXT, kat_2 TEXT,"
+       " PRIMARY KEY(pozycja, rok, miesiac)) WITHOUT ROWID;"
+       "CREATE INDEX odpisy2 ON odpisy(rok, miesiac, krst, dzial, kat_1, kat_2, kwota, kwota_nk, stawka);");
     sq(db, "BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, ("INSERT INTO baza(" + names + ") VALUES(" + marks + ")").c_str(), -1, &ins, nullptr);
@@ -350,21 +365,34 @@ int main(int argc, char** argv) {
       int i = 1;
       for (const data::FieldDef& f : def->fields) {
         const std::string& fn = f.name;
-        if (fn == "pozycja") sqlite3_bind_int(ins, i, s.poz);
-        else if (fn == "nazwa") sqlite3_bind_text(ins, i, s.nazwa.c_str(), -1, SQLITE_TRANSIENT);
-        else if (fn == "krst") sqlite3_bind_text(ins, i, kClasses[s.cls], -1, SQLITE_STATIC);
-        else if (fn == "dzial") sqlite3_bind_text(ins, i, kDzialy[s.dz], -1, SQLITE_STATIC);
-        else if (fn == "numer") sqlite3_bind_text(ins, i, s.numer.c_str(), -1, SQLITE_TRANSIENT);
-        else if (fn == "producent") sqlite3_bind_text(ins, i, "Fabryka Łódź", -1, SQLITE_STATIC);
-        else if (fn == "konto") sqlite3_bind_text(ins, i, "071-0000-000001", -1, SQLITE_STATIC);
-        else if (fn == "z_dnia") sqlite3_bind_int(ins, i, date_int(s.acc_year, s.acc_month, 10));
-        else if (fn == "start_ew" || fn == "start_um") sqlite3_bind_int(ins, i, date_int(s.acc_year, s.acc_month + 1, 1));
-        else if (fn == "do_dnia") sqlite3_bind_int(ins, i, s.withdrawn ? date_int(2023, 6, 30) : 0);
+        if (fn == "pozycja")
+          sqlite3_bind_int(ins, i, s.poz);
+        else if (fn == "nazwa")
+          sqlite3_bind_text(ins, i, s.nazwa.c_str(), -1, SQLITE_TRANSIENT);
+        else if (fn == "krst")
+          sqlite3_bind_text(ins, i, kClasses[s.cls], -1, SQLITE_STATIC);
+        else if (fn == "dzial")
+          sqlite3_bind_text(ins, i, kDzialy[s.dz], -1, SQLITE_STATIC);
+        else if (fn == "numer")
+          sqlite3_bind_text(ins, i, s.numer.c_str(), -1, SQLITE_TRANSIENT);
+        else if (fn == "producent")
+          sqlite3_bind_text(ins, i, "Fabryka Łódź", -1, SQLITE_STATIC);
+        else if (fn == "konto")
+          sqlite3_bind_text(ins, i, "071-0000-000001", -1, SQLITE_STATIC);
+        else if (fn == "z_dnia")
+          sqlite3_bind_int(ins, i, date_int(s.acc_year, s.acc_month, 10));
+        else if (fn == "start_ew" || fn == "start_um")
+          sqlite3_bind_int(ins, i, date_int(s.acc_year, s.acc_month + 1, 1));
+        else if (fn == "do_dnia")
+          sqlite3_bind_int(ins, i, s.withdrawn ? date_int(2023, 6, 30) : 0);
         else if (fn == "wart_pocz" || fn == "wart_pdum" || fn == "wartosc_bo" || fn == "wart_pd_bo")
           sqlite3_bind_int64(ins, i, s.value);
-        else if (fn == "umorz_bo") sqlite3_bind_int64(ins, i, s.umorz_bo);
-        else if (f.type != data::FieldType::character) sqlite3_bind_int(ins, i, 0);
-        else sqlite3_bind_text(ins, i, "", 0, SQLITE_STATIC);
+        else if (fn == "umorz_bo")
+          sqlite3_bind_int64(ins, i, s.umorz_bo);
+        else if (f.type != data::FieldType::character)
+          sqlite3_bind_int(ins, i, 0);
+        else
+          sqlite3_bind_text(ins, i, "", 0, SQLITE_STATIC);
         ++i;
       }
       sqlite3_step(ins);
@@ -385,15 +413,16 @@ int main(int argc, char** argv) {
       }
     sqlite3_finalize(ins);
     sq(db, "COMMIT");
-    sq(db, "CREATE TABLE krst(krst TEXT PRIMARY KEY, nazwa TEXT, stawka INTEGER, konto TEXT, konto_k TEXT, konto_nk TEXT);"
-           "CREATE TABLE dzialy(kod TEXT PRIMARY KEY, nazwa_1 TEXT, nazwa_2 TEXT, konto_k TEXT, konto_nk TEXT);");
+    sq(db,
+       "CREATE TABLE krst(krst TEXT PRIMARY KEY, nazwa TEXT, stawka INTEGER, konto TEXT, konto_k TEXT, konto_nk TEXT);"
+       "CREATE TABLE dzialy(kod TEXT PRIMARY KEY, nazwa_1 TEXT, nazwa_2 TEXT, konto_k TEXT, konto_nk TEXT);");
     for (int k = 0; k < 5; ++k)
       sq(db, std::string("INSERT INTO krst VALUES('") + kClasses[k] + "','KLASA " + std::to_string(k) + "'," +
                  std::to_string(1000 + 500 * k) + ",'070-0000-00000" + std::to_string(k) + "','400-0000-00000" +
                  std::to_string(k) + "','401-0000-00000" + std::to_string(k) + "')");
     for (int k = 0; k < 6; ++k)
-      sq(db, std::string("INSERT INTO dzialy VALUES('") + kDzialy[k] + "','Dział " + kDzialy[k] + "','','500-0000-00000" +
-                 std::to_string(k) + "','501-0000-00000" + std::to_string(k) + "')");
+      sq(db, std::string("INSERT INTO dzialy VALUES('") + kDzialy[k] + "','Dział " + kDzialy[k] +
+                 "','','500-0000-00000" + std::to_string(k) + "','501-0000-00000" + std::to_string(k) + "')");
   }
   // The planner's statistics, as an expert gathers them once the tables are filled.
   sq(db, "ANALYZE");
@@ -425,22 +454,23 @@ int main(int argc, char** argv) {
     peer_ki.clear();
     Card c;
     std::optional<CardColumns> cols;
-    each_row("SELECT pozycja, numer, nazwa, rok_prod, producent, z_dnia, podstawa1, start_ew, stawka, opis_1, opis_2,"
-             " do_dnia, podstawa3, krst, dzial, wart_pocz, wart_pdum, wart_umpo, wartosc_bo, wart_pd_bo, wart_pd_bk,"
-             " umorz_bo, umorz_bk, z_wart_pd, z_w_pd, z_umorz, z_u, umorz FROM baza ORDER BY numer",
-             {}, [&](sqlite3_stmt* q) {
-               if (!cols) cols.emplace(q);
-               cols->read(q, c);
-               if (dat_ewi(c) > dat_akt2(st)) return;
-               Money left = remaining_depreciable(c, p);
-               if (left < Money()) left = Money();
-               KiRow k = ksiega_row(c, left, p, rate_applied(c, dict.class_rate()));
-               const Dictionaries::Klasa* kl = dict.klasa(c.krst);
-               const Dictionaries::Dzial* dz = dict.dzial(c.dzial);
-               k.krst_opis = kl ? kl->nazwa : std::string();
-               k.dzial_opis = dz ? dz->opis : std::string();
-               peer_ki.push_back(std::move(k));
-             });
+    each_row(
+        "SELECT pozycja, numer, nazwa, rok_prod, producent, z_dnia, podstawa1, start_ew, stawka, opis_1, opis_2,"
+        " do_dnia, podstawa3, krst, dzial, wart_pocz, wart_pdum, wart_umpo, wartosc_bo, wart_pd_bo, wart_pd_bk,"
+        " umorz_bo, umorz_bk, z_wart_pd, z_w_pd, z_umorz, z_u, umorz FROM baza ORDER BY numer",
+        {}, [&](sqlite3_stmt* q) {
+          if (!cols) cols.emplace(q);
+          cols->read(q, c);
+          if (dat_ewi(c) > dat_akt2(st)) return;
+          Money left = remaining_depreciable(c, p);
+          if (left < Money()) left = Money();
+          KiRow k = ksiega_row(c, left, p, rate_applied(c, dict.class_rate()));
+          const Dictionaries::Klasa* kl = dict.klasa(c.krst);
+          const Dictionaries::Dzial* dz = dict.dzial(c.dzial);
+          k.krst_opis = kl ? kl->nazwa : std::string();
+          k.dzial_opis = dz ? dz->opis : std::string();
+          peer_ki.push_back(std::move(k));
+        });
     sort_ksiega(peer_ki, Grouping::by_dzial);
   });
   std::printf("# ksiega rows ours=%zu peer=%zu same: %s\n", ki.size(), peer_ki.size(),
@@ -456,16 +486,17 @@ int main(int argc, char** argv) {
   const double peer_stan_s = best_of_two([&] {
     peer_stan.clear();
     std::optional<CardColumns> cols;
-    each_row("SELECT pozycja, nazwa, krst, producent, rok_prod, opis_1, opis_2, numer, z_dnia, dzial, konto, stawka,"
-             " do_dnia, wart_pocz, wart_pdum, wart_pdnk, wart_umpo, wart_umpnk, wartosc_bo, wart_pd_bo, wart_nk_bo,"
-             " umorz_bo, umorz_bopo, umorz_bonk, z_wartosc, z_wart_pd, z_wart_pnk, z_umorz, umorz, umorz_nk, z_w,"
-             " z_w_pd, z_w_pnk, z_u, z_u_nk FROM baza WHERE do_dnia = 0 OR do_dnia >= 20240101"
-             " ORDER BY pozycja",
-             {}, [&](sqlite3_stmt* q) {
-               if (!cols) cols.emplace(q);
-               peer_stan.emplace_back();
-               cols->read(q, peer_stan.back());
-             });
+    each_row(
+        "SELECT pozycja, nazwa, krst, producent, rok_prod, opis_1, opis_2, numer, z_dnia, dzial, konto, stawka,"
+        " do_dnia, wart_pocz, wart_pdum, wart_pdnk, wart_umpo, wart_umpnk, wartosc_bo, wart_pd_bo, wart_nk_bo,"
+        " umorz_bo, umorz_bopo, umorz_bonk, z_wartosc, z_wart_pd, z_wart_pnk, z_umorz, umorz, umorz_nk, z_w,"
+        " z_w_pd, z_w_pnk, z_u, z_u_nk FROM baza WHERE do_dnia = 0 OR do_dnia >= 20240101"
+        " ORDER BY pozycja",
+        {}, [&](sqlite3_stmt* q) {
+          if (!cols) cols.emplace(q);
+          peer_stan.emplace_back();
+          cols->read(q, peer_stan.back());
+        });
     sort_stan(peer_stan, Grouping::by_dzial);
   });
   std::printf("# stan rows ours=%zu peer=%zu same: %s\n", stan.size(), peer_stan.size(),
@@ -481,42 +512,45 @@ int main(int argc, char** argv) {
       " ORDER BY o.pozycja";
   auto peer_month = [&](std::vector<NalRow>& out) {
     out.clear();
-    each_row(month_sql, [](sqlite3_stmt* q) {
-      sqlite3_bind_int(q, 1, 2023);
-      sqlite3_bind_int(q, 2, 6);
-    }, [&](sqlite3_stmt* q) {
-      NalRow r;
-      r.pozycja = sqlite3_column_int(q, 0);
-      r.krst = col_text(q, 1);
-      r.dzial = col_text(q, 2);
-      r.kat_1 = col_text(q, 3);
-      r.kat_2 = col_text(q, 4);
-      r.umorzenie = col_money(q, 5);
-      r.umorzenie2 = col_money(q, 6);
-      r.stawka = Decimal(sqlite3_column_int64(q, 7), 2);
-      r.wskaznik = r.stawka.rescaled(3);
-      r.card_found = sqlite3_column_type(q, 27) != SQLITE_NULL;
-      r.nazwa = col_text(q, 8);
-      r.producent = col_text(q, 9);
-      r.rok_prod = sqlite3_column_int(q, 10);
-      r.opis_1 = col_text(q, 11);
-      r.opis_2 = col_text(q, 12);
-      r.numer = col_text(q, 13);
-      r.wart_pocz = col_money(q, 14);
-      r.z_dnia = col_date(q, 15);
-      r.konto = col_text(q, 16);
-      r.konto_k = col_text(q, 17);
-      r.konto_nk = col_text(q, 18);
-      r.do_dnia = col_date(q, 19);
-      r.wartosc_bo = col_money(q, 20);
-      r.umorz_bo = col_money(q, 21);
-      r.z_wartosc = col_money(q, 22);
-      r.z_wart_pd = col_money(q, 23);
-      r.z_umorz = col_money(q, 24);
-      r.umorz = col_money(q, 25);
-      r.umorz_nk = col_money(q, 26);
-      out.push_back(std::move(r));
-    });
+    each_row(
+        month_sql,
+        [](sqlite3_stmt* q) {
+          sqlite3_bind_int(q, 1, 2023);
+          sqlite3_bind_int(q, 2, 6);
+        },
+        [&](sqlite3_stmt* q) {
+          NalRow r;
+          r.pozycja = sqlite3_column_int(q, 0);
+          r.krst = col_text(q, 1);
+          r.dzial = col_text(q, 2);
+          r.kat_1 = col_text(q, 3);
+          r.kat_2 = col_text(q, 4);
+          r.umorzenie = col_money(q, 5);
+          r.umorzenie2 = col_money(q, 6);
+          r.stawka = Decimal(sqlite3_column_int64(q, 7), 2);
+          r.wskaznik = r.stawka.rescaled(3);
+          r.card_found = sqlite3_column_type(q, 27) != SQLITE_NULL;
+          r.nazwa = col_text(q, 8);
+          r.producent = col_text(q, 9);
+          r.rok_prod = sqlite3_column_int(q, 10);
+          r.opis_1 = col_text(q, 11);
+          r.opis_2 = col_text(q, 12);
+          r.numer = col_text(q, 13);
+          r.wart_pocz = col_money(q, 14);
+          r.z_dnia = col_date(q, 15);
+          r.konto = col_text(q, 16);
+          r.konto_k = col_text(q, 17);
+          r.konto_nk = col_text(q, 18);
+          r.do_dnia = col_date(q, 19);
+          r.wartosc_bo = col_money(q, 20);
+          r.umorz_bo = col_money(q, 21);
+          r.z_wartosc = col_money(q, 22);
+          r.z_wart_pd = col_money(q, 23);
+          r.z_umorz = col_money(q, 24);
+          r.umorz = col_money(q, 25);
+          r.umorz_nk = col_money(q, 26);
+          out.push_back(std::move(r));
+        });
   };
   std::vector<NalRow> nal, peer_nal;
   const double ours_nal = best_of_two([&] { check(build_month(t, st, 6, 2023, nal), "month"); });
@@ -529,37 +563,39 @@ int main(int argc, char** argv) {
   const double ours_tmu = best_of_two([&] { check(build_realised(t, 2023, tmu), "realised"); });
   const double peer_tmu_s = best_of_two([&] {
     peer_tmu.clear();
-    each_row("SELECT b.pozycja, b.nazwa, b.producent, b.krst, b.dzial, b.numer, b.opis_1, b.opis_2, o.miesiac,"
-             " o.kwota, o.kwota_nk, o.stawka FROM baza b CROSS JOIN odpisy o ON o.pozycja = b.pozycja AND o.rok = ?"
-             " ORDER BY b.pozycja, o.miesiac",
-             [](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, 2023); }, [&](sqlite3_stmt* q) {
-               const int poz = sqlite3_column_int(q, 0);
-               const int m = sqlite3_column_int(q, 8);
-               if (m < 1 || m > 12) return;
-               if (peer_tmu.empty() || peer_tmu.back().pozycja != poz) {
-                 RealisedRow r;
-                 r.pozycja = poz;
-                 r.nazwa = col_text(q, 1);
-                 r.producent = col_text(q, 2);
-                 r.krst = col_text(q, 3);
-                 r.dzial = col_text(q, 4);
-                 r.numer = col_text(q, 5);
-                 r.opis_1 = col_text(q, 6);
-                 r.opis_2 = col_text(q, 7);
-                 const Dictionaries::Klasa* kl = dict.klasa(r.krst);
-                 const Dictionaries::Dzial* dz = dict.dzial(r.dzial);
-                 r.krst_opis = kl ? kl->nazwa : std::string();
-                 r.dzial_opis = dz ? dz->opis : std::string();
-                 peer_tmu.push_back(std::move(r));
-               }
-               RealisedRow& r = peer_tmu.back();
-               const auto i = static_cast<std::size_t>(m - 1);
-               r.kwota[i] += col_money(q, 9);
-               r.kwotank[i] += col_money(q, 10);
-               r.stawka[i] = Decimal(sqlite3_column_int64(q, 11), 2);
-               r.razem += col_money(q, 9);
-               r.razemnk += col_money(q, 10);
-             });
+    each_row(
+        "SELECT b.pozycja, b.nazwa, b.producent, b.krst, b.dzial, b.numer, b.opis_1, b.opis_2, o.miesiac,"
+        " o.kwota, o.kwota_nk, o.stawka FROM baza b CROSS JOIN odpisy o ON o.pozycja = b.pozycja AND o.rok = ?"
+        " ORDER BY b.pozycja, o.miesiac",
+        [](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, 2023); },
+        [&](sqlite3_stmt* q) {
+          const int poz = sqlite3_column_int(q, 0);
+          const int m = sqlite3_column_int(q, 8);
+          if (m < 1 || m > 12) return;
+          if (peer_tmu.empty() || peer_tmu.back().pozycja != poz) {
+            RealisedRow r;
+            r.pozycja = poz;
+            r.nazwa = col_text(q, 1);
+            r.producent = col_text(q, 2);
+            r.krst = col_text(q, 3);
+            r.dzial = col_text(q, 4);
+            r.numer = col_text(q, 5);
+            r.opis_1 = col_text(q, 6);
+            r.opis_2 = col_text(q, 7);
+            const Dictionaries::Klasa* kl = dict.klasa(r.krst);
+            const Dictionaries::Dzial* dz = dict.dzial(r.dzial);
+            r.krst_opis = kl ? kl->nazwa : std::string();
+            r.dzial_opis = dz ? dz->opis : std::string();
+            peer_tmu.push_back(std::move(r));
+          }
+          RealisedRow& r = peer_tmu.back();
+          const auto i = static_cast<std::size_t>(m - 1);
+          r.kwota[i] += col_money(q, 9);
+          r.kwotank[i] += col_money(q, 10);
+          r.stawka[i] = Decimal(sqlite3_column_int64(q, 11), 2);
+          r.razem += col_money(q, 9);
+          r.razemnk += col_money(q, 10);
+        });
   });
   std::printf("# realised rows ours=%zu peer=%zu same: %s\n", tmu.size(), peer_tmu.size(),
               same_lists(tmu, peer_tmu, tmu_text) ? "yes" : "NO");
@@ -568,14 +604,14 @@ int main(int argc, char** argv) {
   // ---- the posting records of a month: the list, the postings, the file
   const std::string out_dir = (dir / "dekrety").string();
   PostingRun run;
-  const double ours_post = best_of_two([&] {
-    check(post_month(t, st, 6, 2023, 1, Grouping::by_dzial, out_dir, run), "post");
-  });
-  sq(db, "CREATE TABLE ulm_out(symbol TEXT, dokument TEXT, z_dnia TEXT, data_plat TEXT, symbol_k TEXT,"
-         " dokument_k TEXT, z_dnia_k TEXT, kwota INTEGER, ilosc INTEGER, cena INTEGER, waluta TEXT, konto TEXT,"
-         " rodzaj TEXT, rodzaj_2 TEXT, strona TEXT, opis TEXT, opis_2 TEXT, system TEXT, magazyn INTEGER,"
-         " num_ewid INTEGER, data_dok TEXT, rok INTEGER, miesiac INTEGER, stanowisko INTEGER, pozycja INTEGER,"
-         " zapis INTEGER, data TEXT, numer INTEGER, wskaznik TEXT, stat_roz TEXT, kat_1 TEXT, kat_2 TEXT)");
+  const double ours_post =
+      best_of_two([&] { check(post_month(t, st, 6, 2023, 1, Grouping::by_dzial, out_dir, run), "post"); });
+  sq(db,
+     "CREATE TABLE ulm_out(symbol TEXT, dokument TEXT, z_dnia TEXT, data_plat TEXT, symbol_k TEXT,"
+     " dokument_k TEXT, z_dnia_k TEXT, kwota INTEGER, ilosc INTEGER, cena INTEGER, waluta TEXT, konto TEXT,"
+     " rodzaj TEXT, rodzaj_2 TEXT, strona TEXT, opis TEXT, opis_2 TEXT, system TEXT, magazyn INTEGER,"
+     " num_ewid INTEGER, data_dok TEXT, rok INTEGER, miesiac INTEGER, stanowisko INTEGER, pozycja INTEGER,"
+     " zapis INTEGER, data TEXT, numer INTEGER, wskaznik TEXT, stat_roz TEXT, kat_1 TEXT, kat_2 TEXT)");
   std::size_t peer_postings = 0;
   const double peer_post = best_of_two([&] {
     std::vector<NalRow> rows;
@@ -585,8 +621,9 @@ int main(int argc, char** argv) {
     peer_postings = ps.size();
     sq(db, "BEGIN; DELETE FROM ulm_out;");
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO ulm_out VALUES(?,?,?,'','','','',?,0,0,'',?,'','',?,?,?,'',0,0,'',0,0,0,0,0,'',0,'','',?,?)",
-                       -1, &ins, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO ulm_out VALUES(?,?,?,'','','','',?,0,0,'',?,'','',?,?,?,'',0,0,'',0,0,0,0,0,'',0,'','',?,?)",
+        -1, &ins, nullptr);
     for (const Posting& x : ps) {
       sqlite3_bind_text(ins, 1, x.symbol.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(ins, 2, x.dokument.c_str(), -1, SQLITE_TRANSIENT);

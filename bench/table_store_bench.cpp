@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   std::shuffle(poz.begin(), poz.end(), rng);
   std::vector<int> money_fields;
   for (int i = 0; i < static_cast<int>(baza->fields.size()) && money_fields.size() < 30; ++i)
-    if (baza->fields[static_cast<std::size_t>(i)].type == FieldType::numeric && baza->fields[static_cast<std::size_t>(i)].decimals == 2 &&
+    if (baza->fields[static_cast<std::size_t>(i)].type == FieldType::numeric &&
+        baza->fields[static_cast<std::size_t>(i)].decimals == 2 &&
         baza->fields[static_cast<std::size_t>(i)].width == 16)
       money_fields.push_back(i);
   const char* words[] = {"Komputer", "Samochód", "Biurko", "Regał", "Drukarka", "Łódź", "Żuraw", "Szafa"};
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
     check(r.set(fk, c.krst), "set");
     check(r.set(fd, c.dzial), "set");
     check(r.set(fnr, c.numer), "set");
-    for (std::size_t k = 0; k < money_fields.size(); ++k) check(r.set(money_fields[k], Money::from_grosze(c.money[k])), "set");
+    for (std::size_t k = 0; k < money_fields.size(); ++k)
+      check(r.set(money_fields[k], Money::from_grosze(c.money[k])), "set");
   };
   // One record at a time, as a station keying in cards appends them (each append takes and
   // releases its locks): reported beside the batch.
@@ -162,8 +164,9 @@ int main(int argc, char** argv) {
   sqlite3_open(sqpath.c_str(), &db);
   // Set up as an expert would (64 KiB pages, a 1 GiB cache, memory-mapped reads), and as
   // undurable as our side here.
-  sq(db, "PRAGMA page_size=65536; PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;"
-         " PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
+  sq(db,
+     "PRAGMA page_size=65536; PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;"
+     " PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
   std::string ddl = "CREATE TABLE baza(";
   for (std::size_t i = 0; i < baza->fields.size(); ++i) {
     const FieldDef& f = baza->fields[i];
@@ -171,9 +174,10 @@ int main(int argc, char** argv) {
   }
   ddl += ")";
   sq(db, ddl.c_str());
-  sq(db, "CREATE INDEX b1 ON baza(pozycja); CREATE INDEX b2 ON baza(krst,numer); CREATE INDEX b3 ON baza(dzial,numer);"
-         "CREATE INDEX b4 ON baza(numer); CREATE INDEX b5 ON baza(substr(krst,1,1),substr(dzial,1,2),numer);"
-         "CREATE INDEX b6 ON baza(upper(nazwa));");
+  sq(db,
+     "CREATE INDEX b1 ON baza(pozycja); CREATE INDEX b2 ON baza(krst,numer); CREATE INDEX b3 ON baza(dzial,numer);"
+     "CREATE INDEX b4 ON baza(numer); CREATE INDEX b5 ON baza(substr(krst,1,1),substr(dzial,1,2),numer);"
+     "CREATE INDEX b6 ON baza(upper(nazwa));");
   auto t2 = Clock::now();
   {
     std::string ins = "INSERT INTO baza(pozycja,nazwa,krst,dzial,numer";
@@ -232,13 +236,16 @@ int main(int argc, char** argv) {
     }
   }
   auto s1c = Clock::now();
-  if (sum_cursor != sum) std::fprintf(stderr, "cursor sum differs: %lld %lld\n", static_cast<long long>(sum_cursor), static_cast<long long>(sum));
+  if (sum_cursor != sum)
+    std::fprintf(stderr, "cursor sum differs: %lld %lld\n", static_cast<long long>(sum_cursor),
+                 static_cast<long long>(sum));
   value("scan_30_money_cursor", secs(s1, s1c), "s");
   const auto q0 = Clock::now();
   std::int64_t sum2 = 0;
   {
     std::string q = "SELECT ";
-    for (std::size_t k = 0; k < money_fields.size(); ++k) q += (k ? "," : "") + baza->fields[static_cast<std::size_t>(money_fields[k])].name;
+    for (std::size_t k = 0; k < money_fields.size(); ++k)
+      q += (k ? "," : "") + baza->fields[static_cast<std::size_t>(money_fields[k])].name;
     q += " FROM baza";
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr);
@@ -247,7 +254,8 @@ int main(int argc, char** argv) {
     sqlite3_finalize(st);
   }
   auto s2 = Clock::now();
-  if (sum != sum2) std::fprintf(stderr, "scan sums differ: %lld %lld\n", static_cast<long long>(sum), static_cast<long long>(sum2));
+  if (sum != sum2)
+    std::fprintf(stderr, "scan sums differ: %lld %lld\n", static_cast<long long>(sum), static_cast<long long>(sum2));
   line("scan_30_money", secs(s0, s1), secs(q0, s2));
 
   // ---- random keyed seeks

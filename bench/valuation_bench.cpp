@@ -15,10 +15,10 @@
 // SQLite side is set up as an expert would: 64 KiB pages, a 1 GiB cache, memory-mapped reads,
 // prepared statements, the indexes of the table's tags.
 // Usage: bench_valuation_bench [N] (or IRV_BENCH_N).
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,17 +33,17 @@
 #include <vector>
 
 #include "common/settings_files.h"
-#include "figures.h"
 #include "data/database.h"
 #include "engine/dbf_table.h"
+#include "figures.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period.h"
 
 using namespace irv;
 using Steady = std::chrono::steady_clock;
-using bench::Runs;
 using bench::line;
+using bench::Runs;
 using bench::value;
 namespace fs = std::filesystem;
 
@@ -90,8 +90,7 @@ sqlite3_stmt* prep(sqlite3* db, const std::string& sql) {
 }
 void run_stmt(sqlite3* db, sqlite3_stmt* st) {
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
   if (rc != SQLITE_DONE) {
     std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
     std::exit(1);
@@ -109,23 +108,34 @@ struct ClassDef {
   const char* stawka;
 };
 const ClassDef kClasses[] = {
-    {"491-0000-00", "Zestawy komputerowe", "30.00"}, {"487-0000-00", "Urządzenia biurowe", "20.00"},
-    {"741-0000-00", "Samochody osobowe", "20.00"},   {"742-0000-00", "Samochody ciężarowe", "20.00"},
-    {"291-0000-00", "Budynki biurowe", "2.50"},      {"101-0000-00", "Budynki produkcyjne", "2.50"},
-    {"343-0000-00", "Maszyny do obróbki", "14.00"},  {"626-0000-00", "Wyposażenie techniczne", "10.00"},
-    {"803-0000-00", "Meble biurowe", "20.00"},       {"444-0000-00", "Urządzenia chłodnicze", "18.00"},
-    {"662-0000-00", "Urządzenia telekomunikacyjne", "18.00"}, {"808-0000-00", "Narzędzia", "20.00"},
+    {"491-0000-00", "Zestawy komputerowe", "30.00"},
+    {"487-0000-00", "Urządzenia biurowe", "20.00"},
+    {"741-0000-00", "Samochody osobowe", "20.00"},
+    {"742-0000-00", "Samochody ciężarowe", "20.00"},
+    {"291-0000-00", "Budynki biurowe", "2.50"},
+    {"101-0000-00", "Budynki produkcyjne", "2.50"},
+    {"343-0000-00", "Maszyny do obróbki", "14.00"},
+    {"626-0000-00", "Wyposażenie techniczne", "10.00"},
+    {"803-0000-00", "Meble biurowe", "20.00"},
+    {"444-0000-00", "Urządzenia chłodnicze", "18.00"},
+    {"662-0000-00", "Urządzenia telekomunikacyjne", "18.00"},
+    {"808-0000-00", "Narzędzia", "20.00"},
 };
-const char* kNames[] = {"Komputer przenośny", "Zestaw komputerowy", "Drukarka laserowa", "Samochód osobowy",
-                        "Samochód dostawczy", "Wózek widłowy", "Tokarka CNC", "Frezarka pionowa", "Biurko narożne",
-                        "Szafa aktowa", "Regał magazynowy", "Klimatyzator ścienny", "Centrala telefoniczna",
-                        "Serwer plików", "Projektor multimedialny", "Kserokopiarka", "Chłodnia przemysłowa",
-                        "Sprężarka śrubowa", "Żuraw warsztatowy", "Łódź motorowa"};
-const char* kMakers[] = {"Dell Technologies", "Hewlett-Packard Polska", "Toyota Motor Poland", "Fabryka Mebli Biurowych \"Forma\"",
-                         "Zakłady Mechaniczne Łódź", "Kyocera Document Solutions", "Samsung Electronics", "Jungheinrich Polska"};
+const char* kNames[] = {"Komputer przenośny",    "Zestaw komputerowy",   "Drukarka laserowa",
+                        "Samochód osobowy",      "Samochód dostawczy",   "Wózek widłowy",
+                        "Tokarka CNC",           "Frezarka pionowa",     "Biurko narożne",
+                        "Szafa aktowa",          "Regał magazynowy",     "Klimatyzator ścienny",
+                        "Centrala telefoniczna", "Serwer plików",        "Projektor multimedialny",
+                        "Kserokopiarka",         "Chłodnia przemysłowa", "Sprężarka śrubowa",
+                        "Żuraw warsztatowy",     "Łódź motorowa"};
+const char* kMakers[] = {"Dell Technologies",        "Hewlett-Packard Polska",
+                         "Toyota Motor Poland",      "Fabryka Mebli Biurowych \"Forma\"",
+                         "Zakłady Mechaniczne Łódź", "Kyocera Document Solutions",
+                         "Samsung Electronics",      "Jungheinrich Polska"};
 const char* kDepts[] = {"ADM", "PROD", "MAG", "TRAN", "KSIĘ", "IT", "HAND", "SERW"};
-const char* kWords[] = {"kolor szary", "nr seryjny", "z osprzętem", "po modernizacji", "gwarancja 36 mies.",
-                        "stan dobry", "wersja rozszerzona", "z oprogramowaniem", "pomieszczenie 214", "hala B"};
+const char* kWords[] = {"kolor szary",        "nr seryjny", "z osprzętem",        "po modernizacji",
+                        "gwarancja 36 mies.", "stan dobry", "wersja rozszerzona", "z oprogramowaniem",
+                        "pomieszczenie 214",  "hala B"};
 
 std::string words(std::mt19937& rng, std::size_t min_len, std::size_t max_len) {
   const std::size_t want = min_len + rng() % (max_len - min_len + 1);
@@ -216,7 +226,8 @@ Card make_card(std::mt19937& rng, int poz) {
   }
   c.uwagi_1 = words(rng, 40, 200);
   c.uwagi_2 = words(rng, 0, 120);
-  c.plik_zakup = "\\\\serwer\\dokumenty\\faktury\\" + std::to_string(c.z_dnia.year()) + "\\FV_" + std::to_string(poz) + ".pdf";
+  c.plik_zakup =
+      "\\\\serwer\\dokumenty\\faktury\\" + std::to_string(c.z_dnia.year()) + "\\FV_" + std::to_string(poz) + ".pdf";
   return c;
 }
 
@@ -266,14 +277,16 @@ struct Columns {
 // The fields the formulas read, found once; each record decoded by hand from a buffer of 1 MiB.
 struct Floor {
   explicit Floor(const data::RecordLayout& l) {
-    for (const char* m : {"wart_pocz", "wart_pdum", "wart_pdnk", "wart_umpo", "wart_umpnk", "wartosc_bo", "wart_pd_bo",
-                          "wart_nk_bo", "umorz_bo", "umorz_bonk", "z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz",
-                          "z_umorz_nk", "z_w", "z_w_pd", "z_w_pnk", "z_u", "z_u_nk", "umorz", "umorz_nk", "wartosc_bk",
-                          "wart_pd_bk", "wart_nk_bk", "umorz_bk", "umorz_bknk", "pozycja", "stawka"}) {
+    for (const char* m :
+         {"wart_pocz",  "wart_pdum",  "wart_pdnk",  "wart_umpo", "wart_umpnk", "wartosc_bo", "wart_pd_bo", "wart_nk_bo",
+          "umorz_bo",   "umorz_bonk", "z_wartosc",  "z_wart_pd", "z_wart_pnk", "z_umorz",    "z_umorz_nk", "z_w",
+          "z_w_pd",     "z_w_pnk",    "z_u",        "z_u_nk",    "umorz",      "umorz_nk",   "wartosc_bk", "wart_pd_bk",
+          "wart_nk_bk", "umorz_bk",   "umorz_bknk", "pozycja",   "stawka"}) {
       const int i = l.find(m);
       nums.push_back({static_cast<std::size_t>(l.offset(i)), static_cast<std::size_t>(l.field(i).width)});
     }
-    for (const char* d : {"z_dnia", "start_ew", "start_um", "do_dnia"}) dates.push_back(static_cast<std::size_t>(l.offset(l.find(d))));
+    for (const char* d : {"z_dnia", "start_ew", "start_um", "do_dnia"})
+      dates.push_back(static_cast<std::size_t>(l.offset(l.find(d))));
     krst = static_cast<std::size_t>(l.offset(l.find("krst")));
     length = static_cast<std::size_t>(l.record_length());
   }
@@ -282,8 +295,10 @@ struct Floor {
     bool neg = false;
     for (std::size_t i = 0; i < w; ++i) {
       const char c = p[i];
-      if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-      else if (c == '-') neg = true;
+      if (c >= '0' && c <= '9')
+        v = v * 10 + (c - '0');
+      else if (c == '-')
+        neg = true;
     }
     return neg ? -v : v;
   }
@@ -358,7 +373,8 @@ class ToolRunner {
         wait4(tool, &status, 0, &ru);
         const double took = secs(started, Steady::now());
         const long kib = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ru.ru_maxrss : -1;
-        if (::write(answer_[1], &kib, sizeof kib) != sizeof kib || ::write(answer_[1], &took, sizeof took) != sizeof took)
+        if (::write(answer_[1], &kib, sizeof kib) != sizeof kib ||
+            ::write(answer_[1], &took, sizeof took) != sizeof took)
           _exit(1);
       }
     }
@@ -372,7 +388,8 @@ class ToolRunner {
     const std::uint32_t len = static_cast<std::uint32_t>(dir.size());
     long kib = -1;
     double took = 0;
-    if (::write(ask_[1], &len, sizeof len) != sizeof len || ::write(ask_[1], dir.data(), len) != static_cast<ssize_t>(len) ||
+    if (::write(ask_[1], &len, sizeof len) != sizeof len ||
+        ::write(ask_[1], dir.data(), len) != static_cast<ssize_t>(len) ||
         ::read(answer_[0], &kib, sizeof kib) != sizeof kib || ::read(answer_[0], &took, sizeof took) != sizeof took ||
         kib < 0) {
       std::fprintf(stderr, "irvtool compute %s failed\n", dir.c_str());
@@ -390,8 +407,9 @@ class ToolRunner {
 // ------------------------------------------------------------------ SQLite
 
 void expert_settings(sqlite3* db) {
-  sq(db, "PRAGMA page_size=65536; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-1048576;"
-         " PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;");
+  sq(db,
+     "PRAGMA page_size=65536; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-1048576;"
+     " PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;");
 }
 
 // The complete formula of the computation over table baza, for the working month bound as
@@ -411,21 +429,27 @@ const char* kComputeSelect =
     "             OR (b.do_dnia <> 0 AND b.do_dnia < :akt1))),"
     " c2 AS (SELECT *, (NOT (kon_ewi <> 0 AND kon_ewi / 10000 < :d1 / 10000) OR dat_ewi > :d2) AS counted FROM c1),"
     " c3 AS (SELECT pozycja, rate, wartosc_bo AS wrt_bo, z_u, z_w_pd, z_w_pnk, wart_pdum,"
-    "   CASE WHEN counted THEN (CASE WHEN wartosc_bo = 0 THEN wart_pocz ELSE wartosc_bo + wartosc_bk END) + z_wartosc + z_w"
+    "   CASE WHEN counted THEN (CASE WHEN wartosc_bo = 0 THEN wart_pocz ELSE wartosc_bo + wartosc_bk END) + z_wartosc "
+    "+ z_w"
     "        ELSE 0 END AS ew,"
-    "   CASE WHEN counted THEN (CASE WHEN wart_pd_bo = 0 THEN wart_pdum ELSE wart_pd_bo + wart_pd_bk END) + z_wart_pd + z_w_pd"
+    "   CASE WHEN counted THEN (CASE WHEN wart_pd_bo = 0 THEN wart_pdum ELSE wart_pd_bo + wart_pd_bk END) + z_wart_pd "
+    "+ z_w_pd"
     "        ELSE 0 END AS ew2,"
-    "   CASE WHEN counted THEN (CASE WHEN wart_nk_bo = 0 THEN wart_pdnk ELSE wart_nk_bo + wart_nk_bk END) + z_wart_pnk + z_w_pnk"
+    "   CASE WHEN counted THEN (CASE WHEN wart_nk_bo = 0 THEN wart_pdnk ELSE wart_nk_bo + wart_nk_bk END) + z_wart_pnk "
+    "+ z_w_pnk"
     "        ELSE 0 END AS ew3,"
-    "   CASE WHEN counted THEN (CASE WHEN umorz_bo <> 0 THEN umorz_bo + umorz_bk WHEN dat_ewi <= :d1 THEN wart_umpo ELSE 0 END)"
+    "   CASE WHEN counted THEN (CASE WHEN umorz_bo <> 0 THEN umorz_bo + umorz_bk WHEN dat_ewi <= :d1 THEN wart_umpo "
+    "ELSE 0 END)"
     "        + z_umorz + z_u + umorz ELSE 0 END AS a,"
-    "   CASE WHEN counted THEN (CASE WHEN umorz_bonk <> 0 THEN umorz_bonk + umorz_bknk WHEN dat_ewi <= :d1 THEN wart_umpnk"
+    "   CASE WHEN counted THEN (CASE WHEN umorz_bonk <> 0 THEN umorz_bonk + umorz_bknk WHEN dat_ewi <= :d1 THEN "
+    "wart_umpnk"
     "        ELSE 0 END) + z_umorz_nk + z_u_nk + umorz_nk ELSE 0 END AS a3"
     "  FROM c2),"
     " c4 AS (SELECT *, ew - a AS r, ew2 - a AS r2, ew3 - a3 AS r3,"
     "   (ew2 - z_w_pd) * rate AS wx, (ew3 - z_w_pnk) * rate AS nx FROM c3),"
     " c5 AS (SELECT *,"
-    "   CASE WHEN r2 > 0 THEN (CASE WHEN wx >= 0 THEN (wx + 60000) / 120000 ELSE -((60000 - wx) / 120000) END) ELSE 0 END AS w0,"
+    "   CASE WHEN r2 > 0 THEN (CASE WHEN wx >= 0 THEN (wx + 60000) / 120000 ELSE -((60000 - wx) / 120000) END) ELSE 0 "
+    "END AS w0,"
     "   CASE WHEN wart_pdum <> 0 THEN (CASE WHEN nx >= 0 THEN (nx + 60000) / 120000 ELSE -((60000 - nx) / 120000) END)"
     "        ELSE 0 END AS n0 FROM c4)"
     " SELECT pozycja, rate,"
@@ -495,13 +519,15 @@ int main(int argc, char** argv) {
     sq(db, co.ddl("obroty", false));
     sq(db, cod.ddl("odpisy", false));
     // The indexes of the tables' tags.
-    sq(db, "CREATE INDEX baza2 ON baza(krst, numer); CREATE INDEX baza3 ON baza(dzial, numer);"
-           " CREATE INDEX baza4 ON baza(numer); CREATE INDEX baza5 ON baza(substr(krst,1,1) || substr(dzial,1,2) || numer);"
-           " CREATE INDEX baza6 ON baza(upper(nazwa)); CREATE UNIQUE INDEX krst1 ON krst(krst); CREATE INDEX krst2 ON krst(nazwa);"
-           " CREATE INDEX obroty1 ON obroty(pozycja); CREATE INDEX odpisy1 ON odpisy(pozycja, rok, miesiac);"
-           " CREATE INDEX odpisy2 ON odpisy(rok, miesiac);"
-           " CREATE TABLE miesiac(mm_miesiac INTEGER, mm_rok INTEGER, mm_rok_rej INTEGER);"
-           " INSERT INTO miesiac VALUES(3, 2024, 1);");
+    sq(db,
+       "CREATE INDEX baza2 ON baza(krst, numer); CREATE INDEX baza3 ON baza(dzial, numer);"
+       " CREATE INDEX baza4 ON baza(numer); CREATE INDEX baza5 ON baza(substr(krst,1,1) || substr(dzial,1,2) || numer);"
+       " CREATE INDEX baza6 ON baza(upper(nazwa)); CREATE UNIQUE INDEX krst1 ON krst(krst); CREATE INDEX krst2 ON "
+       "krst(nazwa);"
+       " CREATE INDEX obroty1 ON obroty(pozycja); CREATE INDEX odpisy1 ON odpisy(pozycja, rok, miesiac);"
+       " CREATE INDEX odpisy2 ON odpisy(rok, miesiac);"
+       " CREATE TABLE miesiac(mm_miesiac INTEGER, mm_rok INTEGER, mm_rok_rej INTEGER);"
+       " INSERT INTO miesiac VALUES(3, 2024, 1);");
     sq(db, "BEGIN");
     sqlite3_stmt* ik = prep(db, ck.insert("krst"));
     for (const ClassDef& k : kClasses) {
@@ -534,14 +560,27 @@ int main(int argc, char** argv) {
         odp.clear();
       }
     };
-    const auto obrot = [&](const Card& c, const char* rodzaj, Date data, const std::vector<data::FieldChange>& amounts) {
+    const auto obrot = [&](const Card& c, const char* rodzaj, Date data,
+                           const std::vector<data::FieldChange>& amounts) {
       data::Record o(obroty->layout_ptr());
-      for (const data::FieldChange& f : std::vector<data::FieldChange>{
-               {"pozycja", c.pozycja}, {"data", data}, {"miesiac", data.month()}, {"rok", data.year()},
-               {"rodzaj", std::string(rodzaj)}, {"data_rej", data}, {"krst", c.krst}, {"dzial", c.dzial},
-               {"kat_1", c.kat_1}, {"kat_2", c.kat_2}, {"user_rej", std::string("ADMI")},
-               {"dokument", std::string(rodzaj) + " " + std::to_string(c.pozycja) + " / " + std::to_string(data.year())},
-               {"podstawa1", c.podstawa1}, {"stawka", c.stawka}, {"start_ew", c.start_ew}, {"start_um", c.start_um}})
+      for (const data::FieldChange& f :
+           std::vector<data::FieldChange>{{"pozycja", c.pozycja},
+                                          {"data", data},
+                                          {"miesiac", data.month()},
+                                          {"rok", data.year()},
+                                          {"rodzaj", std::string(rodzaj)},
+                                          {"data_rej", data},
+                                          {"krst", c.krst},
+                                          {"dzial", c.dzial},
+                                          {"kat_1", c.kat_1},
+                                          {"kat_2", c.kat_2},
+                                          {"user_rej", std::string("ADMI")},
+                                          {"dokument", std::string(rodzaj) + " " + std::to_string(c.pozycja) + " / " +
+                                                           std::to_string(data.year())},
+                                          {"podstawa1", c.podstawa1},
+                                          {"stawka", c.stawka},
+                                          {"start_ew", c.start_ew},
+                                          {"start_um", c.start_um}})
         check(o.set(f.field, f.value), f.field.c_str());
       for (const data::FieldChange& f : amounts) check(o.set(f.field, f.value), f.field.c_str());
       co.bind(io, o);
@@ -555,18 +594,26 @@ int main(int argc, char** argv) {
       check(baza->append(r), "append BAZA");
       cb.bind(ib, r);
       run_stmt(db, ib);
-      obrot(c, "PZ", c.z_dnia, {{"wart_pocz", c.wart_pocz}, {"wart_pdum", c.wart_pdum}, {"wart_pdnk", c.wart_pdnk}, {"z_dnia", c.z_dnia}});
+      obrot(c, "PZ", c.z_dnia,
+            {{"wart_pocz", c.wart_pocz}, {"wart_pdum", c.wart_pdum}, {"wart_pdnk", c.wart_pdnk}, {"z_dnia", c.z_dnia}});
       if (rng() % 20 == 0)
         obrot(c, "ZW", Date::ymd(2024, 4, 8), {{"z_w", zl(120000)}, {"z_w_pd", zl(120000)}, {"z_u", zl(3000)}});
       if (rng() % 100 == 0)
-        obrot(c, "BO", Date::ymd(2024, 4, 3), {{"wartosc_bk", zl(50000)}, {"wart_pd_bk", zl(50000)}, {"umorz_bk", zl(1000)}});
+        obrot(c, "BO", Date::ymd(2024, 4, 3),
+              {{"wartosc_bk", zl(50000)}, {"wart_pd_bk", zl(50000)}, {"umorz_bk", zl(1000)}});
       if (!c.umorz.is_zero()) {
         for (int m : {1, 2}) {
           data::Record o(odpisy->layout_ptr());
-          for (const data::FieldChange& f : std::vector<data::FieldChange>{
-                   {"pozycja", c.pozycja}, {"krst", c.krst}, {"dzial", c.dzial}, {"kwota", zl(c.umorz.grosze() / 2)},
-                   {"kwota_nk", zl(c.umorz_nk.grosze() / 2)}, {"miesiac", m}, {"rok", 2024},
-                   {"stawka", Decimal(2000, 2)}, {"kat_1", c.kat_1}, {"kat_2", c.kat_2}})
+          for (const data::FieldChange& f : std::vector<data::FieldChange>{{"pozycja", c.pozycja},
+                                                                           {"krst", c.krst},
+                                                                           {"dzial", c.dzial},
+                                                                           {"kwota", zl(c.umorz.grosze() / 2)},
+                                                                           {"kwota_nk", zl(c.umorz_nk.grosze() / 2)},
+                                                                           {"miesiac", m},
+                                                                           {"rok", 2024},
+                                                                           {"stawka", Decimal(2000, 2)},
+                                                                           {"kat_1", c.kat_1},
+                                                                           {"kat_2", c.kat_2}})
             check(o.set(f.field, f.value), f.field.c_str());
           cod.bind(iod, o);
           run_stmt(db, iod);
@@ -596,7 +643,8 @@ int main(int argc, char** argv) {
   // The same register with every file written anew in large pieces.
   for (const auto& e : fs::directory_iterator(reg))
     if (e.is_regular_file()) copy_in_large_pieces(e.path(), big / e.path().filename());
-  std::printf("# BAZA.DBF %.1f MiB, SQLite file %.1f MiB\n", static_cast<double>(fs::file_size(data::table_path(d, "BAZA"))) / 1048576.0,
+  std::printf("# BAZA.DBF %.1f MiB, SQLite file %.1f MiB\n",
+              static_cast<double>(fs::file_size(data::table_path(d, "BAZA"))) / 1048576.0,
               static_cast<double>(fs::file_size(sqpath)) / 1048576.0);
 
   // ---- the floor: reading and decoding by hand what the formulas read
@@ -646,23 +694,27 @@ int main(int argc, char** argv) {
   // ---- SQLite: the computation in three forms
   sq(db, "CREATE TEMP TABLE dk(ord INTEGER PRIMARY KEY, pozycja INTEGER, rate INTEGER, w INTEGER, n INTEGER)");
   sqlite3_stmt* q_stream = prep(db, kComputeSelect);
-  sqlite3_stmt* q_set = prep(db, std::string("INSERT INTO dk SELECT ROW_NUMBER() OVER (ORDER BY pozycja), pozycja, rate, w, n"
-                                             " FROM (") + kComputeSelect + ") WHERE w > 0 ORDER BY pozycja");
+  sqlite3_stmt* q_set =
+      prep(db, std::string("INSERT INTO dk SELECT ROW_NUMBER() OVER (ORDER BY pozycja), pozycja, rate, w, n"
+                           " FROM (") +
+                   kComputeSelect + ") WHERE w > 0 ORDER BY pozycja");
   sqlite3_stmt* q_set_clear = prep(db, "DELETE FROM dk");
   sqlite3_stmt* q_set_totals = prep(db, std::string("SELECT SUM(wrt_bo), SUM(a), SUM(a + w - z_u), SUM(r), SUM(r - w),"
-                                                    " SUM(CASE WHEN w > 0 THEN w ELSE 0 END) FROM (") + kComputeSelect + ")");
-  sqlite3_stmt* q_rows = prep(db,
+                                                    " SUM(CASE WHEN w > 0 THEN w ELSE 0 END) FROM (") +
+                                            kComputeSelect + ")");
+  sqlite3_stmt* q_rows = prep(
+      db,
       "SELECT b.pozycja, b.stawka, k.stawka, b.z_dnia, b.start_ew, b.start_um, b.do_dnia, b.wart_pocz, b.wart_pdum,"
       " b.wart_pdnk, b.wart_umpo, b.wart_umpnk, b.wartosc_bo, b.wart_pd_bo, b.wart_nk_bo, b.umorz_bo, b.umorz_bonk,"
       " b.z_wartosc, b.z_wart_pd, b.z_wart_pnk, b.z_umorz, b.z_umorz_nk, b.z_w, b.z_w_pd, b.z_w_pnk, b.z_u, b.z_u_nk,"
       " b.umorz, b.umorz_nk, b.wartosc_bk, b.wart_pd_bk, b.wart_nk_bk, b.umorz_bk, b.umorz_bknk"
       " FROM baza b LEFT JOIN krst k ON k.krst = b.krst");
-  Money Card::*const row_money[] = {&Card::wart_pocz, &Card::wart_pdum, &Card::wart_pdnk, &Card::wart_umpo, &Card::wart_umpnk,
-                                    &Card::wartosc_bo, &Card::wart_pd_bo, &Card::wart_nk_bo, &Card::umorz_bo, &Card::umorz_bonk,
-                                    &Card::z_wartosc, &Card::z_wart_pd, &Card::z_wart_pnk, &Card::z_umorz, &Card::z_umorz_nk,
-                                    &Card::z_w, &Card::z_w_pd, &Card::z_w_pnk, &Card::z_u, &Card::z_u_nk, &Card::umorz,
-                                    &Card::umorz_nk, &Card::wartosc_bk, &Card::wart_pd_bk, &Card::wart_nk_bk, &Card::umorz_bk,
-                                    &Card::umorz_bknk};
+  Money Card::*const row_money[] = {
+      &Card::wart_pocz,  &Card::wart_pdum,  &Card::wart_pdnk,  &Card::wart_umpo,  &Card::wart_umpnk, &Card::wartosc_bo,
+      &Card::wart_pd_bo, &Card::wart_nk_bo, &Card::umorz_bo,   &Card::umorz_bonk, &Card::z_wartosc,  &Card::z_wart_pd,
+      &Card::z_wart_pnk, &Card::z_umorz,    &Card::z_umorz_nk, &Card::z_w,        &Card::z_w_pd,     &Card::z_w_pnk,
+      &Card::z_u,        &Card::z_u_nk,     &Card::umorz,      &Card::umorz_nk,   &Card::wartosc_bk, &Card::wart_pd_bk,
+      &Card::wart_nk_bk, &Card::umorz_bk,   &Card::umorz_bknk};
   const auto as_date = [](int v) { return v == 0 ? Date() : Date::ymd(v / 10000, v / 100 % 100, v % 100); };
   Runs peer_stream, peer_set, peer_rows;
   PeerList stream_list, set_list, rows_list;
@@ -684,8 +736,8 @@ int main(int argc, char** argv) {
       z[4] += r - w;
       if (w > 0) {
         z[5] += w;
-        stream_list.rows.push_back({sqlite3_column_int(q_stream, 0), sqlite3_column_int64(q_stream, 1), w,
-                                    sqlite3_column_int64(q_stream, 3)});
+        stream_list.rows.push_back(
+            {sqlite3_column_int(q_stream, 0), sqlite3_column_int64(q_stream, 1), w, sqlite3_column_int64(q_stream, 3)});
       }
     }
     sqlite3_reset(q_stream);
@@ -724,7 +776,8 @@ int main(int argc, char** argv) {
     }
     sqlite3_reset(q_rows);
     const DepreciationTotals& z = run.totals();
-    const Money* zs[] = {&z.stan_pocz_roku, &z.umorz_przed, &z.umorz_po, &z.wartosc_przed, &z.wartosc_po, &z.naliczenia};
+    const Money* zs[] = {&z.stan_pocz_roku, &z.umorz_przed, &z.umorz_po,
+                         &z.wartosc_przed,  &z.wartosc_po,  &z.naliczenia};
     for (int i = 0; i < 6; ++i) rows_list.totals[i] = zs[i]->grosze();
     peer_rows.v.push_back(secs(t0, Steady::now()));
   }
@@ -732,7 +785,7 @@ int main(int argc, char** argv) {
     // Every form gives our list and our totals.
     const DepreciationTotals& z = list.totals;
     const std::int64_t ours_totals[6] = {z.stan_pocz_roku.grosze(), z.umorz_przed.grosze(), z.umorz_po.grosze(),
-                                         z.wartosc_przed.grosze(), z.wartosc_po.grosze(), z.naliczenia.grosze()};
+                                         z.wartosc_przed.grosze(),  z.wartosc_po.grosze(),  z.naliczenia.grosze()};
     std::int64_t sum_w = 0, sum_n = 0;
     for (const DkEntry& e : list.rows()) {
       sum_w += e.umorzenie.grosze();
@@ -740,7 +793,8 @@ int main(int argc, char** argv) {
     }
     sqlite3_stmt* q = prep(db, "SELECT COUNT(*), SUM(w), SUM(n) FROM dk");
     sqlite3_step(q);
-    const long long set_rows = sqlite3_column_int64(q, 0), set_w = sqlite3_column_int64(q, 1), set_n = sqlite3_column_int64(q, 2);
+    const long long set_rows = sqlite3_column_int64(q, 0), set_w = sqlite3_column_int64(q, 1),
+                    set_n = sqlite3_column_int64(q, 2);
     sqlite3_finalize(q);
     bool same = set_rows == static_cast<long long>(list.size()) && set_w == sum_w && set_n == sum_n;
     for (const PeerList* p : {&stream_list, &rows_list}) {
@@ -751,10 +805,12 @@ int main(int argc, char** argv) {
     }
     for (const PeerList* p : {&stream_list, &set_list, &rows_list})
       for (int i = 0; i < 6; ++i) same = same && p->totals[i] == ours_totals[i];
-    std::printf("# rows=%zu (with N: %lld) sum W=%lld N=%lld grosze; every SQLite form gives the same list and totals: %s\n",
-                list.size(), static_cast<long long>(std::count_if(list.rows().begin(), list.rows().end(),
-                                                                  [](const DkEntry& e) { return !e.umorzenie2.is_zero(); })),
-                static_cast<long long>(sum_w), static_cast<long long>(sum_n), same ? "yes" : "NO");
+    std::printf(
+        "# rows=%zu (with N: %lld) sum W=%lld N=%lld grosze; every SQLite form gives the same list and totals: %s\n",
+        list.size(),
+        static_cast<long long>(std::count_if(list.rows().begin(), list.rows().end(),
+                                             [](const DkEntry& e) { return !e.umorzenie2.is_zero(); })),
+        static_cast<long long>(sum_w), static_cast<long long>(sum_n), same ? "yes" : "NO");
   }
   const Runs peer_best = best_of({&peer_stream, &peer_set, &peer_rows});
   line("floor_record_by_record_vs_large_pieces", floor_rec, floor_big);
@@ -764,8 +820,9 @@ int main(int argc, char** argv) {
   line("compute_vs_sqlite_stream", ours_compute, peer_stream);
   line("compute_vs_sqlite_rows", ours_compute, peer_rows);
   line("compute_vs_sqlite_best", ours_compute, peer_best);
-  std::printf("compute_per_card ours=%.3f peer_best=%.3f floor=%.3f unit=us\n", ours_compute.med() / static_cast<double>(n) * 1e6,
-              peer_best.med() / static_cast<double>(n) * 1e6, floor_rec.med() / static_cast<double>(n) * 1e6);
+  std::printf("compute_per_card ours=%.3f peer_best=%.3f floor=%.3f unit=us\n",
+              ours_compute.med() / static_cast<double>(n) * 1e6, peer_best.med() / static_cast<double>(n) * 1e6,
+              floor_rec.med() / static_cast<double>(n) * 1e6);
 
   // ---- the memory of irvtool compute
   Runs rss_base, rss_peak, rss_growth, tool_time;
@@ -800,7 +857,8 @@ int main(int argc, char** argv) {
 
   const char* kFold =
       "UPDATE baza SET z_wartosc = z_wartosc + z_w, z_wart_pd = z_wart_pd + z_w_pd, z_wart_pnk = z_wart_pnk + z_w_pnk,"
-      " z_umorz = z_umorz + z_u, z_umorz_nk = z_umorz_nk + z_u_nk, z_w = 0, z_w_pd = 0, z_w_pnk = 0, z_u = 0, z_u_nk = 0,"
+      " z_umorz = z_umorz + z_u, z_umorz_nk = z_umorz_nk + z_u_nk, z_w = 0, z_w_pd = 0, z_w_pnk = 0, z_u = 0, z_u_nk = "
+      "0,"
       " wartosc_bk = 0, wart_pd_bk = 0, wart_nk_bk = 0, umorz_bk = 0, umorz_bkpo = 0, umorz_bknk = 0"
       " WHERE z_w <> 0 OR z_w_pd <> 0 OR z_w_pnk <> 0 OR z_u <> 0 OR z_u_nk <> 0 OR wartosc_bk <> 0 OR wart_pd_bk <> 0"
       " OR wart_nk_bk <> 0 OR umorz_bk <> 0 OR umorz_bkpo <> 0 OR umorz_bknk <> 0";
@@ -811,8 +869,10 @@ int main(int argc, char** argv) {
       " umorz_bk = baza.umorz_bk + s.umorz_bk, umorz_bkpo = baza.umorz_bkpo + s.umorz_bkpo,"
       " umorz_bknk = baza.umorz_bknk + s.umorz_bknk"
       " FROM (SELECT pozycja,"
-      "   SUM(CASE WHEN rodzaj = 'ZW' THEN z_w ELSE 0 END) AS z_w, SUM(CASE WHEN rodzaj = 'ZW' THEN z_w_pd ELSE 0 END) AS z_w_pd,"
-      "   SUM(CASE WHEN rodzaj = 'ZW' THEN z_w_pnk ELSE 0 END) AS z_w_pnk, SUM(CASE WHEN rodzaj = 'ZW' THEN z_u ELSE 0 END) AS z_u,"
+      "   SUM(CASE WHEN rodzaj = 'ZW' THEN z_w ELSE 0 END) AS z_w, SUM(CASE WHEN rodzaj = 'ZW' THEN z_w_pd ELSE 0 END) "
+      "AS z_w_pd,"
+      "   SUM(CASE WHEN rodzaj = 'ZW' THEN z_w_pnk ELSE 0 END) AS z_w_pnk, SUM(CASE WHEN rodzaj = 'ZW' THEN z_u ELSE 0 "
+      "END) AS z_u,"
       "   SUM(CASE WHEN rodzaj = 'ZW' THEN z_u_nk ELSE 0 END) AS z_u_nk,"
       "   SUM(CASE WHEN rodzaj = 'BO' THEN wartosc_bk ELSE 0 END) AS wartosc_bk,"
       "   SUM(CASE WHEN rodzaj = 'BO' THEN wart_pd_bk ELSE 0 END) AS wart_pd_bk,"
@@ -861,20 +921,23 @@ int main(int argc, char** argv) {
       if (sqlite3_open(sqpath.c_str(), &db) != SQLITE_OK) return 1;
       expert_settings(db);
       sq(db, "CREATE TEMP TABLE dk(ord INTEGER PRIMARY KEY, pozycja INTEGER, rate INTEGER, w INTEGER, n INTEGER)");
-      sqlite3_stmt* fill = prep(db, std::string("INSERT INTO dk SELECT ROW_NUMBER() OVER (ORDER BY pozycja), pozycja, rate, w, n"
-                                                " FROM (") + kComputeSelect + ") WHERE w > 0 ORDER BY pozycja");
+      sqlite3_stmt* fill =
+          prep(db, std::string("INSERT INTO dk SELECT ROW_NUMBER() OVER (ORDER BY pozycja), pozycja, rate, w, n"
+                               " FROM (") +
+                       kComputeSelect + ") WHERE w > 0 ORDER BY pozycja");
       bind_month(fill, st);
       run_stmt(db, fill);
       sqlite3_finalize(fill);
       std::vector<sqlite3_stmt*> stmts;
       if (form == 0) {
-        for (const char* s : {"BEGIN",
-                              "UPDATE baza SET umorz = baza.umorz + dk.w, umorz_nk = baza.umorz_nk + dk.n FROM dk"
-                              " WHERE baza.pozycja = dk.pozycja",
-                              "INSERT INTO odpisy(pozycja, krst, dzial, kwota, kwota_nk, miesiac, rok, stawka, kat_1, kat_2)"
-                              " SELECT b.pozycja, b.krst, b.dzial, dk.w, dk.n, 3, 2024, dk.rate, b.kat_1, b.kat_2"
-                              " FROM dk JOIN baza b ON b.pozycja = dk.pozycja ORDER BY dk.ord",
-                              "UPDATE miesiac SET mm_miesiac = 4, mm_rok = 2024, mm_rok_rej = 1", kFold, kRebuild, "COMMIT"})
+        for (const char* s :
+             {"BEGIN",
+              "UPDATE baza SET umorz = baza.umorz + dk.w, umorz_nk = baza.umorz_nk + dk.n FROM dk"
+              " WHERE baza.pozycja = dk.pozycja",
+              "INSERT INTO odpisy(pozycja, krst, dzial, kwota, kwota_nk, miesiac, rok, stawka, kat_1, kat_2)"
+              " SELECT b.pozycja, b.krst, b.dzial, dk.w, dk.n, 3, 2024, dk.rate, b.kat_1, b.kat_2"
+              " FROM dk JOIN baza b ON b.pozycja = dk.pozycja ORDER BY dk.ord",
+              "UPDATE miesiac SET mm_miesiac = 4, mm_rok = 2024, mm_rok_rej = 1", kFold, kRebuild, "COMMIT"})
           stmts.push_back(prep(db, s));
         ::sync();
         t0 = Steady::now();
@@ -883,30 +946,43 @@ int main(int argc, char** argv) {
       } else {
         // The list, the cards to prepare and the month's documents on the host, each written with
         // its own statement.
-        struct Row { std::int64_t pozycja, w, n, rate; };
+        struct Row {
+          std::int64_t pozycja, w, n, rate;
+        };
         std::vector<Row> rows;
         sqlite3_stmt* q = prep(db, "SELECT pozycja, w, n, rate FROM dk ORDER BY ord");
         while (sqlite3_step(q) == SQLITE_ROW)
-          rows.push_back({sqlite3_column_int64(q, 0), sqlite3_column_int64(q, 1), sqlite3_column_int64(q, 2), sqlite3_column_int64(q, 3)});
+          rows.push_back({sqlite3_column_int64(q, 0), sqlite3_column_int64(q, 1), sqlite3_column_int64(q, 2),
+                          sqlite3_column_int64(q, 3)});
         sqlite3_finalize(q);
         sqlite3_stmt* begin = prep(db, "BEGIN");
         sqlite3_stmt* commit = prep(db, "COMMIT");
         sqlite3_stmt* card = prep(db, "SELECT krst, dzial, kat_1, kat_2 FROM baza WHERE pozycja = ?");
-        sqlite3_stmt* book = prep(db, "UPDATE baza SET umorz = umorz + ?2, umorz_nk = umorz_nk + ?3 WHERE pozycja = ?1");
-        sqlite3_stmt* odpis = prep(db, "INSERT INTO odpisy(pozycja, krst, dzial, kwota, kwota_nk, miesiac, rok, stawka, kat_1, kat_2)"
-                                       " VALUES(?1, ?2, ?3, ?4, ?5, 3, 2024, ?6, ?7, ?8)");
+        sqlite3_stmt* book =
+            prep(db, "UPDATE baza SET umorz = umorz + ?2, umorz_nk = umorz_nk + ?3 WHERE pozycja = ?1");
+        sqlite3_stmt* odpis =
+            prep(db,
+                 "INSERT INTO odpisy(pozycja, krst, dzial, kwota, kwota_nk, miesiac, rok, stawka, kat_1, kat_2)"
+                 " VALUES(?1, ?2, ?3, ?4, ?5, 3, 2024, ?6, ?7, ?8)");
         sqlite3_stmt* month_row = prep(db, "UPDATE miesiac SET mm_miesiac = 4, mm_rok = 2024, mm_rok_rej = 1");
-        sqlite3_stmt* pending = prep(db, "SELECT pozycja FROM baza WHERE z_w <> 0 OR z_w_pd <> 0 OR z_w_pnk <> 0 OR z_u <> 0"
-                                         " OR z_u_nk <> 0 OR wartosc_bk <> 0 OR wart_pd_bk <> 0 OR wart_nk_bk <> 0 OR umorz_bk <> 0"
-                                         " OR umorz_bkpo <> 0 OR umorz_bknk <> 0");
-        sqlite3_stmt* fold = prep(db, std::string(kFold).substr(0, std::string(kFold).find(" WHERE")) + " WHERE pozycja = ?");
-        sqlite3_stmt* docs = prep(db, "SELECT pozycja, rodzaj, z_w, z_w_pd, z_w_pnk, z_u, z_u_nk, wartosc_bk, wart_pd_bk,"
-                                      " wart_nk_bk, umorz_bk, umorz_bkpo, umorz_bknk FROM obroty WHERE rok = 2024 AND miesiac = 4"
-                                      " AND rodzaj IN ('ZW', 'BO')");
-        sqlite3_stmt* add = prep(db, "UPDATE baza SET z_w = z_w + ?2, z_w_pd = z_w_pd + ?3, z_w_pnk = z_w_pnk + ?4, z_u = z_u + ?5,"
-                                     " z_u_nk = z_u_nk + ?6, wartosc_bk = wartosc_bk + ?7, wart_pd_bk = wart_pd_bk + ?8,"
-                                     " wart_nk_bk = wart_nk_bk + ?9, umorz_bk = umorz_bk + ?10, umorz_bkpo = umorz_bkpo + ?11,"
-                                     " umorz_bknk = umorz_bknk + ?12 WHERE pozycja = ?1");
+        sqlite3_stmt* pending =
+            prep(db,
+                 "SELECT pozycja FROM baza WHERE z_w <> 0 OR z_w_pd <> 0 OR z_w_pnk <> 0 OR z_u <> 0"
+                 " OR z_u_nk <> 0 OR wartosc_bk <> 0 OR wart_pd_bk <> 0 OR wart_nk_bk <> 0 OR umorz_bk <> 0"
+                 " OR umorz_bkpo <> 0 OR umorz_bknk <> 0");
+        sqlite3_stmt* fold =
+            prep(db, std::string(kFold).substr(0, std::string(kFold).find(" WHERE")) + " WHERE pozycja = ?");
+        sqlite3_stmt* docs =
+            prep(db,
+                 "SELECT pozycja, rodzaj, z_w, z_w_pd, z_w_pnk, z_u, z_u_nk, wartosc_bk, wart_pd_bk,"
+                 " wart_nk_bk, umorz_bk, umorz_bkpo, umorz_bknk FROM obroty WHERE rok = 2024 AND miesiac = 4"
+                 " AND rodzaj IN ('ZW', 'BO')");
+        sqlite3_stmt* add =
+            prep(db,
+                 "UPDATE baza SET z_w = z_w + ?2, z_w_pd = z_w_pd + ?3, z_w_pnk = z_w_pnk + ?4, z_u = z_u + ?5,"
+                 " z_u_nk = z_u_nk + ?6, wartosc_bk = wartosc_bk + ?7, wart_pd_bk = wart_pd_bk + ?8,"
+                 " wart_nk_bk = wart_nk_bk + ?9, umorz_bk = umorz_bk + ?10, umorz_bkpo = umorz_bkpo + ?11,"
+                 " umorz_bknk = umorz_bknk + ?12 WHERE pozycja = ?1");
         ::sync();
         t0 = Steady::now();
         run_stmt(db, begin);
@@ -915,9 +991,11 @@ int main(int argc, char** argv) {
           if (sqlite3_step(card) != SQLITE_ROW) continue;
           sqlite3_bind_int64(odpis, 1, r.pozycja);
           for (int i = 0; i < 2; ++i)
-            sqlite3_bind_text(odpis, 2 + i, reinterpret_cast<const char*>(sqlite3_column_text(card, i)), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(odpis, 2 + i, reinterpret_cast<const char*>(sqlite3_column_text(card, i)), -1,
+                              SQLITE_TRANSIENT);
           for (int i = 2; i < 4; ++i)
-            sqlite3_bind_text(odpis, 5 + i, reinterpret_cast<const char*>(sqlite3_column_text(card, i)), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(odpis, 5 + i, reinterpret_cast<const char*>(sqlite3_column_text(card, i)), -1,
+                              SQLITE_TRANSIENT);
           sqlite3_reset(card);
           sqlite3_bind_int64(book, 1, r.pozycja);
           sqlite3_bind_int64(book, 2, r.w);
@@ -948,7 +1026,8 @@ int main(int argc, char** argv) {
         sqlite3_reset(docs);
         run_stmt(db, commit);
         peer_reg_rows.v.push_back(secs(t0, Steady::now()));
-        for (sqlite3_stmt* s : {begin, commit, card, book, odpis, month_row, pending, fold, docs, add}) stmts.push_back(s);
+        for (sqlite3_stmt* s : {begin, commit, card, book, odpis, month_row, pending, fold, docs, add})
+          stmts.push_back(s);
       }
       for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
       sqlite3_close(db);

@@ -2,11 +2,11 @@
 // status, never a crash, a hang or a read outside a buffer.
 // Input: the layout of the table target (4 bytes little-endian giving the table file's length,
 // then the table file, then anything), so that both targets share one seed corpus.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "data/dos_import.h"
 

@@ -58,8 +58,11 @@ static int dos_seeds(const std::string& out_dir) {
   CreateOptions c;
   c.variant = DbfVariant::dbase3;
   c.overwrite = true;
-  if (!DbfTable::create(p, {{"pozycja", FieldType::numeric, 6, 0}, {"nazwa", FieldType::character, 20, 0},
-                            {"z_dnia", FieldType::date, 8, 0}, {"wart_pocz", FieldType::numeric, 16, 2}},
+  if (!DbfTable::create(p,
+                        {{"pozycja", FieldType::numeric, 6, 0},
+                         {"nazwa", FieldType::character, 20, 0},
+                         {"z_dnia", FieldType::date, 8, 0},
+                         {"wart_pocz", FieldType::numeric, 16, 2}},
                         c)
            .ok())
     return 1;
@@ -70,7 +73,10 @@ static int dos_seeds(const std::string& out_dir) {
       Record r(t->layout_ptr());
       r.set("pozycja", i + 1).ignore();
       // "Łódź" in code page 852, as the DOS edition stored it; written as raw bytes.
-      r.set_raw(r.layout().find("nazwa"), std::string("\x9D\xA2" "d\xAB ") + std::to_string(i)).ignore();
+      r.set_raw(r.layout().find("nazwa"), std::string("\x9D\xA2"
+                                                      "d\xAB ") +
+                                              std::to_string(i))
+          .ignore();
       r.set("z_dnia", Date::ymd(1998, 1 + i, 10)).ignore();
       r.set("wart_pocz", Money::from_grosze(123456 * (i + 1))).ignore();
       if (!t->append(r).ok()) return 1;
@@ -85,8 +91,11 @@ static int dos_seeds(const std::string& out_dir) {
     unsigned char version;
     bool eof_byte;
   };
-  const Variant variants[] = {{"dos03", 0x03, true}, {"dos03_noeof", 0x03, false}, {"dos83", 0x83, true},
-                              {"dosf5", 0xF5, true}, {"dos30", 0x30, false}};
+  const Variant variants[] = {{"dos03", 0x03, true},
+                              {"dos03_noeof", 0x03, false},
+                              {"dos83", 0x83, true},
+                              {"dosf5", 0xF5, true},
+                              {"dos30", 0x30, false}};
   for (const auto& v : variants) {
     std::string body = without_eof + (v.eof_byte ? "\x1A" : "");
     body[0] = static_cast<char>(v.version);
@@ -104,16 +113,23 @@ int main(int argc, char** argv) {
   }
   const std::string d = argv[1];
   int rc = 0;
-  rc |= seed(d, "WYP", {{"pozycja", FieldType::numeric, 6, 0}, {"status", FieldType::character, 3, 0},
-                        {"data_wyd", FieldType::date, 8, 0}, {"time_wyd", FieldType::datetime, 8, 0}},
-             {{"wyp1", "str(pozycja,6)", ""}, {"wyp2", "str(pozycja,6)", "status=\"AKT\""}, {"wyp5", "dtoc(data_wyd)", ""}},
-             60, DbfVariant::standard);
-  rc |= seed(d, "KRST", {{"krst", FieldType::character, 11, 0}, {"nazwa", FieldType::character, 50, 0},
-                         {"stawka", FieldType::numeric, 7, 2}},
+  rc |= seed(
+      d, "WYP",
+      {{"pozycja", FieldType::numeric, 6, 0},
+       {"status", FieldType::character, 3, 0},
+       {"data_wyd", FieldType::date, 8, 0},
+       {"time_wyd", FieldType::datetime, 8, 0}},
+      {{"wyp1", "str(pozycja,6)", ""}, {"wyp2", "str(pozycja,6)", "status=\"AKT\""}, {"wyp5", "dtoc(data_wyd)", ""}},
+      60, DbfVariant::standard);
+  rc |= seed(d, "KRST",
+             {{"krst", FieldType::character, 11, 0},
+              {"nazwa", FieldType::character, 50, 0},
+              {"stawka", FieldType::numeric, 7, 2}},
              {{"krst1", "krst", ""}, {"krst2", "upper(nazwa)", ""}}, 8, DbfVariant::standard);
-  rc |= seed(d, "ULM", {{"konto", FieldType::character, 15, 0}, {"kwota", FieldType::numeric, 16, 2},
-                        {"z_dnia", FieldType::date, 8, 0}},
-             {}, 5, DbfVariant::dbase3);
+  rc |= seed(
+      d, "ULM",
+      {{"konto", FieldType::character, 15, 0}, {"kwota", FieldType::numeric, 16, 2}, {"z_dnia", FieldType::date, 8, 0}},
+      {}, 5, DbfVariant::dbase3);
   rc |= dos_seeds(d);
   return rc;
 }

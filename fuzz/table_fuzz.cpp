@@ -2,11 +2,11 @@
 // status, never a crash, a hang or a read outside a buffer.
 // Input: 4 bytes (little-endian) giving the length of the table file, the table file, then the
 // index file (nothing: no index file).
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/dbf_table.h"
 

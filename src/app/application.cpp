@@ -5,26 +5,26 @@
 #include <QMenu>
 
 #include "app/get_sys_dir.h"
-#include "app/register_window.h"
 #include "app/info_prg.h"
 #include "app/installation_window.h"
+#include "app/register_window.h"
 #include "app/shell.h"
 #include "app/starter.h"
 #include "app/startup.h"
 #include "common/paths.h"
 #include "console/ui/com_line.h"
 #include "data/check_sys.h"
+#include "data/ui/imp_irv.h"
 #include "diversions/ui/game1.h"
 #include "diversions/ui/game2.h"
-#include "data/ui/imp_irv.h"
 #include "register/ui/firm_adr.h"
-#include "users/ui/has_og.h"
+#include "ui/progress_dialog.h"
+#include "ui/text.h"
 #include "users/ui/get_user.h"
 #include "users/ui/get_users.h"
-#include "ui/progress_dialog.h"
+#include "users/ui/has_og.h"
 #include "valuation/left_documents.h"
 #include "valuation/preparation_rebuild.h"
-#include "ui/text.h"
 
 namespace irv {
 
@@ -54,10 +54,8 @@ void QtStartupUi::start_stop_monitor(const std::string& system_code) {
 }
 
 Application::Application(AppHooks hooks)
-    : frame_(std::make_unique<MainFrame>(clock_)),
-      prompts_(frame_.get()),
-      db_(st_, prompts_, end_, clock_),
-      ctx_{st_, *frame_, prompts_, end_, clock_, std::move(hooks), {}},
+    : frame_(std::make_unique<MainFrame>(clock_)), prompts_(frame_.get()),
+      db_(st_, prompts_, end_, clock_), ctx_{st_, *frame_, prompts_, end_, clock_, std::move(hooks), {}},
       ui_(ctx_, frame_.get()) {
   db_.fill_hooks(ctx_.hooks);
   if (!ctx_.hooks.get_user)
@@ -95,11 +93,10 @@ void Application::act(const std::function<void()>& f) {
 
 void Application::connect_menu() {
   const MenuActions& m = frame_->menu();
-  const std::pair<QAction*, data::MaintMode> maintenance[] = {
-      {m.reindex, data::MaintMode::reindex},
-      {m.structure, data::MaintMode::verify},
-      {m.after_failure, data::MaintMode::after_failure},
-      {m.dos_import, data::MaintMode::import_dos}};
+  const std::pair<QAction*, data::MaintMode> maintenance[] = {{m.reindex, data::MaintMode::reindex},
+                                                              {m.structure, data::MaintMode::verify},
+                                                              {m.after_failure, data::MaintMode::after_failure},
+                                                              {m.dos_import, data::MaintMode::import_dos}};
   for (const auto& [action, mode] : maintenance) {
     connect(action, &QAction::triggered, this, [this, mode = mode] { act([this, mode] { maintain(mode); }); });
   }
@@ -144,7 +141,8 @@ void Application::command_window() {
     prompts_.message(data::kMsgCloseWindows, data::kTitleNotAvailable, kAutoCloseMs, Icon::exclamation);
     return;
   }
-  com_line(db_.access(), st_, clock_, prompts_, [this] { ctx_.close_all_tables(); }, frame_.get());
+  com_line(
+      db_.access(), st_, clock_, prompts_, [this] { ctx_.close_all_tables(); }, frame_.get());
 }
 
 void Application::show_info() {

@@ -9,11 +9,11 @@
 
 #include "app/app_context.h"
 #include "app/database_session.h"
-#include "data/check_sys.h"
 #include "app/main_frame.h"
 #include "app/qt_program_end.h"
 #include "app/startup_ui.h"
 #include "app/stop_sys.h"
+#include "data/check_sys.h"
 #include "ui/qt_prompts.h"
 
 namespace irv {

@@ -23,17 +23,16 @@ GetSysDir::GetSysDir(const QString& proposal, QWidget* parent) : QDialog(parent)
   f.setBold(true);
   f.setPointSizeF(f.pointSizeF() * 1.3);
   heading->setFont(f);
-  auto* label = new QLabel(QStringLiteral("Określ położenie foldera roboczego programu WIN_") + QString::fromUtf8(glob_sys),
-                           this);
+  auto* label = new QLabel(
+      QStringLiteral("Określ położenie foldera roboczego programu WIN_") + QString::fromUtf8(glob_sys), this);
   field_ = new QLineEdit(proposal, this);
   field_->setObjectName(QStringLiteral("sys_dir"));
   field_->setMinimumWidth(420);
   label->setBuddy(field_);
   browse_ = new QPushButton(QStringLiteral("Przeglądaj..."), this);
-  auto* note = new QLabel(
-      QStringLiteral("Podane informacje możesz później zmienić w opcji \"narzędzia pomocnicze\", "
-                     "\"informacje o programie\""),
-      this);
+  auto* note = new QLabel(QStringLiteral("Podane informacje możesz później zmienić w opcji \"narzędzia pomocnicze\", "
+                                         "\"informacje o programie\""),
+                          this);
   note->setWordWrap(true);
   done_ = new QPushButton(QStringLiteral("Gotowe"), this);
   done_->setDefault(true);

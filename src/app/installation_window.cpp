@@ -26,7 +26,10 @@ QLineEdit* password_field(QWidget* parent, const char* name) {
   return e;
 }
 
-void wipe(std::string& s) { std::fill(s.begin(), s.end(), '\0'); s.clear(); }
+void wipe(std::string& s) {
+  std::fill(s.begin(), s.end(), '\0');
+  s.clear();
+}
 
 }  // namespace
 

@@ -60,9 +60,9 @@ void MainFrame::build_menu() {
 
   menu_.pad_system = bar->addMenu(QStringLiteral("&System Kelmor-IRV "));
   menu_.pad_system->menuAction()->setStatusTip(QStringLiteral("Rozpoczęcie pracy z programem ") + pv);
-  menu_.start = add_entry(menu_.pad_system, QStringLiteral("1 - START - &IRV"), Qt::Key_K,
-                          QStringLiteral("Uruchomienie programu ") + pv +
-                              QStringLiteral(" (ewidencja środków trwałych)"));
+  menu_.start =
+      add_entry(menu_.pad_system, QStringLiteral("1 - START - &IRV"), Qt::Key_K,
+                QStringLiteral("Uruchomienie programu ") + pv + QStringLiteral(" (ewidencja środków trwałych)"));
   menu_.pad_system->addSeparator();
   menu_.quit_now = add_entry(menu_.pad_system, QStringLiteral("&Zakończenie pracy"), Qt::Key_Z,
                              QStringLiteral("Wyjście z programu  ") + pv + QStringLiteral(" - powrót do Windows"));

@@ -56,8 +56,8 @@ void print_new_card_ot(data::TableAccess& ta, const ProgramState& st, Prompts& p
 
 }  // namespace
 
-void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompts, const Clock& clock,
-                          ProgramEnd& end, QWidget* parent) {
+void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
+                          QWidget* parent) {
   data::TableAccess& ta = db.access();
   // The window's links need the window itself as the parent of what they open.
   auto window = std::make_shared<QPointer<MainIrv>>();

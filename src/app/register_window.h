@@ -11,7 +11,7 @@ namespace irv {
 
 // Opens the window (or focuses its "Koniec pracy" when it is open); st.main_obj holds it while
 // it is open.
-void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompts, const Clock& clock,
-                          ProgramEnd& end, QWidget* parent);
+void open_register_window(DatabaseSession& db, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
+                          QWidget* parent);
 
 }  // namespace irv

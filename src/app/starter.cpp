@@ -40,8 +40,8 @@ QImage splash_picture(int width, int height) {
   QPainterPath curve;
   curve.moveTo(right.left() + 14, right.top() + 18);
   curve.cubicTo(right.left() + right.width() * 0.4, right.top() + right.height() * 0.35,
-                right.left() + right.width() * 0.6, right.top() + right.height() * 0.7,
-                right.right() - 14, right.bottom() - 16);
+                right.left() + right.width() * 0.6, right.top() + right.height() * 0.7, right.right() - 14,
+                right.bottom() - 16);
   p.setPen(QPen(QColor(0x1e, 0x8a, 0x4c), 3));
   p.setBrush(Qt::NoBrush);
   p.drawPath(curve);
@@ -49,11 +49,8 @@ QImage splash_picture(int width, int height) {
 }
 
 Starter::Starter(QString sys, QString opis, QString nr, QString dat, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      sys_(std::move(sys)),
-      opis_(std::move(opis)),
-      nr_(std::move(nr)),
-      dat_(std::move(dat)) {
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), sys_(std::move(sys)),
+      opis_(std::move(opis)), nr_(std::move(nr)), dat_(std::move(dat)) {
   setObjectName(QStringLiteral("starter"));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(480, 320);
@@ -90,7 +87,8 @@ void Starter::paintEvent(QPaintEvent*) {
   big.setPointSizeF(big.pointSizeF() * 1.6);
   p.setFont(big);
   p.setPen(QColor(0x1d, 0x3b, 0x6e));
-  p.drawText(QRect(16, top + 8, width() - 32, 34), Qt::AlignLeft | Qt::AlignVCenter, sys_ + QStringLiteral("  ") + opis_);
+  p.drawText(QRect(16, top + 8, width() - 32, 34), Qt::AlignLeft | Qt::AlignVCenter,
+             sys_ + QStringLiteral("  ") + opis_);
   p.setFont(font());
   p.setPen(Qt::black);
   p.drawText(QRect(16, top + 46, width() - 32, 30), Qt::AlignLeft | Qt::AlignVCenter,

@@ -23,15 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ends_with_separator(const std::string& s) {
-  return !s.empty() && (s.back() == '\\' || s.back() == '/');
-}
+bool ends_with_separator(const std::string& s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 
 }  // namespace
 
-std::string first_caption() {
-  return std::string(ap_name) + "   " + ap_ver + "   " + ap_ver_data;
-}
+std::string first_caption() { return std::string(ap_name) + "   " + ap_ver + "   " + ap_ver_data; }
 
 std::string native_folder(const std::string& text) { return local_path(trim(text)); }
 
@@ -85,8 +81,7 @@ bool restore_reported(MemFile f, const std::string& folder, ProgramState& st, Pr
 bool save_reported(MemFile f, const std::string& folder, const ProgramState& st, Prompts& prompts) {
   Status s = save_mem(f, folder, st);
   if (s.ok()) return true;
-  prompts.message("Nie udało się zapisać pliku ustawień " + std::string(mem_file_name(f)) + ".\n" +
-                      s.to_string(),
+  prompts.message("Nie udało się zapisać pliku ustawień " + std::string(mem_file_name(f)) + ".\n" + s.to_string(),
                   kTitleWarning, 0, Icon::exclamation);
   return false;
 }
@@ -118,8 +113,8 @@ bool Startup::run() {
   // Period dates of the working month.
   if (st.mm_miesiac < 1 || st.mm_miesiac > 12 || st.mm_rok < 1 || st.mm_rok > 9998) {
     // The file is left as it is for the administrator; this run works in January of this year.
-    ctx_.prompts.message("Plik MIESIAC.MEM podaje niemożliwy miesiąc roboczy (" + std::to_string(st.mm_miesiac) +
-                             "/" + std::to_string(st.mm_rok) + "). Program przyjmuje styczeń bieżącego roku.",
+    ctx_.prompts.message("Plik MIESIAC.MEM podaje niemożliwy miesiąc roboczy (" + std::to_string(st.mm_miesiac) + "/" +
+                             std::to_string(st.mm_rok) + "). Program przyjmuje styczeń bieżącego roku.",
                          kTitleWarning, 0, Icon::exclamation);
     st.mm_miesiac = 1;
     st.mm_rok = ctx_.clock.today().year();
@@ -206,8 +201,8 @@ bool Startup::settle_working_folder() {
         fs::remove(fs_path(path_join(st.cur_dir, mem_file_name(MemFile::win_irv))), ec);
         hint = "Przy następnym uruchomieniu program ponownie zapyta o folder roboczy.";
       } else {
-        hint = "Sprawdź, czy dysk jest dostępny, albo usuń plik WIN_" + std::string(glob_sys) +
-               ".MEM z folderu " + st.cur_dir + ", aby wskazać inny folder.";
+        hint = "Sprawdź, czy dysk jest dostępny, albo usuń plik WIN_" + std::string(glob_sys) + ".MEM z folderu " +
+               st.cur_dir + ", aby wskazać inny folder.";
       }
       ctx_.prompts.message("Nie można utworzyć folderu roboczego:\n" + utf8_path(work) + "\n\n" + hint,
                            std::string(kTitleNoSysDir) + glob_sys, 0, Icon::stop);
@@ -327,9 +322,9 @@ void Startup::shape_frame() {
   if (s.ok()) {
     apply_installation(inst, st);
   } else {
-    ctx_.prompts.message("Nie udało się odczytać danych instalacji (" + std::string(kInstallationFile) + ").\n" +
-                             s.to_string(),
-                         kTitleWarning, 0, Icon::exclamation);
+    ctx_.prompts.message(
+        "Nie udało się odczytać danych instalacji (" + std::string(kInstallationFile) + ").\n" + s.to_string(),
+        kTitleWarning, 0, Icon::exclamation);
   }
   compute_company_line(st);
   std::string caption = "(" + std::string(ap_name) + " " + ap_ver;

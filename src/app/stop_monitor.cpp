@@ -7,8 +7,8 @@
 #include "common/paths.h"
 
 #ifdef _WIN32
-#include <io.h>
 #include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
@@ -37,9 +37,7 @@ int leading_number(std::string_view s) {
   return neg ? -v : v;
 }
 
-std::string path_in(const std::string& folder, const std::string& name) {
-  return path_join(folder, name);
-}
+std::string path_in(const std::string& folder, const std::string& name) { return path_join(folder, name); }
 
 }  // namespace
 
@@ -108,18 +106,14 @@ bool write_stop_bytes(const std::string& path, int value) {
 std::string stop_status_text(long long seconds_left, long long minutes_left) {
   char secs[32];
   std::snprintf(secs, sizeof secs, "%8lld", seconds_left);
-  return "Krótka przerwa techniczna, wyjdź z programu...  (pozostało minut: " + std::to_string(minutes_left) +
-         ")   " + secs;
+  return "Krótka przerwa techniczna, wyjdź z programu...  (pozostało minut: " + std::to_string(minutes_left) + ")   " +
+         secs;
 }
 
-StopMonitor::StopMonitor(std::string system_code, std::string work_folder, std::string root_folder,
-                         const Clock& clock, Prompts& prompts, ProgramEnd& end)
-    : code_(std::move(system_code)),
-      work_folder_(std::move(work_folder)),
-      root_folder_(std::move(root_folder)),
-      clock_(clock),
-      prompts_(prompts),
-      end_(end) {}
+StopMonitor::StopMonitor(std::string system_code, std::string work_folder, std::string root_folder, const Clock& clock,
+                         Prompts& prompts, ProgramEnd& end)
+    : code_(std::move(system_code)), work_folder_(std::move(work_folder)), root_folder_(std::move(root_folder)),
+      clock_(clock), prompts_(prompts), end_(end) {}
 
 std::optional<std::string> StopMonitor::find_stop_file() const {
   std::error_code ec;

@@ -32,7 +32,11 @@ constexpr std::array<unsigned char, 256> make_upper_table() {
   for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
   for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
   // š ś ť ž ź -> Š Ś Ť Ž Ź
-  t[0x9A] = 0x8A; t[0x9C] = 0x8C; t[0x9D] = 0x8D; t[0x9E] = 0x8E; t[0x9F] = 0x8F;
+  t[0x9A] = 0x8A;
+  t[0x9C] = 0x8C;
+  t[0x9D] = 0x8D;
+  t[0x9E] = 0x8E;
+  t[0x9F] = 0x8F;
   t[0xB3] = 0xA3;  // ł
   t[0xB9] = 0xA5;  // ą
   t[0xBA] = 0xAA;  // ş
@@ -207,9 +211,12 @@ std::string chars_outside_cp1250(std::string_view utf8) {
   while (i < utf8.size()) {
     std::size_t n = 1;
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead >= 0xF0) n = 4;
-    else if (lead >= 0xE0) n = 3;
-    else if (lead >= 0xC0) n = 2;
+    if (lead >= 0xF0)
+      n = 4;
+    else if (lead >= 0xE0)
+      n = 3;
+    else if (lead >= 0xC0)
+      n = 2;
     const std::string_view ch = utf8.substr(i, n);
     i += n;
     if (ch == "\x1A") continue;

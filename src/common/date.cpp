@@ -56,8 +56,8 @@ std::optional<Date> Date::parse(std::string_view text) {
   std::string_view t = trimmed(text);
   int y, m, d;
   if (t.size() == 8 && read_num(t, 0, 4, y) && read_num(t, 4, 2, m) && read_num(t, 6, 2, d)) return from_ymd(y, m, d);
-  if (t.size() == 10 && (t[4] == '.' || t[4] == '-') && t[7] == t[4] && read_num(t, 0, 4, y) &&
-      read_num(t, 5, 2, m) && read_num(t, 8, 2, d))
+  if (t.size() == 10 && (t[4] == '.' || t[4] == '-') && t[7] == t[4] && read_num(t, 0, 4, y) && read_num(t, 5, 2, m) &&
+      read_num(t, 8, 2, d))
     return from_ymd(y, m, d);
   return std::nullopt;
 }

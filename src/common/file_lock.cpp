@@ -40,9 +40,7 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
 }
 
 Status FileLock::lock(const std::string& lock_path, FileLock& out) { return acquire(lock_path, true, out); }
-Status FileLock::try_lock(const std::string& lock_path, FileLock& out) {
-  return acquire(lock_path, false, out);
-}
+Status FileLock::try_lock(const std::string& lock_path, FileLock& out) { return acquire(lock_path, false, out); }
 
 Status FileLock::lock_for(const std::string& lock_path, int timeout_ms, FileLock& out) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -70,8 +68,9 @@ Status FileLock::acquire(const std::string& lock_path, bool wait, FileLock& out)
   int n = MultiByteToWideChar(CP_UTF8, 0, lock_path.data(), static_cast<int>(lock_path.size()), nullptr, 0);
   std::wstring w(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, lock_path.data(), static_cast<int>(lock_path.size()), w.data(), n);
-  HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win_error_status(GetLastError(), ctx);
   OVERLAPPED ov{};
   DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);

@@ -8,9 +8,12 @@ std::string polish_digits(const std::string& grouped) {
   std::string out;
   out.reserve(grouped.size() + grouped.size() / 3);
   for (char c : grouped) {
-    if (c == ',') out += kNbsp;
-    else if (c == '.') out += ',';
-    else out += c;
+    if (c == ',')
+      out += kNbsp;
+    else if (c == '.')
+      out += ',';
+    else
+      out += c;
   }
   return out;
 }

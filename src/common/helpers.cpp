@@ -62,14 +62,11 @@ std::string strzero(const Decimal& n, int width, int decimals) {
   return std::string(static_cast<std::size_t>(width) - s.size(), '0') + s;
 }
 
-std::string strzero(std::int64_t n, int width, int decimals) {
-  return strzero(Decimal::whole(n), width, decimals);
-}
+std::string strzero(std::int64_t n, int width, int decimals) { return strzero(Decimal::whole(n), width, decimals); }
 
 std::string mies(int month) {
-  static const char* const kNames[12] = {"STYCZEŃ", "LUTY",     "MARZEC",   "KWIECIEŃ",
-                                         "MAJ",     "CZERWIEC", "LIPIEC",   "SIERPIEŃ",
-                                         "WRZESIEŃ", "PAŹDZIERNIK", "LISTOPAD", "GRUDZIEŃ"};
+  static const char* const kNames[12] = {"STYCZEŃ", "LUTY",     "MARZEC",   "KWIECIEŃ",    "MAJ",      "CZERWIEC",
+                                         "LIPIEC",  "SIERPIEŃ", "WRZESIEŃ", "PAŹDZIERNIK", "LISTOPAD", "GRUDZIEŃ"};
   if (month < 1 || month > 12) return {};
   return kNames[month - 1];
 }
@@ -86,13 +83,13 @@ bool jest_plik(Prompts& prompts, const std::string& table_name, const std::strin
   const std::string file = ends_with_dbf(table_name) ? table_name : table_name + ".DBF";
   // A table copied from a Windows share may carry its name in other letter case.
   if (file_exists(find_file_nocase(path_join(folder.empty() ? "." : folder, file)))) return true;
-  prompts.message("Brak tabeli: " + table_name, "Tabela zostanie pominięta...", kAutoCloseMs,
-                  Icon::exclamation);
+  prompts.message("Brak tabeli: " + table_name, "Tabela zostanie pominięta...", kAutoCloseMs, Icon::exclamation);
   return false;
 }
 
 //                                     ę    Ę    ó    Ó    ą    Ą    ś    Ś    ł    Ł    ż    Ż    ź    Ź    ć    Ć    ń    Ń
-const PlTable kPlWindows1250 = {234, 202, 243, 211, 185, 165, 156, 140, 179, 163, 191, 175, 159, 143, 230, 198, 241, 209};
+const PlTable kPlWindows1250 = {234, 202, 243, 211, 185, 165, 156, 140, 179,
+                                163, 191, 175, 159, 143, 230, 198, 241, 209};
 const PlTable kPlLatin2 = {169, 168, 162, 224, 165, 164, 152, 151, 136, 157, 190, 189, 171, 141, 134, 143, 228, 227};
 const PlTable kPlMazovia = {145, 144, 162, 163, 134, 143, 158, 152, 146, 156, 167, 161, 166, 160, 141, 149, 164, 165};
 const PlTable kPlPlain = {'e', 'E', 'o', 'O', 'a', 'A', 's', 'S', 'l', 'L', 'z', 'Z', 'z', 'Z', 'c', 'C', 'n', 'N'};

@@ -89,9 +89,9 @@ Status read_installation(const std::string& start_folder, Installation& out) {
     const char* name;
     std::string* target;
   };
-  const TextField texts[] = {{"line_adr1", &inst.line_adr1},     {"line_adr2", &inst.line_adr2},
-                             {"line_adr3", &inst.line_adr3},     {"line_biuro", &inst.line_biuro},
-                             {"line_haslo", &inst.haslo_hash},   {"line_spec_haslo", &inst.spec_hash}};
+  const TextField texts[] = {{"line_adr1", &inst.line_adr1},   {"line_adr2", &inst.line_adr2},
+                             {"line_adr3", &inst.line_adr3},   {"line_biuro", &inst.line_biuro},
+                             {"line_haslo", &inst.haslo_hash}, {"line_spec_haslo", &inst.spec_hash}};
   for (const auto& f : texts) {
     const MemValue* v = rec.find(f.name);
     if (!v) continue;
@@ -156,8 +156,8 @@ std::string join_trimmed(const std::string& a, const std::string& b, const std::
 }  // namespace
 
 void compute_company_line(ProgramState& st) {
-  const bool served = st.line_biuro == "1" &&
-                      !(trim(st.foa_adr1).empty() && trim(st.foa_adr2).empty() && trim(st.foa_adr3).empty());
+  const bool served =
+      st.line_biuro == "1" && !(trim(st.foa_adr1).empty() && trim(st.foa_adr2).empty() && trim(st.foa_adr3).empty());
   if (!served) {
     st.main_adr = join_trimmed(st.line_adr1, st.line_adr2, st.line_adr3);
     st.bri_adr.clear();

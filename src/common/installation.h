@@ -15,9 +15,9 @@ inline constexpr const char* kInstallationFile = "IRV_INST.MEM";
 
 struct Installation {
   std::string line_adr1, line_adr2, line_adr3;
-  std::string line_biuro;       // "1": accounting office
-  std::string haslo_hash;       // general password; empty: none set
-  std::string spec_hash;        // special password; empty: none set
+  std::string line_biuro;  // "1": accounting office
+  std::string haslo_hash;  // general password; empty: none set
+  std::string spec_hash;   // special password; empty: none set
   int spec_len = 0;
 };
 

@@ -2,9 +2,9 @@
 #include "common/paths.h"
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -95,10 +95,17 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   unsigned char c = b(i);
   std::size_t n;
   char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1Fu; }
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0Fu; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07u; }
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07u;
+  } else
+    return 0;
   if (i + n > s.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -117,16 +124,38 @@ void quote(std::string& out, std::string_view s) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '"') { out += "\\\""; ++i; }
-    else if (c == '\\') { out += "\\\\"; ++i; }
-    else if (c == '\n') { out += "\\n"; ++i; }
-    else if (c == '\r') { out += "\\r"; ++i; }
-    else if (c == '\t') { out += "\\t"; ++i; }
-    else if (c < 0x20 || c == 0x7F) {
-      out += "\\x"; out += kHex[c >> 4]; out += kHex[c & 15]; ++i;
-    } else if (c < 0x80) { out += static_cast<char>(c); ++i; }
-    else if (std::size_t n = utf8_sequence(s, i); n > 0) { out.append(s.substr(i, n)); i += n; }
-    else { out += "\\x"; out += kHex[c >> 4]; out += kHex[c & 15]; ++i; }
+    if (c == '"') {
+      out += "\\\"";
+      ++i;
+    } else if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c == '\n') {
+      out += "\\n";
+      ++i;
+    } else if (c == '\r') {
+      out += "\\r";
+      ++i;
+    } else if (c == '\t') {
+      out += "\\t";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (std::size_t n = utf8_sequence(s, i); n > 0) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    }
   }
   out += '"';
 }
@@ -153,16 +182,34 @@ std::string parse_value(std::string_view s, MemValue& v) {
     for (;;) {
       if (i >= s.size()) return "tekst bez cudzysłowu zamykającego";
       char c = s[i];
-      if (c == '"') { ++i; break; }
+      if (c == '"') {
+        ++i;
+        break;
+      }
       if (c == '\\') {
         if (i + 1 >= s.size()) return "niedokończona sekwencja \\";
         char e = s[i + 1];
         switch (e) {
-          case '"': text += '"'; i += 2; break;
-          case '\\': text += '\\'; i += 2; break;
-          case 'n': text += '\n'; i += 2; break;
-          case 'r': text += '\r'; i += 2; break;
-          case 't': text += '\t'; i += 2; break;
+          case '"':
+            text += '"';
+            i += 2;
+            break;
+          case '\\':
+            text += '\\';
+            i += 2;
+            break;
+          case 'n':
+            text += '\n';
+            i += 2;
+            break;
+          case 'r':
+            text += '\r';
+            i += 2;
+            break;
+          case 't':
+            text += '\t';
+            i += 2;
+            break;
           case 'x': {
             int h = i + 3 < s.size() ? hex_digit(s[i + 2]) : -1;
             int l = i + 3 < s.size() ? hex_digit(s[i + 3]) : -1;
@@ -186,7 +233,10 @@ std::string parse_value(std::string_view s, MemValue& v) {
   if (s.front() == '{') {
     if (s.back() != '}') return "data bez nawiasu zamykającego";
     std::string_view in = trim_ws(s.substr(1, s.size() - 2));
-    if (in.empty()) { v = MemValue::of_date(Date()); return {}; }
+    if (in.empty()) {
+      v = MemValue::of_date(Date());
+      return {};
+    }
     // Exactly year.month.day with four, two and two digits.
     bool shape = in.size() == 10 && in[4] == '.' && in[7] == '.';
     for (std::size_t k = 0; shape && k < in.size(); ++k)
@@ -197,16 +247,28 @@ std::string parse_value(std::string_view s, MemValue& v) {
     return {};
   }
   std::string low = lower_name(s);
-  if (low == ".t." || low == "true") { v = MemValue::of_logical(true); return {}; }
-  if (low == ".f." || low == "false") { v = MemValue::of_logical(false); return {}; }
+  if (low == ".t." || low == "true") {
+    v = MemValue::of_logical(true);
+    return {};
+  }
+  if (low == ".f." || low == "false") {
+    v = MemValue::of_logical(false);
+    return {};
+  }
   // Number: optional minus, digits, optionally a point and digits.
   std::size_t i = 0;
   if (s[i] == '-') ++i;
   std::size_t int_digits = 0, frac_digits = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++int_digits; }
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    ++i;
+    ++int_digits;
+  }
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++frac_digits; }
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      ++i;
+      ++frac_digits;
+    }
     if (frac_digits == 0) return "błędna liczba";
   }
   if (i != s.size() || int_digits == 0) return "nieznany rodzaj wartości";
@@ -230,14 +292,29 @@ Status errno_status(int err, std::string context) {
   Cond c = Cond::io_error;
   std::string what;
   switch (err) {
-    case ENOENT: c = Cond::not_found; what = "brak pliku lub folderu"; break;
-    case ENOTDIR: c = Cond::not_found; what = "brak folderu"; break;
+    case ENOENT:
+      c = Cond::not_found;
+      what = "brak pliku lub folderu";
+      break;
+    case ENOTDIR:
+      c = Cond::not_found;
+      what = "brak folderu";
+      break;
     case EACCES:
-    case EPERM: c = Cond::access_denied; what = "brak uprawnień"; break;
-    case EROFS: c = Cond::read_only; what = "dysk tylko do odczytu"; break;
+    case EPERM:
+      c = Cond::access_denied;
+      what = "brak uprawnień";
+      break;
+    case EROFS:
+      c = Cond::read_only;
+      what = "dysk tylko do odczytu";
+      break;
     case ENOSPC: what = "brak miejsca na dysku"; break;
     case EISDIR: what = "to folder, nie plik"; break;
-    case EEXIST: c = Cond::exists; what = "plik już istnieje"; break;
+    case EEXIST:
+      c = Cond::exists;
+      what = "plik już istnieje";
+      break;
     default: what = "błąd systemu nr " + std::to_string(err) + " (" + std::strerror(err) + ")"; break;
   }
   return Status::Error(c, std::move(context), what);
@@ -249,15 +326,30 @@ Status win_error_status(unsigned long err, std::string context) {
   std::string what;
   switch (err) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: c = Cond::not_found; what = "brak pliku lub folderu"; break;
-    case ERROR_ACCESS_DENIED: c = Cond::access_denied; what = "brak uprawnień"; break;
+    case ERROR_PATH_NOT_FOUND:
+      c = Cond::not_found;
+      what = "brak pliku lub folderu";
+      break;
+    case ERROR_ACCESS_DENIED:
+      c = Cond::access_denied;
+      what = "brak uprawnień";
+      break;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: c = Cond::in_use; what = "plik używany przez inny program"; break;
-    case ERROR_WRITE_PROTECT: c = Cond::read_only; what = "dysk tylko do odczytu"; break;
+    case ERROR_LOCK_VIOLATION:
+      c = Cond::in_use;
+      what = "plik używany przez inny program";
+      break;
+    case ERROR_WRITE_PROTECT:
+      c = Cond::read_only;
+      what = "dysk tylko do odczytu";
+      break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: what = "brak miejsca na dysku"; break;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: c = Cond::exists; what = "plik już istnieje"; break;
+    case ERROR_ALREADY_EXISTS:
+      c = Cond::exists;
+      what = "plik już istnieje";
+      break;
     default: what = "błąd systemu nr " + std::to_string(err); break;
   }
   return Status::Error(c, std::move(context), what);
@@ -281,7 +373,10 @@ const MemValue* MemRecord::find(std::string_view name) const {
 
 void MemRecord::set(std::string_view name, MemValue v) {
   for (auto& e : entries)
-    if (same_name(e.name, name)) { e.value = std::move(v); return; }
+    if (same_name(e.name, name)) {
+      e.value = std::move(v);
+      return;
+    }
   entries.push_back({lower_name(name), std::move(v)});
 }
 
@@ -302,8 +397,7 @@ std::string format_mem(const MemRecord& rec) {
   return out;
 }
 
-Status parse_mem(std::string_view text, std::string_view expected_kind, std::string_view label,
-                 MemRecord& out) {
+Status parse_mem(std::string_view text, std::string_view expected_kind, std::string_view label, MemRecord& out) {
   if (text.size() > kMemMaxBytes) return bad(label, 0, "plik jest za duży");
   if (text.find('\0') != std::string_view::npos) return bad(label, 0, "plik zawiera znaki binarne");
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a BOM an editor may add
@@ -320,8 +414,7 @@ Status parse_mem(std::string_view text, std::string_view expected_kind, std::str
     if (!header) {
       // "KELMOR-MEM 1 KIND", words separated by blanks.
       std::string_view magic(kMemMagic);
-      if (line.substr(0, magic.size()) != magic || line.size() == magic.size() ||
-          line[magic.size()] != ' ')
+      if (line.substr(0, magic.size()) != magic || line.size() == magic.size() || line[magic.size()] != ' ')
         return bad(label, line_no, "brak nagłówka " + std::string(kMemMagic));
       std::string_view rest = trim_ws(line.substr(magic.size()));
       std::size_t sp = rest.find(' ');
@@ -395,21 +488,20 @@ Status read_mem_file(const std::string& path, std::string_view expected_kind, Me
 
 Status write_file_atomically(const std::string& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
-  const std::string tmp = path + ".~" + std::to_string(GetCurrentProcessId()) + "_" +
-                          std::to_string(counter++) + ".tmp";
+  const std::string tmp =
+      path + ".~" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++) + ".tmp";
   const std::string ctx = "Zapis pliku " + path;
   HANDLE h = CreateFileW(wide(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win_error_status(GetLastError(), ctx);
   DWORD put = 0;
-  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) != 0 &&
-            put == bytes.size() && FlushFileBuffers(h) != 0;
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) != 0 && put == bytes.size() &&
+            FlushFileBuffers(h) != 0;
   DWORD err = GetLastError();
   CloseHandle(h);
   if (ok) {
     // A reader holding the old file open can make the replacement fail for a moment.
     for (int attempt = 0; attempt < 20; ++attempt) {
-      ok = MoveFileExW(wide(tmp).c_str(), wide(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      ok = MoveFileExW(wide(tmp).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       if (ok) break;
       err = GetLastError();
       if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) break;
@@ -534,9 +626,9 @@ int remove_left_temporaries(const std::string& folder, int min_age_seconds) {
   const auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(fs_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = utf8_path(it->path().filename());
-    const bool ours = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
-                      ((name[0] == '.' && name.find(".MEM.") != std::string::npos) ||
-                       name.find(".MEM.~") != std::string::npos);
+    const bool ours =
+        name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+        ((name[0] == '.' && name.find(".MEM.") != std::string::npos) || name.find(".MEM.~") != std::string::npos);
     if (!ours || !it->is_regular_file(ec)) continue;
     const auto written = fs::last_write_time(it->path(), ec);
     if (ec || now - written < std::chrono::seconds(min_age_seconds)) continue;

@@ -29,10 +29,10 @@ const char* mem_type_name(MemType t);  // Polish: "tekst", "liczba", "wartość 
 
 struct MemValue {
   MemType type = MemType::text;
-  std::string text;   // text: any bytes (UTF-8 in practice)
-  Decimal number;     // number
+  std::string text;  // text: any bytes (UTF-8 in practice)
+  Decimal number;    // number
   bool logical = false;
-  Date date;          // date; may be empty
+  Date date;  // date; may be empty
 
   static MemValue of_text(std::string s);
   static MemValue of_number(Decimal d);
@@ -68,8 +68,7 @@ std::string format_mem(const MemRecord& rec);
 // ("Plik MIESIAC.MEM jest uszkodzony (wiersz 3): ..."). Cond::bad_format for anything that is
 // not such a file: no header, another kind than `expected_kind` (when not empty), a line that does
 // not parse, a variable given twice, a NUL byte, a text too large.
-Status parse_mem(std::string_view text, std::string_view expected_kind, std::string_view file_label,
-                 MemRecord& out);
+Status parse_mem(std::string_view text, std::string_view expected_kind, std::string_view file_label, MemRecord& out);
 
 // Reads and parses a file. Missing: Cond::not_found; unreadable: Cond::io_error or
 // Cond::access_denied; not ours: Cond::bad_format. `out` is changed only on success.

@@ -110,9 +110,7 @@ std::optional<int128> units_at(std::int64_t units, int from, int to) {
 
 }  // namespace
 
-std::int64_t div_round_half_away(int128 num, int128 den) {
-  return static_cast<std::int64_t>(div_round_128(num, den));
-}
+std::int64_t div_round_half_away(int128 num, int128 den) { return static_cast<std::int64_t>(div_round_128(num, den)); }
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
   std::size_t i = 0, n = text.size();
@@ -208,7 +206,8 @@ std::optional<Decimal> Decimal::checked_div(const Decimal& a, const Decimal& b, 
   if (e >= 0) {
     const auto p = pow10_128(e);
     // A numerator beyond 128 bits over a 64-bit divisor is beyond 64 bits as well.
-    if (!p || __builtin_mul_overflow(num, *p, &num)) return a.units_ == 0 ? std::optional<Decimal>(Decimal(0, scale)) : std::nullopt;
+    if (!p || __builtin_mul_overflow(num, *p, &num))
+      return a.units_ == 0 ? std::optional<Decimal>(Decimal(0, scale)) : std::nullopt;
   } else {
     const auto p = pow10_128(-e);
     // A divisor beyond 128 bits over a 64-bit numerator rounds to nothing.

@@ -86,8 +86,14 @@ class Money {
   std::string to_text_zl() const;
 
   constexpr Money operator-() const { return Money(-g_); }
-  constexpr Money& operator+=(Money o) { g_ += o.g_; return *this; }
-  constexpr Money& operator-=(Money o) { g_ -= o.g_; return *this; }
+  constexpr Money& operator+=(Money o) {
+    g_ += o.g_;
+    return *this;
+  }
+  constexpr Money& operator-=(Money o) {
+    g_ -= o.g_;
+    return *this;
+  }
   friend constexpr Money operator+(Money a, Money b) { return Money(a.g_ + b.g_); }
   friend constexpr Money operator-(Money a, Money b) { return Money(a.g_ - b.g_); }
   friend constexpr auto operator<=>(Money a, Money b) = default;

@@ -106,8 +106,7 @@ std::string path_file_name(std::string_view path) {
 std::string path_without_ext(std::string_view path) {
   const auto slash = path.find_last_of("/\\:");
   const auto dot = path.find_last_of('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-    return std::string(path);
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string(path);
   return std::string(path.substr(0, dot));
 }
 
@@ -189,9 +188,7 @@ std::string known_or_home(KnownFolder which) {
 
 std::string default_has_folder() { return known_or_home(KnownFolder::documents); }
 std::string default_ulm_pth() { return path_join(known_or_home(KnownFolder::documents), "dekrety"); }
-std::string default_logs_folder() {
-  return path_join(known_or_home(KnownFolder::user_data), "Kelmor-IRV\\logs");
-}
+std::string default_logs_folder() { return path_join(known_or_home(KnownFolder::user_data), "Kelmor-IRV\\logs"); }
 std::string local_path(std::string_view text) { return native_path(text); }
 #else
 std::string known_folder(KnownFolder) { return {}; }
@@ -202,8 +199,7 @@ std::string default_logs_folder() { return path_join(home_folder(), "kelmor/logs
 
 std::string local_path(std::string_view text) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (text.size() >= 2 && letter(text[0]) && text[1] == ':' &&
-      (text.size() == 2 || is_path_separator(text[2]))) {
+  if (text.size() >= 2 && letter(text[0]) && text[1] == ':' && (text.size() == 2 || is_path_separator(text[2]))) {
     std::string_view rest = text.substr(2);
     while (!rest.empty() && is_path_separator(rest.front())) rest.remove_prefix(1);
     return rest.empty() ? home_folder() : path_join(home_folder(), rest);

@@ -26,7 +26,11 @@ class RecordingProgramEnd : public ProgramEnd {
   bool ended() const override { return ended_; }
   int exit_code() const { return code_; }
   int calls() const { return calls_; }
-  void reset() { ended_ = false; calls_ = 0; code_ = 0; }
+  void reset() {
+    ended_ = false;
+    calls_ = 0;
+    code_ = 0;
+  }
 
  private:
   bool ended_ = false;

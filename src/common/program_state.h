@@ -67,9 +67,9 @@ class MonthListeners {
 
 struct ProgramState {
   // Folders.
-  std::string cur_dir;   // start folder (common/start_folder.h), holds WIN_IRV.MEM
-  std::string sys_dir;   // working folder as configured
-  std::string p_main;    // working folder as the program's current folder
+  std::string cur_dir;  // start folder (common/start_folder.h), holds WIN_IRV.MEM
+  std::string sys_dir;  // working folder as configured
+  std::string p_main;   // working folder as the program's current folder
 
   // Version that last verified the database (VERSION.MEM).
   std::string ver_nr = ap_ver;
@@ -97,9 +97,9 @@ struct ProgramState {
   // salted one-way hash) and the special password of the command window (hash and length).
   std::string line_adr1, line_adr2, line_adr3;
   std::string line_biuro;
-  std::string line_haslo;        // hash of the upper-cased general password; empty: none set
-  std::string line_spec_haslo;   // hash of the upper-cased special password; empty: none set
-  int line_spec_len = 0;         // number of characters the special password has
+  std::string line_haslo;       // hash of the upper-cased general password; empty: none set
+  std::string line_spec_haslo;  // hash of the upper-cased special password; empty: none set
+  int line_spec_len = 0;        // number of characters the special password has
 
   // Served company (office mode), FOA.MEM.
   std::string foa_adr1 = "\"Baba Jaga\" Sp.z o.o.";

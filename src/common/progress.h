@@ -38,8 +38,7 @@ NoProgress& no_progress();
 // report every record without repainting 100 000 times.
 class ThrottledProgress final : public Progress {
  public:
-  explicit ThrottledProgress(Progress& target,
-                             std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+  explicit ThrottledProgress(Progress& target, std::chrono::milliseconds interval = std::chrono::milliseconds(100));
   void update(std::uint64_t done, std::uint64_t total, std::string_view text) override;
   void finish() override { target_.finish(); }
   bool cancel_requested() const override { return target_.cancel_requested(); }

@@ -43,8 +43,7 @@ class ConsolePrompts : public Prompts {
  public:
   explicit ConsolePrompts(bool answer = false) : answer_(answer) {}
   void message(std::string_view text, std::string_view title, int timeout_ms, Icon icon) override;
-  bool question(std::string_view text, std::string_view title, bool default_yes, Icon icon,
-                int timeout_ms) override;
+  bool question(std::string_view text, std::string_view title, bool default_yes, Icon icon, int timeout_ms) override;
   void status(std::string_view text) override;
 
  private:

@@ -13,16 +13,22 @@ namespace irv {
 
 namespace {
 
-struct TextVar { std::string ProgramState::*member; };
+struct TextVar {
+  std::string ProgramState::*member;
+};
 struct IntVar {
   int ProgramState::*member;
   int min = std::numeric_limits<int>::min();
   int max = std::numeric_limits<int>::max();
 };
-struct BoolVar { bool ProgramState::*member; };
+struct BoolVar {
+  bool ProgramState::*member;
+};
 // A product constant written for the reader's information; on restore it is type-checked and
 // left as it is.
-struct ConstText { const char* value; };
+struct ConstText {
+  const char* value;
+};
 
 struct Var {
   const char* name;
@@ -38,37 +44,40 @@ struct FileDef {
 const FileDef& def(MemFile f) {
   using S = ProgramState;
   static const FileDef win_irv{"WIN_IRV.MEM", "WIN_IRV", {{"sys_dir", TextVar{&S::sys_dir}}}};
-  static const FileDef foa{"FOA.MEM", "FOA",
-                           {{"foa_adr1", TextVar{&S::foa_adr1}},
-                            {"foa_adr2", TextVar{&S::foa_adr2}},
-                            {"foa_adr3", TextVar{&S::foa_adr3}}}};
-  static const FileDef version{"VERSION.MEM", "VERSION",
+  static const FileDef foa{
+      "FOA.MEM",
+      "FOA",
+      {{"foa_adr1", TextVar{&S::foa_adr1}}, {"foa_adr2", TextVar{&S::foa_adr2}}, {"foa_adr3", TextVar{&S::foa_adr3}}}};
+  static const FileDef version{"VERSION.MEM",
+                               "VERSION",
                                {{"ver_nr", TextVar{&S::ver_nr}},
                                 {"ver_dat", TextVar{&S::ver_dat}},
                                 {"ver_sys", ConstText{irv::ver_sys}},
                                 {"ver_opis", ConstText{irv::ver_opis}}}};
-  static const FileDef scr{"SCR.MEM", "SCR",
+  static const FileDef scr{"SCR.MEM",
+                           "SCR",
                            {{"scr_h", IntVar{&S::scr_h}},
                             {"scr_w", IntVar{&S::scr_w}},
                             {"scr_t", IntVar{&S::scr_t}},
                             {"scr_l", IntVar{&S::scr_l}}}};
   // A month or year out of range would make every period date impossible: such a file is
   // treated as damaged.
-  static const FileDef miesiac{"MIESIAC.MEM", "MIESIAC",
+  static const FileDef miesiac{"MIESIAC.MEM",
+                               "MIESIAC",
                                {{"mm_miesiac", IntVar{&S::mm_miesiac, 1, 12}},
                                 {"mm_rok", IntVar{&S::mm_rok, 1000, 9998}},
                                 {"mm_rok_rej", BoolVar{&S::mm_rok_rej}}}};
-  static const FileDef ulm{"ULM.MEM", "ULM",
-                           {{"ulm_pth", TextVar{&S::ulm_pth}}, {"ulm_typ", IntVar{&S::ulm_typ}}}};
-  static const FileDef wyp{"WYP.MEM", "WYP",
-                           {{"wyp_pth", TextVar{&S::wyp_pth}}, {"wyp_typ", TextVar{&S::wyp_typ}}}};
+  static const FileDef ulm{"ULM.MEM", "ULM", {{"ulm_pth", TextVar{&S::ulm_pth}}, {"ulm_typ", IntVar{&S::ulm_typ}}}};
+  static const FileDef wyp{"WYP.MEM", "WYP", {{"wyp_pth", TextVar{&S::wyp_pth}}, {"wyp_typ", TextVar{&S::wyp_typ}}}};
   // Document counters never go below zero; the upper bound keeps "counter + 1" representable.
-  static const FileDef num_par{"NUM_PAR.MEM", "NUM_PAR",
+  static const FileDef num_par{"NUM_PAR.MEM",
+                               "NUM_PAR",
                                {{"enum_ot", IntVar{&S::enum_ot, 0, 999999999}},
                                 {"enum_zw", IntVar{&S::enum_zw, 0, 999999999}},
                                 {"enum_wz", IntVar{&S::enum_wz, 0, 999999999}},
                                 {"enum_bo", IntVar{&S::enum_bo, 0, 999999999}}}};
-  static const FileDef flt{"FLT.MEM", "FLT",
+  static const FileDef flt{"FLT.MEM",
+                           "FLT",
                            {{"flt_nu", TextVar{&S::flt_nu}},
                             {"flt_um", TextVar{&S::flt_um}},
                             {"flt_wc", TextVar{&S::flt_wc}},
@@ -92,9 +101,8 @@ const FileDef& def(MemFile f) {
 
 Status wrong_type(const FileDef& d, const Var& v, MemType expected, const MemValue& got) {
   return Status::Error(Cond::bad_format, std::string("Odczyt pliku ") + d.file_name,
-                       std::string("Plik ") + d.file_name + " jest uszkodzony: zmienna " + v.name +
-                           " ma typ " + mem_type_name(got.type) + ", oczekiwano: " +
-                           mem_type_name(expected));
+                       std::string("Plik ") + d.file_name + " jest uszkodzony: zmienna " + v.name + " ma typ " +
+                           mem_type_name(got.type) + ", oczekiwano: " + mem_type_name(expected));
 }
 
 }  // namespace
@@ -134,16 +142,19 @@ Status restore_mem(MemFile f, const std::string& folder, ProgramState& st) {
       auto i = val->as_int();
       if (!i || *i < n->min || *i > n->max)
         return Status::Error(Cond::bad_format, std::string("Odczyt pliku ") + d.file_name,
-                             std::string("Plik ") + d.file_name + " jest uszkodzony: zmienna " +
-                                 v.name + " ma niedozwoloną wartość " + val->number.to_string());
+                             std::string("Plik ") + d.file_name + " jest uszkodzony: zmienna " + v.name +
+                                 " ma niedozwoloną wartość " + val->number.to_string());
       next.*(n->member) = static_cast<int>(*i);
     }
   }
   // Only this file's variables differ between `next` and `st`.
   for (const Var& v : d.vars) {
-    if (const auto* t = std::get_if<TextVar>(&v.kind)) st.*(t->member) = std::move(next.*(t->member));
-    else if (const auto* b = std::get_if<BoolVar>(&v.kind)) st.*(b->member) = next.*(b->member);
-    else if (const auto* n = std::get_if<IntVar>(&v.kind)) st.*(n->member) = next.*(n->member);
+    if (const auto* t = std::get_if<TextVar>(&v.kind))
+      st.*(t->member) = std::move(next.*(t->member));
+    else if (const auto* b = std::get_if<BoolVar>(&v.kind))
+      st.*(b->member) = next.*(b->member);
+    else if (const auto* n = std::get_if<IntVar>(&v.kind))
+      st.*(n->member) = next.*(n->member);
   }
   return Status::Ok();
 }
@@ -153,10 +164,14 @@ Status save_mem(MemFile f, const std::string& folder, const ProgramState& st) {
   MemRecord rec;
   rec.kind = d.kind;
   for (const Var& v : d.vars) {
-    if (const auto* t = std::get_if<TextVar>(&v.kind)) rec.set(v.name, MemValue::of_text(st.*(t->member)));
-    else if (const auto* c = std::get_if<ConstText>(&v.kind)) rec.set(v.name, MemValue::of_text(c->value));
-    else if (const auto* b = std::get_if<BoolVar>(&v.kind)) rec.set(v.name, MemValue::of_logical(st.*(b->member)));
-    else if (const auto* n = std::get_if<IntVar>(&v.kind)) rec.set(v.name, MemValue::of_int(st.*(n->member)));
+    if (const auto* t = std::get_if<TextVar>(&v.kind))
+      rec.set(v.name, MemValue::of_text(st.*(t->member)));
+    else if (const auto* c = std::get_if<ConstText>(&v.kind))
+      rec.set(v.name, MemValue::of_text(c->value));
+    else if (const auto* b = std::get_if<BoolVar>(&v.kind))
+      rec.set(v.name, MemValue::of_logical(st.*(b->member)));
+    else if (const auto* n = std::get_if<IntVar>(&v.kind))
+      rec.set(v.name, MemValue::of_int(st.*(n->member)));
   }
   return write_mem_file(mem_path(f, folder), rec);
 }

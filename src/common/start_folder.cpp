@@ -32,8 +32,7 @@ std::string option_folder(const std::vector<std::string>& args) {
 StartFolder choose_start_folder(const StartSources& s) {
   if (std::string f = option_folder(s.arguments); !f.empty()) return {native_path(f), StartFrom::argument};
   if (std::string f = trim(s.variable); !f.empty()) return {native_path(f), StartFrom::variable};
-  if (std::string f = trim(s.machine_data); !f.empty())
-    return {path_join(f, kMachineFolderName), StartFrom::machine};
+  if (std::string f = trim(s.machine_data); !f.empty()) return {path_join(f, kMachineFolderName), StartFrom::machine};
   return {s.current, StartFrom::current};
 }
 

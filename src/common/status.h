@@ -12,19 +12,19 @@ namespace irv {
 // error handler decides what each one means to the user.
 enum class Cond {
   ok = 0,
-  not_found,        // file, table, record, tag or variable missing
-  exists,           // target already exists
-  io_error,         // read, write, flush or rename failed
-  corrupted,        // header or index that does not agree with the file
-  locked,           // record or header lock held by another station
-  in_use,           // table opened exclusively elsewhere, or open where exclusive use is needed
-  read_only,        // file cannot be opened for writing
-  access_denied,    // permission refused by the operating system
-  invalid_argument, // caller passed something the operation cannot take
-  too_wide,         // numeric value does not fit its field
-  bad_format,       // a file that is not ours or is not what it claims to be
-  no_slot,          // all work areas in use
-  alias_in_use,     // alias already taken
+  not_found,         // file, table, record, tag or variable missing
+  exists,            // target already exists
+  io_error,          // read, write, flush or rename failed
+  corrupted,         // header or index that does not agree with the file
+  locked,            // record or header lock held by another station
+  in_use,            // table opened exclusively elsewhere, or open where exclusive use is needed
+  read_only,         // file cannot be opened for writing
+  access_denied,     // permission refused by the operating system
+  invalid_argument,  // caller passed something the operation cannot take
+  too_wide,          // numeric value does not fit its field
+  bad_format,        // a file that is not ours or is not what it claims to be
+  no_slot,           // all work areas in use
+  alias_in_use,      // alias already taken
   unsupported,
   cancelled,
 };

@@ -13,7 +13,6 @@
 
 namespace irv::console {
 
-
 namespace {
 
 using Kind = ExprValue::Kind;
@@ -24,7 +23,9 @@ std::string lower(std::string_view s) {
   return r;
 }
 
-Status refused(std::string detail) { return Status::Error(Cond::invalid_argument, "wiersz poleceń", std::move(detail)); }
+Status refused(std::string detail) {
+  return Status::Error(Cond::invalid_argument, "wiersz poleceń", std::move(detail));
+}
 
 ExprValue text_of(const std::string& utf8) { return ExprValue::of_text(utf8_to_cp1250(utf8)); }
 ExprValue number_of(std::int64_t n) { return ExprValue::of_number(Decimal(n, 0)); }
@@ -52,12 +53,8 @@ Status whole_in(const ExprValue& v, int lo, int hi, const char* name, int& out) 
 // changed, and only in this station's memory: enough to look at the formulas as of another
 // month; the settings files stay as they are.
 const std::vector<StateVar>& state_vars() {
-  auto text = [](std::string ProgramState::*m) {
-    return [m](const ProgramState& s) { return text_of(s.*m); };
-  };
-  auto whole = [](int ProgramState::*m) {
-    return [m](const ProgramState& s) { return number_of(s.*m); };
-  };
+  auto text = [](std::string ProgramState::*m) { return [m](const ProgramState& s) { return text_of(s.*m); }; };
+  auto whole = [](int ProgramState::*m) { return [m](const ProgramState& s) { return number_of(s.*m); }; };
   static const std::vector<StateVar> vars = {
       {"mm_miesiac", whole(&ProgramState::mm_miesiac),
        [](ProgramState& s, const ExprValue& v) { return whole_in(v, 1, 12, "mm_miesiac", s.mm_miesiac); }},
@@ -133,27 +130,51 @@ bool valid_name(std::string_view name) {
 
 // Functions of the scope: their names, argument counts and ids.
 enum Fn {
-  fn_date, fn_time, fn_recno, fn_reccount, fn_eof, fn_bof, fn_found,
-  fn_dat_old1, fn_dat_old2, fn_dat_akt1, fn_dat_akt2, fn_dat_new,
+  fn_date,
+  fn_time,
+  fn_recno,
+  fn_reccount,
+  fn_eof,
+  fn_bof,
+  fn_found,
+  fn_dat_old1,
+  fn_dat_old2,
+  fn_dat_akt1,
+  fn_dat_akt2,
+  fn_dat_new,
   // Formulas of the current card from here on.
-  fn_dat_ewi, fn_kon_ewi, fn_zeszlo_dawno,
-  fn_wart_ew, fn_wart_ew2, fn_wart_ew3, fn_um_ak, fn_um_ak3,
-  fn_wrt_bo, fn_wrt_bo2, fn_umo_bo,
-  fn_weszlor, fn_weszlor2, fn_weszlom, fn_weszlom2,
-  fn_zeszlor, fn_zeszlor2, fn_zeszlor_u, fn_zeszlod, fn_zeszlod2, fn_zeszlod_u,
-  fn_zeszlom, fn_zeszlom2, fn_zeszlom_u,
+  fn_dat_ewi,
+  fn_kon_ewi,
+  fn_zeszlo_dawno,
+  fn_wart_ew,
+  fn_wart_ew2,
+  fn_wart_ew3,
+  fn_um_ak,
+  fn_um_ak3,
+  fn_wrt_bo,
+  fn_wrt_bo2,
+  fn_umo_bo,
+  fn_weszlor,
+  fn_weszlor2,
+  fn_weszlom,
+  fn_weszlom2,
+  fn_zeszlor,
+  fn_zeszlor2,
+  fn_zeszlor_u,
+  fn_zeszlod,
+  fn_zeszlod2,
+  fn_zeszlod_u,
+  fn_zeszlom,
+  fn_zeszlom2,
+  fn_zeszlom_u,
   fn_count
 };
 
 constexpr std::array<const char*, fn_count> kFnNames = {
-    "date", "time", "recno", "reccount", "eof", "bof", "found",
-    "dat_old1", "dat_old2", "dat_akt1", "dat_akt2", "dat_new",
-    "dat_ewi", "kon_ewi", "zeszlo_dawno",
-    "wart_ew", "wart_ew2", "wart_ew3", "um_ak", "um_ak3",
-    "wrt_bo", "wrt_bo2", "umo_bo",
-    "weszlor", "weszlor2", "weszlom", "weszlom2",
-    "zeszlor", "zeszlor2", "zeszlor_u", "zeszlod", "zeszlod2", "zeszlod_u",
-    "zeszlom", "zeszlom2", "zeszlom_u"};
+    "date",     "time",     "recno",     "reccount", "eof",      "bof",          "found",    "dat_old1", "dat_old2",
+    "dat_akt1", "dat_akt2", "dat_new",   "dat_ewi",  "kon_ewi",  "zeszlo_dawno", "wart_ew",  "wart_ew2", "wart_ew3",
+    "um_ak",    "um_ak3",   "wrt_bo",    "wrt_bo2",  "umo_bo",   "weszlor",      "weszlor2", "weszlom",  "weszlom2",
+    "zeszlor",  "zeszlor2", "zeszlor_u", "zeszlod",  "zeszlod2", "zeszlod_u",    "zeszlom",  "zeszlom2", "zeszlom_u"};
 
 using MoneyFormula = Money (*)(const Card&, const Period&);
 

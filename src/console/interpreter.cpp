@@ -71,10 +71,11 @@ std::size_t char_pos(std::string_view s, std::size_t byte) {
 const std::map<std::string, std::string>& db_aliases() {
   namespace d = data;
   static const std::map<std::string, std::string> m = {
-      {d::baza::kAlias, d::baza::kName},       {d::krst::kAlias, d::krst::kName}, {d::kody::kAlias, d::kody::kName},
-      {d::dzialy::kAlias, d::dzialy::kName},   {d::obroty::kAlias, d::obroty::kName},
-      {d::odpisy::kAlias, d::odpisy::kName},   {d::dokument::kAlias, d::dokument::kName},
-      {d::ulm::kAlias, d::ulm::kName},         {d::wyp_lista::kAlias, d::wyp_lista::kName}};
+      {d::baza::kAlias, d::baza::kName},          {d::krst::kAlias, d::krst::kName},
+      {d::kody::kAlias, d::kody::kName},          {d::dzialy::kAlias, d::dzialy::kName},
+      {d::obroty::kAlias, d::obroty::kName},      {d::odpisy::kAlias, d::odpisy::kName},
+      {d::dokument::kAlias, d::dokument::kName},  {d::ulm::kAlias, d::ulm::kName},
+      {d::wyp_lista::kAlias, d::wyp_lista::kName}};
   return m;
 }
 
@@ -119,8 +120,7 @@ class Text {
   std::vector<std::pair<std::size_t, std::string>> keywords(Span sp, std::initializer_list<const char*> kws) const {
     std::vector<std::pair<std::size_t, std::string>> r;
     walk(sp, [&](std::size_t i) {
-      if (!word_char(s_[i]) || (i > sp.a && (word_char(s_[i - 1]) || s_[i - 1] == '.' || s_[i - 1] == '>')))
-        return;
+      if (!word_char(s_[i]) || (i > sp.a && (word_char(s_[i - 1]) || s_[i - 1] == '.' || s_[i - 1] == '>'))) return;
       std::size_t e = i;
       while (e < sp.b && word_char(s_[e])) ++e;
       const std::string w = upper_ascii(s_.substr(i, e - i));
@@ -236,7 +236,8 @@ struct Interpreter::Impl {
       return;
     }
     if (!write_done.empty())
-      out.push_back(std::string(label) + " rekordy " + alias + " (" + std::to_string(write_done.size()) + "): " + numbers_list(write_done) + ".");
+      out.push_back(std::string(label) + " rekordy " + alias + " (" + std::to_string(write_done.size()) +
+                    "): " + numbers_list(write_done) + ".");
     if (!write_refused.empty())
       out.push_back("Nie zmieniono rekordów (" + std::to_string(write_refused.size()) +
                     "), zajętych przez inne stanowisko albo niedostępnych: " + numbers_list(write_refused) + ".");
@@ -288,12 +289,12 @@ struct Interpreter::Impl {
 
   // ---- the scope clauses: FOR, ALL, NEXT n, REST
   struct Scope {
-    bool given = false;   // any clause at all
-    bool all = false;     // from the top
+    bool given = false;      // any clause at all
+    bool all = false;        // from the top
     std::int64_t next = -1;  // records from the current one; -1: no limit
     std::shared_ptr<KeyExpr> cond;
     std::size_t cond_pos = 0;
-    Span head;            // what stands before the clauses
+    Span head;  // what stands before the clauses
   };
   bool parse_scope(Span sp, Scope& sc, std::vector<std::string>& out, bool default_all) {
     Text t(cmd);
@@ -393,7 +394,8 @@ struct Interpreter::Impl {
   // A job that runs a list of prepared steps (the writes of REPLACE, DELETE, RECALL).
   class ListJob : public Job {
    public:
-    ListJob(std::size_t count, std::function<void(std::size_t)> one, std::function<void(std::vector<std::string>&, bool)> finish)
+    ListJob(std::size_t count, std::function<void(std::size_t)> one,
+            std::function<void(std::vector<std::string>&, bool)> finish)
         : count_(count), one_(std::move(one)), finish_(std::move(finish)) {}
     bool step(std::vector<std::string>& out, int budget) override {
       for (int i = 0; i < budget && next_ < count_; ++i) one_(next_++);
@@ -402,7 +404,8 @@ struct Interpreter::Impl {
       return true;
     }
     void stop(std::vector<std::string>& out) override {
-      out.push_back("Przerwano na życzenie; pozostałych rekordów (" + std::to_string(count_ - next_) + ") nie zmieniono.");
+      out.push_back("Przerwano na życzenie; pozostałych rekordów (" + std::to_string(count_ - next_) +
+                    ") nie zmieniono.");
       finish_(out, false);
     }
 
@@ -458,6 +461,7 @@ struct Interpreter::Impl {
       }
       return false;
     }
+
    private:
     Impl& impl_;
     Scope sc_;
@@ -468,8 +472,7 @@ struct Interpreter::Impl {
 
   // Runs a job to its end (for commands started and finished at once, and for run()).
   static void finish(std::unique_ptr<Job>& job, std::vector<std::string>& out) {
-    while (job && !job->step(out, 1000)) {
-    }
+    while (job && !job->step(out, 1000)) {}
     job.reset();
   }
 
@@ -491,8 +494,10 @@ struct Interpreter::Impl {
 void Interpreter::Impl::show_position(std::vector<std::string>& out) {
   DbfTable* t = table();
   if (t == nullptr) return;
-  if (access.eof()) out.push_back("Koniec tabeli (EOF), rekord " + std::to_string(access.recno()));
-  else out.push_back("Rekord " + std::to_string(access.recno()) + (access.bof() ? " (początek tabeli)" : ""));
+  if (access.eof())
+    out.push_back("Koniec tabeli (EOF), rekord " + std::to_string(access.recno()));
+  else
+    out.push_back("Rekord " + std::to_string(access.recno()) + (access.bof() ? " (początek tabeli)" : ""));
 }
 
 void Interpreter::Impl::structure(std::vector<std::string>& out) {
@@ -500,7 +505,8 @@ void Interpreter::Impl::structure(std::vector<std::string>& out) {
   std::uint32_t n = 0;
   (void)t->raw_count(n);
   out.push_back("Struktura tabeli: " + t->file_name() + ", alias " + access.alias_of(access.current_slot()));
-  out.push_back("Liczba rekordów: " + std::to_string(n) + (t->exclusive() ? ", otwarta na wyłączność" : ", otwarta wspólnie"));
+  out.push_back("Liczba rekordów: " + std::to_string(n) +
+                (t->exclusive() ? ", otwarta na wyłączność" : ", otwarta wspólnie"));
   out.push_back("Pole  Nazwa       Typ  Szer.  Dz.");
   int i = 0;
   for (const auto& f : t->fields()) {
@@ -521,7 +527,8 @@ void Interpreter::Impl::structure(std::vector<std::string>& out) {
 void Interpreter::Impl::help(std::vector<std::string>& out) {
   static const char* const lines[] = {
       "Polecenia (słowa można skracać do czterech liter, wielkość liter bez znaczenia):",
-      "  USE tabela [ALIAS nazwa] [ORDER n] [EXCLUSIVE]   otwiera tabelę folderu roboczego (BAZA, KRST, KODY, DZ, OBR, ODP, DOK, ULM, WPL albo nazwa pliku)",
+      "  USE tabela [ALIAS nazwa] [ORDER n] [EXCLUSIVE]   otwiera tabelę folderu roboczego (BAZA, KRST, KODY, DZ, OBR, "
+      "ODP, DOK, ULM, WPL albo nazwa pliku)",
       "  USE                                         zamyka tabelę bieżącego obszaru",
       "  SELECT n | alias      CLOSE ALL",
       "  GO TOP | BOTTOM | n   SKIP [n]   SEEK wyrażenie   LOCATE FOR warunek   CONTINUE   SET ORDER TO n",
@@ -531,7 +538,8 @@ void Interpreter::Impl::help(std::vector<std::string>& out) {
       "  REPLACE pole WITH wyrażenie [, pole WITH wyrażenie...] [zakres]",
       "  DELETE [zakres]   RECALL [zakres]   PACK   REINDEX   (PACK i REINDEX wymagają USE ... EXCLUSIVE)",
       "  STORE wyrażenie TO nazwa      nazwa = wyrażenie",
-      "  zakres: ALL | NEXT n | REST | FOR warunek (bez zakresu: DISPLAY, REPLACE, DELETE i RECALL działają na bieżącym rekordzie)",
+      "  zakres: ALL | NEXT n | REST | FOR warunek (bez zakresu: DISPLAY, REPLACE, DELETE i RECALL działają na "
+      "bieżącym rekordzie)",
       "Wyrażenia: pola, alias->pole, zmienne, \"teksty\", liczby, daty (CTOD(\"2024.03.14\")), .T. .F.,",
       "  + - * /  = == <> # < <= > >=  .AND. .OR. .NOT.",
       "  UPPER LOWER TRIM LTRIM ALLTRIM SUBSTR LEFT RIGHT LEN AT SPACE REPLICATE STR VAL ABS INT ROUND",
@@ -581,16 +589,19 @@ std::unique_ptr<Job> Interpreter::Impl::start(std::vector<std::string>& out) {
   // name = expression
   {
     const std::size_t p = t.skip_ws(w.b);
-    if (p < all.b && cmd[p] == '=' && (p + 1 >= all.b || cmd[p + 1] != '=')) return cmd_store(w.a, lower(t.of(w)), {p + 1, all.b}, out);
+    if (p < all.b && cmd[p] == '=' && (p + 1 >= all.b || cmd[p + 1] != '='))
+      return cmd_store(w.a, lower(t.of(w)), {p + 1, all.b}, out);
   }
   // Refused on purpose, with the reason.
-  static const char* const refused[] = {"RUN", "ERASE", "RENAME", "COPY", "APPEND", "IMPORT", "EXPORT", "QUIT",
-                                        "CD", "MD", "RD", "MKDIR", "RMDIR", "CHDIR", "ZAP", "CREATE", "MODIFY",
-                                        "SAVE", "RESTORE", "DO", "TYPE", "DIR", "SHELL", "SYSTEM"};
+  static const char* const refused[] = {"RUN",    "ERASE", "RENAME",  "COPY",  "APPEND", "IMPORT", "EXPORT", "QUIT",
+                                        "CD",     "MD",    "RD",      "MKDIR", "RMDIR",  "CHDIR",  "ZAP",    "CREATE",
+                                        "MODIFY", "SAVE",  "RESTORE", "DO",    "TYPE",   "DIR",    "SHELL",  "SYSTEM"};
   for (const char* r : refused)
     if (word == r) {
-      fail(out, w.a, "polecenie " + word +
-                         " nie jest dostępne: wiersz poleceń nie uruchamia programów ani nie działa na plikach poza tabelami folderu roboczego");
+      fail(out, w.a,
+           "polecenie " + word +
+               " nie jest dostępne: wiersz poleceń nie uruchamia programów ani nie działa na plikach poza tabelami "
+               "folderu roboczego");
       return nullptr;
     }
   if (word == "HELP" || word == "POMOC") {
@@ -680,7 +691,9 @@ std::unique_ptr<Job> Interpreter::Impl::start(std::vector<std::string>& out) {
       if (v.kind != Kind::number) return fail(out, arg.a, "SET ORDER TO wymaga numeru indeksu"), nullptr;
       const std::int64_t k = v.number.rescaled(0).units();
       if (k < 0 || k > table()->tag_count())
-        return fail(out, arg.a, "tabela ma indeksy od 1 do " + std::to_string(table()->tag_count()) + " (0: kolejność rekordów)"), nullptr;
+        return fail(out, arg.a,
+                    "tabela ma indeksy od 1 do " + std::to_string(table()->tag_count()) + " (0: kolejność rekordów)"),
+               nullptr;
       n = static_cast<int>(k);
     }
     (void)access.set_order(n);
@@ -706,7 +719,10 @@ std::unique_ptr<Job> Interpreter::Impl::start(std::vector<std::string>& out) {
     if (!t.trimmed(rest).empty()) return fail(out, t.skip_ws(rest.a), "nieoczekiwany tekst po " + word), nullptr;
     DbfTable* tb = table();
     if (!tb->exclusive())
-      return fail(out, w.a, word + " wymaga tabeli otwartej na wyłączność (USE " + access.alias_of(access.current_slot()) + " EXCLUSIVE)"), nullptr;
+      return fail(out, w.a,
+                  word + " wymaga tabeli otwartej na wyłączność (USE " + access.alias_of(access.current_slot()) +
+                      " EXCLUSIVE)"),
+             nullptr;
     if (word == "PACK") {
       if (access.pack()) {
         std::uint32_t n = 0;
@@ -762,18 +778,24 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_use(Span rest, std::vector<std::stri
   while (e < all.b && !std::isspace(static_cast<unsigned char>(cmd[e]))) ++e;
   const std::string name(t.of({all.a, e}));
   if (!safe_table_name(name))
-    return fail(out, all.a, "niedozwolona nazwa tabeli " + name + ": otwierać można tylko tabele folderu roboczego, podając samą nazwę"), nullptr;
+    return fail(out, all.a,
+                "niedozwolona nazwa tabeli " + name +
+                    ": otwierać można tylko tabele folderu roboczego, podając samą nazwę"),
+           nullptr;
   std::string upper = upper_ascii(name);
   if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".DBF") upper.resize(upper.size() - 4);
   std::string file = upper, alias = upper;
-  if (auto it = db_aliases().find(upper); it != db_aliases().end()) file = it->second;
-  else alias = alias_for_table(upper);
+  if (auto it = db_aliases().find(upper); it != db_aliases().end())
+    file = it->second;
+  else
+    alias = alias_for_table(upper);
   bool exclusive = false;
   int order = -1;
   auto kws = t.keywords({e, all.b}, {"ALIAS", "ORDER", "EXCLUSIVE", "SHARED", "EXCL"});
   if (!kws.empty() && !t.trimmed({e, kws.front().first}).empty())
     return fail(out, t.skip_ws(e), "nieoczekiwany tekst po nazwie tabeli"), nullptr;
-  if (kws.empty() && !t.trimmed({e, all.b}).empty()) return fail(out, t.skip_ws(e), "nieoczekiwany tekst po nazwie tabeli"), nullptr;
+  if (kws.empty() && !t.trimmed({e, all.b}).empty())
+    return fail(out, t.skip_ws(e), "nieoczekiwany tekst po nazwie tabeli"), nullptr;
   for (std::size_t i = 0; i < kws.size(); ++i) {
     const auto& [p, k] = kws[i];
     const Span arg = t.trimmed({p + k.size(), i + 1 < kws.size() ? kws[i + 1].first : all.b});
@@ -782,12 +804,14 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_use(Span rest, std::vector<std::stri
       exclusive = k != "SHARED";
     } else if (k == "ALIAS") {
       const std::string a = upper_ascii(t.of(arg));
-      if (a.empty() || a.size() > 10 || !std::all_of(a.begin(), a.end(), word_char) || std::isdigit(static_cast<unsigned char>(a[0])))
+      if (a.empty() || a.size() > 10 || !std::all_of(a.begin(), a.end(), word_char) ||
+          std::isdigit(static_cast<unsigned char>(a[0])))
         return fail(out, arg.a, "niepoprawny alias"), nullptr;
       alias = a;
     } else {
       const std::string n(t.of(arg));
-      if (n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      if (n.empty() || n.size() > 3 ||
+          !std::all_of(n.begin(), n.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return fail(out, arg.a, "ORDER wymaga numeru indeksu"), nullptr;
       order = std::stoi(n);
     }
@@ -796,12 +820,14 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_use(Span rest, std::vector<std::stri
   if (!file_exists(path)) return fail(out, all.a, "w folderze roboczym nie ma tabeli " + file), nullptr;
   // USE replaces what the current area holds.
   if (!access.alias_of(access.current_slot()).empty()) access.use_close();
-  const bool in_db = data::find_table_def(file) != nullptr &&
-                     file_exists(find_file_nocase(path_join(access.folder(), std::string(data::kContainerName) + ".DBC")));
+  const bool in_db =
+      data::find_table_def(file) != nullptr &&
+      file_exists(find_file_nocase(path_join(access.folder(), std::string(data::kContainerName) + ".DBC")));
   const char* mode = exclusive ? "E" : "S";
   const bool ok = in_db ? access.open_dbc(data::kContainerName, file, mode, alias) : access.open_dbf(file, mode, alias);
   if (!ok || !access.used(alias)) {
-    out.push_back("Tabela " + file + " nie została otwarta" + std::string(exclusive ? " (może używa jej inne stanowisko)." : "."));
+    out.push_back("Tabela " + file + " nie została otwarta" +
+                  std::string(exclusive ? " (może używa jej inne stanowisko)." : "."));
     return nullptr;
   }
   (void)access.select(alias);
@@ -816,8 +842,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_use(Span rest, std::vector<std::stri
   }
   std::uint32_t n = 0;
   (void)tb->raw_count(n);
-  out.push_back("Otwarto " + file + " jako " + alias + " w obszarze " + std::to_string(access.current_slot()) + ", rekordów: " +
-                std::to_string(n) + ", porządek " + std::to_string(tb->order()) +
+  out.push_back("Otwarto " + file + " jako " + alias + " w obszarze " + std::to_string(access.current_slot()) +
+                ", rekordów: " + std::to_string(n) + ", porządek " + std::to_string(tb->order()) +
                 (tb->exclusive() ? ", na wyłączność." : ", wspólnie."));
   return nullptr;
 }
@@ -838,7 +864,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_go(Span rest, std::vector<std::strin
     if (v.kind != Kind::number || v.number.units() <= 0)
       return fail(out, arg.a, "GO wymaga TOP, BOTTOM albo numeru rekordu"), nullptr;
     const std::int64_t n = v.number.rescaled(0).units();
-    if (n > access.reccount()) return fail(out, arg.a, "tabela ma " + std::to_string(access.reccount()) + " rekordów"), nullptr;
+    if (n > access.reccount())
+      return fail(out, arg.a, "tabela ma " + std::to_string(access.reccount()) + " rekordów"), nullptr;
     if (!access.go(static_cast<std::uint32_t>(n))) {
       out.push_back("Rekord " + std::to_string(n) + " jest usunięty albo niedostępny.");
       return nullptr;
@@ -884,8 +911,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_list(Span rest, bool display, std::v
     const bool number = f.type == data::FieldType::numeric;
     c.right = number;
     c.width = number || f.type == data::FieldType::character ? static_cast<std::size_t>(f.width)
-              : f.type == data::FieldType::date          ? 10u
-                                                         : 19u;
+              : f.type == data::FieldType::date              ? 10u
+                                                             : 19u;
     names.push_back(upper_ascii(f.name));
     cols->push_back(std::move(c));
   };
@@ -1017,7 +1044,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_count_sum(Span rest, bool sum, std::
         o.push_back("Suma " + state->names[i] + " przekracza zakres liczb.");
         continue;
       }
-      o.push_back("Suma " + state->names[i] + " = " + Decimal(static_cast<std::int64_t>(s), state->scales[i]).to_string());
+      o.push_back("Suma " + state->names[i] + " = " +
+                  Decimal(static_cast<std::int64_t>(s), state->scales[i]).to_string());
     }
   };
   return std::make_unique<ScanJob>(*this, std::move(sc), std::move(visit), done);
@@ -1030,7 +1058,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_locate(Span rest, bool cont, std::ve
   Scope sc;
   if (cont) {
     if (!t.trimmed(rest).empty()) return fail(out, t.skip_ws(rest.a), "CONTINUE nie przyjmuje argumentów"), nullptr;
-    if (!locate_for || locate_alias != alias) return fail(out, rest.a, "CONTINUE bez wcześniejszego LOCATE w tej tabeli"), nullptr;
+    if (!locate_for || locate_alias != alias)
+      return fail(out, rest.a, "CONTINUE bez wcześniejszego LOCATE w tej tabeli"), nullptr;
     sc.cond = locate_for;
     sc.cond_pos = 0;
     sc.all = false;
@@ -1054,8 +1083,10 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_locate(Span rest, bool cont, std::ve
     return true;
   };
   auto done = [found](std::vector<std::string>& o, bool completed) {
-    if (*found != 0) o.push_back("Znaleziono: rekord " + std::to_string(*found) + ".");
-    else if (completed) o.push_back("Koniec zakresu LOCATE: nie znaleziono.");
+    if (*found != 0)
+      o.push_back("Znaleziono: rekord " + std::to_string(*found) + ".");
+    else if (completed)
+      o.push_back("Koniec zakresu LOCATE: nie znaleziono.");
   };
   auto job = std::make_unique<ScanJob>(*this, std::move(sc), std::move(visit), done);
   *job_ptr = job.get();
@@ -1111,21 +1142,33 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_replace(Span rest, std::vector<std::
       data::FieldValue fv;
       bool fits = false;
       switch (f.type) {
-        case data::FieldType::character: fits = v.kind == Kind::text; fv = cp1250_to_utf8(v.text); break;
-        case data::FieldType::numeric: fits = v.kind == Kind::number; fv = v.number; break;
-        case data::FieldType::date: fits = v.kind == Kind::date; fv = v.date; break;
+        case data::FieldType::character:
+          fits = v.kind == Kind::text;
+          fv = cp1250_to_utf8(v.text);
+          break;
+        case data::FieldType::numeric:
+          fits = v.kind == Kind::number;
+          fv = v.number;
+          break;
+        case data::FieldType::date:
+          fits = v.kind == Kind::date;
+          fv = v.date;
+          break;
         case data::FieldType::datetime:
           fits = v.kind == Kind::datetime || v.kind == Kind::date;
           fv = v.kind == Kind::date ? DateTime(v.date, 0) : v.datetime;
           break;
       }
       if (!fits)
-        return fail(o, it.at, "niewłaściwy rodzaj wartości dla pola " + upper_ascii(f.name) + " (" + static_cast<char>(f.type) + ")");
+        return fail(
+            o, it.at,
+            "niewłaściwy rodzaj wartości dla pola " + upper_ascii(f.name) + " (" + static_cast<char>(f.type) + ")");
       const Status s = probe.set(it.field, fv);
       if (!s.ok()) {
         const std::string what = s.cond() == Cond::too_wide
-                                     ? "wartość " + ConsoleScope::shown(v) + " nie mieści się w polu " + upper_ascii(f.name) + " (N " +
-                                           std::to_string(f.width) + "," + std::to_string(f.decimals) + ")"
+                                     ? "wartość " + ConsoleScope::shown(v) + " nie mieści się w polu " +
+                                           upper_ascii(f.name) + " (N " + std::to_string(f.width) + "," +
+                                           std::to_string(f.decimals) + ")"
                                      : "pole " + upper_ascii(f.name) + " nie przyjmie tej wartości: " + s.detail();
         return fail(o, it.at, what);
       }
@@ -1151,7 +1194,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_replace(Span rest, std::vector<std::
     write_done.clear();
     write_refused.clear();
   };
-  return std::make_unique<ChainJob>(*this, std::make_unique<ScanJob>(*this, std::move(sc), std::move(visit), finish_prepare));
+  return std::make_unique<ChainJob>(*this,
+                                    std::make_unique<ScanJob>(*this, std::move(sc), std::move(visit), finish_prepare));
 }
 
 std::unique_ptr<Job> Interpreter::Impl::cmd_delete(Span rest, bool recall, std::vector<std::string>& out) {
@@ -1159,7 +1203,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_delete(Span rest, bool recall, std::
   Text t(cmd);
   Scope sc;
   if (!parse_scope(rest, sc, out, false)) return nullptr;
-  if (!t.trimmed(sc.head).empty()) return fail(out, sc.head.a, "nieoczekiwany tekst; zakres: ALL, NEXT n, REST, FOR warunek"), nullptr;
+  if (!t.trimmed(sc.head).empty())
+    return fail(out, sc.head.a, "nieoczekiwany tekst; zakres: ALL, NEXT n, REST, FOR warunek"), nullptr;
   DbfTable* tb = table();
   const std::string alias = access.alias_of(access.current_slot());
   const char* label = recall ? "Przywrócone" : "Usunięte";
@@ -1187,7 +1232,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_delete(Span rest, bool recall, std::
         chosen->size(),
         [this, chosen, alias, recall](std::size_t i) {
           const std::uint32_t r = (*chosen)[i];
-          ((recall ? access.recall_record(r, alias) : access.delete_record(r, alias)) ? write_done : write_refused).push_back(r);
+          ((recall ? access.recall_record(r, alias) : access.delete_record(r, alias)) ? write_done : write_refused)
+              .push_back(r);
         },
         [this, alias, label](std::vector<std::string>& o2, bool) { report_writes(o2, alias, label); });
   };
@@ -1196,7 +1242,8 @@ std::unique_ptr<Job> Interpreter::Impl::cmd_delete(Span rest, bool recall, std::
       chosen->push_back(recno);
       return true;
     };
-    return std::make_unique<ChainJob>(*this, std::make_unique<ScanJob>(*this, std::move(sc), std::move(visit), start_writes));
+    return std::make_unique<ChainJob>(*this,
+                                      std::make_unique<ScanJob>(*this, std::move(sc), std::move(visit), start_writes));
   }
   // RECALL looks at the records marked deleted, which no read in an order sees: it goes over
   // the record numbers of the file.

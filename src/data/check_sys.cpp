@@ -43,13 +43,10 @@ MaintOutcome CHECK_SYS(MaintMode mode, MaintEnv& m, const MaintHooks& hooks) {
         return MaintOutcome::stopped_early;
       }
       break;
-    case MaintMode::after_failure:
-      m.close_everything();
-      [[fallthrough]];
+    case MaintMode::after_failure: m.close_everything(); [[fallthrough]];
     case MaintMode::verify: {
       const VerifyResult r = wer_struc(m);
-      new_register = r.version_written &&
-                     std::find(r.created.begin(), r.created.end(), baza::kName) != r.created.end();
+      new_register = r.version_written && std::find(r.created.begin(), r.created.end(), baza::kName) != r.created.end();
       break;
     }
     case MaintMode::import_dos:

@@ -11,14 +11,13 @@
 namespace irv::data {
 
 enum class MaintMode : int {
-  reindex = 1,       // "Pliki indeksowe"
-  verify = 2,        // "Struktura baz danych"
-  after_failure = 3, // "Porządkowanie po awarii"
-  import_dos = 4,    // "Import danych z  systemu IRV (DOS)"
+  reindex = 1,        // "Pliki indeksowe"
+  verify = 2,         // "Struktura baz danych"
+  after_failure = 3,  // "Porządkowanie po awarii"
+  import_dos = 4,     // "Import danych z  systemu IRV (DOS)"
 };
 
-inline constexpr const char* kMsgCloseWindows =
-    "Pozamykaj najpierw aktywne okna programu a potem spróbuj ponownie...";
+inline constexpr const char* kMsgCloseWindows = "Pozamykaj najpierw aktywne okna programu a potem spróbuj ponownie...";
 inline constexpr const char* kTitleNotAvailable = "Operacja niedostępna";
 inline constexpr const char* kMsgMaintDone = "Operacja zakończona, uruchom program ponownie...";
 inline constexpr int kMaintDoneMs = 10000;

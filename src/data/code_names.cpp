@@ -12,13 +12,12 @@ std::string dzial_opis(std::string_view nazwa_1, std::string_view nazwa_2) {
   return opis;
 }
 
-std::string dzial_opis(const Record& dz) {
-  return dzial_opis(field_text(dz, "nazwa_1"), field_text(dz, "nazwa_2"));
-}
+std::string dzial_opis(const Record& dz) { return dzial_opis(field_text(dz, "nazwa_1"), field_text(dz, "nazwa_2")); }
 
 std::optional<std::string> krst_name(TableAccess& ta, std::string_view krst) {
   std::optional<std::string> name;
-  read_by_code(ta, krst::kAlias, krst::kByKrst, "krst", krst, [&](const Record& r) { name = trim(field_text(r, "nazwa")); });
+  read_by_code(ta, krst::kAlias, krst::kByKrst, "krst", krst,
+               [&](const Record& r) { name = trim(field_text(r, "nazwa")); });
   return name;
 }
 

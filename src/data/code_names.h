@@ -22,8 +22,8 @@ std::string dzial_opis(std::string_view nazwa_1, std::string_view nazwa_2);
 // exactly `code` (trimmed). False when the table is not open, the code is empty or longer than the field,
 // or no record holds it. The table's order, record and the current slot are kept.
 template <class Read>
-bool read_by_code(TableAccess& ta, const char* alias, int by_code, std::string_view code_field,
-                  std::string_view code, Read&& read) {
+bool read_by_code(TableAccess& ta, const char* alias, int by_code, std::string_view code_field, std::string_view code,
+                  Read&& read) {
   const std::string trimmed = trim(code);
   if (trimmed.empty() || !ta.used(alias)) return false;
   KeepPlace keep(ta, alias);

@@ -20,9 +20,7 @@
 namespace irv::data {
 namespace {
 
-bool known_version(unsigned char v) {
-  return (v & 0x07) == 0x03 || v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5;
-}
+bool known_version(unsigned char v) { return (v & 0x07) == 0x03 || v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5; }
 
 Status bad(const std::string& file, std::string detail) {
   return Status::Error(Cond::bad_format, "tabela '" + file + "'", std::move(detail));
@@ -136,7 +134,8 @@ Status read_dos_table(const std::string& path, DosTable& out) {
   }
   if (!terminated) return bad(file, "opis pól nie ma zakończenia");
   if (t.fields.empty()) return bad(file, "tabela bez pól");
-  if (static_cast<std::uint32_t>(offset) > rec_len) return bad(file, "długość rekordu mniejsza niż suma szerokości pól");
+  if (static_cast<std::uint32_t>(offset) > rec_len)
+    return bad(file, "długość rekordu mniejsza niż suma szerokości pól");
   if (header_len + count * rec_len > b.size())
     return bad(file, "plik jest obcięty: nagłówek zapowiada " + std::to_string(count) + " rekordów");
   for (std::uint64_t r = 0; r < count; ++r) {
@@ -151,7 +150,8 @@ Status read_dos_table(const std::string& path, DosTable& out) {
 }
 
 const std::vector<std::string>& imp_tables() {
-  static const std::vector<std::string> t{baza::kName, krst::kName, kody::kName, dzialy::kName, odpisy::kName, obroty::kName};
+  static const std::vector<std::string> t{baza::kName,   krst::kName,   kody::kName,
+                                          dzialy::kName, odpisy::kName, obroty::kName};
   return t;
 }
 
@@ -182,14 +182,15 @@ Status pour(DbfTable& to, const DosTable& from, bool empty_passwords, Progress* 
       const int src = map[static_cast<std::size_t>(i)];
       if (src < 0 || i == pasword) continue;
       const DosField& f = from.fields[static_cast<std::size_t>(src)];
-      const std::string v = convert_value(f, std::string_view(bytes).substr(static_cast<std::size_t>(f.offset),
-                                                                            static_cast<std::size_t>(f.width)),
-                                          lay.field(i));
+      const std::string v = convert_value(
+          f, std::string_view(bytes).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)),
+          lay.field(i));
       if (!(s = r.set_raw(i, v)).ok()) return s;
     }
     if (!(s = to.append(r)).ok()) return s;
-    if (progress) progress->update(static_cast<std::uint64_t>(&bytes - from.records.data()) + 1, from.records.size(),
-                                   path_without_ext(to.file_name()) + " - import danych");
+    if (progress)
+      progress->update(static_cast<std::uint64_t>(&bytes - from.records.data()) + 1, from.records.size(),
+                       path_without_ext(to.file_name()) + " - import danych");
   }
   return to.flush();
 }
@@ -246,7 +247,8 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
   const std::string dos_baza = find_file_nocase(table_path(dos, baza::kName));
   if (!file_exists(dos_baza)) {
     say(view.question, "");
-    m.prompts.message(kMsgNoBaza + dos + "\\" + table_file_name(baza::kName), kTitleWrongFolder, kAutoCloseMs, Icon::exclamation);
+    m.prompts.message(kMsgNoBaza + dos + "\\" + table_file_name(baza::kName), kTitleWrongFolder, kAutoCloseMs,
+                      Icon::exclamation);
     return ImportOutcome::closed;
   }
   // Every DOS table is read and checked before anything of the working folder changes.
@@ -260,9 +262,9 @@ ImportOutcome imp_irv_run(MaintEnv& m, std::string_view typed_folder, PlSource p
       continue;
     }
     if (!s.ok()) {
-      m.prompts.message("Tabela " + name + " systemu IRV (DOS) nie da się odczytać: " + s.detail() +
-                            ".\nNic nie zostało zmienione.",
-                        kTitleDamagedSource, 0, Icon::exclamation);
+      m.prompts.message(
+          "Tabela " + name + " systemu IRV (DOS) nie da się odczytać: " + s.detail() + ".\nNic nie zostało zmienione.",
+          kTitleDamagedSource, 0, Icon::exclamation);
       return ImportOutcome::stays_open;
     }
     src.tables.push_back(std::move(t));

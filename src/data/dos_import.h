@@ -31,7 +31,7 @@ struct DosField {
 struct DosTable {
   std::string file;
   std::vector<DosField> fields;
-  std::vector<std::string> records;  // live records only
+  std::vector<std::string> records;       // live records only
   int find(std::string_view name) const;  // -1 when there is no such field
 };
 
@@ -70,8 +70,8 @@ struct ImportView {
 
 // What the window does after its button.
 enum class ImportOutcome {
-  closed,     // the window closes (wrong folder, or the import ran)
-  stays_open, // the import did not run; nothing changed
+  closed,      // the window closes (wrong folder, or the import ran)
+  stays_open,  // the import did not run; nothing changed
 };
 
 // The whole "TAK - import": the checks and the question, then the import itself.

@@ -19,11 +19,26 @@ const TableDef& prac_def() {
     TableDef t;
     t.name = prac::kName;
     t.fields = {{"kod", FieldType::numeric, 6, 0},
-                C("imie", 15),     C("nazwisko", 30), C("nazwa", 15),    C("stanowisko", 30),
-                C("grupa", 2),     C("dzial", 7),     C("plan", 1),      C("stat_acc", 1),
-                C("inf_dod", 100), C("telefon", 20),  C("komorka", 20),  C("email", 60),
-                C("kod_poczt", 6), C("miasto", 30),   C("adres", 50),    D("data_zat"),
-                D("data_zwol"),    D("last_bad"),     D("next_bad"),     D("data_ur")};
+                C("imie", 15),
+                C("nazwisko", 30),
+                C("nazwa", 15),
+                C("stanowisko", 30),
+                C("grupa", 2),
+                C("dzial", 7),
+                C("plan", 1),
+                C("stat_acc", 1),
+                C("inf_dod", 100),
+                C("telefon", 20),
+                C("komorka", 20),
+                C("email", 60),
+                C("kod_poczt", 6),
+                C("miasto", 30),
+                C("adres", 50),
+                D("data_zat"),
+                D("data_zwol"),
+                D("last_bad"),
+                D("next_bad"),
+                D("data_ur")};
     t.tags = {{"prac1", "str(kod,6)", ""},
               {"prac2", "upper(nazwisko+imie)", ""},
               {"prac3", "nazwa", ""},
@@ -85,9 +100,11 @@ Status probe_employee_db(const std::string& folder, const std::string& typ, Env*
     std::unique_ptr<Container> c;
     Status s = Container::open(base, false, c, env);
     if (!s.ok())
-      return Status::Error(s.cond(), what, "Baza kartoteki pracowników " + kind + ".dbc jest niedostępna lub uszkodzona.");
+      return Status::Error(s.cond(), what,
+                           "Baza kartoteki pracowników " + kind + ".dbc jest niedostępna lub uszkodzona.");
     if (!c->has_table(prac::kName))
-      return Status::Error(Cond::corrupted, what, "Baza kartoteki pracowników " + kind + ".dbc nie zawiera tabeli PRAC.");
+      return Status::Error(Cond::corrupted, what,
+                           "Baza kartoteki pracowników " + kind + ".dbc nie zawiera tabeli PRAC.");
   }
   std::unique_ptr<DbfTable> t;
   OpenOptions oo;
@@ -95,12 +112,12 @@ Status probe_employee_db(const std::string& folder, const std::string& typ, Env*
   Status s = DbfTable::open(prac, oo, t);
   if (s.cond() == Cond::in_use)
     return Status::Error(s.cond(), what, "Tabela PRAC.DBF jest zajęta na wyłączność na innym stanowisku.");
-  if (!s.ok()) return Status::Error(s.cond(), what, "Tabela PRAC.DBF jest uszkodzona lub niedostępna (" + s.detail() + ").");
+  if (!s.ok())
+    return Status::Error(s.cond(), what, "Tabela PRAC.DBF jest uszkodzona lub niedostępna (" + s.detail() + ").");
   for (const char* field : {"kod", "imie", "nazwisko"})
     if (t->field_index(field) < 0)
       return Status::Error(Cond::corrupted, what, std::string("Tabela PRAC.DBF nie ma pola ") + field + ".");
-  if (t->tag_count() < 4)
-    return Status::Error(Cond::corrupted, what, "Tabela PRAC.DBF nie ma swoich indeksów.");
+  if (t->tag_count() < 4) return Status::Error(Cond::corrupted, what, "Tabela PRAC.DBF nie ma swoich indeksów.");
   return Status::Ok();
 }
 

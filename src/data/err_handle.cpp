@@ -37,8 +37,7 @@ int err_number(const Status& s, OpKind op) {
     case Cond::locked:
       // A record lock shows nothing; a table that cannot be locked (appends take the header
       // lock, opens the table's) is announced.
-      return (op == OpKind::write || op == OpKind::lock || op == OpKind::read) ? kErrRecordLocked
-                                                                                : kErrInUseElsewhere;
+      return (op == OpKind::write || op == OpKind::lock || op == OpKind::read) ? kErrRecordLocked : kErrInUseElsewhere;
     case Cond::corrupted:
     case Cond::bad_format:
       switch (op) {
@@ -118,8 +117,8 @@ std::string err_text(int number, const Status& s, std::string_view file) {
   return t;
 }
 
-std::string ErrHandle::diagnostic_block(int number, std::string_view text, std::string_view statement,
-                                        int line, std::string_view procedure) const {
+std::string ErrHandle::diagnostic_block(int number, std::string_view text, std::string_view statement, int line,
+                                        std::string_view procedure) const {
   const std::string dashes(25, '-');
   std::string b = "\r";
   b += dashes + "\r";
@@ -150,8 +149,7 @@ Reaction ErrHandle::P_ErrHandle(int number, std::string_view text, std::string_v
     case ErrClass::in_use_elsewhere:
       p.message(kMsgInUse, kTitleInUse, kAutoCloseMs, Icon::exclamation);
       return Reaction::carry_on;
-    case ErrClass::record_locked:
-      return Reaction::carry_on;
+    case ErrClass::record_locked: return Reaction::carry_on;
     case ErrClass::corrupted:
       if (env_.repair) env_.repair(text);
       p.message(kMsgClosing, kTitleClosing, kAutoCloseMs, Icon::stop);
@@ -181,16 +179,12 @@ Reaction ErrHandle::P_ErrHandle(int number, std::string_view text, std::string_v
     case ErrClass::cannot_create:
       p.message(kMsgCannotCreate, kTitleProblems, kAutoCloseMs, Icon::exclamation);
       return Reaction::carry_on;
-    case ErrClass::damage:
-      st.rep_this = true;
-      return Reaction::carry_on;
-    case ErrClass::ignored:
-      return Reaction::carry_on;
+    case ErrClass::damage: st.rep_this = true; return Reaction::carry_on;
+    case ErrClass::ignored: return Reaction::carry_on;
     case ErrClass::minor:
       p.message(kMsgMinor, kTitleProblems, kAutoCloseMs, Icon::information);
       return Reaction::carry_on;
-    case ErrClass::other:
-      break;
+    case ErrClass::other: break;
   }
   p.message("Error number: " + std::to_string(number) + "\r" + std::string(text) +
                 diagnostic_block(number, text, statement, line, procedure),

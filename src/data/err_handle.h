@@ -19,30 +19,30 @@ namespace irv::data {
 // Condition numbers of this program. Each number belongs to exactly one class of the handler;
 // the numbers are stable and shown to the user in the diagnostic block.
 enum ErrNo : int {
-  kErrAliasInUse = 101,        // an alias that is already in use
-  kErrInUseElsewhere = 102,    // table cannot be locked or opened: another station uses it
-  kErrRecordLocked = 103,      // the record is locked by another station
-  kErrCorrupted = 104,         // a table's header does not agree with its contents
-  kErrInUseHere = 105,         // the file is in use by this station (another slot)
-  kErrAccessDenied = 106,      // the operating system refuses access to the file
-  kErrReadOnly = 107,          // the file cannot be opened for writing
-  kErrCannotCreate = 108,      // a file cannot be created
-  kErrFileMissing = 109,       // damage: a file that does not exist
-  kErrMemoDamaged = 110,       // damage: a memo file missing or invalid
-  kErrContainerMismatch = 111, // damage: the container and a table's files do not agree
-  kErrTagMissing = 112,        // an index tag that does not exist
-  kErrIndexMismatch = 113,     // an index that does not match its table
-  kErrIndexFileMissing = 114,  // a missing companion index file
-  kErrTooWide = 115,           // a numeric value too wide for its field
-  kErrBadPath = 116,           // an invalid path or file name
-  kErrNoObject = 117,          // a missing window class or object
-  kErrMinor = 118,             // a harmless condition of the run time
-  kErrIo = 119,                // reading or writing a file failed
-  kErrNoSlot = 120,            // no free work area
-  kErrInvalidArgument = 121,   // an operation given what it cannot take
-  kErrBadFormat = 122,         // a file that is not what it claims to be
+  kErrAliasInUse = 101,         // an alias that is already in use
+  kErrInUseElsewhere = 102,     // table cannot be locked or opened: another station uses it
+  kErrRecordLocked = 103,       // the record is locked by another station
+  kErrCorrupted = 104,          // a table's header does not agree with its contents
+  kErrInUseHere = 105,          // the file is in use by this station (another slot)
+  kErrAccessDenied = 106,       // the operating system refuses access to the file
+  kErrReadOnly = 107,           // the file cannot be opened for writing
+  kErrCannotCreate = 108,       // a file cannot be created
+  kErrFileMissing = 109,        // damage: a file that does not exist
+  kErrMemoDamaged = 110,        // damage: a memo file missing or invalid
+  kErrContainerMismatch = 111,  // damage: the container and a table's files do not agree
+  kErrTagMissing = 112,         // an index tag that does not exist
+  kErrIndexMismatch = 113,      // an index that does not match its table
+  kErrIndexFileMissing = 114,   // a missing companion index file
+  kErrTooWide = 115,            // a numeric value too wide for its field
+  kErrBadPath = 116,            // an invalid path or file name
+  kErrNoObject = 117,           // a missing window class or object
+  kErrMinor = 118,              // a harmless condition of the run time
+  kErrIo = 119,                 // reading or writing a file failed
+  kErrNoSlot = 120,             // no free work area
+  kErrInvalidArgument = 121,    // an operation given what it cannot take
+  kErrBadFormat = 122,          // a file that is not what it claims to be
   kErrUnsupported = 123,
-  kErrNoRecord = 124,          // a record number past the table's end
+  kErrNoRecord = 124,  // a record number past the table's end
   kErrOther = 199,
 };
 
@@ -74,16 +74,16 @@ enum class Reaction {
 // What the access layer knows when it hands a condition over: which kind of object the engine
 // was working on, so that one engine condition can mean different classes.
 enum class OpKind {
-  open_table,    // opening a table file (its header)
-  open_index,    // opening or using a table's companion index file
+  open_table,  // opening a table file (its header)
+  open_index,  // opening or using a table's companion index file
   open_container,
-  container,     // container entries (add, remove, validate)
-  select_tag,    // selecting an order by number or name
-  read,          // reading or moving in a table
-  write,         // replacing fields or deleting a record
-  append,        // appending a record (takes the table's header lock)
-  lock,          // locking a record or the table
-  create,        // creating a file
+  container,   // container entries (add, remove, validate)
+  select_tag,  // selecting an order by number or name
+  read,        // reading or moving in a table
+  write,       // replacing fields or deleting a record
+  append,      // appending a record (takes the table's header lock)
+  lock,        // locking a record or the table
+  create,      // creating a file
   other,
 };
 
@@ -114,12 +114,12 @@ class ErrHandle {
   explicit ErrHandle(ErrEnv env) : env_(std::move(env)) {}
 
   // The handler proper, as the run time calls it.
-  Reaction P_ErrHandle(int number, std::string_view text, std::string_view statement,
-                       std::string_view procedure, int line);
+  Reaction P_ErrHandle(int number, std::string_view text, std::string_view statement, std::string_view procedure,
+                       int line);
 
   // The diagnostic block that ends several messages; begins with a carriage return.
-  std::string diagnostic_block(int number, std::string_view text, std::string_view statement,
-                               int line, std::string_view procedure) const;
+  std::string diagnostic_block(int number, std::string_view text, std::string_view statement, int line,
+                               std::string_view procedure) const;
 
   ErrEnv& env() { return env_; }
   ProgramState& state() { return env_.state; }

@@ -17,12 +17,12 @@ std::string napraw_file(std::string_view text) {
 
 void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::string_view text,
             const ProgressFactory& make_progress) {
-  const std::string question =
-      std::string("Prawdopodobnie poważne uszkodzenie jednej z tabel bazy danych - czy mam spróbować "
-                  "dokonać naprawy? Bez tego i tak nie da się pracować...") +
-      "\r\r" + std::string(text) + "\r\r" +
-      "Jeśli nie masz w tej chwili wyłączności na dostęp do tej tabeli to odpowiedz 'NIE' i "
-      "spróbuj ponownie, po uzyskaniu go...";
+  const std::string question = std::string(
+                                   "Prawdopodobnie poważne uszkodzenie jednej z tabel bazy danych - czy mam spróbować "
+                                   "dokonać naprawy? Bez tego i tak nie da się pracować...") +
+                               "\r\r" + std::string(text) + "\r\r" +
+                               "Jeśli nie masz w tej chwili wyłączności na dostęp do tej tabeli to odpowiedz 'NIE' i "
+                               "spróbuj ponownie, po uzyskaniu go...";
   if (!prompts.question(question,
                         "Wymagany wyłączny dostęp do bazy danych i zapas miejsca na dysku w celu "
                         "zrobienia kopii zapasowej uszkodzonej tabeli...",
@@ -30,8 +30,8 @@ void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::stri
     return;
   std::string file = napraw_file(text);
   if (file.empty() || !file_exists(find_file_nocase(path_join(access.folder(), file)))) {
-    prompts.message("Brak wskazanej tabeli... Skontaktuj się z autorem programu...", kTitleRefusal,
-                    kAutoCloseMs, Icon::stop);
+    prompts.message("Brak wskazanej tabeli... Skontaktuj się z autorem programu...", kTitleRefusal, kAutoCloseMs,
+                    Icon::stop);
     return;
   }
   prompts.status("C Z E K A J . . . trwa synchronizacja danych");
@@ -48,8 +48,10 @@ void napraw(TableAccess& access, Prompts& prompts, const Clock& clock, std::stri
   progress.reset();
   r.file = file;
   prompts.clear_status();
-  if (r.ok) prompts.message(repair_report_text(r), kTitleDone, 10000, Icon::information);
-  else prompts.message(repair_report_text(r), kTitleRefusal, 10000, Icon::stop);
+  if (r.ok)
+    prompts.message(repair_report_text(r), kTitleDone, 10000, Icon::information);
+  else
+    prompts.message(repair_report_text(r), kTitleRefusal, 10000, Icon::stop);
   st.glob_open = mode;
 }
 

@@ -49,8 +49,8 @@ class RecordReader {
         return;
       }
       const FieldDef& d = layout.field(f);
-      places_[i] = Place{f, static_cast<std::size_t>(layout.offset(f)), static_cast<std::size_t>(d.width), d.decimals,
-                         d.type};
+      places_[i] =
+          Place{f, static_cast<std::size_t>(layout.offset(f)), static_cast<std::size_t>(d.width), d.decimals, d.type};
     }
   }
   const Status& ok() const { return status_; }

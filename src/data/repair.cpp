@@ -139,7 +139,8 @@ std::string free_backup_name(Env* env, const std::string& path, int seconds_of_d
 
 }  // namespace
 
-Status find_unreadable_numbers(DbfTable& t, std::vector<UnreadableNumber>& out, std::uint64_t& count, std::size_t limit) {
+Status find_unreadable_numbers(DbfTable& t, std::vector<UnreadableNumber>& out, std::uint64_t& count,
+                               std::size_t limit) {
   out.clear();
   count = 0;
   const RecordLayout& l = t.layout();
@@ -162,9 +163,10 @@ Status find_unreadable_numbers(DbfTable& t, std::vector<UnreadableNumber>& out, 
 std::string unreadable_numbers_text(const std::vector<UnreadableNumber>& found, std::uint64_t count) {
   std::string t;
   for (std::size_t i = 0; i < found.size() && i < 5; ++i)
-    t += (i ? "; " : "") + std::string("rekord ") + std::to_string(found[i].recno) + ", pole " + found[i].field + ": \"" +
-         cp1250_to_utf8(found[i].text) + "\"";
-  if (count > std::min<std::uint64_t>(found.size(), 5)) t += " i jeszcze " + std::to_string(count - std::min<std::uint64_t>(found.size(), 5));
+    t += (i ? "; " : "") + std::string("rekord ") + std::to_string(found[i].recno) + ", pole " + found[i].field +
+         ": \"" + cp1250_to_utf8(found[i].text) + "\"";
+  if (count > std::min<std::uint64_t>(found.size(), 5))
+    t += " i jeszcze " + std::to_string(count - std::min<std::uint64_t>(found.size(), 5));
   return t;
 }
 
@@ -252,7 +254,8 @@ RepairResult repair_table_file(const std::string& path, int seconds_of_day, Env*
         r.numbers_text = unreadable_numbers_text(found, r.numbers_rewritten);
         std::vector<RecordChanges> zero;
         for (const UnreadableNumber& u : found)
-          zero.push_back({u.recno, {{t->layout().field(u.index).name, Decimal(0, t->layout().field(u.index).decimals)}}});
+          zero.push_back(
+              {u.recno, {{t->layout().field(u.index).name, Decimal(0, t->layout().field(u.index).decimals)}}});
         s = t->replace_many(zero);
       }
     }
@@ -301,7 +304,8 @@ std::string repair_report_text(const RepairResult& r) {
     t = "Plik: " + r.file + " został naprawiony, kopia dostępna jest w pliku: " + r.backup;
   } else if (r.pending) {
     t = "Plik: " + r.file + " jest gotowy do zastąpienia naprawioną kopią, ale nie udało się jej podstawić (" +
-        r.failure + ") - naprawa zostanie dokończona przy następnym uruchomieniu programu. Kopia dostępna jest w pliku: " +
+        r.failure +
+        ") - naprawa zostanie dokończona przy następnym uruchomieniu programu. Kopia dostępna jest w pliku: " +
         r.backup;
   } else if (r.cancelled) {
     return "Naprawa pliku: " + r.file + " została przerwana. Tabela pozostała bez zmian.";
@@ -311,23 +315,25 @@ std::string repair_report_text(const RepairResult& r) {
       t += "\rKopia zapasowa: " + r.backup + ".DBF.";
       if (r.room_needed > 0)
         t += "\rKopia zajmuje miejsce na dysku, którego może zabraknąć kolejnej próbie: naprawa potrzebuje około " +
-             room_text(r.room_needed) + " wolnego miejsca (nowa kopia oraz nowa tabela z indeksem). Gdy go brakuje, "
-             "przenieś kopię " + r.backup + ".DBF na inny dysk albo zwolnij miejsce i spróbuj ponownie.";
+             room_text(r.room_needed) +
+             " wolnego miejsca (nowa kopia oraz nowa tabela z indeksem). Gdy go brakuje, "
+             "przenieś kopię " +
+             r.backup + ".DBF na inny dysk albo zwolnij miejsce i spróbuj ponownie.";
     }
     return t;
   }
-  t += "\rNagłówek podawał rekordów: " + std::to_string(v.header_count) + ", odczytano pełnych: " +
-       std::to_string(v.complete) + ", w tabeli pozostało: " + std::to_string(v.live) + ".";
+  t += "\rNagłówek podawał rekordów: " + std::to_string(v.header_count) +
+       ", odczytano pełnych: " + std::to_string(v.complete) + ", w tabeli pozostało: " + std::to_string(v.live) + ".";
   if (v.complete > v.live)
     t += "\rRekordy oznaczone do usunięcia (" + std::to_string(v.complete - v.live) + ") są tylko w kopii.";
   if (v.partial_bytes > 0)
-    t += "\rOstatni rekord był niepełny (" + std::to_string(v.partial_bytes) +
-         " bajtów) i nie dało się go odzyskać.";
-  if (v.header_count > v.complete)
-    t += "\rBrakuje rekordów: " + std::to_string(v.header_count - v.complete) + ".";
+    t += "\rOstatni rekord był niepełny (" + std::to_string(v.partial_bytes) + " bajtów) i nie dało się go odzyskać.";
+  if (v.header_count > v.complete) t += "\rBrakuje rekordów: " + std::to_string(v.header_count - v.complete) + ".";
   if (r.numbers_rewritten > 0)
-    t += "\rPola liczbowe, których zapis nie był liczbą (" + std::to_string(r.numbers_rewritten) + "), zapisano na nowo "
-         "jako 0, tak jak program je odczytywał: " + r.numbers_text + ". Sprawdź te wartości.";
+    t += "\rPola liczbowe, których zapis nie był liczbą (" + std::to_string(r.numbers_rewritten) +
+         "), zapisano na nowo "
+         "jako 0, tak jak program je odczytywał: " +
+         r.numbers_text + ". Sprawdź te wartości.";
   if (!v.header_problem.empty())
     t += "\rNagłówek był uszkodzony (" + v.header_problem + ") i został odtworzony" +
          (v.schema_fields ? std::string(" z opisu struktury programu") : std::string()) + ".";
@@ -367,7 +373,8 @@ std::vector<std::string> napraw_recover(const std::string& folder, Prompts& prom
     if (readable && j["state"] == "ready") {
       const Status s = finish(env, f, j);
       if (s.ok()) {
-        text = "Naprawa pliku: " + name + " przerwana przy poprzednim uruchomieniu została dokończona, kopia dostępna jest w pliku: " + backup;
+        text = "Naprawa pliku: " + name +
+               " przerwana przy poprzednim uruchomieniu została dokończona, kopia dostępna jest w pliku: " + backup;
       } else {
         text = "Nie udało się dokończyć naprawy pliku: " + name + " (" + s.context() + ": " + s.detail() +
                "). Naprawiona tabela czeka w pliku " + path_file_name(f.new_table) + ", kopia w pliku: " + backup;

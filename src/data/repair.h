@@ -34,15 +34,15 @@ inline constexpr const char* kRepairJournalSuffix = "~RP.JRN";
 
 // What one repair did.
 struct RepairResult {
-  bool ok = false;            // the table was replaced by its repaired copy
-  bool pending = false;       // everything was ready but a rename failed: the next start finishes it
-  std::string file;           // "BAZA.DBF"
-  std::string backup;         // "BAZA_5296", when a complete backup is kept
+  bool ok = false;       // the table was replaced by its repaired copy
+  bool pending = false;  // everything was ready but a rename failed: the next start finishes it
+  std::string file;      // "BAZA.DBF"
+  std::string backup;    // "BAZA_5296", when a complete backup is kept
   SalvageReport salvage;
-  int tags = 0;               // tags the repaired table has
+  int tags = 0;  // tags the repaired table has
   bool tags_from_schema = false;
-  std::string failure;        // why not, when !ok
-  bool cancelled = false;     // the user stopped it before anything was replaced
+  std::string failure;     // why not, when !ok
+  bool cancelled = false;  // the user stopped it before anything was replaced
   // A failure that keeps the backup: the room on the disk another attempt needs (a backup and a
   // new table with its index again), since the backup kept takes the room the first one had.
   std::uint64_t room_needed = 0;

@@ -7,39 +7,44 @@ namespace irv::data {
 namespace {
 
 FieldDef C(const char* name, int width) { return {name, FieldType::character, width, 0}; }
-FieldDef N(const char* name, int width, int decimals = 0) {
-  return {name, FieldType::numeric, width, decimals};
-}
+FieldDef N(const char* name, int width, int decimals = 0) { return {name, FieldType::numeric, width, decimals}; }
 FieldDef D(const char* name) { return {name, FieldType::date, 8, 0}; }
 FieldDef T(const char* name) { return {name, FieldType::datetime, 8, 0}; }
 FieldDef M(const char* name) { return N(name, 16, 2); }  // an amount of money
 
 std::vector<FieldDef> baza_fields() {
   return {
-      N("pozycja", 6),     C("nazwa", 50),      C("krst", 11),       C("producent", 40),
-      N("rok_prod", 4),    C("opis_1", 60),     C("opis_2", 60),     C("numer", 15),
-      C("konto", 15),      C("dzial", 4),       C("test_1", 1),      C("test_2", 1),
-      C("test_3", 1),      C("status", 1),      M("wart_pocz"),      M("wart_pdum"),
-      M("wart_pdnk"),      M("wart_umpo"),      M("wart_umpnk"),     D("z_dnia"),
-      C("podstawa1", 40),  M("wartosc_bo"),     M("wart_pd_bo"),     M("wart_nk_bo"),
-      M("umorz_bo"),       M("umorz_bopo"),     M("umorz_bonk"),     M("z_wartosc"),
-      M("z_wart_pd"),      M("z_wart_pnk"),     M("z_umorz"),        M("z_umorz_nk"),
-      M("z_w"),            M("z_w_pd"),         M("z_w_pnk"),        M("z_u"),
-      M("z_u_nk"),         C("podstawa2", 40),  D("dnia"),           M("umorz"),
-      M("umorz_nk"),       D("do_dnia"),        C("podstawa3", 40),  N("wskaznik", 10, 3),
-      N("stawka", 7, 2),   D("start_ew"),       D("start_um"),       D("data_rej"),
-      T("time_rej"),       C("user_rej", 4),    T("time_upd"),       C("user_upd", 4),
-      C("konto_k", 15),    C("konto_nk", 15),   C("kat_1", 7),       C("kat_2", 7),
-      D("data_wyd"),       N("pracownik", 6),   C("uwagi_1", 250),   C("uwagi_2", 250),
-      C("plik_zakup", 200), M("wartosc_bk"),    M("wart_pd_bk"),     M("wart_nk_bk"),
-      M("umorz_bk"),       M("umorz_bkpo"),     M("umorz_bknk"),     C("dummy", 1),
+      N("pozycja", 6),      C("nazwa", 50),       C("krst", 11),
+      C("producent", 40),   N("rok_prod", 4),     C("opis_1", 60),
+      C("opis_2", 60),      C("numer", 15),       C("konto", 15),
+      C("dzial", 4),        C("test_1", 1),       C("test_2", 1),
+      C("test_3", 1),       C("status", 1),       M("wart_pocz"),
+      M("wart_pdum"),       M("wart_pdnk"),       M("wart_umpo"),
+      M("wart_umpnk"),      D("z_dnia"),          C("podstawa1", 40),
+      M("wartosc_bo"),      M("wart_pd_bo"),      M("wart_nk_bo"),
+      M("umorz_bo"),        M("umorz_bopo"),      M("umorz_bonk"),
+      M("z_wartosc"),       M("z_wart_pd"),       M("z_wart_pnk"),
+      M("z_umorz"),         M("z_umorz_nk"),      M("z_w"),
+      M("z_w_pd"),          M("z_w_pnk"),         M("z_u"),
+      M("z_u_nk"),          C("podstawa2", 40),   D("dnia"),
+      M("umorz"),           M("umorz_nk"),        D("do_dnia"),
+      C("podstawa3", 40),   N("wskaznik", 10, 3), N("stawka", 7, 2),
+      D("start_ew"),        D("start_um"),        D("data_rej"),
+      T("time_rej"),        C("user_rej", 4),     T("time_upd"),
+      C("user_upd", 4),     C("konto_k", 15),     C("konto_nk", 15),
+      C("kat_1", 7),        C("kat_2", 7),        D("data_wyd"),
+      N("pracownik", 6),    C("uwagi_1", 250),    C("uwagi_2", 250),
+      C("plik_zakup", 200), M("wartosc_bk"),      M("wart_pd_bk"),
+      M("wart_nk_bk"),      M("umorz_bk"),        M("umorz_bkpo"),
+      M("umorz_bknk"),      C("dummy", 1),
   };
 }
 
 std::vector<TableDef> build_tables() {
   std::vector<TableDef> t;
 
-  t.push_back({baza::kName, baza_fields(),
+  t.push_back({baza::kName,
+               baza_fields(),
                {{"baza1", "str(pozycja,6)", ""},
                 {"baza2", "krst+numer", ""},
                 {"baza3", "dzial+numer", ""},
@@ -48,30 +53,31 @@ std::vector<TableDef> build_tables() {
                 {"baza6", "upper(nazwa)", ""}}});
 
   t.push_back({krst::kName,
-               {C("krst", 11), C("nazwa", 50), N("stawka", 7, 2), N("wskaznik", 10, 3),
-                C("konto", 15), C("konto_k", 15), C("konto_nk", 15)},
+               {C("krst", 11), C("nazwa", 50), N("stawka", 7, 2), N("wskaznik", 10, 3), C("konto", 15),
+                C("konto_k", 15), C("konto_nk", 15)},
                {{"krst1", "krst", ""}, {"krst2", "nazwa", ""}}});
 
   t.push_back({kody::kName,
-               {C("kod", 4),       C("imie", 12),       C("nazwisko", 25),   N("status", 1),
-                C("serwis", 8),    C("rodzaj", 5),      N("kasa", 2),        C("magazyn", 200),
-                C("pasword", kPaswordWidth),            N("nr_prac", 4),     N("nr_dor", 4),
-                N("rabat_t", 2),   N("rabat_u", 2),     C("acc_mod", 30),    C("katalog", 40),
-                C("info", 200),    C("folder", 200),    C("wis_user", 100),  C("wis_pass", 100),
-                T("log_in"),       T("log_out"),        C("folder_prt", 200)},
+               {C("kod", 4),         C("imie", 12),     C("nazwisko", 25),
+                N("status", 1),      C("serwis", 8),    C("rodzaj", 5),
+                N("kasa", 2),        C("magazyn", 200), C("pasword", kPaswordWidth),
+                N("nr_prac", 4),     N("nr_dor", 4),    N("rabat_t", 2),
+                N("rabat_u", 2),     C("acc_mod", 30),  C("katalog", 40),
+                C("info", 200),      C("folder", 200),  C("wis_user", 100),
+                C("wis_pass", 100),  T("log_in"),       T("log_out"),
+                C("folder_prt", 200)},
                {{"kody", "kod", ""}}});
 
   t.push_back({dzialy::kName,
-               {C("kod", 4), C("nazwa", 15), C("nazwa_1", 50), C("nazwa_2", 50), C("konto_k", 15),
-                C("konto_nk", 15), D("data_rej"), T("time_rej"), C("user_rej", 4), T("time_upd"),
-                C("user_upd", 4)},
+               {C("kod", 4), C("nazwa", 15), C("nazwa_1", 50), C("nazwa_2", 50), C("konto_k", 15), C("konto_nk", 15),
+                D("data_rej"), T("time_rej"), C("user_rej", 4), T("time_upd"), C("user_upd", 4)},
                {{"dzialy1", "kod", ""}, {"dzialy2", "nazwa", ""}}});
 
-  t.push_back({odpisy::kName,
-               {N("pozycja", 6), C("krst", 11), C("dzial", 4), M("kwota"), M("kwota_nk"),
-                N("miesiac", 2), N("rok", 4), N("stawka", 7, 2), C("kat_1", 7), C("kat_2", 7)},
-               {{"odpisy1", "str(pozycja,6)+str(rok,4)+str(miesiac,2)", ""},
-                {"odpisy2", "str(rok,4)+str(miesiac,2)", ""}}});
+  t.push_back(
+      {odpisy::kName,
+       {N("pozycja", 6), C("krst", 11), C("dzial", 4), M("kwota"), M("kwota_nk"), N("miesiac", 2), N("rok", 4),
+        N("stawka", 7, 2), C("kat_1", 7), C("kat_2", 7)},
+       {{"odpisy1", "str(pozycja,6)+str(rok,4)+str(miesiac,2)", ""}, {"odpisy2", "str(rok,4)+str(miesiac,2)", ""}}});
 
   t.push_back({dummy::kName, {C("dummy", 1)}, {}});
 
@@ -83,35 +89,34 @@ std::vector<TableDef> build_tables() {
   }
 
   t.push_back({obroty::kName,
-               {N("pozycja", 6),      D("data"),           N("miesiac", 2),     N("rok", 4),
-                C("rodzaj", 2),       D("data_rej"),       M("wart_pocz"),      M("wart_pdum"),
-                M("wart_pdnk"),       M("wart_umpo"),      M("wart_umpnk"),     D("z_dnia"),
-                C("podstawa1", 40),   M("wartosc_bo"),     M("wart_pd_bo"),     M("wart_nk_bo"),
-                M("umorz_bo"),        M("umorz_bopo"),     M("umorz_bonk"),     M("z_wartosc"),
-                M("z_wart_pd"),       M("z_wart_pnk"),     M("z_umorz"),        M("z_umorz_nk"),
-                M("z_w"),             M("z_w_pd"),         M("z_w_pnk"),        M("z_u"),
-                M("z_u_nk"),          C("podstawa2", 40),  D("dnia"),           M("umorz"),
-                M("umorz_nk"),        D("do_dnia"),        C("podstawa3", 40),  N("wskaznik", 10, 3),
-                N("stawka", 7, 2),    C("dzial", 4),       C("status", 1),      D("start_ew"),
-                D("start_um"),        C("dokument", 30),   C("krst", 11),       C("user_rej", 4),
-                C("kat_1", 7),        C("kat_2", 7),       M("wartosc_bk"),     M("wart_pd_bk"),
-                M("wart_nk_bk"),      M("umorz_bk"),       M("umorz_bkpo"),     M("umorz_bknk")},
+               {N("pozycja", 6),    D("data"),          N("miesiac", 2),    N("rok", 4),
+                C("rodzaj", 2),     D("data_rej"),      M("wart_pocz"),     M("wart_pdum"),
+                M("wart_pdnk"),     M("wart_umpo"),     M("wart_umpnk"),    D("z_dnia"),
+                C("podstawa1", 40), M("wartosc_bo"),    M("wart_pd_bo"),    M("wart_nk_bo"),
+                M("umorz_bo"),      M("umorz_bopo"),    M("umorz_bonk"),    M("z_wartosc"),
+                M("z_wart_pd"),     M("z_wart_pnk"),    M("z_umorz"),       M("z_umorz_nk"),
+                M("z_w"),           M("z_w_pd"),        M("z_w_pnk"),       M("z_u"),
+                M("z_u_nk"),        C("podstawa2", 40), D("dnia"),          M("umorz"),
+                M("umorz_nk"),      D("do_dnia"),       C("podstawa3", 40), N("wskaznik", 10, 3),
+                N("stawka", 7, 2),  C("dzial", 4),      C("status", 1),     D("start_ew"),
+                D("start_um"),      C("dokument", 30),  C("krst", 11),      C("user_rej", 4),
+                C("kat_1", 7),      C("kat_2", 7),      M("wartosc_bk"),    M("wart_pd_bk"),
+                M("wart_nk_bk"),    M("umorz_bk"),      M("umorz_bkpo"),    M("umorz_bknk")},
                {{"obroty1", "str(pozycja,6)", ""}}});
 
-  t.push_back({ulm::kName,
-               {C("symbol", 2),      C("dokument", 12),   D("z_dnia"),         D("data_plat"),
-                C("symbol_k", 2),    C("dokument_k", 12), D("z_dnia_k"),       M("kwota"),
-                N("ilosc", 16, 3),   N("cena", 16, 3),    C("waluta", 3),      C("konto", 15),
-                C("rodzaj", 1),      C("rodzaj_2", 1),    C("strona", 2),      C("opis", 25),
-                C("opis_2", 25),     C("system", 3),      N("magazyn", 3),     N("num_ewid", 6),
-                D("data_dok"),       N("rok", 4),         N("miesiac", 2),     N("stanowisko", 2),
-                N("pozycja", 6),     N("zapis", 4),       D("data"),           N("numer", 6),
-                C("wskaznik", 3),    C("stat_roz", 1),    C("kat_1", 7),       C("kat_2", 7)},
-               {}});
+  t.push_back(
+      {ulm::kName,
+       {C("symbol", 2),  C("dokument", 12), D("z_dnia"),       D("data_plat"),   C("symbol_k", 2), C("dokument_k", 12),
+        D("z_dnia_k"),   M("kwota"),        N("ilosc", 16, 3), N("cena", 16, 3), C("waluta", 3),   C("konto", 15),
+        C("rodzaj", 1),  C("rodzaj_2", 1),  C("strona", 2),    C("opis", 25),    C("opis_2", 25),  C("system", 3),
+        N("magazyn", 3), N("num_ewid", 6),  D("data_dok"),     N("rok", 4),      N("miesiac", 2),  N("stanowisko", 2),
+        N("pozycja", 6), N("zapis", 4),     D("data"),         N("numer", 6),    C("wskaznik", 3), C("stat_roz", 1),
+        C("kat_1", 7),   C("kat_2", 7)},
+       {}});
 
   t.push_back({wyp_lista::kName,
-               {N("pozycja", 6), C("baza_opis", 50), N("pracownik", 6), C("prac_opis", 50),
-                D("data_wyd"), T("time_wyd"), D("data_zwr"), T("time_zwr"), C("status", 3)},
+               {N("pozycja", 6), C("baza_opis", 50), N("pracownik", 6), C("prac_opis", 50), D("data_wyd"),
+                T("time_wyd"), D("data_zwr"), T("time_zwr"), C("status", 3)},
                {{"wyp1", "str(pozycja,6)+str(pracownik,6)", ""},
                 {"wyp2", "str(pozycja,6)", "status=\"AKT\""},
                 {"wyp3", "str(pracownik,6)+str(pozycja,6)", ""},
@@ -224,8 +229,7 @@ std::optional<FieldDef> parse_def_line(std::string_view line) {
       if (f.width > 254 || f.decimals != 0) return std::nullopt;
       break;
     case FieldType::numeric:
-      if (f.width > 20 || f.decimals > 15 || (f.decimals > 0 && f.decimals > f.width - 2))
-        return std::nullopt;
+      if (f.width > 20 || f.decimals > 15 || (f.decimals > 0 && f.decimals > f.width - 2)) return std::nullopt;
       break;
     case FieldType::date:
     case FieldType::datetime:
@@ -238,9 +242,8 @@ std::optional<FieldDef> parse_def_line(std::string_view line) {
 const std::vector<TagEntry>& inde_dbf_bis() {
   static const std::vector<TagEntry> list = [] {
     std::vector<TagEntry> l;
-    for (const char* name :
-         {kody::kName, baza::kName, dokument::kName, krst::kName, dzialy::kName, obroty::kName,
-          odpisy::kName, wyp_lista::kName}) {
+    for (const char* name : {kody::kName, baza::kName, dokument::kName, krst::kName, dzialy::kName, obroty::kName,
+                             odpisy::kName, wyp_lista::kName}) {
       const TableDef* t = find_table_def(name);
       for (const auto& tag : t->tags) l.push_back({t->name, tag});
     }

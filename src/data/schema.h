@@ -26,17 +26,17 @@ inline constexpr const char* kContainerName = "IRV";
 // schema test checks each number against the tag's key). No other place spells them.
 inline constexpr const char* kShared = "S";     // open mode: other stations may open the table
 inline constexpr const char* kExclusive = "E";  // open mode: this station alone
-inline constexpr int kRecordOrder = 0;  // no tag: the records in the order of their numbers
+inline constexpr int kRecordOrder = 0;          // no tag: the records in the order of their numbers
 
 namespace baza {  // the cards
 inline constexpr const char* kName = "BAZA";
 inline constexpr const char* kAlias = "BAZA";
-inline constexpr int kByPozycja = 1;    // baza1: str(pozycja,6)
-inline constexpr int kByKrstNumer = 2;  // baza2: krst+numer
-inline constexpr int kByDzialNumer = 3; // baza3: dzial+numer
-inline constexpr int kByNumer = 4;      // baza4: numer
-inline constexpr int kByGroupNumer = 5; // baza5: left(krst,1)+left(dzial,2)+numer
-inline constexpr int kByNazwa = 6;      // baza6: upper(nazwa)
+inline constexpr int kByPozycja = 1;     // baza1: str(pozycja,6)
+inline constexpr int kByKrstNumer = 2;   // baza2: krst+numer
+inline constexpr int kByDzialNumer = 3;  // baza3: dzial+numer
+inline constexpr int kByNumer = 4;       // baza4: numer
+inline constexpr int kByGroupNumer = 5;  // baza5: left(krst,1)+left(dzial,2)+numer
+inline constexpr int kByNazwa = 6;       // baza6: upper(nazwa)
 }  // namespace baza
 namespace krst {  // the classes
 inline constexpr const char* kName = "KRST";
@@ -62,8 +62,8 @@ inline constexpr int kByPozycjaMonth = 1;  // odpisy1: str(pozycja,6)+str(rok,4)
 inline constexpr int kByMonth = 2;         // odpisy2: str(rok,4)+str(miesiac,2)
 // Every field, in the table's order (the schema test holds the names to the definition).
 enum class Field { pozycja, krst, dzial, kwota, kwota_nk, miesiac, rok, stawka, kat_1, kat_2 };
-inline constexpr std::array<const char*, 10> kFields = {"pozycja", "krst",    "dzial", "kwota",  "kwota_nk",
-                                                        "miesiac", "rok",     "stawka", "kat_1", "kat_2"};
+inline constexpr std::array<const char*, 10> kFields = {"pozycja", "krst", "dzial",  "kwota", "kwota_nk",
+                                                        "miesiac", "rok",  "stawka", "kat_1", "kat_2"};
 }  // namespace odpisy
 namespace dummy {
 inline constexpr const char* kName = "DUMMY";
@@ -79,21 +79,67 @@ inline constexpr const char* kAlias = "OBR";
 inline constexpr int kByPozycja = 1;  // obroty1: str(pozycja,6)
 // Every field, in the table's order (the schema test holds the names to the definition).
 enum class Field {
-  pozycja, data, miesiac, rok, rodzaj, data_rej, wart_pocz, wart_pdum, wart_pdnk, wart_umpo, wart_umpnk,
-  z_dnia, podstawa1, wartosc_bo, wart_pd_bo, wart_nk_bo, umorz_bo, umorz_bopo, umorz_bonk, z_wartosc,
-  z_wart_pd, z_wart_pnk, z_umorz, z_umorz_nk, z_w, z_w_pd, z_w_pnk, z_u, z_u_nk, podstawa2, dnia, umorz,
-  umorz_nk, do_dnia, podstawa3, wskaznik, stawka, dzial, status, start_ew, start_um, dokument, krst,
-  user_rej, kat_1, kat_2, wartosc_bk, wart_pd_bk, wart_nk_bk, umorz_bk, umorz_bkpo, umorz_bknk
+  pozycja,
+  data,
+  miesiac,
+  rok,
+  rodzaj,
+  data_rej,
+  wart_pocz,
+  wart_pdum,
+  wart_pdnk,
+  wart_umpo,
+  wart_umpnk,
+  z_dnia,
+  podstawa1,
+  wartosc_bo,
+  wart_pd_bo,
+  wart_nk_bo,
+  umorz_bo,
+  umorz_bopo,
+  umorz_bonk,
+  z_wartosc,
+  z_wart_pd,
+  z_wart_pnk,
+  z_umorz,
+  z_umorz_nk,
+  z_w,
+  z_w_pd,
+  z_w_pnk,
+  z_u,
+  z_u_nk,
+  podstawa2,
+  dnia,
+  umorz,
+  umorz_nk,
+  do_dnia,
+  podstawa3,
+  wskaznik,
+  stawka,
+  dzial,
+  status,
+  start_ew,
+  start_um,
+  dokument,
+  krst,
+  user_rej,
+  kat_1,
+  kat_2,
+  wartosc_bk,
+  wart_pd_bk,
+  wart_nk_bk,
+  umorz_bk,
+  umorz_bkpo,
+  umorz_bknk
 };
 inline constexpr std::array<const char*, 52> kFields = {
-    "pozycja",    "data",       "miesiac",    "rok",        "rodzaj",     "data_rej",   "wart_pocz",
-    "wart_pdum",  "wart_pdnk",  "wart_umpo",  "wart_umpnk", "z_dnia",     "podstawa1",  "wartosc_bo",
-    "wart_pd_bo", "wart_nk_bo", "umorz_bo",   "umorz_bopo", "umorz_bonk", "z_wartosc",  "z_wart_pd",
-    "z_wart_pnk", "z_umorz",    "z_umorz_nk", "z_w",        "z_w_pd",     "z_w_pnk",    "z_u",
-    "z_u_nk",     "podstawa2",  "dnia",       "umorz",      "umorz_nk",   "do_dnia",    "podstawa3",
-    "wskaznik",   "stawka",     "dzial",      "status",     "start_ew",   "start_um",   "dokument",
-    "krst",       "user_rej",   "kat_1",      "kat_2",      "wartosc_bk", "wart_pd_bk", "wart_nk_bk",
-    "umorz_bk",   "umorz_bkpo", "umorz_bknk"};
+    "pozycja",    "data",       "miesiac",    "rok",       "rodzaj",    "data_rej",   "wart_pocz",  "wart_pdum",
+    "wart_pdnk",  "wart_umpo",  "wart_umpnk", "z_dnia",    "podstawa1", "wartosc_bo", "wart_pd_bo", "wart_nk_bo",
+    "umorz_bo",   "umorz_bopo", "umorz_bonk", "z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz",    "z_umorz_nk",
+    "z_w",        "z_w_pd",     "z_w_pnk",    "z_u",       "z_u_nk",    "podstawa2",  "dnia",       "umorz",
+    "umorz_nk",   "do_dnia",    "podstawa3",  "wskaznik",  "stawka",    "dzial",      "status",     "start_ew",
+    "start_um",   "dokument",   "krst",       "user_rej",  "kat_1",     "kat_2",      "wartosc_bk", "wart_pd_bk",
+    "wart_nk_bk", "umorz_bk",   "umorz_bkpo", "umorz_bknk"};
 }  // namespace obroty
 namespace ulm {  // the posting lines
 inline constexpr const char* kName = "ULM";
@@ -102,12 +148,12 @@ inline constexpr const char* kAlias = "ULM";
 namespace wyp_lista {  // the lending list
 inline constexpr const char* kName = "WYP_LISTA";
 inline constexpr const char* kAlias = "WPL";
-inline constexpr int kByPozycjaPracownik = 1;   // wyp1: str(pozycja,6)+str(pracownik,6)
-inline constexpr int kActiveByPozycja = 2;      // wyp2: str(pozycja,6), active only
-inline constexpr int kByPracownikPozycja = 3;   // wyp3: str(pracownik,6)+str(pozycja,6)
-inline constexpr int kActiveByPracownik = 4;    // wyp4: str(pracownik,6), active only
-inline constexpr int kByDataWyd = 5;            // wyp5: dtoc(data_wyd)
-inline constexpr int kActiveByDataWyd = 6;      // wyp6: dtoc(data_wyd), active only
+inline constexpr int kByPozycjaPracownik = 1;  // wyp1: str(pozycja,6)+str(pracownik,6)
+inline constexpr int kActiveByPozycja = 2;     // wyp2: str(pozycja,6), active only
+inline constexpr int kByPracownikPozycja = 3;  // wyp3: str(pracownik,6)+str(pozycja,6)
+inline constexpr int kActiveByPracownik = 4;   // wyp4: str(pracownik,6), active only
+inline constexpr int kByDataWyd = 5;           // wyp5: dtoc(data_wyd)
+inline constexpr int kActiveByDataWyd = 6;     // wyp6: dtoc(data_wyd), active only
 }  // namespace wyp_lista
 namespace prac {  // the personnel module's employees, opened beside the database when present
 inline constexpr const char* kName = "PRAC";

@@ -5,9 +5,9 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "common/paths.h"
 #include "data/employee_table.h"
 #include "data/schema.h"
-#include "common/paths.h"
 
 namespace irv::data {
 namespace {
@@ -33,8 +33,7 @@ std::string derive_alias(std::string_view table) {
   return upper_ascii(trim(t));
 }
 
-TableAccess::TableAccess(ProgramState& st, ErrHandle& handler, Prompts& prompts, std::string folder,
-                         Env* env)
+TableAccess::TableAccess(ProgramState& st, ErrHandle& handler, Prompts& prompts, std::string folder, Env* env)
     : st_(st), handler_(handler), prompts_(prompts), folder_(std::move(folder)),
       env_(env != nullptr ? env : Env::posix()) {
   handler_.env().close_all = [this] { close_all(); };
@@ -47,15 +46,14 @@ TableAccess::~TableAccess() {
 
 // ---------------------------------------------------------------- conditions
 
-Reaction TableAccess::report(const Status& s, OpKind op, std::string_view file,
-                             std::string_view statement, std::string_view procedure, int line) {
+Reaction TableAccess::report(const Status& s, OpKind op, std::string_view file, std::string_view statement,
+                             std::string_view procedure, int line) {
   const int number = err_number(s, op);
   return handler_.P_ErrHandle(number, err_text(number, s, file), statement, procedure, line);
 }
 
 template <class Op>
-bool TableAccess::run(Slot* slot, OpKind kind, const char* procedure, std::string_view statement,
-                      int line, Op op) {
+bool TableAccess::run(Slot* slot, OpKind kind, const char* procedure, std::string_view statement, int line, Op op) {
   if (slot == nullptr || !slot->table) {
     const Status s = Status::Error(Cond::not_found, std::string(statement), "brak otwartej tabeli");
     report(s, OpKind::other, "", statement, procedure, line);
@@ -183,8 +181,7 @@ void TableAccess::set_current_container(std::string_view name) {
 
 void TableAccess::close_container(std::string_view name) {
   const std::string n = upper_ascii(path_file_name(name));
-  for (auto it = slots_.begin(); it != slots_.end();)
-    it = it->second.container == n ? slots_.erase(it) : std::next(it);
+  for (auto it = slots_.begin(); it != slots_.end();) it = it->second.container == n ? slots_.erase(it) : std::next(it);
   containers_.erase(n);
   if (current_container_ == n) current_container_.clear();
 }
@@ -195,16 +192,14 @@ std::string TableAccess::resolve_table(std::string_view table) const {
   return find_file_nocase(path_join(folder_, with_ext(trim(table), ".DBF")));
 }
 
-bool TableAccess::open_into(int slot, const std::string& path, const std::string& alias,
-                            bool exclusive, const std::string& container, const char* procedure,
-                            int line) {
-  const std::string statement =
-      "use " + path + (exclusive ? " exclusive" : " shared") + " alias " + alias;
+bool TableAccess::open_into(int slot, const std::string& path, const std::string& alias, bool exclusive,
+                            const std::string& container, const char* procedure, int line) {
+  const std::string statement = "use " + path + (exclusive ? " exclusive" : " shared") + " alias " + alias;
   // The alias taken by another slot.
   const int other = slot_of(alias);
   if (other != 0 && other != slot) {
-    report(Status::Error(Cond::alias_in_use, statement, "alias " + alias + " jest już używany"),
-           OpKind::open_table, path, statement, procedure, line);
+    report(Status::Error(Cond::alias_in_use, statement, "alias " + alias + " jest już używany"), OpKind::open_table,
+           path, statement, procedure, line);
     return false;
   }
   // The same file open in another slot of this station, where either open is exclusive.
@@ -213,8 +208,7 @@ bool TableAccess::open_into(int slot, const std::string& path, const std::string
     if (n == slot || !other_slot.table) continue;
     if (canonical(other_slot.table->path()) == canon && (exclusive || other_slot.table->exclusive())) {
       // The class is "in use by this station", not another station's.
-      const Status s =
-          Status::Error(Cond::in_use, statement, "plik jest otwarty w obszarze " + std::to_string(n));
+      const Status s = Status::Error(Cond::in_use, statement, "plik jest otwarty w obszarze " + std::to_string(n));
       handler_.P_ErrHandle(kErrInUseHere, err_text(kErrInUseHere, s, path), statement, procedure, line);
       return false;
     }
@@ -222,8 +216,7 @@ bool TableAccess::open_into(int slot, const std::string& path, const std::string
   if (!container.empty()) {
     Container* c = this->container(container);
     if (c == nullptr || !c->has_table(path_file_name(path_without_ext(path)))) {
-      report(Status::Error(Cond::not_found, statement,
-                           "tabela nie należy do kontenera " + container),
+      report(Status::Error(Cond::not_found, statement, "tabela nie należy do kontenera " + container),
              OpKind::container, path, statement, procedure, line);
       return false;
     }
@@ -235,8 +228,7 @@ bool TableAccess::open_into(int slot, const std::string& path, const std::string
   for (;;) {
     const Status s = DbfTable::open(path, oo, t);
     if (s.ok()) break;
-    if (report(s, OpKind::open_table, path, statement, procedure, line) != Reaction::retry)
-      return false;
+    if (report(s, OpKind::open_table, path, statement, procedure, line) != Reaction::retry) return false;
   }
   slots_.erase(slot);
   Slot& into = slots_[slot];
@@ -266,8 +258,7 @@ bool TableAccess::open_dbc(std::string_view container, std::string_view table, s
     if (select_mode) slots_.erase(current_);
     const std::string path = resolve_table(table);
     if (!file_exists(path)) {
-      prompts_.message("Brak pliku: " + std::string(table), "Błąd wywołania...", 100,
-                       Icon::exclamation);
+      prompts_.message("Brak pliku: " + std::string(table), "Błąd wywołania...", 100, Icon::exclamation);
       return false;
     }
     st_.glob_err = false;
@@ -320,8 +311,7 @@ void TableAccess::seed_krst() {
   std::uint32_t n = 0;
   if (!t->raw_count(n).ok() || n != 0) return;
   for (const auto& row : krst_initial())
-    append({{"krst", std::string(row.krst)}, {"nazwa", std::string(row.nazwa)}, {"stawka", row.stawka}},
-           krst::kAlias);
+    append({{"krst", std::string(row.krst)}, {"nazwa", std::string(row.nazwa)}, {"stawka", row.stawka}}, krst::kAlias);
   t->go_top().ignore();
 }
 
@@ -404,12 +394,12 @@ bool TableAccess::go_bottom(std::string_view alias, std::source_location loc) {
              [](DbfTable& t) { return t.go_bottom(); });
 }
 bool TableAccess::skip(std::int64_t n, std::string_view alias, std::source_location loc) {
-  return run(slot_ptr(alias), OpKind::read, "skip", "skip " + std::to_string(n),
-             static_cast<int>(loc.line()), [n](DbfTable& t) { return t.skip(n); });
+  return run(slot_ptr(alias), OpKind::read, "skip", "skip " + std::to_string(n), static_cast<int>(loc.line()),
+             [n](DbfTable& t) { return t.skip(n); });
 }
 bool TableAccess::go(std::uint32_t r, std::string_view alias, std::source_location loc) {
-  return run(slot_ptr(alias), OpKind::read, "go", "go " + std::to_string(r),
-             static_cast<int>(loc.line()), [r](DbfTable& t) { return t.go(r); });
+  return run(slot_ptr(alias), OpKind::read, "go", "go " + std::to_string(r), static_cast<int>(loc.line()),
+             [r](DbfTable& t) { return t.go(r); });
 }
 
 std::uint32_t TableAccess::reccount(std::string_view alias) {
@@ -426,8 +416,7 @@ bool TableAccess::app_bl(std::string_view, std::source_location loc) {
              [](DbfTable& t) { return t.append_blank(); });
 }
 
-bool TableAccess::append(const std::vector<FieldChange>& values, std::string_view alias,
-                         std::source_location loc) {
+bool TableAccess::append(const std::vector<FieldChange>& values, std::string_view alias, std::source_location loc) {
   Slot* slot = slot_ptr(alias);
   if (slot != nullptr && slot->table) {
     // Convert first, so that a value the record cannot take appends nothing.
@@ -435,8 +424,7 @@ bool TableAccess::append(const std::vector<FieldChange>& values, std::string_vie
     for (const auto& v : values) {
       const Status s = r.set(v.field, v.value);
       if (!s.ok()) {
-        report(s, OpKind::write, slot->table->path(), "append " + v.field, "append",
-               static_cast<int>(loc.line()));
+        report(s, OpKind::write, slot->table->path(), "append " + v.field, "append", static_cast<int>(loc.line()));
         return false;
       }
     }
@@ -447,8 +435,7 @@ bool TableAccess::append(const std::vector<FieldChange>& values, std::string_vie
              [](DbfTable&) { return Status::Ok(); });
 }
 
-bool TableAccess::replace(const std::vector<FieldChange>& changes, std::string_view alias,
-                          std::source_location loc) {
+bool TableAccess::replace(const std::vector<FieldChange>& changes, std::string_view alias, std::source_location loc) {
   std::string statement = "replace";
   for (const auto& c : changes) statement += " " + c.field;
   return run(slot_ptr(alias), OpKind::write, "replace", statement, static_cast<int>(loc.line()),
@@ -459,11 +446,10 @@ bool TableAccess::replace(const std::vector<FieldChange>& changes, std::string_v
 }
 
 bool TableAccess::delete_current(std::string_view alias, std::source_location loc) {
-  return run(slot_ptr(alias), OpKind::write, "delete", "delete", static_cast<int>(loc.line()),
-             [](DbfTable& t) {
-               if (t.eof()) return Status::Error(Cond::not_found, "delete", "brak bieżącego rekordu");
-               return t.delete_record(t.recno());
-             });
+  return run(slot_ptr(alias), OpKind::write, "delete", "delete", static_cast<int>(loc.line()), [](DbfTable& t) {
+    if (t.eof()) return Status::Error(Cond::not_found, "delete", "brak bieżącego rekordu");
+    return t.delete_record(t.recno());
+  });
 }
 
 bool TableAccess::recall_current(std::string_view alias, std::source_location loc) {
@@ -471,8 +457,8 @@ bool TableAccess::recall_current(std::string_view alias, std::source_location lo
              [](DbfTable& t) { return t.recall(t.recno()); });
 }
 
-bool TableAccess::replace_record(std::uint32_t recno, const std::vector<FieldChange>& changes,
-                                 std::string_view alias, std::source_location loc) {
+bool TableAccess::replace_record(std::uint32_t recno, const std::vector<FieldChange>& changes, std::string_view alias,
+                                 std::source_location loc) {
   std::string statement = "replace record " + std::to_string(recno);
   for (const auto& c : changes) statement += " " + c.field;
   return run(slot_ptr(alias), OpKind::write, "replace", statement, static_cast<int>(loc.line()),
@@ -504,11 +490,10 @@ bool TableAccess::zap(std::string_view alias, std::source_location loc) {
 bool TableAccess::rec_lock(std::string_view, std::source_location loc) {
   const bool was = st_.glob_err;
   st_.glob_err = false;
-  const bool ok = run(slot_ptr(""), OpKind::lock, "rec_lock", "rlock()", static_cast<int>(loc.line()),
-                      [](DbfTable& t) {
-                        if (t.eof()) return Status::Error(Cond::not_found, "rlock", "brak bieżącego rekordu");
-                        return t.lock_record(t.recno());
-                      });
+  const bool ok = run(slot_ptr(""), OpKind::lock, "rec_lock", "rlock()", static_cast<int>(loc.line()), [](DbfTable& t) {
+    if (t.eof()) return Status::Error(Cond::not_found, "rlock", "brak bieżącego rekordu");
+    return t.lock_record(t.recno());
+  });
   st_.glob_err = was;
   return ok;
 }

@@ -33,8 +33,7 @@ std::string derive_alias(std::string_view table);
 class TableAccess : public TableConditions {
  public:
   // `folder`: the working folder. The handler's close_all is pointed at this layer.
-  TableAccess(ProgramState& st, ErrHandle& handler, Prompts& prompts, std::string folder,
-              Env* env = nullptr);
+  TableAccess(ProgramState& st, ErrHandle& handler, Prompts& prompts, std::string folder, Env* env = nullptr);
   ~TableAccess();
   TableAccess(const TableAccess&) = delete;
   TableAccess& operator=(const TableAccess&) = delete;
@@ -110,7 +109,8 @@ class TableAccess : public TableConditions {
   std::uint32_t recno(std::string_view alias = "");
   bool go_top(std::string_view alias = "", std::source_location loc = std::source_location::current());
   bool go_bottom(std::string_view alias = "", std::source_location loc = std::source_location::current());
-  bool skip(std::int64_t n = 1, std::string_view alias = "", std::source_location loc = std::source_location::current());
+  bool skip(std::int64_t n = 1, std::string_view alias = "",
+            std::source_location loc = std::source_location::current());
   bool go(std::uint32_t recno, std::string_view alias = "", std::source_location loc = std::source_location::current());
   // Records in the table, deleted ones included (0 when not open).
   std::uint32_t reccount(std::string_view alias = "");

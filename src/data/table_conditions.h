@@ -42,8 +42,7 @@ class TableGuard {
       if (s.ok() || sink_ == nullptr || s.was_handed_over()) return s;
       for (Cond c : expected)
         if (s.cond() == c) return s;
-      if (sink_->report(s, kind, table.path(), statement, procedure_, static_cast<int>(loc.line())) !=
-          Reaction::retry)
+      if (sink_->report(s, kind, table.path(), statement, procedure_, static_cast<int>(loc.line())) != Reaction::retry)
         return s.handed_over();
     }
   }
@@ -69,7 +68,7 @@ class NotedFailure {
  public:
   // Notes `s` when it failed and nothing is noted yet.
   void note(const Status& s, OpKind kind, const DbfTable& table, std::string_view statement,
-              std::source_location loc = std::source_location::current()) {
+            std::source_location loc = std::source_location::current()) {
     if (!s.ok() && table_ == nullptr) {
       table_ = &table;
       kind_ = kind;

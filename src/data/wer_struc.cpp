@@ -77,8 +77,10 @@ struct DefParts {
 DefParts split_def_line(std::string_view line) {
   std::vector<std::string> parts(1);
   for (char ch : line) {
-    if (ch == ',' || ch == '.') parts.emplace_back();
-    else if (ch != ' ') parts.back() += ch;
+    if (ch == ',' || ch == '.')
+      parts.emplace_back();
+    else if (ch != ' ')
+      parts.back() += ch;
   }
   DefParts d;
   d.name = parts[0];

@@ -43,10 +43,10 @@ struct MaintEnv {
   ProgramState& st;
   Prompts& prompts;
   ProgramEnd& end;
-  std::string folder;                  // the working folder
-  std::function<void()> close_all;     // closes every table and container of this station
-  std::function<void(int)> pause;      // waits so many milliseconds; empty in tests
-  Env* env = nullptr;                  // nullptr: Env::posix()
+  std::string folder;               // the working folder
+  std::function<void()> close_all;  // closes every table and container of this station
+  std::function<void(int)> pause;   // waits so many milliseconds; empty in tests
+  Env* env = nullptr;               // nullptr: Env::posix()
   // Sees the records of every long step (conversion, tag building, re-indexing, repair); may be
   // null. Only the re-indexing asks it whether to stop.
   Progress* progress = nullptr;
@@ -84,11 +84,11 @@ inline constexpr const char* kAkuku = "AKUKU";
 
 // The outcome of a verification, beside what the user was shown.
 struct VerifyResult {
-  bool version_written = false;       // every table verified and re-indexed; VERSION.MEM written
-  int passes = 0;                     // passes run (1..5)
-  std::vector<std::string> skipped;   // tables held by another station, left as they were
-  std::vector<std::string> converted; // tables converted to the current layout
-  std::vector<std::string> created;   // tables created empty
+  bool version_written = false;        // every table verified and re-indexed; VERSION.MEM written
+  int passes = 0;                      // passes run (1..5)
+  std::vector<std::string> skipped;    // tables held by another station, left as they were
+  std::vector<std::string> converted;  // tables converted to the current layout
+  std::vector<std::string> created;    // tables created empty
 };
 
 // The structure verification (maintenance modes 2 and 3). REQUIRES: this station holds no
@@ -108,8 +108,7 @@ void test_dbf2(MaintEnv& m, Container& c, const std::string& table, VerifyResult
 // Kind "E": erases every tag of the tag list that the container lists; "C": builds every tag of
 // it that the container does not list yet. REQUIRES: the container open exclusively.
 void inde_dbf(MaintEnv& m, Container& c, std::string_view kind);
-void kontrola(MaintEnv& m, Container& c, const std::string& table, const TagDef& tag,
-              std::string_view kind);
+void kontrola(MaintEnv& m, Container& c, const std::string& table, const TagDef& tag, std::string_view kind);
 
 // The re-indexing (maintenance mode 1): rebuilds every table's tags from their stored keys.
 // Answers false for the early refusals (container incomplete or not opening) and when the user

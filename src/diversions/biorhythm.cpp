@@ -74,8 +74,10 @@ std::vector<ChartElement> biorhythm_chart(Date birth, Date day, int width) {
       const int above = static_cast<int>(std::lround(kAmplitude * s));
       r.push_back({ChartElement::Kind::circle, x, kBaselineY - above, 8, 8, cycle_colour(c), offset, c});
     }
-    if (offset == 0) r.push_back({ChartElement::Kind::tick, x, kBaselineY - 30, 3, 60, kBlack, offset, std::nullopt});
-    else r.push_back({ChartElement::Kind::tick, x, kBaselineY - 5, 1, 10, kBlack, offset, std::nullopt});
+    if (offset == 0)
+      r.push_back({ChartElement::Kind::tick, x, kBaselineY - 30, 3, 60, kBlack, offset, std::nullopt});
+    else
+      r.push_back({ChartElement::Kind::tick, x, kBaselineY - 5, 1, 10, kBlack, offset, std::nullopt});
   }
   return r;
 }

@@ -15,8 +15,8 @@ namespace irv::diversions {
 // The three cycles in the order the windows show them, with their lengths in days.
 enum class Cycle { physical, psychical, intellectual };
 inline constexpr std::array<Cycle, 3> kCycles = {Cycle::physical, Cycle::psychical, Cycle::intellectual};
-int cycle_length(Cycle c);             // 23, 28, 33
-const char* cycle_name(Cycle c);       // "Cykl fizyczny", "Cykl psychiczny", "Cykl intelektualny"
+int cycle_length(Cycle c);        // 23, 28, 33
+const char* cycle_name(Cycle c);  // "Cykl fizyczny", "Cykl psychiczny", "Cykl intelektualny"
 // Days from the birth date to `day`, modulo the cycle's length (0 .. length-1, also before birth).
 int cycle_phase(Date birth, Date day, Cycle c);
 
@@ -30,9 +30,9 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 inline constexpr Rgb kBlack{0, 0, 0};
-inline constexpr Rgb kGreen{0, 128, 0};   // physical
-inline constexpr Rgb kBlue{0, 0, 255};    // psychical
-inline constexpr Rgb kRed{255, 0, 0};     // intellectual
+inline constexpr Rgb kGreen{0, 128, 0};  // physical
+inline constexpr Rgb kBlue{0, 0, 255};   // psychical
+inline constexpr Rgb kRed{255, 0, 0};    // intellectual
 Rgb cycle_colour(Cycle c);
 
 // One element of the chart, in pixels from the chart area's top-left corner.
@@ -40,15 +40,15 @@ struct ChartElement {
   enum class Kind { baseline, circle, tick } kind = Kind::tick;
   int x = 0, y = 0, width = 0, height = 0;
   Rgb colour;
-  int day_offset = 0;  // circles and ticks: -19 .. 30, days from the chosen day
+  int day_offset = 0;          // circles and ticks: -19 .. 30, days from the chosen day
   std::optional<Cycle> cycle;  // circles
   friend bool operator==(const ChartElement&, const ChartElement&) = default;
 };
 
-inline constexpr int kBaselineY = 160;        // below the area's top edge
-inline constexpr int kAmplitude = 150;        // of a circle's top edge above the baseline
-inline constexpr int kDaySpacing = 20;        // between two days
-inline constexpr int kChartDays = 50;         // from 19 days before the chosen day to 30 after
+inline constexpr int kBaselineY = 160;  // below the area's top edge
+inline constexpr int kAmplitude = 150;  // of a circle's top edge above the baseline
+inline constexpr int kDaySpacing = 20;  // between two days
+inline constexpr int kChartDays = 50;   // from 19 days before the chosen day to 30 after
 // Room the elements need: the last circle ends at 20*50+8, the lowest one 150+8 below the baseline.
 inline constexpr int kChartWidth = kDaySpacing * kChartDays + 20;
 inline constexpr int kChartHeight = kBaselineY + kAmplitude + 8 + 2;
@@ -61,10 +61,10 @@ std::vector<ChartElement> biorhythm_chart(Date birth, Date day, int width = kCha
 // The agreement of two persons' cycles today.
 struct CycleAgreement {
   Cycle cycle = Cycle::physical;
-  int percent = 0;        // rounded to a whole number
-  int bar_width = 0;      // agreement * 936 / 100 pixels, rounded
-  std::string label;      // "Cykl fizyczny - 100 %" (the number right-aligned in 3 characters)
-  std::string sentence;   // what agreement of this cycle means
+  int percent = 0;       // rounded to a whole number
+  int bar_width = 0;     // agreement * 936 / 100 pixels, rounded
+  std::string label;     // "Cykl fizyczny - 100 %" (the number right-aligned in 3 characters)
+  std::string sentence;  // what agreement of this cycle means
 };
 inline constexpr int kFullBar = 936;
 

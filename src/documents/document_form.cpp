@@ -86,8 +86,8 @@ std::optional<Date> operation_date(std::string_view typed, std::string& message)
 
 Status register_document_form(data::TableAccess& ta, ProgramState& st, const Clock& clock, const DocumentForm& f,
                               const FiveAmounts& typed, Date data, const std::string& podstawa, OperationRecord& out) {
-  DocumentPlace place{ta.table(data::baza::kAlias), ta.table(data::obroty::kAlias), ta.folder(), &st,
-                      clock.today(), {}, &ta};
+  DocumentPlace place{
+      ta.table(data::baza::kAlias), ta.table(data::obroty::kAlias), ta.folder(), &st, clock.today(), {}, &ta};
   const DocumentInput in{f.shown, data, podstawa};
   Status s;
   switch (f.doc) {

@@ -15,37 +15,69 @@ using data::FieldChange;
 using data::Record;
 
 using F = data::obroty::Field;
-struct MoneyF { F f; Money OperationRecord::*m; };
-struct TextF { F f; std::string OperationRecord::*m; };
-struct DateF { F f; Date OperationRecord::*m; };
-struct IntF { F f; int OperationRecord::*m; };
+struct MoneyF {
+  F f;
+  Money OperationRecord::*m;
+};
+struct TextF {
+  F f;
+  std::string OperationRecord::*m;
+};
+struct DateF {
+  F f;
+  Date OperationRecord::*m;
+};
+struct IntF {
+  F f;
+  int OperationRecord::*m;
+};
 
 constexpr std::array<MoneyF, 24> kMoney = {{
-    {F::wart_pocz, &OperationRecord::wart_pocz},   {F::wart_pdum, &OperationRecord::wart_pdum},
-    {F::wart_pdnk, &OperationRecord::wart_pdnk},   {F::wart_umpo, &OperationRecord::wart_umpo},
-    {F::wart_umpnk, &OperationRecord::wart_umpnk}, {F::z_w, &OperationRecord::z_w},
-    {F::z_w_pd, &OperationRecord::z_w_pd},         {F::z_w_pnk, &OperationRecord::z_w_pnk},
-    {F::z_u, &OperationRecord::z_u},               {F::z_u_nk, &OperationRecord::z_u_nk},
-    {F::umorz, &OperationRecord::umorz},           {F::umorz_nk, &OperationRecord::umorz_nk},
-    {F::wartosc_bo, &OperationRecord::wartosc_bo}, {F::wart_pd_bo, &OperationRecord::wart_pd_bo},
-    {F::wart_nk_bo, &OperationRecord::wart_nk_bo}, {F::umorz_bo, &OperationRecord::umorz_bo},
-    {F::umorz_bopo, &OperationRecord::umorz_bopo}, {F::umorz_bonk, &OperationRecord::umorz_bonk},
-    {F::wartosc_bk, &OperationRecord::wartosc_bk}, {F::wart_pd_bk, &OperationRecord::wart_pd_bk},
-    {F::wart_nk_bk, &OperationRecord::wart_nk_bk}, {F::umorz_bk, &OperationRecord::umorz_bk},
-    {F::umorz_bkpo, &OperationRecord::umorz_bkpo}, {F::umorz_bknk, &OperationRecord::umorz_bknk},
+    {F::wart_pocz, &OperationRecord::wart_pocz},
+    {F::wart_pdum, &OperationRecord::wart_pdum},
+    {F::wart_pdnk, &OperationRecord::wart_pdnk},
+    {F::wart_umpo, &OperationRecord::wart_umpo},
+    {F::wart_umpnk, &OperationRecord::wart_umpnk},
+    {F::z_w, &OperationRecord::z_w},
+    {F::z_w_pd, &OperationRecord::z_w_pd},
+    {F::z_w_pnk, &OperationRecord::z_w_pnk},
+    {F::z_u, &OperationRecord::z_u},
+    {F::z_u_nk, &OperationRecord::z_u_nk},
+    {F::umorz, &OperationRecord::umorz},
+    {F::umorz_nk, &OperationRecord::umorz_nk},
+    {F::wartosc_bo, &OperationRecord::wartosc_bo},
+    {F::wart_pd_bo, &OperationRecord::wart_pd_bo},
+    {F::wart_nk_bo, &OperationRecord::wart_nk_bo},
+    {F::umorz_bo, &OperationRecord::umorz_bo},
+    {F::umorz_bopo, &OperationRecord::umorz_bopo},
+    {F::umorz_bonk, &OperationRecord::umorz_bonk},
+    {F::wartosc_bk, &OperationRecord::wartosc_bk},
+    {F::wart_pd_bk, &OperationRecord::wart_pd_bk},
+    {F::wart_nk_bk, &OperationRecord::wart_nk_bk},
+    {F::umorz_bk, &OperationRecord::umorz_bk},
+    {F::umorz_bkpo, &OperationRecord::umorz_bkpo},
+    {F::umorz_bknk, &OperationRecord::umorz_bknk},
 }};
 constexpr std::array<TextF, 11> kText = {{
-    {F::rodzaj, &OperationRecord::rodzaj},       {F::user_rej, &OperationRecord::user_rej},
-    {F::dokument, &OperationRecord::dokument},   {F::status, &OperationRecord::status},
-    {F::dzial, &OperationRecord::dzial},         {F::krst, &OperationRecord::krst},
-    {F::kat_1, &OperationRecord::kat_1},         {F::kat_2, &OperationRecord::kat_2},
-    {F::podstawa1, &OperationRecord::podstawa1}, {F::podstawa2, &OperationRecord::podstawa2},
+    {F::rodzaj, &OperationRecord::rodzaj},
+    {F::user_rej, &OperationRecord::user_rej},
+    {F::dokument, &OperationRecord::dokument},
+    {F::status, &OperationRecord::status},
+    {F::dzial, &OperationRecord::dzial},
+    {F::krst, &OperationRecord::krst},
+    {F::kat_1, &OperationRecord::kat_1},
+    {F::kat_2, &OperationRecord::kat_2},
+    {F::podstawa1, &OperationRecord::podstawa1},
+    {F::podstawa2, &OperationRecord::podstawa2},
     {F::podstawa3, &OperationRecord::podstawa3},
 }};
 constexpr std::array<DateF, 6> kDates = {{
-    {F::data, &OperationRecord::data},         {F::data_rej, &OperationRecord::data_rej},
-    {F::start_um, &OperationRecord::start_um}, {F::start_ew, &OperationRecord::start_ew},
-    {F::z_dnia, &OperationRecord::z_dnia},     {F::do_dnia, &OperationRecord::do_dnia},
+    {F::data, &OperationRecord::data},
+    {F::data_rej, &OperationRecord::data_rej},
+    {F::start_um, &OperationRecord::start_um},
+    {F::start_ew, &OperationRecord::start_ew},
+    {F::z_dnia, &OperationRecord::z_dnia},
+    {F::do_dnia, &OperationRecord::do_dnia},
 }};
 constexpr std::array<IntF, 3> kInts = {{
     {F::pozycja, &OperationRecord::pozycja},
@@ -87,7 +119,6 @@ std::string kind_text(std::string_view r) {
   return {};
 }
 
-
 OperationRecord ot_record(const Card& c, std::string_view rodzaj, const OperationStamp& st) {
   OperationRecord o = common(c, rodzaj, st);
   o.wart_pocz = c.wart_pocz;
@@ -100,8 +131,8 @@ OperationRecord ot_record(const Card& c, std::string_view rodzaj, const Operatio
   return o;
 }
 
-OperationRecord zw_record(const Card& c, const Period& p, const FiveAmounts& after,
-                          std::string_view podstawa2, const OperationStamp& st) {
+OperationRecord zw_record(const Card& c, const Period& p, const FiveAmounts& after, std::string_view podstawa2,
+                          const OperationStamp& st) {
   OperationRecord o = common(c, kRodzajZW, st);
   o.wart_pocz = wart_ew(c, p);
   o.wart_pdum = wart_ew2(c, p);
@@ -118,8 +149,7 @@ OperationRecord zw_record(const Card& c, const Period& p, const FiveAmounts& aft
   return o;
 }
 
-OperationRecord wz_record(const Card& c, const Period& p, std::string_view podstawa3,
-                          const OperationStamp& st) {
+OperationRecord wz_record(const Card& c, const Period& p, std::string_view podstawa3, const OperationStamp& st) {
   OperationRecord o = common(c, kRodzajWZ, st);
   o.wart_pocz = wart_ew(c, p);
   o.wart_pdum = wart_ew2(c, p);
@@ -129,8 +159,7 @@ OperationRecord wz_record(const Card& c, const Period& p, std::string_view podst
   return o;
 }
 
-OperationRecord bo_record(const Card& c, const FiveAmounts& n, std::string_view podstawa2,
-                          const OperationStamp& st) {
+OperationRecord bo_record(const Card& c, const FiveAmounts& n, std::string_view podstawa2, const OperationStamp& st) {
   OperationRecord o = common(c, kRodzajBO, st);
   o.wartosc_bo = c.wartosc_bo + c.wartosc_bk;
   o.wart_pd_bo = c.wart_pd_bo + c.wart_pd_bk;

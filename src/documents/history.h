@@ -19,7 +19,6 @@
 
 namespace irv {
 
-
 // The kind text of a printout ("zakup", "przyjęcie wewnętrzne", ...); empty for an unknown code.
 std::string kind_text(std::string_view rodzaj);
 
@@ -27,10 +26,10 @@ std::string kind_text(std::string_view rodzaj);
 struct OperationRecord {
   int pozycja = 0;
   std::string rodzaj;
-  Date data;         // the operation date
-  int miesiac = 0;   // of `data`: the month in which the operation takes effect
+  Date data;        // the operation date
+  int miesiac = 0;  // of `data`: the month in which the operation takes effect
   int rok = 0;
-  Date data_rej;     // the day the record was written
+  Date data_rej;  // the day the record was written
   std::string user_rej;
   std::string dokument;
   // The card's values at that moment.
@@ -69,11 +68,10 @@ struct FiveAmounts {
 
 // ZW: the card before the change (its values under the fixed period `p`), the new values of the
 // five amounts and the basis of the change.
-OperationRecord zw_record(const Card& before, const Period& p, const FiveAmounts& after,
-                          std::string_view podstawa2, const OperationStamp& st);
-// WZ: the card at withdrawal and the basis.
-OperationRecord wz_record(const Card& c, const Period& p, std::string_view podstawa3,
+OperationRecord zw_record(const Card& before, const Period& p, const FiveAmounts& after, std::string_view podstawa2,
                           const OperationStamp& st);
+// WZ: the card at withdrawal and the basis.
+OperationRecord wz_record(const Card& c, const Period& p, std::string_view podstawa3, const OperationStamp& st);
 // BO: the card's opening balance with its correction in force, the new opening balance of the
 // five amounts and the basis.
 OperationRecord bo_record(const Card& c, const FiveAmounts& new_opening, std::string_view podstawa2,

@@ -6,11 +6,16 @@
 namespace irv {
 
 bool doc_kind_of(std::string_view r, DocKind& out) {
-  if (is_acceptance(r)) out = DocKind::ot;
-  else if (r == kRodzajZW) out = DocKind::zw;
-  else if (r == kRodzajWZ) out = DocKind::wz;
-  else if (r == kRodzajBO) out = DocKind::bo;
-  else return false;
+  if (is_acceptance(r))
+    out = DocKind::ot;
+  else if (r == kRodzajZW)
+    out = DocKind::zw;
+  else if (r == kRodzajWZ)
+    out = DocKind::wz;
+  else if (r == kRodzajBO)
+    out = DocKind::bo;
+  else
+    return false;
   return true;
 }
 
@@ -28,15 +33,14 @@ std::string format_document_number(int counter, int year) {
   return std::to_string(counter) + " / " + std::to_string(year);
 }
 
-Status draw_number(const std::string& folder, DocKind k, ProgramState& st, Date today,
-                   std::string& number, int timeout_ms) {
+Status draw_number(const std::string& folder, DocKind k, ProgramState& st, Date today, std::string& number,
+                   int timeout_ms) {
   int drawn = 0;
   Status s = update_mem_locked(
       MemFile::num_par, folder, st,
       [&](ProgramState& next) {
         int& c = doc_counter(next, k);
-        if (c >= 999999)
-          return Status::Error(Cond::too_wide, "numeracja dokumentów", "licznik doszedł do 999999");
+        if (c >= 999999) return Status::Error(Cond::too_wide, "numeracja dokumentów", "licznik doszedł do 999999");
         drawn = ++c;
         return Status::Ok();
       },

@@ -29,8 +29,8 @@ std::string format_document_number(int counter, int year);
 // the counter incremented, the file written, all under the file's lock. `s` receives the four
 // counters as written. Nothing changes when the file is damaged (Cond::bad_format) or the lock
 // could not be taken within `timeout_ms` (Cond::locked).
-Status draw_number(const std::string& folder, DocKind k, ProgramState& st, Date today,
-                   std::string& number, int timeout_ms = 10000);
+Status draw_number(const std::string& folder, DocKind k, ProgramState& st, Date today, std::string& number,
+                   int timeout_ms = 10000);
 
 // The screen "Numeracja dokumentów": the counters as the file holds them now.
 Status load_numbering(const std::string& folder, ProgramState& st);

@@ -7,8 +7,8 @@
 #include "documents/document_checks.h"
 #include "documents/numbering.h"
 #include "valuation/card_journal.h"
-#include "valuation/run_journal.h"
 #include "valuation/formulas.h"
+#include "valuation/run_journal.h"
 #include "valuation/working_month.h"
 
 namespace irv {
@@ -23,18 +23,19 @@ Status refusal(Cond c, const char* what, const std::string& message, Refusal cod
 // apply a ZW or BO record again and a WZ record would contradict the card. Changed (the failure
 // came after the record's bytes were written), the document stands. Unreadable, nobody can say:
 // the record stays and the user is told to look at the card's history.
-Status settle_failed_card_write(DocumentPlace& p, const CardBinding& binding, std::uint32_t recno,
-                                const Card& before, const OperationRecord& op, std::uint32_t op_recno,
-                                const std::function<void(const OperationRecord&, Card&)>& apply,
-                                const char* what) {
+Status settle_failed_card_write(DocumentPlace& p, const CardBinding& binding, std::uint32_t recno, const Card& before,
+                                const OperationRecord& op, std::uint32_t op_recno,
+                                const std::function<void(const OperationRecord&, Card&)>& apply, const char* what) {
   const std::string kept = std::string(kMsgCardWriteFailedKept) + op.dokument + ".";
   Card check;
-  if (!load_card(*p.baza, binding, recno, check).ok()) return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
+  if (!load_card(*p.baza, binding, recno, check).ok())
+    return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
   Card expected = before;
   apply(op, expected);
   if (check == expected) return Status::Ok();
   if (!(check == before)) return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
-  if (!p.obroty->delete_record(op_recno).ok()) return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
+  if (!p.obroty->delete_record(op_recno).ok())
+    return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kept);
   return Status::Refused(Refusal::card_write_failed, Cond::io_error, what, kMsgCardWriteFailed);
 }
 
@@ -65,10 +66,8 @@ Status document_journal(DocumentPlace& p, const CardBinding& binding, std::uint3
 // changed while still locked. `build` makes the record from the card as shown; `apply` changes
 // the card as it stands now; it is empty when the document leaves the card as it is.
 Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind, const char* what,
-                         bool refuse_withdrawn,
-                         const std::function<OperationRecord(const OperationStamp&)>& build,
-                         const std::function<void(const OperationRecord&, Card&)>& apply,
-                         OperationRecord& out) {
+                         bool refuse_withdrawn, const std::function<OperationRecord(const OperationStamp&)>& build,
+                         const std::function<void(const OperationRecord&, Card&)>& apply, OperationRecord& out) {
   if (p.baza == nullptr || p.obroty == nullptr || p.state == nullptr)
     return Status::Error(Cond::invalid_argument, what, "tables or program state missing");
   if (in.data.empty()) return refusal(Cond::invalid_argument, what, kMsgNoOperationDate);
@@ -91,8 +90,7 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   s = g(OpKind::lock, *p.baza, "lock card", [&] { return lock_with_retry(*p.baza, recno, p.retry); },
         {Cond::locked, Cond::in_use});
   if (!s.ok()) {
-    if (s.cond() == Cond::locked || s.cond() == Cond::in_use)
-      return refusal(Cond::locked, what, kMsgCardBusy);
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) return refusal(Cond::locked, what, kMsgCardBusy);
     return s;
   }
   // While the card is locked a table failure is only noted: it goes to the handler after the
@@ -138,7 +136,8 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     s = refusal(Cond::invalid_argument, what, kMsgCardWithdrawnMeanwhile, Refusal::card_withdrawn_meanwhile);
   // The values "Było" were read when the screen opened; a card changed since then (another
   // station's document, month registration or correction) would be recorded with stale values.
-  if (s.ok() && !(now == in.shown)) s = refusal(Cond::invalid_argument, what, kMsgCardChangedMeanwhile, Refusal::card_changed_meanwhile);
+  if (s.ok() && !(now == in.shown))
+    s = refusal(Cond::invalid_argument, what, kMsgCardChangedMeanwhile, Refusal::card_changed_meanwhile);
   std::string number;
   if (s.ok()) s = draw_number(p.folder, kind, *p.state, p.today, number);
   if (!s.ok()) return release(s);
@@ -147,8 +146,7 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   // be taken back whole.
   CardJournal journal;
   s = note(document_journal(p, binding, recno, now, op, apply, journal), OpKind::read, *p.baza, "read card");
-  if (s.ok())
-    s = note(write_card_journal(p.folder, journal, env), OpKind::write, *p.baza, "write document journal");
+  if (s.ok()) s = note(write_card_journal(p.folder, journal, env), OpKind::write, *p.baza, "write document journal");
   if (!s.ok()) {
     // In place, but its folder not forced: taken back (nothing else was written).
     if (card_journal_pending(p.folder, journal.pozycja))
@@ -159,7 +157,8 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
   s = append_operation(*p.obroty, op, &op_recno);
   failed.note(s, OpKind::append, *p.obroty, "append OBROTY");
   if (s.ok() && apply) {
-    const Status written = update_card(*p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry);
+    const Status written = update_card(
+        *p.baza, binding, recno, [&](Card& c) { apply(op, c); }, p.retry);
     failed.note(written, OpKind::write, *p.baza, "change card");
     // The history record is settled while the tables are still open.
     if (!written.ok()) s = settle_failed_card_write(p, binding, recno, now, op, op_recno, apply, what);
@@ -176,7 +175,8 @@ Status register_document(DocumentPlace& p, const DocumentInput& in, DocKind kind
     if (!removed.ok() && card_journal_pending(p.folder, journal.pozycja))
       s = note(removed, OpKind::write, *p.baza, "remove document journal");
   }
-  if (!s.ok()) settle_card_journal(*p.baza, JournalTables{p.obroty, nullptr}, p.folder, journal.pozycja, p.retry, env).ignore();
+  if (!s.ok())
+    settle_card_journal(*p.baza, JournalTables{p.obroty, nullptr}, p.folder, journal.pozycja, p.retry, env).ignore();
   s = release(s);
   if (s.ok()) out = op;
   return s;
@@ -193,28 +193,27 @@ std::string document_month_moved_message(const WorkingMonth& file) {
                              "Sprawdź datę operacji i zarejestruj dokument ponownie.");
 }
 
-Status register_zw(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& after,
-                   OperationRecord& out) {
+Status register_zw(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& after, OperationRecord& out) {
   const Period period = p.state ? period_of(*p.state) : Period{};
   // A change dated in another month waits for the registration that makes its month the working
   // month (or, dated before it, is not applied at all).
-  const bool in_working_month = p.state && !in.data.empty() &&
-                                document_month(in.data, p.state->mm_miesiac, p.state->mm_rok) == DocMonth::working;
+  const bool in_working_month =
+      p.state && !in.data.empty() && document_month(in.data, p.state->mm_miesiac, p.state->mm_rok) == DocMonth::working;
   std::function<void(const OperationRecord&, Card&)> apply;
   if (in_working_month)
     apply = [](const OperationRecord& op, Card& c) {
-        c.z_w += op.z_w;
-        c.z_w_pd += op.z_w_pd;
-        c.z_w_pnk += op.z_w_pnk;
-        c.z_u += op.z_u;
-        c.z_u_nk += op.z_u_nk;
-        c.podstawa2 = op.podstawa2;
-        c.dnia = op.data;
-      };
+      c.z_w += op.z_w;
+      c.z_w_pd += op.z_w_pd;
+      c.z_w_pnk += op.z_w_pnk;
+      c.z_u += op.z_u;
+      c.z_u_nk += op.z_u_nk;
+      c.podstawa2 = op.podstawa2;
+      c.dnia = op.data;
+    };
   return register_document(
       p, in, DocKind::zw, "register ZW", true,
-      [&](const OperationStamp& stamp) { return zw_record(in.shown, period, after, basis(in.podstawa), stamp); },
-      apply, out);
+      [&](const OperationStamp& stamp) { return zw_record(in.shown, period, after, basis(in.podstawa), stamp); }, apply,
+      out);
 }
 
 Status register_wz(DocumentPlace& p, const DocumentInput& in, OperationRecord& out) {
@@ -229,8 +228,7 @@ Status register_wz(DocumentPlace& p, const DocumentInput& in, OperationRecord& o
       out);
 }
 
-Status register_bo(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& new_opening,
-                   OperationRecord& out) {
+Status register_bo(DocumentPlace& p, const DocumentInput& in, const FiveAmounts& new_opening, OperationRecord& out) {
   return register_document(
       p, in, DocKind::bo, "register BO", false,
       [&](const OperationStamp& stamp) { return bo_record(in.shown, new_opening, basis(in.podstawa), stamp); },

@@ -26,8 +26,7 @@
 
 namespace irv {
 
-inline constexpr const char* kMsgBoOnlyWrittenOff =
-    "Możliwość korekty BO dotyczy jedynie środków już umorzonych...";
+inline constexpr const char* kMsgBoOnlyWrittenOff = "Możliwość korekty BO dotyczy jedynie środków już umorzonych...";
 inline constexpr const char* kMsgCardWithdrawnMeanwhile =
     "Ten środek został w międzyczasie wycofany z ewidencji na innym stanowisku - dokument nie "
     "został zarejestrowany.";
@@ -81,8 +80,8 @@ struct DocumentPlace {
 // may have been changed meanwhile.
 struct DocumentInput {
   Card shown;
-  Date data;              // "Data operacji"
-  std::string podstawa;   // "Podstawa"; the first kBasisLength characters are kept
+  Date data;             // "Data operacji"
+  std::string podstawa;  // "Podstawa"; the first kBasisLength characters are kept
 };
 
 // ZW: records the five changes (new - before, under the state's fixed period) and, when the
@@ -101,8 +100,7 @@ struct DocumentInput {
 // document stands; when it cannot be read or the deletion fails, Cond::io_error with
 // kMsgCardWriteFailedKept followed by the number.
 // The failing status's detail is the message to show.
-Status register_zw(DocumentPlace& place, const DocumentInput& in, const FiveAmounts& after,
-                   OperationRecord& out);
+Status register_zw(DocumentPlace& place, const DocumentInput& in, const FiveAmounts& after, OperationRecord& out);
 
 // WZ: records the values at withdrawal (from `in.shown`) and sets the card's do_dnia to the
 // operation date and its podstawa3 to the basis. Refusals as register_zw.
@@ -113,8 +111,7 @@ Status register_wz(DocumentPlace& place, const DocumentInput& in, OperationRecor
 // card's correction fields and sets umorz_bkpo = umorz_bk - umorz_bknk.
 // REQUIRES: check_bo_allowed passed for the card when the screen opened.
 // Refused when the card is gone or held elsewhere, or when the working month moved, as register_zw.
-Status register_bo(DocumentPlace& place, const DocumentInput& in, const FiveAmounts& new_opening,
-                   OperationRecord& out);
+Status register_bo(DocumentPlace& place, const DocumentInput& in, const FiveAmounts& new_opening, OperationRecord& out);
 
 // The card screen's gate of "Korekta BO": allowed only for a card whose remaining value
 // (wart_ew - um_ak) is not greater than 0; otherwise Cond::invalid_argument with

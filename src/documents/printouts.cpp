@@ -25,9 +25,8 @@ Cell cut(std::string_view text, std::size_t width) { return cell_text(utf8_left(
 
 // The common fields, in the record's order.
 const std::vector<std::string> kCommonFields = {
-    "num_ot",   "rodzaj",    "rodz_opis", "data",       "nazwa",  "producent",
-    "rok_prod", "opis_1",    "opis_2",    "num_krst",   "opis_krst", "num_dzial",
-    "opis_dzial", "stawka",  "podstawa",  "z_dnia",     "numer"};
+    "num_ot",   "rodzaj",    "rodz_opis", "data",       "nazwa",  "producent", "rok_prod", "opis_1", "opis_2",
+    "num_krst", "opis_krst", "num_dzial", "opis_dzial", "stawka", "podstawa",  "z_dnia",   "numer"};
 
 std::vector<std::string> fields_of(DocKind doc) {
   std::vector<std::string> f = kCommonFields;
@@ -37,17 +36,14 @@ std::vector<std::string> fields_of(DocKind doc) {
       more = {"wart_pocz", "wart_pdum", "wart_pdnk", "wart_umpo", "wart_umpnk", "rok", "miesiac", "kto"};
       break;
     case DocKind::zw:
-      more = {"wart_ew",  "wart_new",  "wart_ew2",   "wart_new2",   "wart_ew3", "wart_new3", "wart_um",
+      more = {"wart_ew",  "wart_new",   "wart_ew2",    "wart_new2", "wart_ew3", "wart_new3", "wart_um",
               "wart_num", "wart_um_nk", "wart_num_nk", "rok",       "miesiac",  "kto"};
       break;
-    case DocKind::wz:
-      more = {"wart_ew", "wart_ew2", "wart_um", "rok", "miesiac", "kto"};
-      break;
+    case DocKind::wz: more = {"wart_ew", "wart_ew2", "wart_um", "rok", "miesiac", "kto"}; break;
     case DocKind::bo:
-      more = {"rok",        "miesiac",    "kto",        "wartosc_bo", "wart_pd_bo", "wart_nk_bo",
-              "umorz_bo",   "umorz_bopo", "umorz_bonk", "wartosc_bk", "wart_pd_bk", "wart_nk_bk",
-              "umorz_bk",   "umorz_bkpo", "umorz_bknk", "wartosc_nw", "wart_pd_nw", "wart_nk_nw",
-              "umorz_nw",   "umorz_nwpo", "umorz_nwnk"};
+      more = {"rok",        "miesiac",    "kto",        "wartosc_bo", "wart_pd_bo", "wart_nk_bo", "umorz_bo",
+              "umorz_bopo", "umorz_bonk", "wartosc_bk", "wart_pd_bk", "wart_nk_bk", "umorz_bk",   "umorz_bkpo",
+              "umorz_bknk", "wartosc_nw", "wart_pd_nw", "wart_nk_nw", "umorz_nw",   "umorz_nwpo", "umorz_nwnk"};
       break;
   }
   f.insert(f.end(), more.begin(), more.end());
@@ -78,8 +74,7 @@ std::string rodz_opis(DocKind doc, std::string_view r) {
   return "brak danych";
 }
 
-std::string kto_text(std::string_view code, bool found, std::string_view imie,
-                     std::string_view nazwisko) {
+std::string kto_text(std::string_view code, bool found, std::string_view imie, std::string_view nazwisko) {
   std::string s = "(" + trim(code) + ") - ";
   if (found) s += trim(imie) + " " + trim(nazwisko);
   return s;
@@ -167,30 +162,28 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts) {
   return list;
 }
 
-DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial,
-                       std::string_view user) {
+DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial, std::string_view user) {
   DocTexts t;
   data::read_by_code(ta, data::krst::kAlias, data::krst::kByKrst, "krst", krst, [&](const data::Record& r) {
     t.opis_krst = trim(data::field_text(r, "nazwa"));
     if (const int i = r.layout().find("stawka"); i >= 0) t.class_stawka = r.decimal(i);
   });
-  data::read_by_code(ta, data::dzialy::kAlias, data::dzialy::kByKod, "kod", dzial, [&](const data::Record& r) {
-    t.opis_dzial = data::dzial_opis(r);
-  });
+  data::read_by_code(ta, data::dzialy::kAlias, data::dzialy::kByKod, "kod", dzial,
+                     [&](const data::Record& r) { t.opis_dzial = data::dzial_opis(r); });
   std::string imie, nazwisko;
-  const bool found = data::read_by_code(ta, data::kody::kAlias, data::kody::kByKod, "kod", user, [&](const data::Record& r) {
-    imie = trim(data::field_text(r, "imie"));
-    nazwisko = trim(data::field_text(r, "nazwisko"));
-  });
+  const bool found =
+      data::read_by_code(ta, data::kody::kAlias, data::kody::kByKod, "kod", user, [&](const data::Record& r) {
+        imie = trim(data::field_text(r, "imie"));
+        nazwisko = trim(data::field_text(r, "nazwisko"));
+      });
   t.kto = kto_text(user, found, imie, nazwisko);
   return t;
 }
 
 std::string ops_dzial(data::TableAccess& ta, std::string_view code) {
   std::string name;
-  if (data::read_by_code(ta, data::dzialy::kAlias, data::dzialy::kByKod, "kod", code, [&](const data::Record& r) {
-        name = data::dzial_opis(r);
-      }))
+  if (data::read_by_code(ta, data::dzialy::kAlias, data::dzialy::kByKod, "kod", code,
+                         [&](const data::Record& r) { name = data::dzial_opis(r); }))
     return "(" + trim(code) + ") - " + name;
   return "(" + trim(code) + ") - ";
 }
@@ -204,11 +197,16 @@ std::string ops_krst(data::TableAccess& ta, std::string_view code) {
 
 std::optional<DocPrintJob> reprint_job(const Card& card, const OperationRecord& r) {
   DocPrintJob job;
-  if (r.rodzaj == kRodzajWZ) job.doc = DocKind::wz;
-  else if (r.rodzaj == kRodzajZW) job.doc = DocKind::zw;
-  else if (r.rodzaj == kRodzajBO) job.doc = DocKind::bo;
-  else if (is_acceptance(r.rodzaj)) job.doc = DocKind::ot;
-  else return std::nullopt;
+  if (r.rodzaj == kRodzajWZ)
+    job.doc = DocKind::wz;
+  else if (r.rodzaj == kRodzajZW)
+    job.doc = DocKind::zw;
+  else if (r.rodzaj == kRodzajBO)
+    job.doc = DocKind::bo;
+  else if (is_acceptance(r.rodzaj))
+    job.doc = DocKind::ot;
+  else
+    return std::nullopt;
 
   DocHead& h = job.head;
   h.number = r.dokument;
@@ -234,9 +232,9 @@ std::optional<DocPrintJob> reprint_job(const Card& card, const OperationRecord& 
     case DocKind::zw:
       h.podstawa = r.podstawa2;
       h.z_dnia = r.z_dnia;
-      job.zw = ZwAmounts{r.wart_pocz, r.wart_pocz + r.z_w, r.wart_pdum, r.wart_pdum + r.z_w_pd,
-                         r.wart_pdnk, r.wart_pdnk + r.z_w_pnk, r.umorz, r.umorz + r.z_u,
-                         r.umorz_nk, r.umorz_nk + r.z_u_nk};
+      job.zw = ZwAmounts{r.wart_pocz, r.wart_pocz + r.z_w,     r.wart_pdum, r.wart_pdum + r.z_w_pd,
+                         r.wart_pdnk, r.wart_pdnk + r.z_w_pnk, r.umorz,     r.umorz + r.z_u,
+                         r.umorz_nk,  r.umorz_nk + r.z_u_nk};
       break;
     case DocKind::bo:
       h.podstawa = r.podstawa2;

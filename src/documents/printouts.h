@@ -58,7 +58,7 @@ struct DocStamp {
 struct OtAmounts {  // the accepted initial values
   Money wart_pocz, wart_pdum, wart_pdnk, wart_umpo, wart_umpnk;
 };
-struct ZwAmounts {  // before and new, pairwise
+struct ZwAmounts {                // before and new, pairwise
   Money wart_ew, wart_new;        // gross
   Money wart_ew2, wart_new2;      // depreciable
   Money wart_ew3, wart_new3;      // non-cost depreciable
@@ -89,16 +89,15 @@ struct DocPrintJob {
 
 // The looked-up texts of the print record.
 struct DocTexts {
-  std::string opis_krst;   // KRST `nazwa` of the class; empty when not found
-  std::string opis_dzial;  // trimmed nazwa_1, a blank, trimmed nazwa_2; empty when not found
-  std::string kto;         // "(KOD) - Imię Nazwisko"; "(KOD) - " when the user is not found
+  std::string opis_krst;                // KRST `nazwa` of the class; empty when not found
+  std::string opis_dzial;               // trimmed nazwa_1, a blank, trimmed nazwa_2; empty when not found
+  std::string kto;                      // "(KOD) - Imię Nazwisko"; "(KOD) - " when the user is not found
   std::optional<Decimal> class_stawka;  // KRST `stawka` of the class; nothing when not found
 };
 
 // "(" + code + ") - " + first name + " " + surname, each trimmed; without the name when the user
 // was not found.
-std::string kto_text(std::string_view code, bool found, std::string_view imie,
-                     std::string_view nazwisko);
+std::string kto_text(std::string_view code, bool found, std::string_view imie, std::string_view nazwisko);
 
 // The print record: one row with the common fields and those of the document, texts cut to
 // their field widths except the producer and the basis, which are printed whole as stored. The
@@ -113,8 +112,7 @@ RowList print_record(const DocPrintJob& job, const DocTexts& texts);
 
 // The texts of the print record for the class, the department and the user (KRST by tag 1,
 // DZIALY by tag 1, KODY by tag 1, each an exact code).
-DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial,
-                       std::string_view user);
+DocTexts look_up_texts(data::TableAccess& ta, std::string_view krst, std::string_view dzial, std::string_view user);
 // "(" + code + ") - " + trimmed nazwa_1 + " " + trimmed nazwa_2 of the department; "(code) - "
 // when it is not found.
 std::string ops_dzial(data::TableAccess& ta, std::string_view code);

@@ -17,9 +17,9 @@ constexpr const char* kDcx = "IRV-DCX 1";
 
 const std::vector<FieldDef>& dbc_fields() {
   static const std::vector<FieldDef> f = {
-      {"objectid", FieldType::numeric, 6, 0},  {"parentid", FieldType::numeric, 6, 0},
+      {"objectid", FieldType::numeric, 6, 0},   {"parentid", FieldType::numeric, 6, 0},
       {"objtype", FieldType::character, 10, 0}, {"objname", FieldType::character, 128, 0},
-      {"path", FieldType::character, 254, 0},  {"keyexpr", FieldType::character, 240, 0},
+      {"path", FieldType::character, 254, 0},   {"keyexpr", FieldType::character, 240, 0},
       {"filter", FieldType::character, 240, 0}, {"generation", FieldType::numeric, 12, 0},
   };
   return f;
@@ -67,9 +67,7 @@ std::string container_dcx(const std::string& base) { return base + ".DCX"; }
 
 Container::~Container() = default;
 
-std::string Container::folder() const {
-  return utf8_path(fs_path(base_).parent_path());
-}
+std::string Container::folder() const { return utf8_path(fs_path(base_).parent_path()); }
 
 Status Container::create(const std::string& base, bool overwrite, Env* env) {
   env = env_or_posix(env);
@@ -92,8 +90,7 @@ Status Container::create(const std::string& base, bool overwrite, Env* env) {
   return c->touch();
 }
 
-Status Container::open(const std::string& base, bool exclusive, std::unique_ptr<Container>& out,
-                       Env* env) {
+Status Container::open(const std::string& base, bool exclusive, std::unique_ptr<Container>& out, Env* env) {
   env = env_or_posix(env);
   const std::string dbc = find_file_nocase(container_dbc(base));
   std::unique_ptr<Container> c(new Container());
@@ -126,9 +123,8 @@ Status Container::load(std::vector<Entry>& out) {
   Status s = table_->raw_count(n);
   if (!s.ok()) return s;
   const RecordLayout& l = table_->layout();
-  const int fo = l.find("objectid"), fp = l.find("parentid"), ft = l.find("objtype"),
-            fn = l.find("objname"), fpa = l.find("path"), fk = l.find("keyexpr"),
-            ff = l.find("filter");
+  const int fo = l.find("objectid"), fp = l.find("parentid"), ft = l.find("objtype"), fn = l.find("objname"),
+            fpa = l.find("path"), fk = l.find("keyexpr"), ff = l.find("filter");
   Record r;
   for (std::uint32_t i = 1; i <= n; ++i) {
     s = table_->read(i, r);
@@ -228,8 +224,8 @@ Status Container::remove_table(std::string_view table) {
   s = load(all);
   if (!s.ok()) return s;
   const std::string name = upper_ascii(table);
-  auto it = std::find_if(all.begin(), all.end(),
-                         [&](const Entry& e) { return is_table(e.objtype) && e.objname == name; });
+  auto it =
+      std::find_if(all.begin(), all.end(), [&](const Entry& e) { return is_table(e.objtype) && e.objname == name; });
   if (it == all.end())
     return Status::Error(Cond::not_found, "usunięcie tabeli " + name + " z kontenera " + name_,
                          "tabela nie należy do kontenera");
@@ -353,12 +349,12 @@ Status Container::write_side_files(long long gen, const std::vector<Entry>& live
     if (is_table(e.objtype)) objs.push_back({"TABLE " + e.objname, e.objectid});
     if (is_index(e.objtype)) {
       auto it = table_names.find(e.parentid);
-      objs.push_back({"INDEX " + (it == table_names.end() ? std::string("?") : it->second) + "." +
-                          e.objname, e.objectid});
+      objs.push_back(
+          {"INDEX " + (it == table_names.end() ? std::string("?") : it->second) + "." + e.objname, e.objectid});
     }
   }
-  const std::string dct = std::string(kDct) + "\ngeneration=" + std::to_string(gen) +
-                          "\nobjects=" + std::to_string(live.size()) + "\n";
+  const std::string dct =
+      std::string(kDct) + "\ngeneration=" + std::to_string(gen) + "\nobjects=" + std::to_string(live.size()) + "\n";
   Status s = write_whole(env_, container_dct(base_), dct);
   if (!s.ok()) return s;
   return write_whole(env_, container_dcx(base_), dcx_text(gen, dcx_lines(objs)));
@@ -412,8 +408,7 @@ Status Container::validate(std::string& report) {
   std::string dct;
   if (!read_whole(env_, container_dct(base_), dct).ok()) {
     note("Brak pliku " + path_file_name(container_dct(base_)));
-  } else if (dct.rfind(kDct, 0) != 0 ||
-             dct.find("\ngeneration=" + std::to_string(gen) + "\n") == std::string::npos) {
+  } else if (dct.rfind(kDct, 0) != 0 || dct.find("\ngeneration=" + std::to_string(gen) + "\n") == std::string::npos) {
     note("Plik " + path_file_name(container_dct(base_)) + " nie zgadza się z plikiem " + dbc_name);
   }
   std::map<int, std::string> table_names;
@@ -482,8 +477,7 @@ Status Container::validate(std::string& report) {
   else
     report += "Kontener " + name_ + ": znalezione niezgodności: " + std::to_string(problems) + ".\n";
   if (problems != 0)
-    return Status::Error(Cond::corrupted, "kontrola kontenera " + name_,
-                         std::to_string(problems) + " niezgodności");
+    return Status::Error(Cond::corrupted, "kontrola kontenera " + name_, std::to_string(problems) + " niezgodności");
   return Status::Ok();
 }
 

@@ -37,8 +37,7 @@ class Container {
   // Opens it. Cond::not_found when NAME.DBC is missing; Cond::in_use when another station has it
   // open in the other mode; Cond::corrupted when NAME.DBC is not a container. A missing or
   // disagreeing DCT/DCX does not prevent the open (validation reports it).
-  static Status open(const std::string& base, bool exclusive, std::unique_ptr<Container>& out,
-                     Env* env = nullptr);
+  static Status open(const std::string& base, bool exclusive, std::unique_ptr<Container>& out, Env* env = nullptr);
 
   const std::string& base() const { return base_; }
   // "IRV": the base's last part, upper case.

@@ -63,8 +63,7 @@ Status RecordLayout::validate_fields(const std::vector<FieldDef>& fields) {
       case FieldType::date:
       case FieldType::datetime: ok = f.width == 8 && f.decimals == 0; break;
     }
-    if (!ok)
-      return Status::Error(Cond::invalid_argument, ctx, "niedozwolony typ lub rozmiar pola " + f.name);
+    if (!ok) return Status::Error(Cond::invalid_argument, ctx, "niedozwolony typ lub rozmiar pola " + f.name);
     total += f.width;
   }
   if (total > 65535) return Status::Error(Cond::invalid_argument, ctx, "rekord dłuższy niż 65535 bajtów");
@@ -353,28 +352,40 @@ Status Record::set(int field, const FieldValue& v) {
   std::string out;
   switch (f.type) {
     case FieldType::character: {
-      if (auto* s = std::get_if<std::string>(&v)) out = utf8_to_cp1250(*s);
-      else if (auto* d = std::get_if<Decimal>(&v)) out = d->to_string();
-      else if (auto* m = std::get_if<Money>(&v)) out = m->to_string();
-      else if (auto* i = std::get_if<std::int64_t>(&v)) out = std::to_string(*i);
-      else if (auto* n = std::get_if<int>(&v)) out = std::to_string(*n);
-      else if (auto* dt = std::get_if<Date>(&v)) out = dt->to_text();
-      else if (auto* t = std::get_if<DateTime>(&v)) out = t->to_text();
-      else if (auto* b = std::get_if<bool>(&v)) out.assign(1, *b ? 'T' : 'F');
+      if (auto* s = std::get_if<std::string>(&v))
+        out = utf8_to_cp1250(*s);
+      else if (auto* d = std::get_if<Decimal>(&v))
+        out = d->to_string();
+      else if (auto* m = std::get_if<Money>(&v))
+        out = m->to_string();
+      else if (auto* i = std::get_if<std::int64_t>(&v))
+        out = std::to_string(*i);
+      else if (auto* n = std::get_if<int>(&v))
+        out = std::to_string(*n);
+      else if (auto* dt = std::get_if<Date>(&v))
+        out = dt->to_text();
+      else if (auto* t = std::get_if<DateTime>(&v))
+        out = t->to_text();
+      else if (auto* b = std::get_if<bool>(&v))
+        out.assign(1, *b ? 'T' : 'F');
       return set_raw(field, out);
     }
     case FieldType::numeric: {
       Decimal d;
       if (auto* s = std::get_if<std::string>(&v)) {
         auto p = Decimal::parse(*s);
-        if (!p)
-          return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "to nie jest liczba: " + *s);
+        if (!p) return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "to nie jest liczba: " + *s);
         d = *p;
-      } else if (auto* dd = std::get_if<Decimal>(&v)) d = *dd;
-      else if (auto* m = std::get_if<Money>(&v)) d = m->to_decimal();
-      else if (auto* i = std::get_if<std::int64_t>(&v)) d = Decimal::whole(*i);
-      else if (auto* n = std::get_if<int>(&v)) d = Decimal::whole(*n);
-      else return wrong_kind(f);
+      } else if (auto* dd = std::get_if<Decimal>(&v))
+        d = *dd;
+      else if (auto* m = std::get_if<Money>(&v))
+        d = m->to_decimal();
+      else if (auto* i = std::get_if<std::int64_t>(&v))
+        d = Decimal::whole(*i);
+      else if (auto* n = std::get_if<int>(&v))
+        d = Decimal::whole(*n);
+      else
+        return wrong_kind(f);
       // Straight into the record: on failure nothing has been written.
       Status s = encode_numeric(d, f.width, f.decimals, bytes_.data() + layout_->offset(field));
       if (!s.ok()) return Status::Error(s.cond(), "zapis pola " + f.name, s.detail());
@@ -386,9 +397,12 @@ Status Record::set(int field, const FieldValue& v) {
         auto p = Date::parse(*s);
         if (!p) return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "to nie jest data: " + *s);
         d = *p;
-      } else if (auto* dd = std::get_if<Date>(&v)) d = *dd;
-      else if (auto* t = std::get_if<DateTime>(&v)) d = t->date();
-      else return wrong_kind(f);
+      } else if (auto* dd = std::get_if<Date>(&v))
+        d = *dd;
+      else if (auto* t = std::get_if<DateTime>(&v))
+        d = t->date();
+      else
+        return wrong_kind(f);
       return set_raw(field, d.to_dbf());
     }
     case FieldType::datetime: {
@@ -397,9 +411,12 @@ Status Record::set(int field, const FieldValue& v) {
         auto p = DateTime::parse(*s);
         if (!p) return Status::Error(Cond::invalid_argument, "zapis pola " + f.name, "to nie jest data i czas: " + *s);
         t = *p;
-      } else if (auto* tt = std::get_if<DateTime>(&v)) t = *tt;
-      else if (auto* d = std::get_if<Date>(&v)) t = DateTime(*d, 0);
-      else return wrong_kind(f);
+      } else if (auto* tt = std::get_if<DateTime>(&v))
+        t = *tt;
+      else if (auto* d = std::get_if<Date>(&v))
+        t = DateTime(*d, 0);
+      else
+        return wrong_kind(f);
       char b[8];
       encode_datetime(t, b);
       return set_raw(field, std::string_view(b, 8));

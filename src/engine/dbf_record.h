@@ -76,13 +76,13 @@ class Record {
   void clear();  // every field blank (numbers blank read as 0, dates empty)
 
   std::string_view raw(int field) const;
-  std::string text(int field) const;   // UTF-8, trailing blanks removed
+  std::string text(int field) const;         // UTF-8, trailing blanks removed
   std::string text_padded(int field) const;  // UTF-8 with its trailing blanks
-  Decimal decimal(int field) const;    // with the field's decimals as scale
-  Money money(int field) const;        // rounded half away from zero to grosze
-  std::int64_t integer(int field) const;  // the whole part
-  Date date(int field) const;          // D (or the date of a T)
-  DateTime datetime(int field) const;  // T (or a D at midnight)
+  Decimal decimal(int field) const;          // with the field's decimals as scale
+  Money money(int field) const;              // rounded half away from zero to grosze
+  std::int64_t integer(int field) const;     // the whole part
+  Date date(int field) const;                // D (or the date of a T)
+  DateTime datetime(int field) const;        // T (or a D at midnight)
 
   // Setters convert by the field's type. Text is cut to the width in table bytes. A number too
   // wide for its field is Cond::too_wide; a text that is no number/date for an N/D field, or a

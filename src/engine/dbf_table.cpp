@@ -41,11 +41,20 @@ void today(char out[3]) {
 
 bool known_version(std::uint8_t v) {
   switch (v) {
-    case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
-    case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
-      return true;
-    default:
-      return false;
+    case 0x02:
+    case 0x03:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0xCB:
+    case 0xF5:
+    case 0xFB: return true;
+    default: return false;
   }
 }
 
@@ -82,8 +91,8 @@ std::string make_header(const std::vector<FieldDef>& fields, DbfVariant variant,
   return h;
 }
 
-Status parse_descriptors(const std::string& d, const std::string& name, std::vector<FieldDef>& fields,
-                         std::size_t& end, std::uint32_t& sum) {
+Status parse_descriptors(const std::string& d, const std::string& name, std::vector<FieldDef>& fields, std::size_t& end,
+                         std::uint32_t& sum) {
   sum = 1;
   fields.clear();
   std::size_t p = 0;
@@ -93,7 +102,8 @@ Status parse_descriptors(const std::string& d, const std::string& name, std::vec
     if (p + 32 > d.size()) return corrupt(name, "opis pól wychodzi poza nagłówek");
     const char* e = &d[p];
     std::string fname;
-    for (int k = 0; k < 11 && e[k] != '\0'; ++k) fname += static_cast<char>(std::tolower(static_cast<unsigned char>(e[k])));
+    for (int k = 0; k < 11 && e[k] != '\0'; ++k)
+      fname += static_cast<char>(std::tolower(static_cast<unsigned char>(e[k])));
     fname = trim(fname);
     char type = static_cast<char>(std::toupper(static_cast<unsigned char>(e[11])));
     int width = static_cast<unsigned char>(e[16]);
@@ -121,12 +131,21 @@ Status parse_descriptors(const std::string& d, const std::string& name, std::vec
         fd.type = FieldType::datetime;
         if (width != 8) return corrupt(name, "pole daty i czasu " + fname + " nie ma 8 znaków");
         break;
-      case 'L': case 'M': case 'G': case 'B': case 'I': case 'Y': case 'P': case '0': case 'Q': case 'V': case 'W':
+      case 'L':
+      case 'M':
+      case 'G':
+      case 'B':
+      case 'I':
+      case 'Y':
+      case 'P':
+      case '0':
+      case 'Q':
+      case 'V':
+      case 'W':
         // Kept as raw bytes; the DOS import and copies take them as text.
         fd.type = static_cast<FieldType>(type);
         break;
-      default:
-        return corrupt(name, "nieznany typ pola " + fname);
+      default: return corrupt(name, "nieznany typ pola " + fname);
     }
     if (fname.empty()) return corrupt(name, "pole bez nazwy");
     if (fd.width < 1) return corrupt(name, "pole " + fname + " o zerowej szerokości");
@@ -195,8 +214,7 @@ Status parse_header(File& f, const std::string& name, std::uint64_t size, Parsed
   out.header_length = get_le16(h + 8);
   out.record_length = get_le16(h + 10);
   out.codepage = static_cast<std::uint8_t>(h[29]);
-  if (out.header_length < 33 || out.header_length > size)
-    return corrupt(name, "niemożliwa długość nagłówka");
+  if (out.header_length < 33 || out.header_length > size) return corrupt(name, "niemożliwa długość nagłówka");
   if (out.record_length < 2) return corrupt(name, "niemożliwa długość rekordu");
   std::string d(out.header_length - 32, '\0');
   if (!(s = read_exact(f, 32, d.size(), d.data())).ok()) return s;
@@ -217,16 +235,16 @@ std::string count_mismatch_text(std::uint32_t count, std::uint64_t size, std::ui
   const std::uint64_t have = body / rl;
   std::uint64_t rest = body % rl;
   std::string t = "nagłówek podaje " + std::to_string(count) + " rekordów, a plik ma ich " + std::to_string(have);
-  if (rest > 1) t += " pełnych i niepełny rekord na końcu (" + std::to_string(rest) + " z " + std::to_string(rl) + " bajtów)";
-  else if (have == count) t += " i nieoczekiwany bajt za ostatnim rekordem";
+  if (rest > 1)
+    t += " pełnych i niepełny rekord na końcu (" + std::to_string(rest) + " z " + std::to_string(rl) + " bajtów)";
+  else if (have == count)
+    t += " i nieoczekiwany bajt za ostatnim rekordem";
   return t;
 }
 
 }  // namespace
 
-std::string index_path_for(const std::string& table_path) {
-  return path_without_ext(table_path) + kIndexExt;
-}
+std::string index_path_for(const std::string& table_path) { return path_without_ext(table_path) + kIndexExt; }
 
 bool is_index_condition(const Status& s) { return s.context().rfind("indeks '", 0) == 0; }
 
@@ -381,14 +399,16 @@ Status DbfTable::open(const std::string& path, const OpenOptions& opt, std::uniq
         std::uint32_t n = 0;
         if (s.ok()) s = t->raw_count(n);
         if (s.ok() && t->index_->table_count() != n)
-          s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+          s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'",
+                            "indeks nie pasuje do tabeli (inna liczba rekordów)");
         t->release_header_lock();
       }
     }
     if (!s.ok()) {
       t->index_.reset();
       if (opt.check_header) {
-        if (s.cond() == Cond::corrupted) return Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'", s.detail());
+        if (s.cond() == Cond::corrupted)
+          return Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'", s.detail());
         return s;
       }
       t->index_damaged_ = true;
@@ -422,7 +442,8 @@ Status DbfTable::table_end(std::uint64_t& size, std::uint32_t& count, bool& beyo
   if (s.ok()) s = read_exact(*file_, 0, 8, h);
   if (!s.ok()) return s;
   count = get_le32(h + 4);
-  const std::uint64_t expect = header_length_ + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(record_length());
+  const std::uint64_t expect =
+      header_length_ + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(record_length());
   if (size > expect) {
     char c = 0;
     if (!(s = read_exact(*file_, expect, 1, &c)).ok()) return s;
@@ -533,15 +554,18 @@ Status DbfTable::validate() {
   bool agrees = false;
   if (s.ok()) {
     count = get_le32(h + 4);
-    s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), count, size, agrees);
+    s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), count, size,
+                    agrees);
   }
   if (s.ok() && !agrees) {
-    s = corrupt(file_name_, count_mismatch_text(count, size, header_length_, static_cast<std::uint32_t>(record_length())));
+    s = corrupt(file_name_,
+                count_mismatch_text(count, size, header_length_, static_cast<std::uint32_t>(record_length())));
   }
   if (s.ok() && index_) {
     s = index_->refresh();
     if (s.ok() && index_->table_count() != count)
-      s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+      s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(index_path_for(path_)) + "'",
+                        "indeks nie pasuje do tabeli (inna liczba rekordów)");
   }
   release_header_lock();
   return s;

@@ -53,19 +53,19 @@ bool is_index_condition(const Status& s);
 
 struct CreateOptions {
   DbfVariant variant = DbfVariant::standard;
-  bool overwrite = false;      // false: Cond::exists when the file is there
-  std::vector<TagDef> tags;    // created (empty) in the companion index; none: no index file
-  Env* env = nullptr;          // nullptr: Env::posix()
+  bool overwrite = false;    // false: Cond::exists when the file is there
+  std::vector<TagDef> tags;  // created (empty) in the companion index; none: no index file
+  Env* env = nullptr;        // nullptr: Env::posix()
 };
 
 struct OpenOptions {
   bool exclusive = false;
-  bool read_only = false;      // opens the file for reading only; writes are Cond::read_only
+  bool read_only = false;  // opens the file for reading only; writes are Cond::read_only
   // false: the header's record count is not checked against the file size (used by repair),
   // and a damaged index does not prevent the open (tags are then unusable until rebuilt).
   bool check_header = true;
-  bool open_index = true;      // false: the companion index is ignored (foreign tables)
-  Env* env = nullptr;          // nullptr: Env::posix()
+  bool open_index = true;  // false: the companion index is ignored (foreign tables)
+  Env* env = nullptr;      // nullptr: Env::posix()
 };
 
 // What one tag of the table is, as listed in the index file.
@@ -113,8 +113,7 @@ class DbfTable {
   // written to a temporary name, flushed and renamed, so a half-created table never exists.
   // Cond::invalid_argument for a bad field list or a tag that does not parse; Cond::exists;
   // Cond::in_use when `overwrite` and another station has the old table open.
-  static Status create(const std::string& path, const std::vector<FieldDef>& fields,
-                       const CreateOptions& opt = {});
+  static Status create(const std::string& path, const std::vector<FieldDef>& fields, const CreateOptions& opt = {});
 
   // Opens the table. Cond::not_found (no file), Cond::in_use (exclusive elsewhere, or asked
   // exclusive while open elsewhere, including another DbfTable of this process),
@@ -128,8 +127,7 @@ class DbfTable {
   // as being changed is rebuilt in place from the table; both are then forced (see
   // docs/storage.md, "Changes cut short").
   // After opening the order is 0 and the table stands on its first record (or at EOF).
-  static Status open(const std::string& path, const OpenOptions& opt,
-                     std::unique_ptr<DbfTable>& out);
+  static Status open(const std::string& path, const OpenOptions& opt, std::unique_ptr<DbfTable>& out);
 
   // Checks the file against its header and the index against the table (both under the header
   // lock, so an append in progress elsewhere is not taken for damage). Cond::corrupted. A change
@@ -145,11 +143,9 @@ class DbfTable {
 
   // Rebuilds the header's record count from the file size, keeping every complete record and
   // dropping a partial one, then rebuilds the tags. Opens the table exclusively itself.
-  static Status repair(const std::string& path, RepairReport* report = nullptr,
-                       Env* env = nullptr);
+  static Status repair(const std::string& path, RepairReport* report = nullptr, Env* env = nullptr);
   // The same, rebuilding the tags from `tags` (the schema's) when the index file cannot be read.
-  static Status repair(const std::string& path, const std::vector<TagDef>* tags,
-                       RepairReport* report, Env* env);
+  static Status repair(const std::string& path, const std::vector<TagDef>* tags, RepairReport* report, Env* env);
 
   // Reads every complete record of the table at `path` without trusting its header: the
   // descriptors from the file when they make sense (the header length and record length then
@@ -161,9 +157,9 @@ class DbfTable {
   // elsewhere). Cond::corrupted when neither the descriptors nor `fields` fit the file.
   // `progress` sees the records read and may stop the reading (Cond::cancelled; the files
   // written so far are partial and the caller drops them).
-  static Status salvage(const std::string& path, const std::vector<FieldDef>* fields,
-                        const std::string& all_path, const std::string& live_path, SalvageReport& rep,
-                        Env* env = nullptr, Progress* progress = nullptr);
+  static Status salvage(const std::string& path, const std::vector<FieldDef>* fields, const std::string& all_path,
+                        const std::string& live_path, SalvageReport& rep, Env* env = nullptr,
+                        Progress* progress = nullptr);
 
   // ---- structure
   const RecordLayout& layout() const { return *layout_; }
@@ -351,7 +347,7 @@ class DbfTable {
   // shared, the index change counter (no window for a shared table without an index).
   Status window_check();
   void window_drop() { window_n_ = 0; }
-  Status stand_on_pos();                 // stands on the record of the index position
+  Status stand_on_pos();  // stands on the record of the index position
   void set_eof();
   Status take_header_lock(bool exclusive_kind = true);
   void release_header_lock();
@@ -407,8 +403,8 @@ class DbfTable {
   std::string file_name_;
   std::unique_ptr<File> file_;
   std::unique_ptr<IndexFile> index_;
-  bool index_damaged_ = false;       // an index file that could not be read (repair opens only)
-  std::vector<TagDef> saved_tags_;   // tags to rebuild when the index itself is unreadable
+  bool index_damaged_ = false;      // an index file that could not be read (repair opens only)
+  std::vector<TagDef> saved_tags_;  // tags to rebuild when the index itself is unreadable
   std::shared_ptr<const RecordLayout> layout_;
   std::uint8_t version_ = 0x30;
   std::uint8_t codepage_ = 0xC8;
@@ -427,11 +423,11 @@ class DbfTable {
   bool bof_ = false;
   bool found_ = false;
   Record current_;
-  std::string current_key_;          // key of the current record in the current order
-  IndexFile::Pos pos_;               // its place in the tag, valid for cursor_epoch_
-  std::uint64_t cursor_epoch_ = 0;   // index change counter pos_ belongs to
+  std::string current_key_;         // key of the current record in the current order
+  IndexFile::Pos pos_;              // its place in the tag, valid for cursor_epoch_
+  std::uint64_t cursor_epoch_ = 0;  // index change counter pos_ belongs to
   bool cursor_valid_ = false;
-  bool on_entry_ = false;            // pos_ is the current record's own entry
+  bool on_entry_ = false;  // pos_ is the current record's own entry
 
   // Read-ahead window for traversal in record order: records [window_first_, +window_n_) as read
   // when the record count was window_count_ and the index change counter window_epoch_.
@@ -451,10 +447,10 @@ class DbfTable {
 };
 
 // Byte offsets of the lock regions inside TABLE.DBF (beyond any data a DBF can hold).
-inline constexpr std::uint64_t kLockBase = 0x7FFF0000000ULL;   // 8 TiB - 64 KiB region start
-inline constexpr std::uint64_t kLockOpen = kLockBase;          // shared: open shared; excl.: open excl.
-inline constexpr std::uint64_t kLockHeader = kLockBase + 1;    // appends, index changes, count
-inline constexpr std::uint64_t kLockRecords = kLockBase + 16;  // + recno: the record's lock
+inline constexpr std::uint64_t kLockBase = 0x7FFF0000000ULL;      // 8 TiB - 64 KiB region start
+inline constexpr std::uint64_t kLockOpen = kLockBase;             // shared: open shared; excl.: open excl.
+inline constexpr std::uint64_t kLockHeader = kLockBase + 1;       // appends, index changes, count
+inline constexpr std::uint64_t kLockRecords = kLockBase + 16;     // + recno: the record's lock
 inline constexpr std::uint64_t kLockRecordsLen = 0x100000000ULL;  // a table lock covers all
 
 }  // namespace irv::data

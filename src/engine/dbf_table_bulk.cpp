@@ -78,7 +78,8 @@ Status DbfTable::replace_many(const std::vector<RecordChanges>& list) {
     const std::uint64_t at = header_length_ + static_cast<std::uint64_t>(first - 1) * rl;
     buf.resize((e - w) * rl);
     s = read_exact(*file_, at, buf.size(), buf.data());
-    if (s.cond() == Cond::corrupted) s = corrupt(file_name_, "rekord " + std::to_string(work[e - 1].recno) + " wychodzi poza plik");
+    if (s.cond() == Cond::corrupted)
+      s = corrupt(file_name_, "rekord " + std::to_string(work[e - 1].recno) + " wychodzi poza plik");
     std::size_t lo = buf.size(), hi = 0;
     for (std::size_t i = w; s.ok() && i < e; ++i) {
       const Prepared& p = work[i];
@@ -246,7 +247,8 @@ Status DbfTable::append_many(const std::vector<Record>& recs, std::uint32_t* fir
     if (s.ok()) {
       count_ = last;
       if (index_) {
-        for (int t = 0; s.ok() && t < index_->tag_count(); ++t) s = index_->insert_many(t, entries[static_cast<std::size_t>(t)]);
+        for (int t = 0; s.ok() && t < index_->tag_count(); ++t)
+          s = index_->insert_many(t, entries[static_cast<std::size_t>(t)]);
         if (s.ok()) s = index_->end_change(last);
       }
     }
@@ -280,7 +282,8 @@ Status DbfTable::rewrite_file(const std::function<Status(File&, std::uint32_t&)>
   if (s.ok()) s = fill(*f, n);
   if (s.ok()) {
     char e = kEof;
-    s = f->write_at(header_length_ + static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(record_length()), &e, 1);
+    s = f->write_at(header_length_ + static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(record_length()), &e,
+                    1);
   }
   if (s.ok()) {
     char h[7];
@@ -348,7 +351,8 @@ Status DbfTable::pack() {
       if (!rs.ok()) return rs;
       out.clear();
       for (std::uint32_t i = 0; i < k; ++i)
-        if (buf[static_cast<std::size_t>(i * rl)] != kDeletedMark) out.append(buf, static_cast<std::size_t>(i * rl), static_cast<std::size_t>(rl));
+        if (buf[static_cast<std::size_t>(i * rl)] != kDeletedMark)
+          out.append(buf, static_cast<std::size_t>(i * rl), static_cast<std::size_t>(rl));
       if (!out.empty()) {
         rs = f.write_at(header_length_ + n * rl, out.data(), out.size());
         if (!rs.ok()) return rs;
@@ -420,7 +424,8 @@ Status DbfTable::copy_records(DbfTable& from, DbfTable& to, std::uint32_t* copie
     ++n_copied;
     if (from.report_progress(r, count)) {
       if (copied) *copied = n_copied;
-      return Status::Error(Cond::cancelled, "kopiowanie rekordów tabeli " + from.file_name_, "przerwane przez użytkownika");
+      return Status::Error(Cond::cancelled, "kopiowanie rekordów tabeli " + from.file_name_,
+                           "przerwane przez użytkownika");
     }
   }
   if (copied) *copied = n_copied;

@@ -58,7 +58,8 @@ Status DbfTable::reload() {
 
 Status DbfTable::set_order(int n) {
   if (n < 0 || n > tag_count())
-    return Status::Error(Cond::not_found, "wybór porządku tabeli " + file_name_, "brak znacznika nr " + std::to_string(n));
+    return Status::Error(Cond::not_found, "wybór porządku tabeli " + file_name_,
+                         "brak znacznika nr " + std::to_string(n));
   if (n > 0 && index_damaged_) return corrupt(file_name_, "indeks tabeli jest uszkodzony i wymaga odbudowy");
   order_ = n;
   cursor_valid_ = false;
@@ -93,7 +94,8 @@ Status DbfTable::skip_records(std::int64_t n) {
   if (!(s = window_check()).ok()) return s;
   const bool fwd = (n >= 0) != descending_;
   std::int64_t steps = n < 0 ? -n : n;
-  std::int64_t r = eof_ ? (fwd ? static_cast<std::int64_t>(count_) + 1 : static_cast<std::int64_t>(count_) + 1) : recno_;
+  std::int64_t r =
+      eof_ ? (fwd ? static_cast<std::int64_t>(count_) + 1 : static_cast<std::int64_t>(count_) + 1) : recno_;
   if (eof_ && !fwd && !descending_) r = static_cast<std::int64_t>(count_) + 1;
   if (eof_ && descending_ && fwd) r = 0;  // descending EOF lies before record 1
   std::string bytes;
@@ -190,8 +192,10 @@ Status DbfTable::skip_index(std::int64_t n) {
       if (s.ok() && !on_entry_ && steps > 0 && fwd) --steps;  // standing on the successor already
       if (s.ok() && !on_entry_ && steps > 0 && !fwd) {
         // Before the successor: one step back reaches the predecessor.
-        if (pos_.valid()) s = index_->prev(pos_);
-        else s = index_->last(order_ - 1, pos_);
+        if (pos_.valid())
+          s = index_->prev(pos_);
+        else
+          s = index_->last(order_ - 1, pos_);
         --steps;
       }
     }
@@ -206,8 +210,10 @@ Status DbfTable::skip_index(std::int64_t n) {
     } else {
       // Before the first entry: BOF on the first record of the order.
       pos_ = last_good;
-      if (pos_.valid()) s = stand_on_pos();
-      else set_eof();
+      if (pos_.valid())
+        s = stand_on_pos();
+      else
+        set_eof();
       bof_ = true;
     }
   }
@@ -265,7 +271,8 @@ Status DbfTable::go_bottom() {
 Status DbfTable::seek(std::string_view key) {
   found_ = false;
   if (order_ == 0 || !index_)
-    return Status::Error(Cond::invalid_argument, "szukanie w tabeli " + file_name_, "nie wybrano porządku według znacznika");
+    return Status::Error(Cond::invalid_argument, "szukanie w tabeli " + file_name_,
+                         "nie wybrano porządku według znacznika");
   Status s = take_header_lock(false);
   if (!s.ok()) return s;
   s = refresh_count();

@@ -38,7 +38,7 @@ int DbfTable::tag_number(std::string_view name) const {
 namespace dbf_detail {
 
 Status key_changes(IndexFile& ix, const std::string* old_bytes, const std::string* new_bytes,
-                          std::vector<KeyChange>& out, std::size_t from, std::size_t to) {
+                   std::vector<KeyChange>& out, std::size_t from, std::size_t to) {
   out.clear();
   KeyChange c;
   for (int i = 0; i < ix.tag_count(); ++i) {
@@ -101,12 +101,12 @@ Status DbfTable::write_with_index(std::uint32_t recno, const std::string& old_by
 }
 
 Status DbfTable::prepare_index_write() {
-  if (index_damaged_)
-    return corrupt(file_name_, "indeks tabeli jest uszkodzony i wymaga odbudowy");
+  if (index_damaged_) return corrupt(file_name_, "indeks tabeli jest uszkodzony i wymaga odbudowy");
   if (!index_) return Status::Ok();
   Status s = index_->refresh();
   if (s.ok() && index_->table_count() != count_)
-    s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(index_path_for(path_)) + "'", "indeks nie pasuje do tabeli (inna liczba rekordów)");
+    s = Status::Error(Cond::corrupted, "indeks '" + path_file_name(index_path_for(path_)) + "'",
+                      "indeks nie pasuje do tabeli (inna liczba rekordów)");
   return s;
 }
 
@@ -117,14 +117,19 @@ Status DbfTable::rebuild_tags(const std::vector<TagDef>* tags) { return rebuild_
 Status DbfTable::rebuild_index(const std::vector<TagDef>* tags, bool cancellable) {
   Status s = check_writable("odbudowa indeksu");
   if (!s.ok()) return s;
-  if (!exclusive_) return Status::Error(Cond::in_use, "odbudowa indeksu tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  if (!exclusive_)
+    return Status::Error(Cond::in_use, "odbudowa indeksu tabeli " + file_name_, "wymaga wyłącznego dostępu");
   const std::string ip = index_path_for(path_);
   std::vector<TagDef> defs;
-  if (tags) defs = *tags;
-  else if (index_) defs = index_->tag_defs();
-  else if (!saved_tags_.empty()) defs = saved_tags_;
+  if (tags)
+    defs = *tags;
+  else if (index_)
+    defs = index_->tag_defs();
+  else if (!saved_tags_.empty())
+    defs = saved_tags_;
   else if (env_->exists(ip)) {
-    return Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'", "nie da się odczytać listy znaczników; podaj ją do odbudowy");
+    return Status::Error(Cond::corrupted, "indeks '" + path_file_name(ip) + "'",
+                         "nie da się odczytać listy znaczników; podaj ją do odbudowy");
   } else {
     return Status::Ok();  // a table without tags
   }
@@ -161,7 +166,8 @@ Status DbfTable::rebuild_index(const std::vector<TagDef>* tags, bool cancellable
   }
   s = ix->rebuild(std::move(entries), count_, [&](int written) {
     const std::uint64_t writing = work - reading;
-    (void)report_progress(reading + writing * static_cast<std::uint64_t>(written) / static_cast<std::uint64_t>(n_tags + 1), work);
+    (void)report_progress(
+        reading + writing * static_cast<std::uint64_t>(written) / static_cast<std::uint64_t>(n_tags + 1), work);
   });
   if (s.ok()) s = ix->sync();
   if (s.ok()) (void)report_progress(work, work);
@@ -230,7 +236,8 @@ Status DbfTable::tag_entries(const IndexFile& ix, std::uint32_t count, std::vect
 
 bool DbfTable::report_progress(std::uint64_t done, std::uint64_t total) {
   if (progress_ == nullptr) return false;
-  progress_->update(done, total, progress_text_.empty() ? std::string_view(file_name_) : std::string_view(progress_text_));
+  progress_->update(done, total,
+                    progress_text_.empty() ? std::string_view(file_name_) : std::string_view(progress_text_));
   return progress_->cancel_requested();
 }
 
@@ -255,7 +262,9 @@ Status DbfTable::check_tags(std::uint64_t* entries) {
   const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / rl));
   // Progress in records: the table read once, then each tag's entries.
   const std::uint64_t work = static_cast<std::uint64_t>(count_) * (1 + static_cast<std::uint64_t>(index_->tag_count()));
-  auto stopped = [&] { return Status::Error(Cond::cancelled, "kontrola indeksu '" + ip + "'", "przerwana przez użytkownika"); };
+  auto stopped = [&] {
+    return Status::Error(Cond::cancelled, "kontrola indeksu '" + ip + "'", "przerwana przez użytkownika");
+  };
   std::string buf;
   for (std::uint32_t r = 1; r <= count_; r += per) {
     const std::uint32_t k = std::min(per, count_ - r + 1);
@@ -324,16 +333,19 @@ Status DbfTable::check_tags(std::uint64_t* entries) {
 }
 
 Status DbfTable::add_tag(const TagDef& tag) {
-  if (!exclusive_) return Status::Error(Cond::in_use, "dodanie znacznika do tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  if (!exclusive_)
+    return Status::Error(Cond::in_use, "dodanie znacznika do tabeli " + file_name_, "wymaga wyłącznego dostępu");
   if (tag_number(tag.name) != 0)
-    return Status::Error(Cond::exists, "dodanie znacznika do tabeli " + file_name_, "znacznik " + tag.name + " już jest");
+    return Status::Error(Cond::exists, "dodanie znacznika do tabeli " + file_name_,
+                         "znacznik " + tag.name + " już jest");
   std::vector<TagDef> defs = index_ ? index_->tag_defs() : saved_tags_;
   defs.push_back(tag);
   return rebuild_tags(&defs);
 }
 
 Status DbfTable::drop_tags() {
-  if (!exclusive_) return Status::Error(Cond::in_use, "usunięcie indeksu tabeli " + file_name_, "wymaga wyłącznego dostępu");
+  if (!exclusive_)
+    return Status::Error(Cond::in_use, "usunięcie indeksu tabeli " + file_name_, "wymaga wyłącznego dostępu");
   index_.reset();
   index_damaged_ = false;
   saved_tags_.clear();

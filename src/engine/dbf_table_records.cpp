@@ -23,7 +23,8 @@ void sleep_us(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us
 Status DbfTable::take_header_lock(bool exclusive_kind) {
   if (header_lock_depth_ > 0) {
     if (exclusive_kind && !header_exclusive_)
-      return Status::Error(Cond::invalid_argument, "blokada nagłówka " + file_name_, "zmiana rodzaju blokady w trakcie");
+      return Status::Error(Cond::invalid_argument, "blokada nagłówka " + file_name_,
+                           "zmiana rodzaju blokady w trakcie");
     ++header_lock_depth_;
     return Status::Ok();
   }
@@ -97,8 +98,10 @@ void DbfTable::unlock_table() {
   file_->unlock(kLockRecords, kLockRecordsLen);
   // Record locks taken while the table was locked are kept as single locks again.
   for (auto it = held_.begin(); it != held_.end();) {
-    if (file_->try_lock(kLockRecords + *it, 1, LockKind::exclusive).ok()) ++it;
-    else it = held_.erase(it);
+    if (file_->try_lock(kLockRecords + *it, 1, LockKind::exclusive).ok())
+      ++it;
+    else
+      it = held_.erase(it);
   }
 }
 
@@ -124,7 +127,8 @@ Status DbfTable::lock_write_record(std::uint32_t recno, bool& took) {
 
 Status DbfTable::check_writable(const char* what) const {
   if (read_only_)
-    return Status::Error(Cond::read_only, std::string(what) + " w tabeli " + file_name_, "tabela otwarta tylko do odczytu");
+    return Status::Error(Cond::read_only, std::string(what) + " w tabeli " + file_name_,
+                         "tabela otwarta tylko do odczytu");
   return Status::Ok();
 }
 
@@ -140,10 +144,14 @@ Status DbfTable::refresh_count() {
     std::uint64_t size = 0;
     if (!(s = file_->size(size)).ok()) return s;
     bool agrees = false;
-    if (!(s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), c, size, agrees)).ok())
+    if (!(s = size_agrees(*file_, file_name_, header_length_, static_cast<std::uint32_t>(record_length()), c, size,
+                          agrees))
+             .ok())
       return s;
     if (!agrees)
-      c = size > header_length_ ? static_cast<std::uint32_t>((size - header_length_) / static_cast<std::uint64_t>(record_length())) : 0;
+      c = size > header_length_
+              ? static_cast<std::uint32_t>((size - header_length_) / static_cast<std::uint64_t>(record_length()))
+              : 0;
   }
   count_ = c;
   return Status::Ok();
@@ -157,15 +165,18 @@ Status DbfTable::raw_count(std::uint32_t& n) {
 
 Status DbfTable::read_record_bytes(std::uint32_t recno, std::string& out) {
   out.resize(static_cast<std::size_t>(record_length()));
-  Status s = read_exact(*file_, header_length_ + static_cast<std::uint64_t>(recno - 1) * static_cast<std::uint64_t>(record_length()),
-                        out.size(), out.data());
-  if (s.cond() == Cond::corrupted) return corrupt(file_name_, "rekord " + std::to_string(recno) + " wychodzi poza plik");
+  Status s = read_exact(
+      *file_, header_length_ + static_cast<std::uint64_t>(recno - 1) * static_cast<std::uint64_t>(record_length()),
+      out.size(), out.data());
+  if (s.cond() == Cond::corrupted)
+    return corrupt(file_name_, "rekord " + std::to_string(recno) + " wychodzi poza plik");
   return s;
 }
 
 Status DbfTable::write_record_bytes(std::uint32_t recno, const std::string& bytes, int from, int len) {
   window_drop();
-  std::uint64_t off = header_length_ + static_cast<std::uint64_t>(recno - 1) * static_cast<std::uint64_t>(record_length());
+  std::uint64_t off =
+      header_length_ + static_cast<std::uint64_t>(recno - 1) * static_cast<std::uint64_t>(record_length());
   return file_->write_at(off + static_cast<std::uint64_t>(from), bytes.data() + from, static_cast<std::size_t>(len));
 }
 
@@ -204,12 +215,16 @@ Status DbfTable::read_ahead(std::uint32_t recno, bool forward, std::string& out)
     constexpr std::size_t kWindowBytes = 256 * 1024;
     const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / rl));
     std::uint32_t first = recno, last = recno;
-    if (forward) last = recno + std::min(per - 1, count_ - recno);
-    else first = recno > per ? recno - per + 1 : 1;
+    if (forward)
+      last = recno + std::min(per - 1, count_ - recno);
+    else
+      first = recno > per ? recno - per + 1 : 1;
     window_drop();
     window_.resize(static_cast<std::size_t>(last - first + 1) * rl);
-    Status s = read_exact(*file_, header_length_ + static_cast<std::uint64_t>(first - 1) * rl, window_.size(), window_.data());
-    if (s.cond() == Cond::corrupted) return corrupt(file_name_, "rekord " + std::to_string(last) + " wychodzi poza plik");
+    Status s =
+        read_exact(*file_, header_length_ + static_cast<std::uint64_t>(first - 1) * rl, window_.size(), window_.data());
+    if (s.cond() == Cond::corrupted)
+      return corrupt(file_name_, "rekord " + std::to_string(last) + " wychodzi poza plik");
     if (!s.ok()) return s;
     window_first_ = first;
     window_n_ = last - first + 1;
@@ -284,7 +299,8 @@ Status DbfTable::scan_bytes(const std::function<Status(std::uint32_t, std::strin
       bool m0 = false, m1 = false;
       if (guarded && (!index_->peek_counter(c0, m0).ok() || m0)) continue;
       s = read_exact(*file_, at, buf.size(), buf.data());
-      if (s.cond() == Cond::corrupted) return corrupt(file_name_, "rekord " + std::to_string(r + k - 1) + " wychodzi poza plik");
+      if (s.cond() == Cond::corrupted)
+        return corrupt(file_name_, "rekord " + std::to_string(r + k - 1) + " wychodzi poza plik");
       if (!s.ok()) return s;
       whole = !guarded || (index_->peek_counter(c1, m1).ok() && !m1 && c1 == c0);
     }
@@ -415,7 +431,8 @@ Status DbfTable::convert_changes(const std::vector<FieldChange>& changes, Record
     if (i < 0)
       return Status::Error(Cond::not_found, "zapis w tabeli " + file_name_, "brak pola " + upper_utf8(c.field));
     Status s = probe.set(i, c.value);
-    if (!s.ok()) return Status::Error(s.cond(), "zapis w tabeli " + file_name_ + ", pole " + upper_utf8(c.field), s.detail());
+    if (!s.ok())
+      return Status::Error(s.cond(), "zapis w tabeli " + file_name_ + ", pole " + upper_utf8(c.field), s.detail());
     fields.push_back(i);
   }
   return Status::Ok();
@@ -444,7 +461,8 @@ Status DbfTable::replace(std::uint32_t recno, const std::vector<FieldChange>& ch
 }
 
 Status DbfTable::replace(const std::vector<FieldChange>& changes) {
-  if (eof_) return Status::Error(Cond::not_found, "zapis w tabeli " + file_name_, "brak bieżącego rekordu (koniec tabeli)");
+  if (eof_)
+    return Status::Error(Cond::not_found, "zapis w tabeli " + file_name_, "brak bieżącego rekordu (koniec tabeli)");
   return replace(recno_, changes);
 }
 
@@ -478,8 +496,9 @@ Status DbfTable::recall(std::uint32_t recno) {
 // The records after the last one (and the 0x1A after them) first, then the count and the date
 // of the change in the header.
 Status DbfTable::write_appended(const std::string& records, std::uint32_t new_count) {
-  Status s = file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(record_length()),
-                             records.data(), records.size());
+  Status s =
+      file_->write_at(header_length_ + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(record_length()),
+                      records.data(), records.size());
   if (!s.ok()) return s;
   char h[7];
   today(h);
@@ -499,7 +518,8 @@ Status DbfTable::append(const Record& rec, std::uint32_t* recno) {
   std::string bytes;
   s = settle_held();
   if (s.ok()) s = refresh_count();
-  if (s.ok() && count_ == 0xFFFFFFFFu) s = Status::Error(Cond::invalid_argument, "dopisanie do tabeli " + file_name_, "tabela pełna");
+  if (s.ok() && count_ == 0xFFFFFFFFu)
+    s = Status::Error(Cond::invalid_argument, "dopisanie do tabeli " + file_name_, "tabela pełna");
   if (s.ok()) {
     // The new record's lock, as for any record write: another station's table lock (or its lock
     // of this very number) refuses the append before anything is written.

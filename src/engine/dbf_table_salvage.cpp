@@ -32,9 +32,12 @@ Status DbfTable::repair(const std::string& path, const std::vector<TagDef>* tags
   rep.kept = t->count_;
   std::uint64_t size = 0;
   if (!(s = t->file_->size(size)).ok()) return s;
-  const std::uint64_t end = t->header_length_ + static_cast<std::uint64_t>(t->count_) * static_cast<std::uint64_t>(t->record_length());
+  const std::uint64_t end =
+      t->header_length_ + static_cast<std::uint64_t>(t->count_) * static_cast<std::uint64_t>(t->record_length());
   bool agrees = false;
-  if (!(s = size_agrees(*t->file_, t->file_name_, t->header_length_, static_cast<std::uint32_t>(t->record_length()), rep.header_count, size, agrees)).ok())
+  if (!(s = size_agrees(*t->file_, t->file_name_, t->header_length_, static_cast<std::uint32_t>(t->record_length()),
+                        rep.header_count, size, agrees))
+           .ok())
     return s;
   if (!agrees || rep.header_count != t->count_) {
     rep.truncated = size > end + 1 || (size == end + 1 && false);
@@ -107,7 +110,8 @@ Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* f
       }
       if (get_le16(&head[10]) != rl) {
         if (!rep.header_problem.empty()) rep.header_problem += ", ";
-        rep.header_problem += "długość rekordu " + std::to_string(get_le16(&head[10])) + " zamiast " + std::to_string(rl);
+        rep.header_problem +=
+            "długość rekordu " + std::to_string(get_le16(&head[10])) + " zamiast " + std::to_string(rl);
       }
     }
   } else {
@@ -167,7 +171,8 @@ Status DbfTable::salvage(const std::string& path, const std::vector<FieldDef>* f
     for (std::uint64_t i = 0; i < k; ++i) {
       char* rec = &buf[static_cast<std::size_t>(i * rl)];
       if (*rec != kDeletedMark && *rec != kLiveMark) {
-        if (rep.schema_fields) return corrupt(name, "nagłówek jest nieczytelny, a rekordy nie zgadzają się z układem tabeli");
+        if (rep.schema_fields)
+          return corrupt(name, "nagłówek jest nieczytelny, a rekordy nie zgadzają się z układem tabeli");
         ++rep.odd_marks;
         *rec = kLiveMark;
       }

@@ -35,8 +35,8 @@ std::string make_header(const std::vector<FieldDef>& fields, DbfVariant variant,
 
 // The field descriptors from `d` (the bytes after the first 32 of the header) up to their 0x0D
 // end mark, whose offset in `d` goes to `end`; the record length they make goes to `sum`.
-Status parse_descriptors(const std::string& d, const std::string& name, std::vector<FieldDef>& fields,
-                         std::size_t& end, std::uint32_t& sum);
+Status parse_descriptors(const std::string& d, const std::string& name, std::vector<FieldDef>& fields, std::size_t& end,
+                         std::uint32_t& sum);
 
 // Whether the version byte is a FoxPro flavour (263 bytes after the descriptors).
 bool vfp_version(std::uint8_t v);

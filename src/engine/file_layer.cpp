@@ -60,8 +60,7 @@ class PosixFile final : public File {
   }
 
   Status truncate(std::uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
-      return errno_status(errno, "skrócenie pliku " + path_);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno_status(errno, "skrócenie pliku " + path_);
     return Status::Ok();
   }
 
@@ -95,8 +94,7 @@ class PosixFile final : public File {
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(len);
     fl.l_pid = 0;
-    while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
-    }
+    while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {}
   }
 
   Status probe_lock(std::uint64_t offset, std::uint64_t len, bool& held, std::uint64_t& held_offset,
@@ -158,8 +156,7 @@ class PosixEnv final : public Env {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno_status(errno, ctx);
     int r = 0;
-    while ((r = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
+    while ((r = ::fsync(fd)) != 0 && errno == EINTR) {}
     const int e = errno;
     ::close(fd);
     // A file system that cannot force a folder (some network shares) keeps its names as it can.
@@ -356,9 +353,7 @@ Status replace_open_file(Env* env, const std::string& from, const std::string& t
   for (int attempt = 0; attempt < 5; ++attempt) {
     s = env->rename(from, to);
     // Windows refuses for as long as another program (a reader, an antivirus scan) has the file.
-    if (s.ok() || env->replaces_open_files() ||
-        (s.cond() != Cond::access_denied && s.cond() != Cond::in_use))
-      break;
+    if (s.ok() || env->replaces_open_files() || (s.cond() != Cond::access_denied && s.cond() != Cond::in_use)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   if (s.ok()) return env->sync_folder(folder_of(to));
@@ -375,8 +370,7 @@ Status read_exact(File& f, std::uint64_t offset, std::size_t n, char* buf) {
   std::size_t got = 0;
   Status s = f.read_at(offset, n, buf, got);
   if (!s.ok()) return s;
-  if (got != n)
-    return Status::Error(Cond::corrupted, "odczyt pliku '" + f.path() + "'", "plik jest za krótki");
+  if (got != n) return Status::Error(Cond::corrupted, "odczyt pliku '" + f.path() + "'", "plik jest za krótki");
   return Status::Ok();
 }
 

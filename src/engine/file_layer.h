@@ -40,16 +40,16 @@ class File {
   virtual void unlock(std::uint64_t offset, std::uint64_t len) = 0;
   // Whether another open file holds a lock conflicting with an exclusive lock of the range, and
   // if so the range of that lock (to tell a record lock from a table lock).
-  virtual Status probe_lock(std::uint64_t offset, std::uint64_t len, bool& held,
-                            std::uint64_t& held_offset, std::uint64_t& held_len) = 0;
+  virtual Status probe_lock(std::uint64_t offset, std::uint64_t len, bool& held, std::uint64_t& held_offset,
+                            std::uint64_t& held_len) = 0;
   virtual const std::string& path() const = 0;
 };
 
 enum class OpenMode {
-  read_only,   // existing file, reading only
-  read_write,  // existing file
-  create_new,  // new file; Cond::exists when it is there
-  create_trunc // new or emptied file
+  read_only,    // existing file, reading only
+  read_write,   // existing file
+  create_new,   // new file; Cond::exists when it is there
+  create_trunc  // new or emptied file
 };
 
 // The operating system's files as the engine sees them.
@@ -147,7 +147,7 @@ class FaultEnv : public Env {
   std::uint64_t full_at_ = 0;
   std::uint64_t full_changes_ = 0;
   std::map<std::string, std::uint64_t> room_;  // each file's size when the disk filled up
-  std::mutex tick_mutex_;  // the counts, for tables written side by side
+  std::mutex tick_mutex_;                      // the counts, for tables written side by side
 };
 
 // The folder that holds `path` ("." for a bare name), as sync_folder takes it.

@@ -55,12 +55,9 @@ Status win_status(DWORD err, const std::string& context) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_DIRECTORY:
-      return Status::Error(Cond::not_found, context, "brak pliku lub folderu");
-    case ERROR_NOT_READY:
-      return Status::Error(Cond::io_error, context, "dysk nie jest gotowy");
-    default:
-      return win_error_status(err, context);
+    case ERROR_DIRECTORY: return Status::Error(Cond::not_found, context, "brak pliku lub folderu");
+    case ERROR_NOT_READY: return Status::Error(Cond::io_error, context, "dysk nie jest gotowy");
+    default: return win_error_status(err, context);
   }
 }
 
@@ -373,8 +370,9 @@ class WinEnv final : public Env {
   Status sync_folder(const std::string& folder) override {
     std::wstring w;
     if (!to_wide(folder, w) || w.empty()) return bad_path("zapis na dysk folderu " + folder);
-    HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Status::Ok();
     const BOOL flushed = FlushFileBuffers(h);
     const DWORD err = flushed ? 0 : GetLastError();

@@ -4,10 +4,10 @@
 #include "engine/index_tags.h"
 
 #include <algorithm>
-#include <thread>
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <thread>
 
 #include "common/byte_order.h"
 #include "common/codepage.h"
@@ -97,9 +97,7 @@ struct IndexFile::Page {
     return page_sum(fast, data.data(), 12, data.data() + kPageHead, kIndexPageSize - kPageHead);
   }
   void seal(bool fast) { put_le32(&data[12], sum(fast)); }
-  bool sealed_ok(bool fast) const {
-    return get_le32(&data[12]) == sum(fast);
-  }
+  bool sealed_ok(bool fast) const { return get_le32(&data[12]) == sum(fast); }
 };
 
 namespace {
@@ -119,8 +117,10 @@ struct View {
     int lo = 0, hi = p->count();
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (cmp_entry(key(mid), recno(mid), k, r) < 0) lo = mid + 1;
-      else hi = mid;
+      if (cmp_entry(key(mid), recno(mid), k, r) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     return lo;
   }
@@ -129,8 +129,10 @@ struct View {
     int lo = 0, hi = p->count();
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (cmp_entry(key(mid), recno(mid), k, r) <= 0) lo = mid + 1;
-      else hi = mid;
+      if (cmp_entry(key(mid), recno(mid), k, r) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     return lo;
   }
@@ -187,7 +189,8 @@ static Status prepare_tags(const RecordLayout& layout, const std::vector<TagDef>
     std::string lname;
     for (char c : d.name) lname += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lname.empty() || lname.size() > 10)
-      return Status::Error(Cond::invalid_argument, "indeks '" + path + "'", "niedozwolona nazwa znacznika: '" + d.name + "'");
+      return Status::Error(Cond::invalid_argument, "indeks '" + path + "'",
+                           "niedozwolona nazwa znacznika: '" + d.name + "'");
     for (std::size_t j = 0; j < i; ++j) {
       std::string other;
       for (char c : defs[j].name) other += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -208,7 +211,8 @@ static Status prepare_tags(const RecordLayout& layout, const std::vector<TagDef>
     s = k.eval_key(blank, key);
     if (!s.ok()) return s;
     if (key.empty() || key.size() > static_cast<std::size_t>(kMaxKeyLength))
-      return Status::Error(Cond::invalid_argument, "znacznik " + d.name, "klucz pusty lub dłuższy niż " + std::to_string(kMaxKeyLength) + " znaków");
+      return Status::Error(Cond::invalid_argument, "znacznik " + d.name,
+                           "klucz pusty lub dłuższy niż " + std::to_string(kMaxKeyLength) + " znaków");
     TagDef nd = d;
     nd.name = lname;
     key_lens.push_back(static_cast<int>(key.size()));
@@ -241,7 +245,8 @@ Status IndexFile::create(Env* env, const std::string& path, const RecordLayout& 
   if (!s.ok()) return s;
   // Directory must fit into the header page.
   std::size_t need = 48 + 4;
-  for (const auto& t : ix.tags_) need += 11 + t.def.name.size() + utf8_to_cp1250(t.def.key).size() + utf8_to_cp1250(t.def.filter).size();
+  for (const auto& t : ix.tags_)
+    need += 11 + t.def.name.size() + utf8_to_cp1250(t.def.key).size() + utf8_to_cp1250(t.def.filter).size();
   if (need > kIndexPageSize)
     return Status::Error(Cond::invalid_argument, "indeks '" + path + "'", "opisy znaczników są za długie");
   std::vector<std::vector<IndexEntry>> empty(ix.tags_.size());
@@ -250,8 +255,8 @@ Status IndexFile::create(Env* env, const std::string& path, const RecordLayout& 
   return ix.file_->sync();
 }
 
-Status IndexFile::open(Env* env, const std::string& path, std::shared_ptr<const RecordLayout> layout,
-                       bool writable, std::unique_ptr<IndexFile>& out) {
+Status IndexFile::open(Env* env, const std::string& path, std::shared_ptr<const RecordLayout> layout, bool writable,
+                       std::unique_ptr<IndexFile>& out) {
   std::unique_ptr<IndexFile> ix(new IndexFile());
   ix->env_ = env;
   ix->path_ = path;
@@ -261,8 +266,7 @@ Status IndexFile::open(Env* env, const std::string& path, std::shared_ptr<const 
   if (!s.ok()) return s;
   s = ix->read_header();
   if (!s.ok()) return s;
-  if (ix->signature_ != layout_signature(*ix->layout_))
-    return corrupt(path, "indeks nie pasuje do tabeli (inne pola)");
+  if (ix->signature_ != layout_signature(*ix->layout_)) return corrupt(path, "indeks nie pasuje do tabeli (inne pola)");
   out = std::move(ix);
   return Status::Ok();
 }
@@ -287,7 +291,8 @@ Status IndexFile::read_header() {
   const std::uint32_t version = get_le32(&h[8]);
   if ((version != kVersion && version != kVersionFnv) || get_le32(&h[12]) != kIndexPageSize)
     return corrupt(path_, "nieznana wersja pliku indeksu");
-  if (get_le32(&h[4092]) != header_checksum(h.data(), version == kVersion)) return corrupt(path_, "uszkodzony nagłówek indeksu");
+  if (get_le32(&h[4092]) != header_checksum(h.data(), version == kVersion))
+    return corrupt(path_, "uszkodzony nagłówek indeksu");
   if (version != version_) {
     cache_.clear();
     lru_.clear();
@@ -335,7 +340,8 @@ Status IndexFile::read_header() {
     if (!s.ok()) return corrupt(path_, "nie da się odczytać znacznika: " + s.detail());
     std::vector<Tag> tags;
     for (std::size_t i = 0; i < prepared.size(); ++i) {
-      if (real_lens[i] != lens[i]) return corrupt(path_, "długość klucza znacznika " + defs[i].name + " nie zgadza się");
+      if (real_lens[i] != lens[i])
+        return corrupt(path_, "długość klucza znacznika " + defs[i].name + " nie zgadza się");
       Tag t;
       t.def = prepared[i].first;
       t.key = std::move(prepared[i].second.first);
@@ -742,7 +748,8 @@ Status IndexFile::erase(int i, const IndexEntry& e) {
       View v{p.get(), t.key_len, t.key_len + 4};
       int slot = v.lower(e.key, e.recno);
       if (slot >= p->count() || cmp_entry(v.key(slot), v.recno(slot), e.key, e.recno) != 0)
-        return corrupt(path_, "brak w indeksie wpisu rekordu " + std::to_string(e.recno) + " (znacznik " + t.def.name + ")");
+        return corrupt(path_,
+                       "brak w indeksie wpisu rekordu " + std::to_string(e.recno) + " (znacznik " + t.def.name + ")");
       v.erase_raw(slot);
       return store(p);
     }
@@ -832,9 +839,8 @@ Status IndexFile::rebuild(std::vector<std::vector<IndexEntry>> entries, std::uin
     auto order = [this, &entries](std::size_t i) {
       std::vector<IndexEntry>& e = entries[i];
       for (auto& x : e) x.key.resize(static_cast<std::size_t>(tags_[i].key_len), ' ');
-      std::sort(e.begin(), e.end(), [](const IndexEntry& a, const IndexEntry& b) {
-        return cmp_entry(a.key, a.recno, b.key, b.recno) < 0;
-      });
+      std::sort(e.begin(), e.end(),
+                [](const IndexEntry& a, const IndexEntry& b) { return cmp_entry(a.key, a.recno, b.key, b.recno) < 0; });
     };
     std::vector<std::thread> workers;
     for (std::size_t i = 1; i < tags_.size(); ++i) workers.emplace_back(order, i);
@@ -849,9 +855,7 @@ Status IndexFile::rebuild(std::vector<std::vector<IndexEntry>> entries, std::uin
   return end_change(table_count);
 }
 
-Status IndexFile::first(int i, Pos& pos) {
-  return lower_bound(i, std::string_view(), 0, pos);
-}
+Status IndexFile::first(int i, Pos& pos) { return lower_bound(i, std::string_view(), 0, pos); }
 
 Status IndexFile::lower_bound(int i, std::string_view key, std::uint32_t recno, Pos& pos) {
   const Tag& t = tags_[static_cast<std::size_t>(i)];

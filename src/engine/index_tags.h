@@ -42,12 +42,11 @@ class IndexFile {
 
   // Creates the file with empty tags. Cond::invalid_argument for an expression that does not
   // parse, a key longer than kMaxKeyLength, too many tags or a tag name given twice.
-  static Status create(Env* env, const std::string& path, const RecordLayout& layout,
-                       const std::vector<TagDef>& tags);
+  static Status create(Env* env, const std::string& path, const RecordLayout& layout, const std::vector<TagDef>& tags);
   // Opens the file and reads its first page. Cond::corrupted for a file that is not an index of
   // a table of this layout. `writable` false: read only.
-  static Status open(Env* env, const std::string& path, std::shared_ptr<const RecordLayout> layout,
-                     bool writable, std::unique_ptr<IndexFile>& out);
+  static Status open(Env* env, const std::string& path, std::shared_ptr<const RecordLayout> layout, bool writable,
+                     std::unique_ptr<IndexFile>& out);
 
   // Signature of a layout (field names, types, widths) that the index file stores to recognise
   // its table.
@@ -140,8 +139,8 @@ class IndexFile {
   Status write_dirty();
   void drop_pages();  // forgets cached and dirty pages (after a failed write)
   Status alloc(std::shared_ptr<Page>& out, bool leaf, int tag);
-  Status insert_rec(int i, std::uint32_t page, const IndexEntry& e, bool& split,
-                    IndexEntry& up_key, std::uint32_t& up_page);
+  Status insert_rec(int i, std::uint32_t page, const IndexEntry& e, bool& split, IndexEntry& up_key,
+                    std::uint32_t& up_page);
   Status build_tag(int i, const std::vector<IndexEntry>& entries);  // REQUIRES: entries in order
   int entry_size(int i) const { return tags_[static_cast<std::size_t>(i)].key_len + 4; }
   void cache_put(const std::shared_ptr<Page>& p);

@@ -49,14 +49,14 @@ bool text_equal_prefix(std::string_view left, std::string_view right) {
 struct ExprNode {
   enum class Type { literal, field, call, binary, unary, deleted, scope_name, scope_call };
   Type type = Type::literal;
-  ExprValue value;        // literal
-  int offset = 0;         // field
+  ExprValue value;  // literal
+  int offset = 0;   // field
   int width = 0;
   FieldType ftype = FieldType::character;
   int decimals = 0;
-  std::string op;         // call name, binary or unary operator
+  std::string op;  // call name, binary or unary operator
   std::vector<std::unique_ptr<ExprNode>> args;
-  std::size_t pos = 0;    // where in the text it begins (operators: the operator)
+  std::size_t pos = 0;         // where in the text it begins (operators: the operator)
   ExprScope* scope = nullptr;  // scope_name, scope_call
   int scope_id = -1;
 };
@@ -154,7 +154,7 @@ class Parser {
       tok_ = {Token::T::op, std::string(1, c)};
       ++pos_;
       if (tok_.s == "!") tok_.s = "not";
-      if (tok_.s == "#" ) tok_.s = "<>";
+      if (tok_.s == "#") tok_.s = "<>";
       return Status::Ok();
     }
     return bad(src_, std::string("nieoczekiwany znak: ") + c);
@@ -324,13 +324,15 @@ class Parser {
     if (!(s = next()).ok()) return s;
     if (is_op("->")) return parse_aliased(name, at, out);
     if (is_op("(")) {
-      static const struct { const char* name; int min, max; } fns[] = {
-          {"str", 1, 3},   {"upper", 1, 1}, {"left", 2, 2},  {"right", 2, 2},   {"substr", 2, 3},
-          {"trim", 1, 1},  {"rtrim", 1, 1}, {"ltrim", 1, 1}, {"alltrim", 1, 1}, {"dtoc", 1, 1},
-          {"dtos", 1, 1},  {"val", 1, 1},   {"empty", 1, 1}, {"deleted", 0, 0}, {"lower", 1, 1},
-          {"iif", 3, 3},   {"year", 1, 1},  {"month", 1, 1}, {"day", 1, 1},     {"ctod", 1, 1},
-          {"len", 1, 1},   {"space", 1, 1}, {"replicate", 2, 2}, {"at", 2, 2},  {"abs", 1, 1},
-          {"int", 1, 1},   {"round", 2, 2}};
+      static const struct {
+        const char* name;
+        int min, max;
+      } fns[] = {{"str", 1, 3},  {"upper", 1, 1}, {"left", 2, 2},      {"right", 2, 2},   {"substr", 2, 3},
+                 {"trim", 1, 1}, {"rtrim", 1, 1}, {"ltrim", 1, 1},     {"alltrim", 1, 1}, {"dtoc", 1, 1},
+                 {"dtos", 1, 1}, {"val", 1, 1},   {"empty", 1, 1},     {"deleted", 0, 0}, {"lower", 1, 1},
+                 {"iif", 3, 3},  {"year", 1, 1},  {"month", 1, 1},     {"day", 1, 1},     {"ctod", 1, 1},
+                 {"len", 1, 1},  {"space", 1, 1}, {"replicate", 2, 2}, {"at", 2, 2},      {"abs", 1, 1},
+                 {"int", 1, 1},  {"round", 2, 2}};
       int mn = -1, mx = -1;
       for (const auto& f : fns)
         if (name == f.name) mn = f.min, mx = f.max;
@@ -494,10 +496,11 @@ ExprValue decode_field(std::string_view b, FieldType type, int decimals) {
 Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out) {
   switch (n.type) {
     case ExprNode::Type::literal: out = n.value; return Status::Ok();
-    case ExprNode::Type::deleted: out = ExprValue::of_logical(!rec.empty() && rec[0] == kDeletedMark); return Status::Ok();
+    case ExprNode::Type::deleted:
+      out = ExprValue::of_logical(!rec.empty() && rec[0] == kDeletedMark);
+      return Status::Ok();
     case ExprNode::Type::field: {
-      if (rec.size() < static_cast<std::size_t>(n.offset + n.width))
-        return bad(expr, "rekord krótszy niż pole");
+      if (rec.size() < static_cast<std::size_t>(n.offset + n.width)) return bad(expr, "rekord krótszy niż pole");
       std::string_view b = rec.substr(static_cast<std::size_t>(n.offset), static_cast<std::size_t>(n.width));
       out = decode_field(b, n.ftype, n.decimals);
       return Status::Ok();
@@ -532,8 +535,14 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
       if (!s.ok()) return s;
       if (n.op == "and" || n.op == "or") {
         if (a.kind != Kind::logical) return type_error(expr, n.op + " wymaga wartości logicznych");
-        if (n.op == "and" && !a.logical) { out = a; return Status::Ok(); }
-        if (n.op == "or" && a.logical) { out = a; return Status::Ok(); }
+        if (n.op == "and" && !a.logical) {
+          out = a;
+          return Status::Ok();
+        }
+        if (n.op == "or" && a.logical) {
+          out = a;
+          return Status::Ok();
+        }
         if (!(s = eval_node(*n.args[1], rec, expr, b)).ok()) return s;
         if (b.kind != Kind::logical) return type_error(expr, n.op + " wymaga wartości logicznych");
         out = b;
@@ -546,7 +555,8 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
           return Status::Ok();
         }
         if (a.kind == Kind::number && b.kind == Kind::number) {
-          const auto d = n.op == "+" ? Decimal::checked_add(a.number, b.number) : Decimal::checked_sub(a.number, b.number);
+          const auto d =
+              n.op == "+" ? Decimal::checked_add(a.number, b.number) : Decimal::checked_sub(a.number, b.number);
           if (!d) return out_of_range(expr);
           out = ExprValue::of_number(*d);
           return Status::Ok();
@@ -626,9 +636,12 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
   }
   if (f == "dtoc" || f == "dtos") {
     Date d;
-    if (need(0, Kind::date)) d = v[0].date;
-    else if (need(0, Kind::datetime)) d = v[0].datetime.date();
-    else return type_error(expr, "DTOC()/DTOS() wymaga daty");
+    if (need(0, Kind::date))
+      d = v[0].date;
+    else if (need(0, Kind::datetime))
+      d = v[0].datetime.date();
+    else
+      return type_error(expr, "DTOC()/DTOS() wymaga daty");
     out = ExprValue::of_text(f == "dtoc" ? d.to_text_padded() : d.to_dbf());
     return Status::Ok();
   }
@@ -646,16 +659,20 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
   }
   if (!need(0, Kind::text)) return type_error(expr, upper_utf8(f) + "() wymaga tekstu");
   const std::string& t = v[0].text;
-  if (f == "upper") out = ExprValue::of_text(upper_cp1250(t));
+  if (f == "upper")
+    out = ExprValue::of_text(upper_cp1250(t));
   else if (f == "lower") {
     // Lower case is needed only for ASCII in a command window; Polish letters stay.
     std::string r = t;
     for (char& c : r)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     out = ExprValue::of_text(r);
-  } else if (f == "trim" || f == "rtrim") out = ExprValue::of_text(rtrim(t));
-  else if (f == "ltrim") out = ExprValue::of_text(ltrim(t));
-  else if (f == "alltrim") out = ExprValue::of_text(trim(t));
+  } else if (f == "trim" || f == "rtrim")
+    out = ExprValue::of_text(rtrim(t));
+  else if (f == "ltrim")
+    out = ExprValue::of_text(ltrim(t));
+  else if (f == "alltrim")
+    out = ExprValue::of_text(trim(t));
   else if (f == "left" || f == "right") {
     if (!need(1, Kind::number)) return type_error(expr, "LEFT()/RIGHT() wymaga liczby znaków");
     std::int64_t k = std::max<std::int64_t>(0, as_int(v[1]));
@@ -667,7 +684,8 @@ Status eval_node_impl(const ExprNode& n, std::string_view rec, const std::string
     std::int64_t st = as_int(v[1]);
     if (st < 1) st = 1;
     std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(st - 1), t.size());
-    std::size_t len = v.size() > 2 ? static_cast<std::size_t>(std::max<std::int64_t>(0, as_int(v[2]))) : std::string::npos;
+    std::size_t len =
+        v.size() > 2 ? static_cast<std::size_t>(std::max<std::int64_t>(0, as_int(v[2]))) : std::string::npos;
     out = ExprValue::of_text(t.substr(from, len));
   }
   return Status::Ok();
@@ -685,8 +703,8 @@ Status eval_node(const ExprNode& n, std::string_view rec, const std::string& exp
 // The functions added for typed expressions: iif() evaluates only the branch it takes; the others
 // take their arguments evaluated. `done` false: not one of them.
 Status eval_extra(const ExprNode& n, std::string_view rec, const std::string& expr, ExprValue& out, bool& done) {
-  static const char* const names[] = {"iif", "year", "month", "day", "ctod", "len", "space",
-                                      "replicate", "at", "abs", "int", "round"};
+  static const char* const names[] = {"iif",   "year",      "month", "day", "ctod", "len",
+                                      "space", "replicate", "at",    "abs", "int",  "round"};
   done = false;
   for (const char* name : names) done = done || n.op == name;
   if (!done) return Status::Ok();
@@ -706,9 +724,12 @@ Status eval_extra(const ExprNode& n, std::string_view rec, const std::string& ex
   auto is = [&](std::size_t i, Kind k) { return v[i].kind == k; };
   if (f == "year" || f == "month" || f == "day") {
     Date d;
-    if (is(0, Kind::date)) d = v[0].date;
-    else if (is(0, Kind::datetime)) d = v[0].datetime.date();
-    else return type_error(expr, upper_utf8(f) + "() wymaga daty");
+    if (is(0, Kind::date))
+      d = v[0].date;
+    else if (is(0, Kind::datetime))
+      d = v[0].datetime.date();
+    else
+      return type_error(expr, upper_utf8(f) + "() wymaga daty");
     const int part = d.empty() ? 0 : f == "year" ? d.year() : f == "month" ? d.month() : d.day();
     out = ExprValue::of_number(Decimal(part, 0));
     return Status::Ok();
@@ -908,8 +929,7 @@ static bool node_reads(const ExprNode& n, std::size_t from, std::size_t to) {
     case ExprNode::Type::deleted:
       if (from == 0 && to > 0) return true;
       break;
-    default:
-      break;
+    default: break;
   }
   for (const auto& c : n.args)
     if (c && node_reads(*c, from, to)) return true;

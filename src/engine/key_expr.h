@@ -91,8 +91,8 @@ class KeyExpr {
   static Status parse(std::string_view text, const RecordLayout& layout, KeyExpr& out);
   // The same with the names and functions of `scope` (may be nullptr) and, on a failure, the
   // position of the offending token in `error_pos`.
-  static Status parse(std::string_view text, const RecordLayout& layout, KeyExpr& out,
-                      ExprScope* scope, std::size_t* error_pos);
+  static Status parse(std::string_view text, const RecordLayout& layout, KeyExpr& out, ExprScope* scope,
+                      std::size_t* error_pos);
 
   bool empty() const { return root_ == nullptr; }
   const std::string& text() const { return text_; }

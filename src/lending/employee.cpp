@@ -10,9 +10,9 @@ namespace irv::lending {
 
 const std::vector<EmployeeTextField>& employee_text_fields() {
   static const std::vector<EmployeeTextField> fields = {
-      {"imie", 15},     {"nazwisko", 30},  {"nazwa", 15},     {"stanowisko", 30}, {"grupa", 2},
-      {"dzial", 7},     {"plan", 1},       {"stat_acc", 1},   {"inf_dod", 100},   {"telefon", 20},
-      {"komorka", 20},  {"email", 60},     {"kod_poczt", 6},  {"miasto", 30},     {"adres", 50}};
+      {"imie", 15},    {"nazwisko", 30}, {"nazwa", 15},    {"stanowisko", 30}, {"grupa", 2},
+      {"dzial", 7},    {"plan", 1},      {"stat_acc", 1},  {"inf_dod", 100},   {"telefon", 20},
+      {"komorka", 20}, {"email", 60},    {"kod_poczt", 6}, {"miasto", 30},     {"adres", 50}};
   return fields;
 }
 
@@ -49,13 +49,27 @@ Employee employee_of(const data::Record& r) {
 }
 
 std::vector<data::FieldChange> employee_changes(const Employee& e) {
-  return {{"kod", e.kod},           {"imie", e.imie},         {"nazwisko", e.nazwisko},
-          {"nazwa", e.nazwa},       {"stanowisko", e.stanowisko}, {"grupa", e.grupa},
-          {"dzial", e.dzial},       {"plan", e.plan},         {"stat_acc", e.stat_acc},
-          {"inf_dod", e.inf_dod},   {"telefon", e.telefon},   {"komorka", e.komorka},
-          {"email", e.email},       {"kod_poczt", e.kod_poczt}, {"miasto", e.miasto},
-          {"adres", e.adres},       {"data_zat", e.data_zat}, {"data_zwol", e.data_zwol},
-          {"last_bad", e.last_bad}, {"next_bad", e.next_bad}, {"data_ur", e.data_ur}};
+  return {{"kod", e.kod},
+          {"imie", e.imie},
+          {"nazwisko", e.nazwisko},
+          {"nazwa", e.nazwa},
+          {"stanowisko", e.stanowisko},
+          {"grupa", e.grupa},
+          {"dzial", e.dzial},
+          {"plan", e.plan},
+          {"stat_acc", e.stat_acc},
+          {"inf_dod", e.inf_dod},
+          {"telefon", e.telefon},
+          {"komorka", e.komorka},
+          {"email", e.email},
+          {"kod_poczt", e.kod_poczt},
+          {"miasto", e.miasto},
+          {"adres", e.adres},
+          {"data_zat", e.data_zat},
+          {"data_zwol", e.data_zwol},
+          {"last_bad", e.last_bad},
+          {"next_bad", e.next_bad},
+          {"data_ur", e.data_ur}};
 }
 
 std::string short_name(std::string_view nazwisko) {

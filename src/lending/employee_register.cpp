@@ -72,8 +72,10 @@ void EmployeeRegister::select(std::uint32_t recno) {
 void EmployeeRegister::previous() {
   mode_ = Mode::browsing;
   if (!stand_on_current()) return;
-  if (ta_.skip(-1, kPracAlias) && !ta_.bof(kPracAlias) && !ta_.eof(kPracAlias)) current_ = ta_.recno(kPracAlias);
-  else if (!ta_.eof(kPracAlias)) current_ = ta_.recno(kPracAlias);  // stayed on the first
+  if (ta_.skip(-1, kPracAlias) && !ta_.bof(kPracAlias) && !ta_.eof(kPracAlias))
+    current_ = ta_.recno(kPracAlias);
+  else if (!ta_.eof(kPracAlias))
+    current_ = ta_.recno(kPracAlias);  // stayed on the first
   stand_on_current();
 }
 
@@ -128,8 +130,7 @@ EmployeeRegister::SaveResult EmployeeRegister::save(const Employee& typed) {
   if (!available() || mode_ == Mode::browsing) return SaveResult::nothing;
   data::DbfTable* t = table();
   if (typed.kod <= 0 || typed.kod > kMaxEmployeeCode) {
-    prompts_.message("Kod pracownika musi być liczbą od 1 do 999999.", kTitleRefusal, kAutoCloseMs,
-                     Icon::exclamation);
+    prompts_.message("Kod pracownika musi być liczbą od 1 do 999999.", kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return SaveResult::refused;
   }
   if (trim(typed.imie).empty() && trim(typed.nazwisko).empty()) {
@@ -138,7 +139,8 @@ EmployeeRegister::SaveResult EmployeeRegister::save(const Employee& typed) {
   }
   const int order = t->order();
   std::uint32_t target = 0;
-  if (ta_.set_order(data::prac::kByKod, kPracAlias) && ta_.seek(employee_key(typed.kod), kPracAlias)) target = ta_.recno(kPracAlias);
+  if (ta_.set_order(data::prac::kByKod, kPracAlias) && ta_.seek(employee_key(typed.kod), kPracAlias))
+    target = ta_.recno(kPracAlias);
   ta_.set_order(order, kPracAlias);
   // Codes are unique: a new employee may not take a code given already, nor may a correction
   // land on another employee's record.
@@ -191,8 +193,7 @@ bool EmployeeRegister::toggle_archive() {
   if (erase) {
     if (ta_.skip(1, kPracAlias) && !ta_.eof(kPracAlias)) {
       after = ta_.recno(kPracAlias);
-    } else if (stand_on_current() && ta_.skip(-1, kPracAlias) && !ta_.bof(kPracAlias) &&
-               ta_.recno(kPracAlias) != rec) {
+    } else if (stand_on_current() && ta_.skip(-1, kPracAlias) && !ta_.bof(kPracAlias) && ta_.recno(kPracAlias) != rec) {
       after = ta_.recno(kPracAlias);
     }
     if (!stand_on_current()) return false;

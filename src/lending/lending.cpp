@@ -102,7 +102,8 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   LendingOutcome& o = out != nullptr ? *out : local;
   o = LendingOutcome{};
   if (p.baza == nullptr || p.wpl == nullptr)
-    return Status::Error(Cond::invalid_argument, "rejestracja wydania/zwrotu", "tabele BAZA i WYP_LISTA nie są otwarte");
+    return Status::Error(Cond::invalid_argument, "rejestracja wydania/zwrotu",
+                         "tabele BAZA i WYP_LISTA nie są otwarte");
   const bool issue = in.typ == "W";
   if (!issue && in.typ != "Z")
     return Status::Error(Cond::invalid_argument, "rejestracja wydania/zwrotu", "nieznany rodzaj operacji " + in.typ);
@@ -154,12 +155,15 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   // The card as it is now, under its lock.
   data::Record now;
   s = baza.read(card, now);
-  if (s.cond() == Cond::not_found) s = refusal(Cond::not_found, kMsgCardGone, Refusal::card_gone);
-  else failed.note(s, OpKind::read, baza, "read card");
+  if (s.cond() == Cond::not_found)
+    s = refusal(Cond::not_found, kMsgCardGone, Refusal::card_gone);
+  else
+    failed.note(s, OpKind::read, baza, "read card");
   if (s.ok()) {
     const bool is_out = !data::field_date(now, "data_wyd").empty();
     if (issue && is_out) s = refusal(Cond::exists, kMsgAlreadyOut);
-    if (!issue && (!is_out || data::field_number(now, "pracownik") != in.pracownik)) s = refusal(Cond::exists, kMsgNotOutAnyMore);
+    if (!issue && (!is_out || data::field_number(now, "pracownik") != in.pracownik))
+      s = refusal(Cond::exists, kMsgNotOutAnyMore);
     // An asset cannot come back before it went out.
     const Date issued = data::field_date(now, "data_wyd");
     if (s.ok() && !issue && in.data < issued) s = refusal(Cond::invalid_argument, return_before_issue(in.data, issued));
@@ -260,8 +264,10 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
       s = lock_with_retry(wpl, list_rec, p.retry);
       if (!s.ok()) {
         list_rec = 0;
-        if (s.cond() == Cond::locked || s.cond() == Cond::in_use) s = refusal(Cond::locked, kMsgCardBusy);
-        else failed.note(s, OpKind::lock, wpl, "lock record");
+        if (s.cond() == Cond::locked || s.cond() == Cond::in_use)
+          s = refusal(Cond::locked, kMsgCardBusy);
+        else
+          failed.note(s, OpKind::lock, wpl, "lock record");
       }
     }
     if (s.ok() && list_rec != 0) {
@@ -306,7 +312,8 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   if (!s.ok()) {
     // A write cut short may have reached the record but not its index entries: the card's two
     // fields go back too.
-    Status back = baza.replace(card, {{"data_wyd", data::field_date(now, "data_wyd")}, {"pracownik", data::field_number(now, "pracownik")}});
+    Status back = baza.replace(
+        card, {{"data_wyd", data::field_date(now, "data_wyd")}, {"pracownik", data::field_number(now, "pracownik")}});
     if (list_rec != 0) {
       const Status list_back = issue ? wpl.delete_record(list_rec) : wpl.replace(list_rec, undo);
       if (back.ok()) back = list_back;
@@ -321,8 +328,10 @@ Status register_lending(LendingPlace& p, const LendingInput& in, LendingOutcome*
   o.wpl_recno = list_rec;
   // Both tables to disk. The first failure (the damage of a write cut short counts as one) goes to
   // the handler once the locks are gone.
-  if (!damage.ok()) failed.note(damage, issue ? OpKind::append : OpKind::write, wpl, "write record");
-  else failed.note(wpl.flush(), OpKind::write, wpl, "flush");
+  if (!damage.ok())
+    failed.note(damage, issue ? OpKind::append : OpKind::write, wpl, "write record");
+  else
+    failed.note(wpl.flush(), OpKind::write, wpl, "flush");
   failed.note(baza.flush(), OpKind::write, baza, "flush");
   // Both on the disk: the journal goes and the lending stands. Otherwise it is not there for sure:
   // taken back whole (now, or at the next settling) and refused.

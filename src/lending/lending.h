@@ -58,13 +58,13 @@ std::string lending_type(const Card& c);
 
 // What the window shows when it opens, for the card with this position.
 struct LendingForm {
-  std::string typ;          // "W" or "Z"
+  std::string typ;  // "W" or "Z"
   int pozycja = 0;
-  std::string nazwa;        // the card's name, copied into the list at an issue
-  DateTime time;            // the operation time: when the window opened
-  Date data;                // "Data operacji": today, editable
-  int pracownik = 0;        // a return: the card's holder
-  std::string prac_opis;    // the holder's name (empty while PRAC is closed)
+  std::string nazwa;             // the card's name, copied into the list at an issue
+  DateTime time;                 // the operation time: when the window opened
+  Date data;                     // "Data operacji": today, editable
+  int pracownik = 0;             // a return: the card's holder
+  std::string prac_opis;         // the holder's name (empty while PRAC is closed)
   bool employee_choice = false;  // "?" enabled (issue only)
 };
 // REQUIRES: BAZA open (open_all). The card is read by position; a card that is not there gives an
@@ -88,7 +88,7 @@ struct LendingPlace {
 LendingPlace lending_place(data::TableAccess& ta);
 
 struct LendingInput {
-  std::string typ;        // "W" or "Z"
+  std::string typ;  // "W" or "Z"
   int pozycja = 0;
   int pracownik = 0;      // as the window shows it; for "Z" the holder shown when it opened
   std::string prac_opis;  // the name shown beside the code
@@ -98,7 +98,7 @@ struct LendingInput {
 
 struct LendingOutcome {
   std::uint32_t wpl_recno = 0;  // the record appended or completed; 0: a return found none open
-  Status flushed;              // writing both tables to disk
+  Status flushed;               // writing both tables to disk
 };
 
 // "Zarejestruj". Refusals, with nothing written, carry the message to show as their detail:

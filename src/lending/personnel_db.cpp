@@ -109,11 +109,14 @@ Date* date_member(Employee& e, const std::string& name) {
 
 std::string* text_member(Employee& e, const std::string& name) {
   static const std::map<std::string, std::string Employee::*> m = {
-      {"imie", &Employee::imie},         {"nazwisko", &Employee::nazwisko}, {"nazwa", &Employee::nazwa},
-      {"stanowisko", &Employee::stanowisko}, {"grupa", &Employee::grupa}, {"dzial", &Employee::dzial},
-      {"plan", &Employee::plan},         {"stat_acc", &Employee::stat_acc}, {"inf_dod", &Employee::inf_dod},
-      {"telefon", &Employee::telefon},   {"komorka", &Employee::komorka}, {"email", &Employee::email},
-      {"kod_poczt", &Employee::kod_poczt}, {"miasto", &Employee::miasto}, {"adres", &Employee::adres}};
+      {"imie", &Employee::imie},           {"nazwisko", &Employee::nazwisko},
+      {"nazwa", &Employee::nazwa},         {"stanowisko", &Employee::stanowisko},
+      {"grupa", &Employee::grupa},         {"dzial", &Employee::dzial},
+      {"plan", &Employee::plan},           {"stat_acc", &Employee::stat_acc},
+      {"inf_dod", &Employee::inf_dod},     {"telefon", &Employee::telefon},
+      {"komorka", &Employee::komorka},     {"email", &Employee::email},
+      {"kod_poczt", &Employee::kod_poczt}, {"miasto", &Employee::miasto},
+      {"adres", &Employee::adres}};
   auto it = m.find(name);
   return it == m.end() ? nullptr : &(e.*(it->second));
 }
@@ -164,8 +167,8 @@ EmployeeCsv read_employee_csv(std::string_view bytes, const std::set<int>& exist
     const CsvLine& l = lines[n];
     std::vector<std::string> errs;
     if (l.fields.size() != columns.size()) {
-      r.problems.push_back({l.line, "liczba pól " + std::to_string(l.fields.size()) + " zamiast " +
-                                        std::to_string(columns.size())});
+      r.problems.push_back(
+          {l.line, "liczba pól " + std::to_string(l.fields.size()) + " zamiast " + std::to_string(columns.size())});
       continue;
     }
     Employee e;
@@ -176,8 +179,10 @@ EmployeeCsv read_employee_csv(std::string_view bytes, const std::set<int>& exist
         if (!parse_code(value, e.kod)) errs.push_back("kod \"" + value + "\" nie jest liczbą od 1 do 999999");
       } else if (Date* d = date_member(e, name)) {
         const std::optional<Date> parsed = Date::parse(value);
-        if (!parsed) errs.push_back("zła data w kolumnie " + name + ": \"" + value + "\"");
-        else *d = *parsed;
+        if (!parsed)
+          errs.push_back("zła data w kolumnie " + name + ": \"" + value + "\"");
+        else
+          *d = *parsed;
       } else if (std::string* t = text_member(e, name)) {
         const int width = employee_text_width(name);
         if (static_cast<int>(utf8_length(value)) > width)
@@ -201,7 +206,8 @@ EmployeeCsv read_employee_csv(std::string_view bytes, const std::set<int>& exist
       if (existing.count(e.kod) != 0)
         errs.push_back("kod " + std::to_string(e.kod) + " jest już w kartotece pracowników");
       auto [it, fresh] = code_line.emplace(e.kod, l.line);
-      if (!fresh) errs.push_back("kod " + std::to_string(e.kod) + " powtarza kod z wiersza " + std::to_string(it->second));
+      if (!fresh)
+        errs.push_back("kod " + std::to_string(e.kod) + " powtarza kod z wiersza " + std::to_string(it->second));
     }
     for (auto& t : errs) r.problems.push_back({l.line, std::move(t)});
     if (errs.empty()) r.rows.push_back(std::move(e));
@@ -221,8 +227,7 @@ Status prac_create_or_import(const std::string& folder, const std::string& typ, 
   out = PracResult{};
   const std::string kind = upper_ascii(trim(typ));
   if (kind != "HEB" && kind != "PAQ" && kind != "KRX")
-    return Status::Error(Cond::invalid_argument, "kartoteka pracowników",
-                         "typ kartoteki musi być HEB, PAQ albo KRX");
+    return Status::Error(Cond::invalid_argument, "kartoteka pracowników", "typ kartoteki musi być HEB, PAQ albo KRX");
   // The CSV is read and checked against itself before anything is made.
   std::string csv;
   if (!csv_path.empty()) {

@@ -45,8 +45,8 @@ std::string compound_file_with_stream(std::string_view name, std::string_view da
   // Sectors after the FAT and DIFAT: directory, mini FAT, then the stream's (or the mini stream's).
   const std::uint32_t mini_sectors = mini ? ceil_div(size, kMiniSector) : 0;
   const std::uint32_t minifat_sectors = mini && mini_sectors > 0 ? ceil_div(mini_sectors * 4ull, kSector) : 0;
-  const std::uint32_t data_sectors = mini ? ceil_div(mini_sectors * std::uint64_t{kMiniSector}, kSector)
-                                          : ceil_div(size, kSector);
+  const std::uint32_t data_sectors =
+      mini ? ceil_div(mini_sectors * std::uint64_t{kMiniSector}, kSector) : ceil_div(size, kSector);
   const std::uint32_t others = 1 + minifat_sectors + data_sectors;
   // The FAT describes itself and the DIFAT sectors too: grow both until they cover everything.
   std::uint32_t fat = 1, difat = 0;

@@ -102,10 +102,10 @@ void font(Biff& b, bool bold) {
   b.u16(0);       // no italic, strike-out
   b.u16(0x7FFF);  // automatic colour
   b.u16(bold ? 700 : 400);
-  b.u16(0);     // no super/subscript
-  b.u8(0);      // no underline
-  b.u8(2);      // family: swiss
-  b.u8(238);    // character set: Central European
+  b.u16(0);   // no super/subscript
+  b.u8(0);    // no underline
+  b.u8(2);    // family: swiss
+  b.u8(238);  // character set: Central European
   b.u8(0);
   static constexpr std::string_view kName = "Arial";
   b.u8(static_cast<std::uint8_t>(kName.size()));
@@ -200,8 +200,8 @@ std::size_t column_chars(const RowList& list, std::size_t col, const std::string
   std::size_t probe = std::min<std::size_t>(list.size(), 2000);  // enough to judge the width
   for (std::size_t r = 0; r < probe; ++r) {
     const Cell& c = list.row(r)[col];
-    std::size_t len = std::holds_alternative<std::string>(c) ? utf8_length(std::get<std::string>(c))
-                                                            : cell_display(c).size();
+    std::size_t len =
+        std::holds_alternative<std::string>(c) ? utf8_length(std::get<std::string>(c)) : cell_display(c).size();
     w = std::max(w, len);
   }
   return std::clamp<std::size_t>(w + 1, 6, 60);
@@ -228,18 +228,20 @@ Status replace_file(const std::string& path, const std::string& bytes) {
   Status s = write_file_atomically(path, bytes);
   if (s.ok()) return s;
   switch (s.cond()) {
-    case Cond::access_denied: return Status::Error(Cond::access_denied, context, "brak prawa zapisu w folderze " + in_quotes(dir));
-    case Cond::read_only: return Status::Error(Cond::access_denied, context, "folder " + in_quotes(dir) + " jest tylko do odczytu");
+    case Cond::access_denied:
+      return Status::Error(Cond::access_denied, context, "brak prawa zapisu w folderze " + in_quotes(dir));
+    case Cond::read_only:
+      return Status::Error(Cond::access_denied, context, "folder " + in_quotes(dir) + " jest tylko do odczytu");
     case Cond::not_found: return Status::Error(Cond::not_found, context, "nie ma folderu " + in_quotes(dir));
-    case Cond::exists: return Status::Error(Cond::invalid_argument, context, "w tym miejscu jest folder o tej samej nazwie");
+    case Cond::exists:
+      return Status::Error(Cond::invalid_argument, context, "w tym miejscu jest folder o tej samej nazwie");
     default: return Status::Error(Cond::io_error, context, "błąd zapisu (" + s.detail() + ")");
   }
 }
 
 }  // namespace
 
-std::string xls_book_stream(const RowList& list, const std::vector<std::string>& columns,
-                            std::string_view sheet_name) {
+std::string xls_book_stream(const RowList& list, const std::vector<std::string>& columns, std::string_view sheet_name) {
   std::vector<std::size_t> cols;
   std::vector<std::string> names;
   if (columns.empty()) {
@@ -257,7 +259,7 @@ std::string xls_book_stream(const RowList& list, const std::vector<std::string>&
   b.u16(1250);
   b.end();
   b.begin(kWindow1);
-  b.u16(0);       // window position
+  b.u16(0);  // window position
   b.u16(0);
   b.u16(0x3A5C);  // window size in twips
   b.u16(0x2328);
@@ -278,15 +280,16 @@ std::string xls_book_stream(const RowList& list, const std::vector<std::string>&
   format(b, kFmtDate, "yyyy.mm.dd");
   format(b, kFmtMoney, "#,##0.00");
   for (int s = 0; s <= kMaxScale; ++s) {
-    format(b, static_cast<std::uint16_t>(kFmtScale0 + s), s == 0 ? std::string("0") : "0." + std::string(static_cast<std::size_t>(s), '0'));
+    format(b, static_cast<std::uint16_t>(kFmtScale0 + s),
+           s == 0 ? std::string("0") : "0." + std::string(static_cast<std::size_t>(s), '0'));
   }
   xf(b, 0, 0, true, 0);
   for (int i = 1; i < 15; ++i) xf(b, i < 3 ? 1 : 0, 0, true, 0);
-  xf(b, 0, 0, false, 0);                   // 15 default cell
-  xf(b, 0, kFmtDate, false, 0x01);         // 16 date
-  xf(b, 0, kFmtMoney, false, 0x01);        // 17 money
-  xf(b, 1, 0, false, 0x02);                // 18 bold column names
-  for (int s = 0; s <= kMaxScale; ++s) {   // 19.. decimals
+  xf(b, 0, 0, false, 0);                  // 15 default cell
+  xf(b, 0, kFmtDate, false, 0x01);        // 16 date
+  xf(b, 0, kFmtMoney, false, 0x01);       // 17 money
+  xf(b, 1, 0, false, 0x02);               // 18 bold column names
+  for (int s = 0; s <= kMaxScale; ++s) {  // 19.. decimals
     xf(b, 0, static_cast<std::uint16_t>(kFmtScale0 + s), false, 0x01);
   }
   b.begin(kStyle);

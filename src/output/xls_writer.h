@@ -27,8 +27,7 @@ inline constexpr std::size_t kXlsMaxText = 255;
 // `columns` chooses and orders the list's columns; empty means all of them.
 // A name in `columns` that the list does not have gives a column with its name and no values.
 // REQUIRES: list.size() <= kXlsMaxRows; at most kXlsMaxColumns columns.
-std::string xls_book_stream(const RowList& list, const std::vector<std::string>& columns,
-                            std::string_view sheet_name);
+std::string xls_book_stream(const RowList& list, const std::vector<std::string>& columns, std::string_view sheet_name);
 
 // Writes the workbook to `path` (the caller gives the full name with ".xls"), replacing an
 // existing file. The file is written beside the target under a temporary name and renamed into
@@ -36,8 +35,7 @@ std::string xls_book_stream(const RowList& list, const std::vector<std::string>&
 // Errors: not_found (folder missing), access_denied (no right to write there), invalid_argument
 // (unknown column, too many rows or columns, a folder in place of the file), io_error; the
 // context names the file, the detail says why, in Polish.
-Status write_xls(const std::string& path, const RowList& list,
-                 const std::vector<std::string>& columns = {},
+Status write_xls(const std::string& path, const RowList& list, const std::vector<std::string>& columns = {},
                  std::string_view sheet_name = "Arkusz1");
 
 }  // namespace irv

@@ -164,9 +164,7 @@ bool CardWindow::activate() {
   return true;
 }
 
-bool CardWindow::may_unlock() const {
-  return st_.has_status.find('O') != std::string::npos && st_.mm_miesiac == 1;
-}
+bool CardWindow::may_unlock() const { return st_.has_status.find('O') != std::string::npos && st_.mm_miesiac == 1; }
 
 bool CardWindow::write_unlocked(Unlockable u, Money value) {
   unlocked_refusal_ = kMsgUnlockedNotSaved;

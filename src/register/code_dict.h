@@ -31,10 +31,26 @@ struct DictDesc {
   bool correction_renames;
 };
 
-inline constexpr DictDesc kKrstDict{data::krst::kAlias, "krst", 11, data::krst::kByKrst, data::krst::kByNazwa,
-                                    data::baza::kByKrstNumer, "krst", "nazwa", false, false};
-inline constexpr DictDesc kDzialyDict{data::dzialy::kAlias, "kod", 4, data::dzialy::kByKod, data::dzialy::kByNazwa,
-                                      data::baza::kByDzialNumer, "dzial", "nazwa", true, true};
+inline constexpr DictDesc kKrstDict{data::krst::kAlias,
+                                    "krst",
+                                    11,
+                                    data::krst::kByKrst,
+                                    data::krst::kByNazwa,
+                                    data::baza::kByKrstNumer,
+                                    "krst",
+                                    "nazwa",
+                                    false,
+                                    false};
+inline constexpr DictDesc kDzialyDict{data::dzialy::kAlias,
+                                      "kod",
+                                      4,
+                                      data::dzialy::kByKod,
+                                      data::dzialy::kByNazwa,
+                                      data::baza::kByDzialNumer,
+                                      "dzial",
+                                      "nazwa",
+                                      true,
+                                      true};
 
 // The name as the dictionaries store it: Polish letters replaced by their plain Latin letters,
 // then upper case ("Zespoły komputerowe" -> "ZESPOLY KOMPUTEROWE").

@@ -18,8 +18,8 @@ bool is_document_type(std::string_view path) {
   const auto dot = name.find_last_of('.');
   if (dot == std::string::npos) return false;
   const std::string ext = upper_ascii(name.substr(dot + 1));
-  static const char* const kTypes[] = {"PDF", "JPG", "JPEG", "PNG", "BMP", "TIF", "TIFF", "GIF", "DOC", "DOCX",
-                                       "XLS", "XLSX", "ODT", "ODS", "RTF", "TXT"};
+  static const char* const kTypes[] = {"PDF", "JPG",  "JPEG", "PNG",  "BMP", "TIF", "TIFF", "GIF",
+                                       "DOC", "DOCX", "XLS",  "XLSX", "ODT", "ODS", "RTF",  "TXT"};
   for (const char* t : kTypes)
     if (ext == t) return true;
   return false;
@@ -28,8 +28,7 @@ bool is_document_type(std::string_view path) {
 bool invoice_link_may_open(const std::string& path, Prompts& prompts) {
   const std::string shown = path.find(' ') != std::string::npos ? "\"" + path + "\"" : path;
   if (is_unc_path(path) &&
-      !prompts.question("Plik faktury leży na innym komputerze w sieci:\n" + shown +
-                            "\nCzy na pewno mam go otworzyć?",
+      !prompts.question("Plik faktury leży na innym komputerze w sieci:\n" + shown + "\nCzy na pewno mam go otworzyć?",
                         "Jesteś pewien?", false, Icon::question))
     return false;
   std::error_code ec;
@@ -43,9 +42,11 @@ bool invoice_link_may_open(const std::string& path, Prompts& prompts) {
     return false;
   }
   if (!is_document_type(path))
-    return prompts.question("Plik nie jest dokumentem znanego rodzaju (PDF, obraz, dokument biurowy, tekst) i "
-                            "może być programem:\n" + shown + "\nCzy na pewno mam go otworzyć?",
-                            "Jesteś pewien?", false, Icon::exclamation);
+    return prompts.question(
+        "Plik nie jest dokumentem znanego rodzaju (PDF, obraz, dokument biurowy, tekst) i "
+        "może być programem:\n" +
+            shown + "\nCzy na pewno mam go otworzyć?",
+        "Jesteś pewien?", false, Icon::exclamation);
   return true;
 }
 

@@ -20,18 +20,34 @@
 namespace irv::reg {
 
 const std::vector<std::string>& card_grid_headers() {
-  static const std::vector<std::string> h = {
-      "Pozycja", "Nazwa",        "Kod KRST",   "Status",      "Producent",          "Opis",
-      "Numer",   "Dział",        "Indyw.konto amort.", "Status", "Rok prod.",     "Pocz.ewid.",
-      "Koniec ewid.", "Kat-1",   "Kat-2",      "Uwagi-1",     "Uwagi-2",            "Skan faktury zakupu"};
+  static const std::vector<std::string> h = {"Pozycja",      "Nazwa",     "Kod KRST",
+                                             "Status",       "Producent", "Opis",
+                                             "Numer",        "Dział",     "Indyw.konto amort.",
+                                             "Status",       "Rok prod.", "Pocz.ewid.",
+                                             "Koniec ewid.", "Kat-1",     "Kat-2",
+                                             "Uwagi-1",      "Uwagi-2",   "Skan faktury zakupu"};
   return h;
 }
 
 std::vector<std::string> card_grid_cells(const Card& c) {
-  return {std::to_string(c.pozycja), c.nazwa, c.krst, c.data_wyd.empty() ? "" : "wydany", c.producent,
-          trim(c.opis_1) + " " + trim(c.opis_2), c.numer, c.dzial, c.konto, c.status,
-          std::to_string(c.rok_prod), c.start_ew.to_text(), c.do_dnia.to_text(), c.kat_1, c.kat_2, c.uwagi_1,
-          c.uwagi_2, c.plik_zakup};
+  return {std::to_string(c.pozycja),
+          c.nazwa,
+          c.krst,
+          c.data_wyd.empty() ? "" : "wydany",
+          c.producent,
+          trim(c.opis_1) + " " + trim(c.opis_2),
+          c.numer,
+          c.dzial,
+          c.konto,
+          c.status,
+          std::to_string(c.rok_prod),
+          c.start_ew.to_text(),
+          c.do_dnia.to_text(),
+          c.kat_1,
+          c.kat_2,
+          c.uwagi_1,
+          c.uwagi_2,
+          c.plik_zakup};
 }
 
 Rgb card_row_colour(const Card& c, const ProgramState& st) {
@@ -236,23 +252,23 @@ MainRegister::LinkResult MainRegister::set_invoice_link(std::uint32_t rekord, co
 bool MainRegister::save_correction(std::uint32_t rekord, const Correction& c) {
   if (rekord == 0 || !ta_.go(rekord, data::baza::kAlias)) return false;
   const bool saved = ta_.replace({{"time_upd", clock_.now()},
-                      {"user_upd", st_.has_user},
-                      {"nazwa", c.nazwa},
-                      {"opis_1", c.opis_1},
-                      {"opis_2", c.opis_2},
-                      {"numer", c.numer},
-                      {"producent", c.producent},
-                      {"rok_prod", c.rok_prod},
-                      {"konto", c.konto},
-                      {"stawka", c.stawka},
-                      {"status", c.status},
-                      {"kat_1", c.kat_1},
-                      {"kat_2", c.kat_2},
-                      {"uwagi_1", c.uwagi_1},
-                      {"uwagi_2", c.uwagi_2},
-                      {"krst", c.krst},
-                      {"dzial", c.dzial}},
-                     data::baza::kAlias);
+                                  {"user_upd", st_.has_user},
+                                  {"nazwa", c.nazwa},
+                                  {"opis_1", c.opis_1},
+                                  {"opis_2", c.opis_2},
+                                  {"numer", c.numer},
+                                  {"producent", c.producent},
+                                  {"rok_prod", c.rok_prod},
+                                  {"konto", c.konto},
+                                  {"stawka", c.stawka},
+                                  {"status", c.status},
+                                  {"kat_1", c.kat_1},
+                                  {"kat_2", c.kat_2},
+                                  {"uwagi_1", c.uwagi_1},
+                                  {"uwagi_2", c.uwagi_2},
+                                  {"krst", c.krst},
+                                  {"dzial", c.dzial}},
+                                 data::baza::kAlias);
   ta_.flush_all();
   return saved;
 }

@@ -14,9 +14,9 @@
 #include "common/money.h"
 #include "common/program_state.h"
 #include "data/table_access.h"
-#include "valuation/card_table.h"
 #include "documents/history.h"
 #include "valuation/card.h"
+#include "valuation/card_table.h"
 
 namespace irv::reg {
 
@@ -66,22 +66,22 @@ struct CardPanel {
   bool has_card = false;
   std::uint32_t rekord = 0;
   Card card;
-  std::string pozycja_text;   // "0" for no card
-  std::string krst_opis;      // KRST `nazwa`, or "błędny kod KRST"
-  std::string dzial_opis;     // nazwa_1 + " " + nazwa_2, or "błędny kod działu"
+  std::string pozycja_text;  // "0" for no card
+  std::string krst_opis;     // KRST `nazwa`, or "błędny kod KRST"
+  std::string dzial_opis;    // nazwa_1 + " " + nazwa_2, or "błędny kod działu"
   std::string w_ewidencji_od;
   std::string umorzenia_od;
   bool withdrawn = false;
   std::string wycofano, podstawa3;
-  std::string wart_pocz, z_dnia, podstawa1, wart_pdum, wartosc_bo, wart_pd_bo, umorz_bo, z_wartosc,
-      z_wart_pd, z_umorz, umorz, wart_umpo, pozostalo;  // amounts with " zł"
+  std::string wart_pocz, z_dnia, podstawa1, wart_pdum, wartosc_bo, wart_pd_bo, umorz_bo, z_wartosc, z_wart_pd, z_umorz,
+      umorz, wart_umpo, pozostalo;  // amounts with " zł"
   bool zw_wz_enabled = false;
   bool invoice_exists = false;
-  std::vector<HistoryRow> history;     // newest first
-  std::vector<WriteOffRow> write_offs; // newest first
+  std::vector<HistoryRow> history;      // newest first
+  std::vector<WriteOffRow> write_offs;  // newest first
   Money value_total, write_off_total;
-  std::string value_total_label;       // "Suma wart. " + total with " zł"
-  std::string write_off_total_label;   // "Suma umorzeń: " + total + " zł"
+  std::string value_total_label;      // "Suma wart. " + total with " zł"
+  std::string write_off_total_label;  // "Suma umorzeń: " + total + " zł"
 };
 
 // An amount as the register's screens show it ("6 150,40 zł").
@@ -109,8 +109,7 @@ class MainRegister {
 
   // The correction of the panel's 15 fields, written to the card's record.
   struct Correction {
-    std::string nazwa, opis_1, opis_2, numer, producent, konto, status, kat_1, kat_2, uwagi_1, uwagi_2, krst,
-        dzial;
+    std::string nazwa, opis_1, opis_2, numer, producent, konto, status, kat_1, kat_2, uwagi_1, uwagi_2, krst, dzial;
     int rok_prod = 0;
     Decimal stawka{0, 2};
   };

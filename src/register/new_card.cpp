@@ -71,8 +71,8 @@ std::string negative_values_question(const NewCard& c) {
 bool confirm_new_card(Prompts& prompts, const NewCard& c, int mm_miesiac, int mm_rok) {
   const std::string q = negative_values_question(c);
   if (!q.empty() && !prompts.question(q, kTitleNegative, false, Icon::exclamation)) return false;
-  const std::string m = acceptance_month_question(c.data_operacji, Date::ymd(c.start_rok, c.start_miesiac, 1),
-                                                  c.z_dnia, mm_miesiac, mm_rok);
+  const std::string m = acceptance_month_question(c.data_operacji, Date::ymd(c.start_rok, c.start_miesiac, 1), c.z_dnia,
+                                                  mm_miesiac, mm_rok);
   return m.empty() || prompts.question(m, kTitleOutsideMonth, false, Icon::exclamation);
 }
 
@@ -85,8 +85,8 @@ int next_position(data::TableAccess& ta) {
   return static_cast<int>(std::max<std::int64_t>(poz, ta.recno(data::baza::kAlias))) + 1;
 }
 
-Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock, const NewCard& c,
-                     SavedCard& out, int timeout_ms) {
+Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock, const NewCard& c, SavedCard& out,
+                     int timeout_ms) {
   out = {};
   if (!ta.used(data::baza::kAlias) || !ta.used(data::obroty::kAlias)) {
     return Status::Error(Cond::not_found, "zapis nowego środka trwałego", "tabele nie są otwarte");
@@ -100,35 +100,15 @@ Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock
   const Date start_ew = c.data_operacji.first_of_month();
   const int pozycja = next_position(ta);
   if (pozycja <= 0) return Status::Error(Cond::io_error, "zapis nowego środka trwałego", "brak numeru pozycji");
-  const bool appended = ta.append({{"pozycja", pozycja},
-                                   {"data_rej", today},
-                                   {"time_rej", clock.now()},
-                                   {"user_rej", st.has_user},
-                                   {"nazwa", c.nazwa},
-                                   {"opis_1", c.opis_1},
-                                   {"opis_2", c.opis_2},
-                                   {"krst", c.krst},
-                                   {"dzial", c.dzial},
-                                   {"konto", c.konto},
-                                   {"stawka", c.stawka},
-                                   {"numer", c.numer},
-                                   {"producent", c.producent},
-                                   {"rok_prod", c.rok_prod},
-                                   {"wart_pocz", c.wart_pocz},
-                                   {"z_dnia", c.z_dnia},
-                                   {"podstawa1", c.podstawa1},
-                                   {"wart_pdum", c.wart_pdum},
-                                   {"wart_pdnk", c.wart_pdnk},
-                                   {"wart_umpo", c.wart_umpo},
-                                   {"wart_umpnk", c.wart_umpnk},
-                                   {"start_um", start_um},
-                                   {"start_ew", start_ew},
-                                   {"status", c.status},
-                                   {"kat_1", c.kat_1},
-                                   {"kat_2", c.kat_2},
-                                   {"uwagi_1", c.uwagi_1},
-                                   {"uwagi_2", c.uwagi_2}},
-                                  data::baza::kAlias);
+  const bool appended = ta.append(
+      {{"pozycja", pozycja},         {"data_rej", today},        {"time_rej", clock.now()},  {"user_rej", st.has_user},
+       {"nazwa", c.nazwa},           {"opis_1", c.opis_1},       {"opis_2", c.opis_2},       {"krst", c.krst},
+       {"dzial", c.dzial},           {"konto", c.konto},         {"stawka", c.stawka},       {"numer", c.numer},
+       {"producent", c.producent},   {"rok_prod", c.rok_prod},   {"wart_pocz", c.wart_pocz}, {"z_dnia", c.z_dnia},
+       {"podstawa1", c.podstawa1},   {"wart_pdum", c.wart_pdum}, {"wart_pdnk", c.wart_pdnk}, {"wart_umpo", c.wart_umpo},
+       {"wart_umpnk", c.wart_umpnk}, {"start_um", start_um},     {"start_ew", start_ew},     {"status", c.status},
+       {"kat_1", c.kat_1},           {"kat_2", c.kat_2},         {"uwagi_1", c.uwagi_1},     {"uwagi_2", c.uwagi_2}},
+      data::baza::kAlias);
   if (!appended) return Status::Error(Cond::io_error, "dopisanie karty do BAZA", "karta nie została zapisana");
   out.pozycja = pozycja;
   out.rekord = ta.recno(data::baza::kAlias);
@@ -146,7 +126,9 @@ Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock
     data::KeepPlace keep(ta, data::obroty::kAlias);
     s = append_operation(*ta.table(data::obroty::kAlias), op);
   }
-  if (!s.ok()) (void)ta.report(s, data::OpKind::append, data::table_file_name(data::obroty::kName), "append_operation", "save_new_card", __LINE__);
+  if (!s.ok())
+    (void)ta.report(s, data::OpKind::append, data::table_file_name(data::obroty::kName), "append_operation",
+                    "save_new_card", __LINE__);
   ta.flush_all();
   (void)ta.set_order(data::baza::kByPozycja, data::baza::kAlias);
   (void)ta.go(out.rekord, data::baza::kAlias);

@@ -78,7 +78,7 @@ struct SavedCard {
 // all under the lock. On success BAZA stands on the new card in tag baza1 order.
 // Cond::locked when the lock could not be taken within `timeout_ms`; another failure leaves what
 // was written so far (a card without its record is reported, not hidden).
-Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock, const NewCard& c,
-                     SavedCard& out, int timeout_ms = 20000);
+Status save_new_card(data::TableAccess& ta, ProgramState& st, const Clock& clock, const NewCard& c, SavedCard& out,
+                     int timeout_ms = 20000);
 
 }  // namespace irv::reg

@@ -36,13 +36,12 @@ std::vector<DictCard> cards_with(data::TableAccess& ta, int tag, std::string_vie
   while (!ta.eof(data::baza::kAlias)) {
     const data::Record& r = t->current();
     if (field_text(r, field) != want) break;
-    out.push_back(DictCard{static_cast<int>(field_int(r, "pozycja")), field_text(r, "nazwa"),
-                           field_text(r, "krst"), field_text(r, "numer"), field_text(r, "konto"),
-                           field_text(r, "konto_k"), field_text(r, "konto_nk"), ta.recno(data::baza::kAlias)});
+    out.push_back(DictCard{static_cast<int>(field_int(r, "pozycja")), field_text(r, "nazwa"), field_text(r, "krst"),
+                           field_text(r, "numer"), field_text(r, "konto"), field_text(r, "konto_k"),
+                           field_text(r, "konto_nk"), ta.recno(data::baza::kAlias)});
     if (!ta.skip(1, data::baza::kAlias)) break;
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const DictCard& a, const DictCard& b) { return a.pozycja < b.pozycja; });
+  std::stable_sort(out.begin(), out.end(), [](const DictCard& a, const DictCard& b) { return a.pozycja < b.pozycja; });
   return out;
 }
 

@@ -39,7 +39,6 @@ Status write_month_xls(const std::string& file, std::span<const DkRow> rows);
 // The export of the run's screen: writes `export_path` + ".xls" and gives the message to show
 // (title "Gotowe...") in `message` when it succeeded; on failure `message` says, in Polish, that
 // the file was not written and why.
-Status export_month_xls(const std::string& export_path, std::span<const DkRow> rows,
-                        std::string& message);
+Status export_month_xls(const std::string& export_path, std::span<const DkRow> rows, std::string& message);
 
 }  // namespace irv

@@ -55,7 +55,8 @@ std::string named_cards(const std::vector<int>& cards) {
   std::string named;
   for (std::size_t i = 0; i < cards.size() && i < kMissingAccountsNamed; ++i)
     named += (i ? ", " : "") + std::to_string(cards[i]);
-  if (cards.size() > kMissingAccountsNamed) named += " i " + std::to_string(cards.size() - kMissingAccountsNamed) + " innych";
+  if (cards.size() > kMissingAccountsNamed)
+    named += " i " + std::to_string(cards.size() - kMissingAccountsNamed) + " innych";
   return named;
 }
 
@@ -65,8 +66,8 @@ std::string missing_accounts_question(const std::vector<int>& cards) {
          "zaksięguje ich na właściwe konta.\n\nZapisać plik z dekretami mimo to?";
 }
 
-std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Dictionaries& d, int typ,
-                                       int miesiac, int rok) {
+std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Dictionaries& d, int typ, int miesiac,
+                                       int rok) {
   std::vector<Posting> out;
   const int days = dni_mies(rok, miesiac);
   const Date date = days > 0 && rok >= 1 ? Date::ymd(rok, miesiac, days) : Date();
@@ -93,7 +94,8 @@ std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Di
     base.dokument = dokument;
     base.z_dnia = date;
     base.opis = cut("[" + std::to_string(r.pozycja) + "] " + r.nazwa, 25);
-    base.opis_2 = cut(padded(r.krst, 11) + ", " + padded(r.dzial, 4) + ", " + r.stawka.rescaled(1).to_string() + "%", 25);
+    base.opis_2 =
+        cut(padded(r.krst, 11) + ", " + padded(r.dzial, 4) + ", " + r.stawka.rescaled(1).to_string() + "%", 25);
     if (!r.umorzenie.is_zero()) {
       Posting p = base;
       p.kwota = r.umorzenie - r.umorzenie2;
@@ -155,8 +157,13 @@ Status write_ulm(const std::string& path, const std::vector<Posting>& postings) 
         data::Record& r = recs.emplace_back(t->layout_ptr());
         for (int f : numbers)
           if (!(s = r.set(f, 0)).ok()) break;
-        for (auto [f, v] : {std::pair{f_symbol, &p.symbol}, {f_dokument, &p.dokument}, {f_konto, &p.konto},
-                            {f_strona, &p.strona}, {f_opis, &p.opis}, {f_opis_2, &p.opis_2}, {f_kat_1, &p.kat_1},
+        for (auto [f, v] : {std::pair{f_symbol, &p.symbol},
+                            {f_dokument, &p.dokument},
+                            {f_konto, &p.konto},
+                            {f_strona, &p.strona},
+                            {f_opis, &p.opis},
+                            {f_opis_2, &p.opis_2},
+                            {f_kat_1, &p.kat_1},
                             {f_kat_2, &p.kat_2}})
           if (s.ok()) s = r.set(f, *v);
         if (s.ok()) s = r.set(f_z_dnia, p.z_dnia);
@@ -184,7 +191,8 @@ Status post_month(const ReportTables& t, const ProgramState& s, int miesiac, int
   if (!st.ok()) return st;
   const std::string dir = fun_pth(folder);
   std::error_code ec;
-  if (dir.empty()) return Status::Refused(Refusal::folder_problem, Cond::not_found, kMsgFolderProblem, "nie podano folderu");
+  if (dir.empty())
+    return Status::Refused(Refusal::folder_problem, Cond::not_found, kMsgFolderProblem, "nie podano folderu");
   const std::filesystem::path native = fs_path(dir);
   if (!std::filesystem::is_directory(native, ec)) {
     std::filesystem::create_directories(native, ec);

@@ -27,11 +27,11 @@ struct Posting {
   Date z_dnia;           // last day of the month
   Money kwota;
   std::string konto;
-  std::string strona;    // "WN" or "MA"
-  std::string opis;      // description 1, cut to 25 characters in the file
-  std::string opis_2;    // description 2, likewise
+  std::string strona;  // "WN" or "MA"
+  std::string opis;    // description 1, cut to 25 characters in the file
+  std::string opis_2;  // description 2, likewise
   std::string kat_1, kat_2;
-  int pozycja = 0;       // the card it books; the file's own `pozycja` stays 0
+  int pozycja = 0;  // the card it books; the file's own `pozycja` stays 0
 
   friend bool operator==(const Posting&, const Posting&) = default;
 };
@@ -55,8 +55,8 @@ std::string missing_accounts_question(const std::vector<int>& cards);
 
 // The postings of the month's rows in their order (the caller sorts them); rows with both
 // amounts 0 give none. `typ` 1: the department's debit accounts replace the class's; 2: never.
-std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Dictionaries& d, int typ,
-                                       int miesiac, int rok);
+std::vector<Posting> generate_postings(const std::vector<NalRow>& rows, const Dictionaries& d, int typ, int miesiac,
+                                       int rok);
 
 // Writes the postings as the dBASE III table `path`, replacing an older file without a question.
 // The table is written beside its target and renamed into place.
@@ -65,7 +65,7 @@ Status write_ulm(const std::string& path, const std::vector<Posting>& postings);
 struct PostingRun {
   std::string path;  // the file written
   std::vector<Posting> postings;
-  Money wn, ma;      // totals of the debit and the credit side
+  Money wn, ma;                      // totals of the debit and the credit side
   std::vector<int> without_account;  // cards_without_account of the postings
 };
 

@@ -37,8 +37,7 @@ Status latest_write_off(const ReportTables& t, int& miesiac, int& rok) {
 std::string filter_problem(const KsiegaFilter& f) {
   if (utf8_to_cp1250(f.kr).size() != 11)
     return "Wzorzec KRST musi mieć 11 znaków, jak 491-?\?\?\?-?\? (znak ? pasuje do każdego).";
-  if (utf8_to_cp1250(f.dz).size() != 4)
-    return "Wzorzec działu musi mieć 4 znaki, jak ???? (znak ? pasuje do każdego).";
+  if (utf8_to_cp1250(f.dz).size() != 4) return "Wzorzec działu musi mieć 4 znaki, jak ???? (znak ? pasuje do każdego).";
   return {};
 }
 
@@ -76,7 +75,7 @@ std::optional<RunOutcome> RapService::month_moved() {
 
 RunOutcome RapService::fail(const Status& s) {
   if (s.cond() == Cond::cancelled) return RunOutcome::refused;  // the user stopped it
-  if (s.was_handed_over()) return RunOutcome::failed;  // the error handler has said what befell the table
+  if (s.was_handed_over()) return RunOutcome::failed;           // the error handler has said what befell the table
   // A registration elsewhere met while the list was built: the next report is built for the month
   // it left.
   if (s.refusal() == Refusal::repeat_report && !t_.folder.empty()) {
@@ -91,8 +90,7 @@ RunOutcome RapService::fail(const Status& s) {
     case Refusal::folder_problem:
       prompts_.message(s.context(), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
       return RunOutcome::refused;
-    default:
-      break;
+    default: break;
   }
   show_failure(prompts_, s);
   return RunOutcome::failed;
@@ -147,8 +145,8 @@ RunOutcome RapService::print_ksiega(const RapFields& f) {
   sort_ksiega(rows, f.grouping());
   const RowList list = ksiega_rows(rows);
   const bool copied = copy(f.copy_ksiega, f, ksiega_copy(), list);
-  PrintJob job{f.by_dzial ? "dr_ki1" : "dr_ki2", list, {}, "stan na dzień: " + dat_akt2(st_).to_text(), {},
-               f.synthetic};
+  PrintJob job{
+      f.by_dzial ? "dr_ki1" : "dr_ki2", list, {}, "stan na dzień: " + dat_akt2(st_).to_text(), {}, f.synthetic};
   RunOutcome o = print(std::move(job));
   return copied ? o : RunOutcome::failed;
 }
@@ -163,8 +161,11 @@ RunOutcome RapService::print_stan(const RapFields& f) {
   if (!(s = load_dictionaries(t_, d)).ok()) return fail(s);
   const bool copied = copy(f.copy_stan, f, stan_copy(st_), stan_rows(rows, d));
   sort_stan(rows, f.grouping());
-  PrintJob job{f.by_dzial ? "stan_kr1" : "stan_kr2", stan_rows(rows, d), {},
-               "rok " + std::to_string(st_.mm_rok) + ", stan po naliczeniach do dnia " + dat_akt2(st_).to_text(), {},
+  PrintJob job{f.by_dzial ? "stan_kr1" : "stan_kr2",
+               stan_rows(rows, d),
+               {},
+               "rok " + std::to_string(st_.mm_rok) + ", stan po naliczeniach do dnia " + dat_akt2(st_).to_text(),
+               {},
                f.synthetic};
   RunOutcome o = print(std::move(job));
   return copied ? o : RunOutcome::failed;
@@ -182,8 +183,8 @@ RunOutcome RapService::print_nal(const RapFields& f) {
   const bool copied = copy(f.copy_nal, f, nal_copy(f.miesiac, f.rok), nal_rows(rows, d));
   sort_month(rows, f.grouping());
   if (month_list_) month_list_(&rows);
-  PrintJob job{f.by_dzial ? "nal_mies1" : "nal_mies2", nal_rows(rows, d), {}, month_period(f.miesiac, f.rok), {},
-               f.synthetic};
+  PrintJob job{
+      f.by_dzial ? "nal_mies1" : "nal_mies2", nal_rows(rows, d), {}, month_period(f.miesiac, f.rok), {}, f.synthetic};
   RunOutcome o = print(std::move(job));
   if (month_list_) month_list_(nullptr);
   return copied ? o : RunOutcome::failed;
@@ -198,13 +199,18 @@ RunOutcome RapService::print_realised(const RapFields& f) {
   if (busy_) busy_(false);
   if (!s.ok()) return fail(s);
   if (rows.empty()) {
-    prompts_.message(kMsgNothingInYear + std::to_string(f.realised_rok), kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    prompts_.message(kMsgNothingInYear + std::to_string(f.realised_rok), kTitleRefusal, kAutoCloseMs,
+                     Icon::exclamation);
     return RunOutcome::refused;
   }
   const bool copied = copy(f.copy_realised, f, realised_copy(f.realised_rok), realised_rows(rows));
   sort_realised(rows, f.grouping());
-  PrintJob job{f.by_dzial ? "dr_um1" : "dr_um2", realised_rows(rows), "Amortyzacja - " + std::to_string(f.realised_rok),
-               "rok " + std::to_string(f.realised_rok), {}, f.synthetic};
+  PrintJob job{f.by_dzial ? "dr_um1" : "dr_um2",
+               realised_rows(rows),
+               "Amortyzacja - " + std::to_string(f.realised_rok),
+               "rok " + std::to_string(f.realised_rok),
+               {},
+               f.synthetic};
   RunOutcome o = print(std::move(job));
   return copied ? o : RunOutcome::failed;
 }
@@ -219,8 +225,12 @@ RunOutcome RapService::print_plan(const RapFields& f) {
   if (!s.ok()) return fail(s);
   const bool copied = copy(f.copy_plan, f, plan_copy(st_.mm_rok), plan_rows(rows));
   sort_plan(rows, f.grouping());
-  PrintJob job{f.by_dzial ? "plan_am1" : "plan_am2", plan_rows(rows), {},
-               "miesiące zarejestrowane według umorzeń, pozostałe według bieżącego stanu kart", {}, f.synthetic};
+  PrintJob job{f.by_dzial ? "plan_am1" : "plan_am2",
+               plan_rows(rows),
+               {},
+               "miesiące zarejestrowane według umorzeń, pozostałe według bieżącego stanu kart",
+               {},
+               f.synthetic};
   RunOutcome o = print(std::move(job));
   return copied ? o : RunOutcome::failed;
 }
@@ -228,8 +238,10 @@ RunOutcome RapService::print_plan(const RapFields& f) {
 RunOutcome RapService::generate(const RapFields& f) {
   if (std::optional<RunOutcome> refused = month_moved()) return *refused;
   posting_ = {};
-  if (f.miesiac < 0 || f.miesiac > 12) return fail(Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth));
-  if (month_not_computed(st_, f.miesiac, f.rok)) return fail(Status::Refused(Refusal::month_not_computed, Cond::invalid_argument, kMsgMonthNotComputed));
+  if (f.miesiac < 0 || f.miesiac > 12)
+    return fail(Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth));
+  if (month_not_computed(st_, f.miesiac, f.rok))
+    return fail(Status::Refused(Refusal::month_not_computed, Cond::invalid_argument, kMsgMonthNotComputed));
   PostingRun run;
   // The question comes once the list's progress is gone.
   const MissingAccounts ask = [this](const std::vector<int>& cards) {

@@ -42,14 +42,14 @@ class ReportPrinter {
 
 // The window's fields.
 struct RapFields {
-  int miesiac = 0;  // "za miesiąc" of both sections (mirrored)
-  int rok = 0;      // "rok:" of both sections
-  bool by_dzial = true;  // "wg działów"; false: "wg klasyfikacji KRST"
+  int miesiac = 0;         // "za miesiąc" of both sections (mirrored)
+  int rok = 0;             // "rok:" of both sections
+  bool by_dzial = true;    // "wg działów"; false: "wg klasyfikacji KRST"
   bool synthetic = false;  // "raport syntetyczny, bez listy środków"
-  std::string folder;    // "folder raportów generowanych do pliku excel-a"
+  std::string folder;      // "folder raportów generowanych do pliku excel-a"
   KsiegaFilter filter;
   bool copy_ksiega = true, copy_plan = false, copy_stan = true, copy_nal = true, copy_realised = true;
-  int realised_rok = 0;        // "Umorzenia zrealizowane: " year
+  int realised_rok = 0;  // "Umorzenia zrealizowane: " year
   int ulm_typ = 1;       // "Typ.dekretacji"
   std::string ulm_pth;   // "plik z dekretami wyślij do:"
   // irvtool: the copy goes to this file instead of the reports folder.

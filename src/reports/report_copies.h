@@ -23,7 +23,7 @@ struct CopySpec {
   std::string done_prefix;  // followed by the file's path
 };
 
-CopySpec ksiega_copy();                  // "ksiega_inw"
+CopySpec ksiega_copy();                     // "ksiega_inw"
 CopySpec stan_copy(const ProgramState& s);  // "stan_" + working year + "_" + working month
 CopySpec nal_copy(int miesiac, int rok);    // "nal_" + year + "_" + month
 CopySpec realised_copy(int rok);            // "lista_um_" + year
@@ -32,8 +32,8 @@ CopySpec plan_copy(int rok);                // "plan_" + year
 // Writes the copy into `folder` (already with its separator) as stem + ".xls"; `path` gets the
 // file's full name. The workbook is written beside its target and renamed into place, so a
 // failure leaves nothing half-written. On failure `message` says in Polish what went wrong.
-Status write_copy(const std::string& folder, const CopySpec& spec, const RowList& rows,
-                  std::string& path, std::string& message);
+Status write_copy(const std::string& folder, const CopySpec& spec, const RowList& rows, std::string& path,
+                  std::string& message);
 
 // Lists as rows, in the list's current order. A card's rate is the one applied (its own, or its
 // class's when its own is 0).

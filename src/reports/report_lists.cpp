@@ -153,11 +153,10 @@ void sort_by_pozycja(std::vector<Row>& rows) {
 // Field numbers of the texts the lists copy from a card, resolved once.
 struct CardTexts {
   explicit CardTexts(const data::RecordLayout& l)
-      : nazwa(l.find("nazwa")), producent(l.find("producent")), opis_1(l.find("opis_1")),
-        opis_2(l.find("opis_2")), numer(l.find("numer")), konto(l.find("konto")),
-        dzial(l.find("dzial")), podstawa1(l.find("podstawa1")), podstawa3(l.find("podstawa3")),
-        konto_k(l.find("konto_k")), konto_nk(l.find("konto_nk")), kat_1(l.find("kat_1")),
-        kat_2(l.find("kat_2")), pozycja(l.find("pozycja")) {}
+      : nazwa(l.find("nazwa")), producent(l.find("producent")), opis_1(l.find("opis_1")), opis_2(l.find("opis_2")),
+        numer(l.find("numer")), konto(l.find("konto")), dzial(l.find("dzial")), podstawa1(l.find("podstawa1")),
+        podstawa3(l.find("podstawa3")), konto_k(l.find("konto_k")), konto_nk(l.find("konto_nk")),
+        kat_1(l.find("kat_1")), kat_2(l.find("kat_2")), pozycja(l.find("pozycja")) {}
   static std::string get(const Record& r, int f) { return f < 0 ? std::string() : r.text(f); }
   // The card's values (load_values) and the texts named here.
   void load(const CardBinding& b, const Record& r, Card& c) const {
@@ -176,8 +175,8 @@ struct CardTexts {
     c.kat_1 = get(r, kat_1);
     c.kat_2 = get(r, kat_2);
   }
-  int nazwa, producent, opis_1, opis_2, numer, konto, dzial, podstawa1, podstawa3, konto_k, konto_nk,
-      kat_1, kat_2, pozycja;
+  int nazwa, producent, opis_1, opis_2, numer, konto, dzial, podstawa1, podstawa3, konto_k, konto_nk, kat_1, kat_2,
+      pozycja;
 };
 
 std::string klasa_opis(const Dictionaries& d, const std::string& krst) {
@@ -230,22 +229,22 @@ Status load_dictionaries(const ReportTables& t, Dictionaries& out) {
   if (!s.ok()) return s;
   {
     const data::RecordLayout& l = t.krst->layout();
-    const int f_krst = l.find("krst"), f_nazwa = l.find("nazwa"), f_konto = l.find("konto"),
-              f_k = l.find("konto_k"), f_nk = l.find("konto_nk"), f_stawka = l.find("stawka");
+    const int f_krst = l.find("krst"), f_nazwa = l.find("nazwa"), f_konto = l.find("konto"), f_k = l.find("konto_k"),
+              f_nk = l.find("konto_nk"), f_stawka = l.find("stawka");
     s = t.krst->scan([&](std::uint32_t, const Record& r) {
       // The first record of a code wins, as a seek finds it.
       out.krst.try_emplace(r.text(f_krst), Dictionaries::Klasa{r.text(f_nazwa), r.text(f_konto), r.text(f_k),
-                                                                r.text(f_nk), r.decimal(f_stawka)});
+                                                               r.text(f_nk), r.decimal(f_stawka)});
       return Status::Ok();
     });
     if (!s.ok()) return table_failure(t, *t.krst, "scan", s);
   }
   const data::RecordLayout& l = t.dzialy->layout();
-  const int f_kod = l.find("kod"), f_n1 = l.find("nazwa_1"), f_n2 = l.find("nazwa_2"),
-            f_k = l.find("konto_k"), f_nk = l.find("konto_nk");
+  const int f_kod = l.find("kod"), f_n1 = l.find("nazwa_1"), f_n2 = l.find("nazwa_2"), f_k = l.find("konto_k"),
+            f_nk = l.find("konto_nk");
   s = t.dzialy->scan([&](std::uint32_t, const Record& r) {
-    out.dzialy.try_emplace(r.text(f_kod), Dictionaries::Dzial{data::dzial_opis(r.text(f_n1), r.text(f_n2)),
-                                                              r.text(f_k), r.text(f_nk)});
+    out.dzialy.try_emplace(
+        r.text(f_kod), Dictionaries::Dzial{data::dzial_opis(r.text(f_n1), r.text(f_n2)), r.text(f_k), r.text(f_nk)});
     return Status::Ok();
   });
   return table_failure(t, *t.dzialy, "scan", s);
@@ -297,8 +296,8 @@ KiRow ksiega_row(const Card& c, Money left, const Period& p, const Decimal& rate
   return k;
 }
 
-Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f,
-                    std::vector<KiRow>& out, Progress& progress) {
+Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f, std::vector<KiRow>& out,
+                    Progress& progress) {
   out.clear();
   Status st = need(t, true, true, false);
   if (!st.ok()) return st;
@@ -345,8 +344,7 @@ void sort_ksiega(std::vector<KiRow>& rows, Grouping g) {
 
 int limit_year(const ProgramState& s) { return year_not_opened(s) ? s.mm_rok - 1 : s.mm_rok; }
 
-Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card>& out,
-                  Progress& progress) {
+Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card>& out, Progress& progress) {
   out.clear();
   Status st = need(t, false, false, false);
   if (!st.ok()) return st;
@@ -373,12 +371,12 @@ Status build_stan(const ReportTables& t, const ProgramState& s, std::vector<Card
       k.konto = c.konto;
       k.stawka = c.stawka;
       k.do_dnia = c.do_dnia;
-      for (Money Card::*m : {&Card::wart_pocz, &Card::wart_pdum, &Card::wart_pdnk, &Card::wart_umpo,
-                             &Card::wart_umpnk, &Card::wartosc_bo, &Card::wart_pd_bo, &Card::wart_nk_bo,
-                             &Card::umorz_bo, &Card::umorz_bopo, &Card::umorz_bonk, &Card::z_wartosc,
-                             &Card::z_wart_pd, &Card::z_wart_pnk, &Card::z_umorz, &Card::umorz,
-                             &Card::umorz_nk, &Card::z_w, &Card::z_w_pd, &Card::z_w_pnk, &Card::z_u,
-                             &Card::z_u_nk})
+      for (Money Card::*m :
+           {&Card::wart_pocz,  &Card::wart_pdum,  &Card::wart_pdnk,  &Card::wart_umpo,  &Card::wart_umpnk,
+            &Card::wartosc_bo, &Card::wart_pd_bo, &Card::wart_nk_bo, &Card::umorz_bo,   &Card::umorz_bopo,
+            &Card::umorz_bonk, &Card::z_wartosc,  &Card::z_wart_pd,  &Card::z_wart_pnk, &Card::z_umorz,
+            &Card::umorz,      &Card::umorz_nk,   &Card::z_w,        &Card::z_w_pd,     &Card::z_w_pnk,
+            &Card::z_u,        &Card::z_u_nk})
         k.*m = c.*m;
       out.push_back(std::move(k));
     });
@@ -398,11 +396,12 @@ bool month_not_computed(const ProgramState& s, int miesiac, int rok) {
   return rok > s.mm_rok || (rok == s.mm_rok && miesiac >= s.mm_miesiac);
 }
 
-Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok,
-                   std::vector<NalRow>& out, Progress& progress) {
+Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok, std::vector<NalRow>& out,
+                   Progress& progress) {
   out.clear();
   if (miesiac < 0 || miesiac > 12) return Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth);
-  if (month_not_computed(s, miesiac, rok)) return Status::Refused(Refusal::month_not_computed, Cond::invalid_argument, kMsgMonthNotComputed);
+  if (month_not_computed(s, miesiac, rok))
+    return Status::Refused(Refusal::month_not_computed, Cond::invalid_argument, kMsgMonthNotComputed);
   Status st = need(t, false, false, true);
   if (!st.ok()) return st;
   const CardTexts tx(t.baza->layout());
@@ -487,8 +486,7 @@ void sort_month_by_position(std::vector<NalRow>& rows) { sort_by_pozycja(rows); 
 
 // ---------------------------------------------------------------------------- E
 
-Status build_realised(const ReportTables& t, int rok, std::vector<RealisedRow>& out,
-                      Progress& progress) {
+Status build_realised(const ReportTables& t, int rok, std::vector<RealisedRow>& out, Progress& progress) {
   out.clear();
   Status st = need(t, true, true, true);
   if (!st.ok()) return st;
@@ -546,12 +544,12 @@ void sort_realised(std::vector<RealisedRow>& rows, Grouping g) {
 
 // ---------------------------------------------------------------------------- plan
 
-Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<PlanRow>& out,
-                  Progress& progress) {
+Status build_plan(const ReportTables& t, const ProgramState& s, std::vector<PlanRow>& out, Progress& progress) {
   out.clear();
   Status st = need(t, true, true, true);
   if (!st.ok()) return st;
-  if (s.mm_miesiac < 1 || s.mm_miesiac > 12) return Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth);
+  if (s.mm_miesiac < 1 || s.mm_miesiac > 12)
+    return Status::Refused(Refusal::bad_month, Cond::invalid_argument, kMsgBadMonth);
   Dictionaries d;
   if (!(st = load_dictionaries(t, d)).ok()) return st;
   const ClassRateLookup class_rate = d.class_rate();

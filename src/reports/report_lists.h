@@ -60,7 +60,6 @@ struct ReportTables {
 // Grouping of the reports: the first layout of each pair by departments, the second by classes.
 enum class Grouping { by_dzial, by_krst };
 
-
 // The pattern match of the inventory book's filter: true when the pattern is as long as the code
 // and, at every position, holds "?" or "-" or the code's character.
 bool test_ukl(std::string_view code, std::string_view pattern);
@@ -75,7 +74,7 @@ struct Dictionaries {
     std::string opis;  // nazwa_1 and nazwa_2 trimmed, joined by a blank
     std::string konto_k, konto_nk;
   };
-  std::map<std::string, Klasa> krst;   // by the code as stored (trailing blanks removed)
+  std::map<std::string, Klasa> krst;  // by the code as stored (trailing blanks removed)
   std::map<std::string, Dzial> dzialy;
   const Klasa* klasa(const std::string& code) const;
   const Dzial* dzial(const std::string& code) const;
@@ -87,10 +86,10 @@ Status load_dictionaries(const ReportTables& t, Dictionaries& out);
 // ---- the inventory book
 
 struct KsiegaFilter {
-  bool nu = true;  // "nieumorzone"
-  bool um = true;  // "umorzone"
-  bool wc = false; // "wycofane"
-  bool nw = true;  // "niewycofane"
+  bool nu = true;                        // "nieumorzone"
+  bool um = true;                        // "umorzone"
+  bool wc = false;                       // "wycofane"
+  bool nw = true;                        // "niewycofane"
   std::string kr = "?\?\?-?\?\?\?-?\?";  // "???-????-??", escaped: "??-" is a trigraph
   std::string dz = "????";
 };
@@ -118,8 +117,8 @@ struct KiRow {
 // (rate_applied: its own, or its class's when its own is 0); the two descriptions are left empty.
 KiRow ksiega_row(const Card& c, Money left, const Period& p, const Decimal& rate);
 // Cards in inventory-number order (the order of tag baza4) that pass the filter.
-Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f,
-                    std::vector<KiRow>& out, Progress& progress = no_progress());
+Status build_ksiega(const ReportTables& t, const ProgramState& s, const KsiegaFilter& f, std::vector<KiRow>& out,
+                    Progress& progress = no_progress());
 // By department or class; equal keys keep their order.
 void sort_ksiega(std::vector<KiRow>& rows, Grouping g);
 
@@ -151,8 +150,8 @@ struct NalRow : DkRow {
 // One row per write-off of the month, in position order. Cond::invalid_argument with
 // kMsgMonthNotComputed (Refusal::month_not_computed) for a month not yet registered; kMsgBadMonth
 // (Refusal::bad_month) for a month beyond 12.
-Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok,
-                   std::vector<NalRow>& out, Progress& progress = no_progress());
+Status build_month(const ReportTables& t, const ProgramState& s, int miesiac, int rok, std::vector<NalRow>& out,
+                   Progress& progress = no_progress());
 void sort_month(std::vector<NalRow>& rows, Grouping g);
 void sort_month_by_position(std::vector<NalRow>& rows);
 

@@ -15,10 +15,12 @@ int tell_failure(Io& io, std::string_view command, const Status& s, const std::s
   io.err << "\n";
   if (dir.empty()) return 1;
   if (check_run_journal(dir).state == RunJournalCheck::State::damaged)
-    io.err << "Uruchom irvtool verify " << dir << " --rebuild-journal - ustali ze stanu kart i odpisów, co "
+    io.err << "Uruchom irvtool verify " << dir
+           << " --rebuild-journal - ustali ze stanu kart i odpisów, co "
               "przerwana operacja zdążyła zapisać, i usunie ten plik.\n";
   else if (check_preparation(dir).state == PreparationCheck::State::damaged)
-    io.err << "Uruchom irvtool verify " << dir << " --rebuild-preparation - odtworzy zmiany bieżące i korekty "
+    io.err << "Uruchom irvtool verify " << dir
+           << " --rebuild-preparation - odtworzy zmiany bieżące i korekty "
               "kart z dokumentów miesiąca i usunie ten plik.\n";
   else if (s.cond() == Cond::corrupted || s.cond() == Cond::bad_format)
     io.err << "Uruchom irvtool repair " << dir << " i powtórz polecenie.\n";

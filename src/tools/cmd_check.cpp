@@ -70,21 +70,24 @@ int run_check(const std::vector<std::string>& args, Io& io) {
       note = " (długość rekordu " + std::to_string(tab->record_length()) + ", oczekiwana " +
              std::to_string(t.record_length()) + ")";
     if (tab->tag_count() != static_cast<int>(t.tags.size()))
-      note += " (znaczników " + std::to_string(tab->tag_count()) + ", oczekiwanych " +
-              std::to_string(t.tags.size()) + ")";
+      note +=
+          " (znaczników " + std::to_string(tab->tag_count()) + ", oczekiwanych " + std::to_string(t.tags.size()) + ")";
     if (!note.empty()) ++bad;
     std::uint32_t n = 0;
     tab->raw_count(n).ignore();
-    io.out << t.name << ": " << (note.empty() ? "OK" : torn_count > 0 ? "USZKODZONA" : "NIEZGODNA") << note << ", rekordów " << n
-           << ", wpisów w indeksie " << entries << "\n";
+    io.out << t.name << ": "
+           << (note.empty()     ? "OK"
+               : torn_count > 0 ? "USZKODZONA"
+                                : "NIEZGODNA")
+           << note << ", rekordów " << n << ", wpisów w indeksie " << entries << "\n";
   }
   io.out << (bad == 0 ? "Wszystkie tabele i indeksy są poprawne.\n"
                       : "Znalezione błędy: " + std::to_string(bad) + "\n");
   return bad == 0 ? 0 : 1;
 }
 
-const bool registered = register_command(
-    {"check", "KATALOG", "Sprawdza kontener, tabele i indeksy folderu roboczego", &run_check});
+const bool registered =
+    register_command({"check", "KATALOG", "Sprawdza kontener, tabele i indeksy folderu roboczego", &run_check});
 
 }  // namespace
 }  // namespace irv::tools

@@ -68,7 +68,10 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
   data::OpenOptions oo;
   oo.read_only = true;
-  for (auto [name, t] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst}, {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
+  for (auto [name, t] : {std::pair{data::baza::kName, &baza},
+                         {data::krst::kName, &krst},
+                         {data::obroty::kName, &obroty},
+                         {data::odpisy::kName, &odpisy}}) {
     s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
     if (!s.ok()) {
       return tell_failure(io, "compute", s, dir);
@@ -82,8 +85,8 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
   if (!s.ok()) {
     return tell_failure(io, "compute", s, dir);
   }
-  io.out << "Naliczenia miesięczne: " << st.mm_rok << "." << (st.mm_miesiac < 10 ? "0" : "")
-         << st.mm_miesiac << " (bez rejestracji)\n";
+  io.out << "Naliczenia miesięczne: " << st.mm_rok << "." << (st.mm_miesiac < 10 ? "0" : "") << st.mm_miesiac
+         << " (bez rejestracji)\n";
   io.out << "Pozycja;Nazwa;Proc.;Umorz.;Umorz.nk.\n";
   {
     std::string out;
@@ -112,8 +115,8 @@ int run_compute(const std::vector<std::string>& args, Io& io) {
     std::ofstream f(fs_path(csv_path), std::ios::binary | std::ios::trunc);
     f << "pozycja,nazwa,krst,dzial,stawka,umorzenie,umorzenie2\n";
     s = for_each_dk_row(t, list, [&](std::size_t, const DkRow& r) {
-      f << r.pozycja << "," << csv(r.nazwa) << "," << csv(r.krst) << "," << csv(r.dzial) << ","
-        << r.stawka.to_string() << "," << r.umorzenie.to_string() << "," << r.umorzenie2.to_string() << "\n";
+      f << r.pozycja << "," << csv(r.nazwa) << "," << csv(r.krst) << "," << csv(r.dzial) << "," << r.stawka.to_string()
+        << "," << r.umorzenie.to_string() << "," << r.umorzenie2.to_string() << "\n";
       return Status::Ok();
     });
     if (!s.ok()) {

@@ -64,10 +64,10 @@ struct Kind {
   int stawka;
 };
 constexpr Kind kKinds[] = {
-    {"Zestaw komputerowy", "491-0000-00", 30}, {"Drukarka laserowa", "491-0000-00", 30},
-    {"Serwer plików", "491-0000-00", 30},      {"Samochód osobowy", "741-0000-00", 20},
-    {"Samochód ciężarowy", "742-0000-00", 20}, {"Wózek widłowy", "742-0000-00", 20},
-    {"Wiata magazynowa", "291-0000-00", 10},   {"Parking utwardzony", "291-0000-00", 10},
+    {"Zestaw komputerowy", "491-0000-00", 30},   {"Drukarka laserowa", "491-0000-00", 30},
+    {"Serwer plików", "491-0000-00", 30},        {"Samochód osobowy", "741-0000-00", 20},
+    {"Samochód ciężarowy", "742-0000-00", 20},   {"Wózek widłowy", "742-0000-00", 20},
+    {"Wiata magazynowa", "291-0000-00", 10},     {"Parking utwardzony", "291-0000-00", 10},
     {"Klimatyzator ścienny", "491-0000-00", 30}, {"Łódź motorowa", "742-0000-00", 20},
 };
 constexpr const char* kMakers[] = {"Żuraw Sp. z o.o.", "Fabryka Łódź", "Zakłady Śląskie",
@@ -150,26 +150,30 @@ int fill_plain(const std::string& dir, long long cards, Io& io) {
     card.clear();
     op.clear();
     const std::vector<FieldChange> common = {
-        {"pozycja", static_cast<std::int64_t>(n)}, {"krst", std::string(k.krst)},
-        {"dzial", std::string(d.kod)},            {"wart_pocz", value},
-        {"wart_pdum", value},                     {"z_dnia", acc},
+        {"pozycja", static_cast<std::int64_t>(n)},
+        {"krst", std::string(k.krst)},
+        {"dzial", std::string(d.kod)},
+        {"wart_pocz", value},
+        {"wart_pdum", value},
+        {"z_dnia", acc},
         {"podstawa1", "Faktura VAT " + std::to_string(n) + "/" + std::to_string(year)},
-        {"stawka", k.stawka},                     {"start_ew", start},
-        {"start_um", start},                      {"user_rej", std::string("demo")},
+        {"stawka", k.stawka},
+        {"start_ew", start},
+        {"start_um", start},
+        {"user_rej", std::string("demo")},
         {"data_rej", acc}};
     for (const auto& c : common) {
       if (!(s = card.set(c.field, c.value)).ok()) return fail(io, s);
       if (!(s = op.set(c.field, c.value)).ok()) return fail(io, s);
     }
-    const std::vector<FieldChange> card_only = {
-        {"nazwa", nazwa},
-        {"producent", std::string(kMakers[rnd.next() % std::size(kMakers)])},
-        {"rok_prod", year},
-        {"numer", std::string(numer)},
-        {"status", std::string("A")},
-        {"wartosc_bo", value},
-        {"wart_pd_bo", value},
-        {"time_rej", DateTime(acc, 9 * 3600)}};
+    const std::vector<FieldChange> card_only = {{"nazwa", nazwa},
+                                                {"producent", std::string(kMakers[rnd.next() % std::size(kMakers)])},
+                                                {"rok_prod", year},
+                                                {"numer", std::string(numer)},
+                                                {"status", std::string("A")},
+                                                {"wartosc_bo", value},
+                                                {"wart_pd_bo", value},
+                                                {"time_rej", DateTime(acc, 9 * 3600)}};
     for (const auto& c : card_only)
       if (!(s = card.set(c.field, c.value)).ok()) return fail(io, s);
     const std::vector<FieldChange> op_only = {{"data", acc},
@@ -202,8 +206,8 @@ int fill_plain(const std::string& dir, long long cards, Io& io) {
   for (auto* t : {krst.get(), dz.get(), baza.get(), obr.get(), odp.get()})
     if (!(s = t->flush()).ok()) return fail(io, s);
   progress.finish();
-  io.out << "Utworzono bazę w " << dir << ": kart " << cards << ", zapisów OBROTY " << cards
-         << ", odpisów " << odpisy << "\n";
+  io.out << "Utworzono bazę w " << dir << ": kart " << cards << ", zapisów OBROTY " << cards << ", odpisów " << odpisy
+         << "\n";
   return 0;
 }
 
@@ -214,9 +218,7 @@ constexpr int kFirstYear = 2023;  // the register starts in January of this year
 constexpr const char* kUser = "demo";
 
 using Clock = std::chrono::steady_clock;
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // A card accepted on `acc`: kind, department, maker and value from the sequence. Cars carry a
 // non-cost part (the value above the tax limit, here a quarter); every fifth card has its own
@@ -403,8 +405,7 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
     ++operations;
   }
   progress.finish();
-  io.out << "Karty z bilansem otwarcia " << kFirstYear << ": " << old_cards << " (" << seconds_since(t_old)
-         << " s)\n";
+  io.out << "Karty z bilansem otwarcia " << kFirstYear << ": " << old_cards << " (" << seconds_since(t_old) << " s)\n";
 
   ProgramState st;
   st.has_user = kUser;
@@ -469,16 +470,15 @@ int fill_months(const std::string& dir, long long cards, int months, Io& io) {
     }
     odpisy += rep.booked;
     progress.finish();
-    io.out << "Miesiąc " << month << ": przyjęto " << n.accepted << ", ZW " << n.zw << ", WZ " << n.wz
-           << ", BO " << n.bo << ", odpisów " << rep.booked << ", naliczenia "
-           << format_amount(list.totals.naliczenia, Unit::zl) << " (dokumenty " << documents_s
-           << " s, naliczenia i rejestracja " << seconds_since(t_run) << " s)\n";
+    io.out << "Miesiąc " << month << ": przyjęto " << n.accepted << ", ZW " << n.zw << ", WZ " << n.wz << ", BO "
+           << n.bo << ", odpisów " << rep.booked << ", naliczenia " << format_amount(list.totals.naliczenia, Unit::zl)
+           << " (dokumenty " << documents_s << " s, naliczenia i rejestracja " << seconds_since(t_run) << " s)\n";
   }
   for (auto* t : {krst.get(), dz.get(), baza.get(), obr.get(), odp.get()})
     if (!(s = t->flush()).ok()) return fail(io, s);
   progress.finish();
-  io.out << "Utworzono bazę w " << dir << ": kart " << total << ", zapisów OBROTY " << operations
-         << ", odpisów " << odpisy << ", zamknięć roku " << closings << ", miesiąc roboczy " << month_text(st)
+  io.out << "Utworzono bazę w " << dir << ": kart " << total << ", zapisów OBROTY " << operations << ", odpisów "
+         << odpisy << ", zamknięć roku " << closings << ", miesiąc roboczy " << month_text(st)
          << (year_not_opened(st) ? " (rok nie otwarty)" : "") << " (" << seconds_since(t_all) << " s)\n";
   return 0;
 }
@@ -511,7 +511,9 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
       with_months = true;
       number(args[++i], months);
     } else if ((args[i] == "--user" || args[i] == "--password" || args[i] == "--start") && i + 1 < args.size()) {
-      std::string& target = args[i] == "--user" ? access.user : args[i] == "--password" ? access.password : access.start;
+      std::string& target = args[i] == "--user"       ? access.user
+                            : args[i] == "--password" ? access.password
+                                                      : access.start;
       target = args[++i];
       if (target.empty()) bad = true;
     } else if (args[i].rfind("--", 0) == 0) {
@@ -533,8 +535,8 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
   }
   // A million asked for (a round size for trials) gets as many cards as the position can number.
   if (cards > kMaxCards) {
-    io.out << "Pozycja karty (N(6)) mieści najwyżej " << kMaxCards << ": kart powstanie " << kMaxCards
-           << " zamiast " << cards << ".\n";
+    io.out << "Pozycja karty (N(6)) mieści najwyżej " << kMaxCards << ": kart powstanie " << kMaxCards << " zamiast "
+           << cards << ".\n";
     cards = kMaxCards;
   }
   if (std::string p = demo_access_problem(access); !p.empty()) {
@@ -557,7 +559,8 @@ int run_demo(const std::vector<std::string>& args, Io& io) {
 const bool registered = register_command(
     {"demo", "KATALOG --cards N [--months M] [--user LOGIN] [--password HASŁO] [--start KATALOG_STARTOWY]",
      "Tworzy nową bazę z N przykładowymi kartami środków trwałych, z --months M prowadzoną przez M "
-     "miesięcy (do prób i pomiarów)", &run_demo});
+     "miesięcy (do prób i pomiarów)",
+     &run_demo});
 
 }  // namespace
 }  // namespace irv::tools

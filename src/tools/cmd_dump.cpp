@@ -16,8 +16,7 @@ namespace irv::tools {
 namespace {
 
 std::string csv(const std::string& v) {
-  if (v.find_first_of(",\"\r\n") == std::string::npos && (v.empty() || (v.front() != ' ' && v.back() != ' ')))
-    return v;
+  if (v.find_first_of(",\"\r\n") == std::string::npos && (v.empty() || (v.front() != ' ' && v.back() != ' '))) return v;
   std::string q = "\"";
   for (char c : v) {
     if (c == '"') q += '"';
@@ -70,8 +69,7 @@ int run_dump(const std::vector<std::string>& args, Io& io) {
     io.err << "Użycie: irvtool dump KATALOG TABELA [--order N] [--all]\n";
     return 2;
   }
-  const std::string path =
-      find_file_nocase(path_join(pos[0], with_ext(pos[1], ".DBF")));
+  const std::string path = find_file_nocase(path_join(pos[0], with_ext(pos[1], ".DBF")));
   data::OpenOptions oo;
   oo.read_only = true;
   std::unique_ptr<data::DbfTable> t;
@@ -80,13 +78,11 @@ int run_dump(const std::vector<std::string>& args, Io& io) {
     return tell_failure(io, "dump", s, pos[0]);
   }
   if (order > t->tag_count()) {
-    io.err << "irvtool dump: tabela ma " << t->tag_count() << " znaczników, nie ma porządku " << order
-           << "\n";
+    io.err << "irvtool dump: tabela ma " << t->tag_count() << " znaczników, nie ma porządku " << order << "\n";
     return 2;
   }
   if (all) io.out << "_usuniety,";
-  for (int i = 0; i < t->layout().field_count(); ++i)
-    io.out << (i > 0 ? "," : "") << t->layout().field(i).name;
+  for (int i = 0; i < t->layout().field_count(); ++i) io.out << (i > 0 ? "," : "") << t->layout().field(i).name;
   io.out << "\n";
   s = t->set_order(order);
   if (s.ok()) s = t->go_top();
@@ -109,9 +105,9 @@ int run_dump(const std::vector<std::string>& args, Io& io) {
   return 0;
 }
 
-const bool registered = register_command(
-    {"dump", "KATALOG TABELA [--order N] [--all]",
-     "Rekordy tabeli jako CSV (UTF-8) w porządku znacznika N; --all także usunięte", &run_dump});
+const bool registered =
+    register_command({"dump", "KATALOG TABELA [--order N] [--all]",
+                      "Rekordy tabeli jako CSV (UTF-8) w porządku znacznika N; --all także usunięte", &run_dump});
 
 }  // namespace
 }  // namespace irv::tools

@@ -23,8 +23,7 @@ int run_history(const std::vector<std::string>& args, Io& io) {
       std::size_t used = 0;
       const long v = std::stol(args[1], &used);
       if (used == args[1].size() && v > 0 && v <= 999999) pozycja = static_cast<int>(v);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   if (pozycja < 0) {
     io.err << "Użycie: irvtool history KATALOG POZYCJA   (POZYCJA od 1 do 999999)\n";
@@ -55,9 +54,8 @@ int run_history(const std::vector<std::string>& args, Io& io) {
     const Money value = bo ? o.wartosc_bo : o.wart_pocz;
     const Money change = bo ? o.wartosc_bk : o.z_w;
     const Money wchange = bo ? o.umorz_bk : o.z_u;
-    io.out << o.rodzaj << ";" << o.dokument << ";" << o.data.to_text() << ";" << o.rok << ";" << o.miesiac
-           << ";" << value.to_string() << ";" << change.to_string() << ";" << wchange.to_string() << ";"
-           << podstawa << "\n";
+    io.out << o.rodzaj << ";" << o.dokument << ";" << o.data.to_text() << ";" << o.rok << ";" << o.miesiac << ";"
+           << value.to_string() << ";" << change.to_string() << ";" << wchange.to_string() << ";" << podstawa << "\n";
   }
   io.out << "Odpisy: " << wos.size() << "\n";
   io.out << "Rok;Miesiąc;Kwota;Kwota nk.;Stawka\n";

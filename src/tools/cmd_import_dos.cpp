@@ -3,12 +3,12 @@
 // of standard input. --yes confirms replacing a working BAZA that already holds records.
 #include <ostream>
 
+#include "common/paths.h"
 #include "common/program_end.h"
 #include "common/prompts.h"
 #include "data/database.h"
 #include "data/dos_import.h"
 #include "data/schema.h"
-#include "common/paths.h"
 #include "tools/admin_check.h"
 #include "tools/registry.h"
 #include "tools/terminal_progress.h"
@@ -23,9 +23,12 @@ int run_import(const std::vector<std::string>& args, Io& io) {
     return 2;
   }
   data::PlSource pl;
-  if (args[2] == "--latin2") pl = data::PlSource::latin2;
-  else if (args[2] == "--mazovia") pl = data::PlSource::mazovia;
-  else if (args[2] == "--none") pl = data::PlSource::none;
+  if (args[2] == "--latin2")
+    pl = data::PlSource::latin2;
+  else if (args[2] == "--mazovia")
+    pl = data::PlSource::mazovia;
+  else if (args[2] == "--none")
+    pl = data::PlSource::none;
   else {
     io.err << usage;
     return 2;
@@ -63,9 +66,9 @@ int run_import(const std::vector<std::string>& args, Io& io) {
   return 0;
 }
 
-const bool registered = register_command(
-    {"import-dos", "KATALOG Z_KATALOGU --latin2|--mazovia|--none [--yes]",
-     "Import danych z systemu IRV (DOS) do folderu roboczego (hasło ogólne z wejścia)", &run_import});
+const bool registered =
+    register_command({"import-dos", "KATALOG Z_KATALOGU --latin2|--mazovia|--none [--yes]",
+                      "Import danych z systemu IRV (DOS) do folderu roboczego (hasło ogólne z wejścia)", &run_import});
 
 }  // namespace
 }  // namespace irv::tools

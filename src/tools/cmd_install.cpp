@@ -28,8 +28,11 @@ constexpr std::size_t kMaxLine = 200;
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    std::size_t n = c < 0x80                   ? 1
+                    : (c >= 0xC2 && c <= 0xDF) ? 2
+                    : (c >= 0xE0 && c <= 0xEF) ? 3
+                    : (c >= 0xF0 && c <= 0xF4) ? 4
+                                               : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -74,12 +77,9 @@ struct Question {
 };
 
 const Question kQuestions[] = {
-    {"pierwszy wiersz nazwy firmy", false},
-    {"drugi wiersz nazwy firmy", false},
-    {"trzeci wiersz nazwy firmy", false},
-    {"tryb biura rachunkowego (1 - tak, inna odpowiedź - nie)", false},
-    {"hasło ogólne (4 znaki)", true},
-    {"hasło specjalne okna poleceń", true},
+    {"pierwszy wiersz nazwy firmy", false}, {"drugi wiersz nazwy firmy", false},
+    {"trzeci wiersz nazwy firmy", false},   {"tryb biura rachunkowego (1 - tak, inna odpowiedź - nie)", false},
+    {"hasło ogólne (4 znaki)", true},       {"hasło specjalne okna poleceń", true},
 };
 
 int fail(Io& io, int code, const std::string& text) {
@@ -99,12 +99,15 @@ std::string password_problem(const std::string& p, const char* which) {
 int run_install(const std::vector<std::string>& args, Io& io) {
   bool force = false;
   for (const auto& a : args) {
-    if (a == "--force") force = true;
-    else return fail(io, 2, "nieznany argument \"" + a + "\"\nUżycie: irvtool install " + kUsage);
+    if (a == "--force")
+      force = true;
+    else
+      return fail(io, 2, "nieznany argument \"" + a + "\"\nUżycie: irvtool install " + kUsage);
   }
   if (installation_exists("") && !force)
-    return fail(io, 1, std::string("plik ") + kInstallationFile +
-                           " już istnieje w bieżącym folderze; aby go zastąpić, użyj --force");
+    return fail(
+        io, 1,
+        std::string("plik ") + kInstallationFile + " już istnieje w bieżącym folderze; aby go zastąpić, użyj --force");
 
 #ifdef _WIN32
   const bool terminal = &io.in == &std::cin && _isatty(0) != 0;
@@ -122,17 +125,17 @@ int run_install(const std::vector<std::string>& args, Io& io) {
     }
     if (terminal && q.secret) io.err << "\n";
     if (!got)
-      return fail(io, 2, "brak wiersza " + std::to_string(i + 1) + " (" + q.label +
-                             ") na wejściu; oczekiwano " + std::to_string(std::size(kQuestions)) +
-                             " wierszy");
+      return fail(io, 2,
+                  "brak wiersza " + std::to_string(i + 1) + " (" + q.label + ") na wejściu; oczekiwano " +
+                      std::to_string(std::size(kQuestions)) + " wierszy");
     std::string& a = answers[i];
     if (!a.empty() && a.back() == '\r') a.pop_back();
     // Say which line is wrong, never what a password line held.
     if (!valid_utf8(a))
-      return fail(io, 2, "wiersz " + std::to_string(i + 1) + " (" + q.label +
-                             ") zawiera niedozwolone znaki (oczekiwano tekstu UTF-8)");
-    if (a.size() > kMaxLine)
-      return fail(io, 2, "wiersz " + std::to_string(i + 1) + " (" + q.label + ") jest za długi");
+      return fail(io, 2,
+                  "wiersz " + std::to_string(i + 1) + " (" + q.label +
+                      ") zawiera niedozwolone znaki (oczekiwano tekstu UTF-8)");
+    if (a.size() > kMaxLine) return fail(io, 2, "wiersz " + std::to_string(i + 1) + " (" + q.label + ") jest za długi");
   }
 
   const std::string biuro = trim(answers[3]) == "1" ? "1" : "";
@@ -143,8 +146,7 @@ int run_install(const std::vector<std::string>& args, Io& io) {
 
   Installation inst;
   try {
-    inst = make_installation(trim(answers[0]), trim(answers[1]), trim(answers[2]), biuro, answers[4],
-                             answers[5]);
+    inst = make_installation(trim(answers[0]), trim(answers[1]), trim(answers[2]), biuro, answers[4], answers[5]);
   } catch (const std::bad_alloc&) {
     return fail(io, 1, "brak pamięci do zabezpieczenia haseł");
   }
@@ -158,11 +160,11 @@ int run_install(const std::vector<std::string>& args, Io& io) {
   return 0;
 }
 
-const bool registered = register_command(
-    {"install", kUsage,
-     "Zapisuje plik instalacji IRV_INST.MEM w bieżącym folderze; ze standardowego wejścia czyta "
-     "po jednym wierszu: trzy wiersze nazwy firmy, tryb biura (1), hasło ogólne, hasło specjalne",
-     &run_install});
+const bool registered =
+    register_command({"install", kUsage,
+                      "Zapisuje plik instalacji IRV_INST.MEM w bieżącym folderze; ze standardowego wejścia czyta "
+                      "po jednym wierszu: trzy wiersze nazwy firmy, tryb biura (1), hasło ogólne, hasło specjalne",
+                      &run_install});
 
 }  // namespace
 }  // namespace irv::tools

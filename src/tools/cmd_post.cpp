@@ -26,13 +26,20 @@ int run_post(const std::vector<std::string>& args, Io& io) {
     const std::string& a = args[i];
     const bool has = i + 1 < args.size();
     int n = 0;
-    if (a == "--month" && has && parse_count(args[i + 1], 99, n)) month = n, ++i;
-    else if (a == "--year" && has && parse_count(args[i + 1], 9999, n)) year = n, ++i;
-    else if (a == "--type" && has && (args[i + 1] == "1" || args[i + 1] == "2")) type = args[++i][0] - '0';
-    else if (a == "--group" && has) group = args[++i];
-    else if (a == "--out" && has) out = args[++i];
-    else if (dir.empty() && a.rfind("--", 0) != 0) dir = a;
-    else return usage(io);
+    if (a == "--month" && has && parse_count(args[i + 1], 99, n))
+      month = n, ++i;
+    else if (a == "--year" && has && parse_count(args[i + 1], 9999, n))
+      year = n, ++i;
+    else if (a == "--type" && has && (args[i + 1] == "1" || args[i + 1] == "2"))
+      type = args[++i][0] - '0';
+    else if (a == "--group" && has)
+      group = args[++i];
+    else if (a == "--out" && has)
+      out = args[++i];
+    else if (dir.empty() && a.rfind("--", 0) != 0)
+      dir = a;
+    else
+      return usage(io);
   }
   if (dir.empty() || out.empty() || month < 0 || year < 0 || (group != "dzial" && group != "krst")) return usage(io);
   ProgramState st;
@@ -61,9 +68,9 @@ int run_post(const std::vector<std::string>& args, Io& io) {
   return 0;
 }
 
-const bool registered = register_command(
-    {"post", "KATALOG --month M --year R [--type 1|2] [--group dzial|krst] --out FOLDER",
-     "Dekrety miesiąca dla modułu księgowego: plik STrrmmdd.ULM w podanym folderze", &run_post});
+const bool registered =
+    register_command({"post", "KATALOG --month M --year R [--type 1|2] [--group dzial|krst] --out FOLDER",
+                      "Dekrety miesiąca dla modułu księgowego: plik STrrmmdd.ULM w podanym folderze", &run_post});
 
 }  // namespace
 }  // namespace irv::tools

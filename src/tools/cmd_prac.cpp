@@ -16,10 +16,14 @@ int usage(Io& io) {
 int run_prac(const std::vector<std::string>& args, Io& io) {
   std::string dir, typ, csv;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--type" && i + 1 < args.size()) typ = args[++i];
-    else if (args[i] == "--import" && i + 1 < args.size()) csv = args[++i];
-    else if (dir.empty() && args[i].rfind("--", 0) != 0) dir = args[i];
-    else return usage(io);
+    if (args[i] == "--type" && i + 1 < args.size())
+      typ = args[++i];
+    else if (args[i] == "--import" && i + 1 < args.size())
+      csv = args[++i];
+    else if (dir.empty() && args[i].rfind("--", 0) != 0)
+      dir = args[i];
+    else
+      return usage(io);
   }
   if (dir.empty() || typ.empty()) return usage(io);
   lending::PracResult r;
@@ -33,15 +37,14 @@ int run_prac(const std::vector<std::string>& args, Io& io) {
     io.err << "Nie udało się: " << (s.detail().empty() ? s.to_string() : s.detail()) << "\n";
     return s.cond() == Cond::invalid_argument ? 2 : 1;
   }
-  io.out << (r.created ? "Utworzono kartotekę pracowników w " : "Kartoteka pracowników jest już w ") << dir
-         << ".\n";
+  io.out << (r.created ? "Utworzono kartotekę pracowników w " : "Kartoteka pracowników jest już w ") << dir << ".\n";
   if (!csv.empty()) io.out << "Dopisano pracowników: " << r.imported << ".\n";
   return 0;
 }
 
-const bool registered = register_command(
-    {"prac", "KATALOG --type HEB|PAQ|KRX [--import PLIK.csv]",
-     "Kartoteka pracowników: założenie bazy i wczytanie pracowników z pliku CSV", &run_prac});
+const bool registered =
+    register_command({"prac", "KATALOG --type HEB|PAQ|KRX [--import PLIK.csv]",
+                      "Kartoteka pracowników: założenie bazy i wczytanie pracowników z pliku CSV", &run_prac});
 
 }  // namespace
 }  // namespace irv::tools

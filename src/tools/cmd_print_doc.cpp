@@ -76,8 +76,10 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--pdf" || args[i] == "--start") {
       std::string& target = args[i] == "--pdf" ? pdf : start;
-      if (i + 1 >= args.size() || args[i + 1].empty()) bad = true;
-      else target = args[++i];
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        bad = true;
+      else
+        target = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
       bad = true;
     } else {
@@ -113,8 +115,10 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
   data::TableAccess ta(st, handler, prompts, dir);
   // Only what the reprint reads, shared, so that the program may run beside the tool.
   using namespace data;
-  for (auto [table, alias] : {std::pair{baza::kName, baza::kAlias}, {obroty::kName, obroty::kAlias},
-                              {krst::kName, krst::kAlias}, {dzialy::kName, dzialy::kAlias},
+  for (auto [table, alias] : {std::pair{baza::kName, baza::kAlias},
+                              {obroty::kName, obroty::kAlias},
+                              {krst::kName, krst::kAlias},
+                              {dzialy::kName, dzialy::kAlias},
                               {kody::kName, kody::kAlias}}) {
     if (!ta.open_dbc(data::kContainerName, table, data::kShared, alias) || end.ended()) {
       io.err << "irvtool print-doc: nie można otworzyć tabeli " << table << " w " << dir << "\n";
@@ -141,8 +145,8 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   if (static_cast<std::size_t>(n) > history.size()) {
-    io.err << "irvtool print-doc: karta " << pozycja << " ma " << history.size() << " operacji, nie ma operacji "
-           << n << "\n";
+    io.err << "irvtool print-doc: karta " << pozycja << " ma " << history.size() << " operacji, nie ma operacji " << n
+           << "\n";
     return 1;
   }
   const OperationRecord& r = history[static_cast<std::size_t>(n - 1)];
@@ -164,10 +168,12 @@ int run_print_doc(const std::vector<std::string>& args, Io& io) {
     io.err << "irvtool print-doc: " << s.context() << ": " << s.detail() << "\n";
     return 1;
   }
-  io.out << "Dokument " << kind_name(job->doc) << " nr " << job->head.number << " (pozycja " << pozycja
-         << ", operacja " << n << ")";
-  if (!ctx.last_pdf.empty()) io.out << " zapisany w pliku " << ctx.last_pdf;
-  else io.out << " wydrukowany";
+  io.out << "Dokument " << kind_name(job->doc) << " nr " << job->head.number << " (pozycja " << pozycja << ", operacja "
+         << n << ")";
+  if (!ctx.last_pdf.empty())
+    io.out << " zapisany w pliku " << ctx.last_pdf;
+  else
+    io.out << " wydrukowany";
   io.out << "\n";
   return 0;
 }

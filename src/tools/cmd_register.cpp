@@ -63,8 +63,10 @@ struct Tables {
     }
     data::OpenOptions oo;
     oo.env = killing.get();
-    for (auto [name, t] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst},
-                           {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
+    for (auto [name, t] : {std::pair{data::baza::kName, &baza},
+                           {data::krst::kName, &krst},
+                           {data::obroty::kName, &obroty},
+                           {data::odpisy::kName, &odpisy}}) {
       Status s = data::DbfTable::open(data::table_path(dir, name), oo, *t);
       if (!s.ok()) return s;
     }
@@ -74,7 +76,6 @@ struct Tables {
   std::unique_ptr<data::FaultEnv> killing;  // before the tables: they go first
   std::unique_ptr<data::DbfTable> baza, krst, obroty, odpisy;
 };
-
 
 // The question the window would ask: answered yes by --yes, otherwise printed and refused.
 bool consent(Io& io, const Place& p, const char* command, const std::string& title, const char* question) {
@@ -104,8 +105,8 @@ int reported(Io& io, const char* command, const Status& s, const RunReport& r, c
 
 // Settles what a registration, a year closing or a year reset cut short left; 0 when the run
 // may go on.
-int settled(Io& io, const char* command, RunTables& t, const RunClaim& claim, const std::string& dir,
-            ProgramState& st, RunReport& report) {
+int settled(Io& io, const char* command, RunTables& t, const RunClaim& claim, const std::string& dir, ProgramState& st,
+            RunReport& report) {
   Status s = settle_run(t, claim, dir, st, report);
   if (!s.ok()) return tell_failure(io, command, s, dir);
   if (report.outcome != RunReport::Outcome::done) {
@@ -150,8 +151,7 @@ int run_register(const std::vector<std::string>& args, Io& io) {
   if (!(s = compute_on_tables(t, st, list)).ok()) return tell_failure(io, "register", s, p.dir);
   io.out << "Naliczenia miesięczne: " << mies(st.mm_miesiac) << "  " << st.mm_rok << "\n";
   print_run_totals(io, list);
-  if (!consent(io, p, "register", register_question_title(st.mm_rok, mies(st.mm_miesiac)), kQuestionRegister))
-    return 1;
+  if (!consent(io, p, "register", register_question_title(st.mm_rok, mies(st.mm_miesiac)), kQuestionRegister)) return 1;
   {
     TerminalProgress progress(io.err);
     s = register_on_tables(t, claim, p.dir, st, list, today, report, {}, progress);
@@ -191,9 +191,9 @@ const bool registered_register = register_command(
     {"register", "KATALOG [--yes]",
      "Oblicza i rejestruje naliczenia miesiąca roboczego jak okno \"Naliczenia miesięczne\" (pytania potwierdza --yes)",
      &run_register});
-const bool registered_reset = register_command(
-    {"reset-year", "KATALOG [--yes]", "Zerowanie roku: powrót do bilansu otwarcia roku roboczego (potwierdza --yes)",
-     &run_reset_year});
+const bool registered_reset =
+    register_command({"reset-year", "KATALOG [--yes]",
+                      "Zerowanie roku: powrót do bilansu otwarcia roku roboczego (potwierdza --yes)", &run_reset_year});
 
 }  // namespace
 }  // namespace irv::tools

@@ -93,8 +93,9 @@ int run_repair(const std::vector<std::string>& args, Io& io) {
       std::vector<data::UnreadableNumber> torn;
       std::uint64_t torn_count = 0;
       if (s.ok() && (s = data::find_unreadable_numbers(*t, torn, torn_count)).ok() && torn_count > 0)
-        s = Status::Error(Cond::corrupted, "tabela " + path_file_name(path),
-                          "pola liczbowe, których zapis nie jest liczbą: " + data::unreadable_numbers_text(torn, torn_count));
+        s = Status::Error(
+            Cond::corrupted, "tabela " + path_file_name(path),
+            "pola liczbowe, których zapis nie jest liczbą: " + data::unreadable_numbers_text(torn, torn_count));
       t.reset();
       if (s.ok()) {
         io.out << path_file_name(path) << ": OK\n";

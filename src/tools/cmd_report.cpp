@@ -45,7 +45,8 @@ class PdfPrinter : public ReportPrinter {
     v.summary_only = job.summary_only;
     int pages = 0;
     Status s = report::print_to_pdf(*layout, job.rows, v, path_, &pages);
-    if (s.ok()) out_ << "Raport " << job.layout << ": " << job.rows.size() << " poz., " << pages << " str., " << path_ << "\n";
+    if (s.ok())
+      out_ << "Raport " << job.layout << ": " << job.rows.size() << " poz., " << pages << " str., " << path_ << "\n";
     return s;
   }
 
@@ -66,11 +67,16 @@ bool parse_flags(const std::string& list, KsiegaFilter& f) {
   std::stringstream in(list);
   std::string flag;
   while (std::getline(in, flag, ',')) {
-    if (flag == "nu") f.nu = true;
-    else if (flag == "um") f.um = true;
-    else if (flag == "wc") f.wc = true;
-    else if (flag == "nw") f.nw = true;
-    else if (!flag.empty()) return false;
+    if (flag == "nu")
+      f.nu = true;
+    else if (flag == "um")
+      f.um = true;
+    else if (flag == "wc")
+      f.wc = true;
+    else if (flag == "nw")
+      f.nw = true;
+    else if (!flag.empty())
+      return false;
   }
   return true;
 }
@@ -85,18 +91,30 @@ int run_report(const std::vector<std::string>& args, Io& io) {
     const std::string& a = args[i];
     const bool has = i + 1 < args.size();
     int n = 0;
-    if (a == "--month" && has && parse_count(args[i + 1], 99, n)) month = n, ++i;
-    else if (a == "--year" && has && parse_count(args[i + 1], 9999, n)) year = n, ++i;
-    else if (a == "--flags" && has) flags = args[++i];
-    else if (a == "--krst" && has) krst = args[++i];
-    else if (a == "--dzial" && has) dzial = args[++i];
-    else if (a == "--group" && has) group = args[++i];
-    else if (a == "--xls" && has) xls = args[++i];
-    else if (a == "--pdf" && has) pdf = args[++i];
-    else if (a == "--start" && has) start = args[++i];
-    else if (a == "--synthetic") synthetic = true;
-    else if (a.rfind("--", 0) == 0) return usage(io);
-    else pos.push_back(a);
+    if (a == "--month" && has && parse_count(args[i + 1], 99, n))
+      month = n, ++i;
+    else if (a == "--year" && has && parse_count(args[i + 1], 9999, n))
+      year = n, ++i;
+    else if (a == "--flags" && has)
+      flags = args[++i];
+    else if (a == "--krst" && has)
+      krst = args[++i];
+    else if (a == "--dzial" && has)
+      dzial = args[++i];
+    else if (a == "--group" && has)
+      group = args[++i];
+    else if (a == "--xls" && has)
+      xls = args[++i];
+    else if (a == "--pdf" && has)
+      pdf = args[++i];
+    else if (a == "--start" && has)
+      start = args[++i];
+    else if (a == "--synthetic")
+      synthetic = true;
+    else if (a.rfind("--", 0) == 0)
+      return usage(io);
+    else
+      pos.push_back(a);
   }
   if (pos.size() != 2 || (group != "dzial" && group != "krst")) return usage(io);
   const std::string& dir = pos[0];
@@ -152,8 +170,9 @@ int run_report(const std::vector<std::string>& args, Io& io) {
 }
 
 const bool registered = register_command(
-    {"report", "KATALOG ksiega|stan|nal|um|plan [--month M --year R] [--flags nu,um,wc,nw] [--krst WZORZEC] "
-               "[--dzial WZORZEC] [--group dzial|krst] [--synthetic] [--xls PLIK] [--pdf PLIK] [--start KATALOG_STARTOWY]",
+    {"report",
+     "KATALOG ksiega|stan|nal|um|plan [--month M --year R] [--flags nu,um,wc,nw] [--krst WZORZEC] "
+     "[--dzial WZORZEC] [--group dzial|krst] [--synthetic] [--xls PLIK] [--pdf PLIK] [--start KATALOG_STARTOWY]",
      "Raport okna Raporty (księga, stan kartoteki, naliczenia miesiąca, umorzenia zrealizowane, plan roku) "
      "z kopią do pliku Excel lub wydrukiem do PDF",
      &run_report});

@@ -34,8 +34,8 @@ int run_schema(const std::vector<std::string>& args, Io& io) {
   return 0;
 }
 
-const bool registered = register_command(
-    {"schema", "", "Definicje pól i znaczników indeksów wszystkich tabel bazy danych", &run_schema});
+const bool registered =
+    register_command({"schema", "", "Definicje pól i znaczników indeksów wszystkich tabel bazy danych", &run_schema});
 
 }  // namespace
 }  // namespace irv::tools

@@ -13,9 +13,9 @@
 #include "tools/admin_check.h"
 #include "tools/advice.h"
 #include "tools/registry.h"
+#include "tools/terminal_progress.h"
 #include "valuation/left_documents.h"
 #include "valuation/preparation_rebuild.h"
-#include "tools/terminal_progress.h"
 
 namespace irv::tools {
 namespace {
@@ -32,7 +32,8 @@ int document_journals(const std::string& dir, bool way_out, Io& io) {
   for (const DamagedCardJournal& d : check_card_journals(dir)) {
     io.out << d.file << ": USZKODZONY (" << d.why << ")\n";
     if (!way_out) {
-      io.out << damaged_card_journal_text(d) << "\nWykona je: irvtool verify " << dir << " " << kDocumentsOption << "\n";
+      io.out << damaged_card_journal_text(d) << "\nWykona je: irvtool verify " << dir << " " << kDocumentsOption
+             << "\n";
       rc = 1;
       continue;
     }
@@ -51,7 +52,8 @@ int preparation_journal(const std::string& dir, bool rebuild, Io& io) {
   io.out << "NALICZ.PRZ: USZKODZONY (" << check.why << ")\n";
   if (!rebuild) {
     io.out << "Naliczenia miesięczne, zamknięcie i zerowanie roku są zablokowane. Zmiany bieżące i korekty kart "
-              "odtworzy z dokumentów miesiąca: irvtool verify " << dir << " " << kRebuildOption << "\n";
+              "odtworzy z dokumentów miesiąca: irvtool verify "
+           << dir << " " << kRebuildOption << "\n";
     return 1;
   }
   ConsolePrompts prompts;
@@ -72,7 +74,8 @@ int run_journal(const std::string& dir, bool way_out, Io& io) {
   io.out << "NALICZ.JRN: USZKODZONY (" << check.why << ")\n";
   if (!way_out) {
     io.out << "Naliczenia miesięczne, zamknięcie i zerowanie roku są zablokowane. Co przerwana operacja zdążyła "
-              "zapisać, ustali ze stanu kart i odpisów miesiąca: irvtool verify " << dir << " " << kJournalOption << "\n";
+              "zapisać, ustali ze stanu kart i odpisów miesiąca: irvtool verify "
+           << dir << " " << kJournalOption << "\n";
     return 1;
   }
   ConsolePrompts prompts;
@@ -87,14 +90,18 @@ int run_journal(const std::string& dir, bool way_out, Io& io) {
 int run_verify(const std::vector<std::string>& args, Io& io) {
   bool rebuild = false, way_out = false, documents = false, known = !args.empty();
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == kRebuildOption) rebuild = true;
-    else if (args[i] == kJournalOption) way_out = true;
-    else if (args[i] == kDocumentsOption) documents = true;
-    else known = false;
+    if (args[i] == kRebuildOption)
+      rebuild = true;
+    else if (args[i] == kJournalOption)
+      way_out = true;
+    else if (args[i] == kDocumentsOption)
+      documents = true;
+    else
+      known = false;
   }
   if (!known) {
-    io.err << "Użycie: irvtool verify KATALOG [" << kJournalOption << "] [" << kRebuildOption
-           << "] [" << kDocumentsOption << "]   (hasło ogólne w pierwszym wierszu wejścia)\n";
+    io.err << "Użycie: irvtool verify KATALOG [" << kJournalOption << "] [" << kRebuildOption << "] ["
+           << kDocumentsOption << "]   (hasło ogólne w pierwszym wierszu wejścia)\n";
     return 2;
   }
   ProgramState st;
@@ -124,8 +131,9 @@ int run_verify(const std::vector<std::string>& args, Io& io) {
   return documents_rc;
 }
 
-const bool registered = register_command(
-    {"verify", "KATALOG [--rebuild-journal] [--rebuild-preparation] [--settle-documents]", "Weryfikacja struktury bazy danych folderu roboczego (hasło ogólne z wejścia)", &run_verify});
+const bool registered =
+    register_command({"verify", "KATALOG [--rebuild-journal] [--rebuild-preparation] [--settle-documents]",
+                      "Weryfikacja struktury bazy danych folderu roboczego (hasło ogólne z wejścia)", &run_verify});
 
 }  // namespace
 }  // namespace irv::tools

@@ -7,8 +7,7 @@
 
 namespace irv::tools {
 
-void load_company_line(const std::string& start, const std::string& dir, ProgramState& st, const char* tool,
-                       Io& io) {
+void load_company_line(const std::string& start, const std::string& dir, ProgramState& st, const char* tool, Io& io) {
   Installation inst;
   Status s = read_installation(start, inst);
   if (s.ok()) {

@@ -11,7 +11,6 @@ namespace irv::tools {
 
 // `start` empty: the current folder. What cannot be read is told on io.err after `tool`'s name,
 // and the printout goes without it.
-void load_company_line(const std::string& start, const std::string& dir, ProgramState& st, const char* tool,
-                       Io& io);
+void load_company_line(const std::string& start, const std::string& dir, ProgramState& st, const char* tool, Io& io);
 
 }  // namespace irv::tools

@@ -80,8 +80,8 @@ Status make_demo_access(const std::string& dir, DemoAccess a, Io& io) {
   st.sys_dir = utf8_path(std::filesystem::absolute(fs_path(dir), ec));
   if (!(s = save_mem(MemFile::win_irv, a.start, st)).ok()) return s;
   const std::string general = made_up(4), special = made_up(6);
-  Installation inst = make_installation("Firma Demonstracyjna Sp. z o.o.", "ul. Próbna 1", "00-001 Warszawa", "",
-                                        general, special);
+  Installation inst =
+      make_installation("Firma Demonstracyjna Sp. z o.o.", "ul. Próbna 1", "00-001 Warszawa", "", general, special);
   if (!(s = write_installation(a.start, inst)).ok()) return s;
 
   io.out << "Użytkownik: " << kody_key(a.user) << (made_user ? " (nadany)" : "") << "\n";

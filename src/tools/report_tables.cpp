@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "common/settings_files.h"
-#include "tools/advice.h"
 #include "data/database.h"
 #include "data/schema.h"
+#include "tools/advice.h"
 #include "valuation/period.h"
 #include "valuation/working_month.h"
 
@@ -26,8 +26,10 @@ bool open_for_reports(const std::string& dir, const char* who, ProgramState& st,
   }
   data::OpenOptions oo;
   oo.read_only = true;
-  for (auto [name, table] : {std::pair{data::baza::kName, &t.baza}, {data::krst::kName, &t.krst},
-                             {data::dzialy::kName, &t.dzialy}, {data::odpisy::kName, &t.odpisy}}) {
+  for (auto [name, table] : {std::pair{data::baza::kName, &t.baza},
+                             {data::krst::kName, &t.krst},
+                             {data::dzialy::kName, &t.dzialy},
+                             {data::odpisy::kName, &t.odpisy}}) {
     s = data::DbfTable::open(data::table_path(dir, name), oo, *table);
     if (!s.ok()) {
       err << who << ": " << s.context() << ": " << s.detail() << "\n";

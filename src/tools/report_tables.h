@@ -16,9 +16,7 @@ namespace irv::tools {
 
 struct OpenReportTables {
   std::unique_ptr<data::DbfTable> baza, krst, dzialy, odpisy;
-  ReportTables view(const std::string& dir) const {
-    return {baza.get(), krst.get(), dzialy.get(), odpisy.get(), dir};
-  }
+  ReportTables view(const std::string& dir) const { return {baza.get(), krst.get(), dzialy.get(), odpisy.get(), dir}; }
 };
 
 // MIESIAC.MEM (required), FLT.MEM and ULM.MEM (when present) into `st`, and the four tables.

@@ -61,8 +61,7 @@ Plan plan_letters(QWidget* window) {
   const auto take = [&](const QString& caption) {
     const QChar c = access_letter(caption);
     if (c.isNull()) return;
-    if (used.contains(c))
-      plan.problems << QStringLiteral("litera „%1” powtórzona w „%2”").arg(c).arg(caption);
+    if (used.contains(c)) plan.problems << QStringLiteral("litera „%1” powtórzona w „%2”").arg(c).arg(caption);
     used.insert(c);
   };
   for (QAbstractButton* b : buttons) take(b->text());

@@ -28,8 +28,10 @@ std::string Cp1250Guard::refusal_text(const std::string& chars) {
 
 bool Cp1250Guard::eventFilter(QObject* watched, QEvent* event) {
   QString typed;
-  if (event->type() == QEvent::KeyPress) typed = static_cast<QKeyEvent*>(event)->text();
-  else if (event->type() == QEvent::InputMethod) typed = static_cast<QInputMethodEvent*>(event)->commitString();
+  if (event->type() == QEvent::KeyPress)
+    typed = static_cast<QKeyEvent*>(event)->text();
+  else if (event->type() == QEvent::InputMethod)
+    typed = static_cast<QInputMethodEvent*>(event)->commitString();
   if (typed.isEmpty() || !is_text_field(watched)) return QObject::eventFilter(watched, event);
   const std::string outside = chars_outside_cp1250(qstring_to_utf8(typed));
   if (outside.empty()) return QObject::eventFilter(watched, event);

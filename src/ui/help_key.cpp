@@ -23,15 +23,19 @@ struct Section {
   const char* anchor;
 };
 constexpr Section kSections[] = {
-    {"MainIrv", "main_irv"},     {"NewSrt", "new_srt"},     {"OpcNum", "new_srt"},
-    {"OldSrt", "old_srt"},       {"DokZw", "dok_zw"},       {"DokWz", "dok_wz"},
-    {"DokKbo", "dok_kbo"},       {"IrvLicz", "irv_licz"},   {"IrvOpc", "irv_opc"},
-    {"IrvRap", "irv_rap"},
-    {"DokWyp", "dok_wyp"},       {"GetPrac", "get_prac"},   {"IrvWyp", "irv_wyp"},
-    {"GetUser", "get_user"},     {"GetUsers", "get_users"}, {"HasOg", "konserwacja"},
-    {"ImpIrv", "konserwacja"},   {"ComLine", "com_line"},   {"TakNie", "com_line"},
-    {"Game1", "rozrywka"},       {"Game2", "rozrywka"},     {"InstallationWindow", "instalacja"},
-    {"GetSysDir", "instalacja"}, {"FirmAdr", "uzytkownicy"}, {"MainFrame", ""},
+    {"MainIrv", "main_irv"},     {"NewSrt", "new_srt"},
+    {"OpcNum", "new_srt"},       {"OldSrt", "old_srt"},
+    {"DokZw", "dok_zw"},         {"DokWz", "dok_wz"},
+    {"DokKbo", "dok_kbo"},       {"IrvLicz", "irv_licz"},
+    {"IrvOpc", "irv_opc"},       {"IrvRap", "irv_rap"},
+    {"DokWyp", "dok_wyp"},       {"GetPrac", "get_prac"},
+    {"IrvWyp", "irv_wyp"},       {"GetUser", "get_user"},
+    {"GetUsers", "get_users"},   {"HasOg", "konserwacja"},
+    {"ImpIrv", "konserwacja"},   {"ComLine", "com_line"},
+    {"TakNie", "com_line"},      {"Game1", "rozrywka"},
+    {"Game2", "rozrywka"},       {"InstallationWindow", "instalacja"},
+    {"GetSysDir", "instalacja"}, {"FirmAdr", "uzytkownicy"},
+    {"MainFrame", ""},
 };
 
 // Sections named by a window of its own (help_section property): one class serving several.
@@ -103,7 +107,8 @@ bool HelpKey::eventFilter(QObject* watched, QEvent* event) {
 QUrl HelpKey::address_for(const QString& anchor) {
   const QUrl guide = help_url(guide_folder_, anchor);
   if (anchor.isEmpty()) return guide;
-  if (pages_ == nullptr) pages_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/irv-podrecznik-XXXXXX"));
+  if (pages_ == nullptr)
+    pages_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/irv-podrecznik-XXXXXX"));
   if (!pages_->isValid()) return guide;
   QFile page(pages_->filePath(anchor + QStringLiteral(".html")));
   if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)) return guide;
@@ -126,10 +131,11 @@ void HelpKey::open_for(const QWidget* window) {
     window = window->parentWidget()->window();
   const QString anchor = window != nullptr ? help_anchor_for(window) : QString();
   if (open_(address_for(anchor))) return;
-  prompts_.message("Nie znalazłem przeglądarki internetowej, w której mógłbym otworzyć podręcznik.\n"
-                   "Podręcznik można przeczytać w dowolnej przeglądarce: plik " +
-                       qstring_to_utf8(QDir::toNativeSeparators(file)) + ".",
-                   kHelpTitle, 0, Icon::exclamation);
+  prompts_.message(
+      "Nie znalazłem przeglądarki internetowej, w której mógłbym otworzyć podręcznik.\n"
+      "Podręcznik można przeczytać w dowolnej przeglądarce: plik " +
+          qstring_to_utf8(QDir::toNativeSeparators(file)) + ".",
+      kHelpTitle, 0, Icon::exclamation);
 }
 
 }  // namespace irv::ui

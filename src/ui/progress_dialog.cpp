@@ -44,8 +44,7 @@ void DialogProgress::update(std::uint64_t done, std::uint64_t total, std::string
   const bool at_end = total != 0 && done >= total;
   if (!at_end && now - last_paint_ < kPaintInterval) return;
   last_paint_ = now;
-  dialog_->setLabelText(utf8_to_qstring(text) +
-                        (total == 0 ? QStringLiteral(": %1").arg(done) : QString()));
+  dialog_->setLabelText(utf8_to_qstring(text) + (total == 0 ? QStringLiteral(": %1").arg(done) : QString()));
   if (total == 0) {
     dialog_->setRange(0, 0);  // a moving bar without an end
   } else {
@@ -76,8 +75,7 @@ ProgressFactory dialog_progress_factory(QWidget* parent) {
     QWidget* owner = parent;
     if (owner == nullptr) owner = QApplication::activeModalWidget();
     if (owner == nullptr) owner = QApplication::activeWindow();
-    return std::make_unique<DialogProgress>(
-        owner, utf8_to_qstring(title), cancellable);
+    return std::make_unique<DialogProgress>(owner, utf8_to_qstring(title), cancellable);
   };
 }
 

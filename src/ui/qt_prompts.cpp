@@ -81,7 +81,8 @@ class FocusReturn {
  public:
   FocusReturn(QWidget* asker, const QWidget* status) : window_(asker ? asker->window() : nullptr), status_(status) {
     QWidget* f = QApplication::focusWidget();
-    focus_ = f != nullptr && window_ != nullptr && f->window() == window_ ? f : (window_ ? window_->focusWidget() : nullptr);
+    focus_ =
+        f != nullptr && window_ != nullptr && f->window() == window_ ? f : (window_ ? window_->focusWidget() : nullptr);
   }
   FocusReturn(const FocusReturn&) = delete;
   FocusReturn& operator=(const FocusReturn&) = delete;
@@ -134,8 +135,7 @@ void QtPrompts::message(std::string_view text, std::string_view title, int timeo
   box->exec();
 }
 
-bool QtPrompts::question(std::string_view text, std::string_view title, bool default_yes, Icon icon,
-                         int timeout_ms) {
+bool QtPrompts::question(std::string_view text, std::string_view title, bool default_yes, Icon icon, int timeout_ms) {
   QWidget* asker = owner();
   FocusReturn back(asker, status_);
   std::unique_ptr<QMessageBox> box(make_message_box(asker, utf8_to_qstring(text), utf8_to_qstring(title), icon));
@@ -180,8 +180,6 @@ void QtPrompts::status(std::string_view text) {
 
 QWidget* QtPrompts::status_window() const { return status_; }
 
-QString QtPrompts::status_text() const {
-  return status_ && status_->isVisible() ? status_->text() : QString();
-}
+QString QtPrompts::status_text() const { return status_ && status_->isVisible() ? status_->text() : QString(); }
 
 }  // namespace irv

@@ -28,8 +28,8 @@ class QtPrompts : public Prompts {
 
   void message(std::string_view text, std::string_view title, int timeout_ms = 0,
                Icon icon = Icon::information) override;
-  bool question(std::string_view text, std::string_view title, bool default_yes = true,
-                Icon icon = Icon::question, int timeout_ms = 0) override;
+  bool question(std::string_view text, std::string_view title, bool default_yes = true, Icon icon = Icon::question,
+                int timeout_ms = 0) override;
   void status(std::string_view text) override;
 
   // The status window (created at the first status line); null before. For tests.

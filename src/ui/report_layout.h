@@ -38,8 +38,14 @@ struct Column {
   bool total = false;  // summed in the group subtotals and the report totals
   RowValue value;      // when set, used instead of `field`
 
-  Column& sum() { total = true; return *this; }
-  Column& aligned(Align a) { align = a; return *this; }
+  Column& sum() {
+    total = true;
+    return *this;
+  }
+  Column& aligned(Align a) {
+    align = a;
+    return *this;
+  }
 };
 
 // Column constructors, so that a layout reads as a list: col::text("nazwa", "Nazwa", 60), ...
@@ -55,8 +61,8 @@ Column joined(std::vector<std::string> fields, std::string caption, double width
 // Rows are grouped while `field` keeps its value: the caller sorts the list by it first.
 struct Group {
   std::string field;
-  std::string caption;            // printed before the key: "Dział: "
-  std::string description_field;  // optional text printed after the key: "0001 - Administracja"
+  std::string caption;                     // printed before the key: "Dział: "
+  std::string description_field;           // optional text printed after the key: "0001 - Administracja"
   std::string subtotal_caption = "Razem";  // the key follows: "Razem dział 0001"
   bool new_page = false;                   // every group after the first starts a page
 };
@@ -128,12 +134,12 @@ using Layout = std::variant<TableLayout, DocumentLayout>;
 
 // What every printout shows beside its rows.
 struct ReportValues {
-  std::string company;  // the company line (main_adr)
-  std::string period;   // "za okres: 2024.01.01 - 2024.03.31", as the caller words it
-  Date printed_on;      // the date of printing; empty means today
-  std::string title;    // replaces the layout's title when not empty ("Amortyzacja - 2023")
+  std::string company;                        // the company line (main_adr)
+  std::string period;                         // "za okres: 2024.01.01 - 2024.03.31", as the caller words it
+  Date printed_on;                            // the date of printing; empty means today
+  std::string title;                          // replaces the layout's title when not empty ("Amortyzacja - 2023")
   std::map<std::string, std::string> values;  // further named values for "{name}" in titles
-  bool summary_only = false;  // tabular reports: group headings, subtotals and totals, no rows
+  bool summary_only = false;                  // tabular reports: group headings, subtotals and totals, no rows
 };
 
 }  // namespace irv::report

@@ -18,15 +18,14 @@
 #include "common/prompts.h"
 #include "ui/qt_prompts.h"
 #include "ui/report_render.h"
-#include "ui/window_size.h"
 #include "ui/text.h"
+#include "ui/window_size.h"
 
 namespace irv::report {
 
 namespace {
 
 namespace fs = std::filesystem;
-
 
 const std::string& layout_name(const Layout& l) {
   return std::visit([](const auto& x) -> const std::string& { return x.name; }, l);
@@ -60,14 +59,15 @@ std::string pdf_folder_for(const PrintOptions& options) {
   return environment_text(kPrintToPdfVariable);
 }
 
-Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values,
-                    const std::string& pdf_path, int* pages) {
+Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values, const std::string& pdf_path,
+                    int* pages) {
   WorkingFolderGuard keep_folder;
   const std::string context = "Nie można zapisać wydruku do pliku " + pdf_path;
   const fs::path target = fs_path(pdf_path);
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return Status::Error(Cond::not_found, context, "nie ma folderu „" + utf8_path(dir) + "”");
+  if (!fs::is_directory(dir, ec))
+    return Status::Error(Cond::not_found, context, "nie ma folderu „" + utf8_path(dir) + "”");
   fs::path tmp = dir / fs_path("." + utf8_path(target.filename()) + ".tmp");
   int n = 0;
   {
@@ -104,8 +104,8 @@ SavePdfHooks default_save_pdf_hooks() {
 }
 
 std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, const RowList& rows,
-                                                        const ReportValues& values, QPrinter& printer,
-                                                        QWidget* parent, SavePdfHooks save_pdf) {
+                                                        const ReportValues& values, QPrinter& printer, QWidget* parent,
+                                                        SavePdfHooks save_pdf) {
   prepare_printer(layout, printer);
   auto dlg = std::make_unique<QPrintPreviewDialog>(&printer, parent);
   dlg->setWindowTitle(utf8_to_qstring("Podgląd wydruku: " + report_title(layout, rows, values)));
@@ -144,8 +144,7 @@ std::unique_ptr<QPrintPreviewDialog> make_print_preview(const Layout& layout, co
   }
   QPrintPreviewDialog* shown = dlg.get();
   QObject::connect(save, &QAction::triggered, shown, [job, shown, hooks = std::move(save_pdf)] {
-    const std::string proposal =
-        utf8_path(free_pdf_name(fs_path(default_has_folder()), layout_name(job->layout)));
+    const std::string proposal = utf8_path(free_pdf_name(fs_path(default_has_folder()), layout_name(job->layout)));
     const QString chosen = hooks.choose_file ? hooks.choose_file(shown, utf8_to_qstring(proposal)) : QString();
     if (chosen.isEmpty()) return;
     std::string file = with_ext(qstring_to_utf8(chosen), ".pdf");

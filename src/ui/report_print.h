@@ -42,14 +42,13 @@ std::string pdf_folder_for(const PrintOptions& options);
 // printer dialog (with options.preview false: the printer dialog alone). Returns ok when printed,
 // Cond::cancelled when the user closed the preview or the dialog without printing (nothing is
 // printed then), another condition when the PDF or the printer could not be written.
-Status print_report(const Layout& layout, const RowList& rows, const ReportValues& values,
-                    QWidget* parent = nullptr, const PrintOptions& options = {},
-                    std::string* pdf_path = nullptr);
+Status print_report(const Layout& layout, const RowList& rows, const ReportValues& values, QWidget* parent = nullptr,
+                    const PrintOptions& options = {}, std::string* pdf_path = nullptr);
 
 // Writes the report to one PDF file (replacing it; written under a temporary name and renamed).
 // `pages` (optional) gets the number of pages.
-Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values,
-                    const std::string& pdf_path, int* pages = nullptr);
+Status print_to_pdf(const Layout& layout, const RowList& rows, const ReportValues& values, const std::string& pdf_path,
+                    int* pages = nullptr);
 
 // How the preview's "Zapisz jako PDF" asks for the file's name and tells of a failure. The
 // defaults are the system's save dialog and a message box through the prompts; tests replace them.

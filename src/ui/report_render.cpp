@@ -73,7 +73,9 @@ Decimal add_decimals(const Decimal& a, const Decimal& b) {
 // Sum of two cells of one column; cells of other kinds (text, dates) add nothing.
 Cell add_cells(const Cell& a, const Cell& b) {
   if (std::holds_alternative<std::monostate>(a)) {
-    if (std::holds_alternative<Money>(b) || std::holds_alternative<Decimal>(b) || std::holds_alternative<std::int64_t>(b)) return b;
+    if (std::holds_alternative<Money>(b) || std::holds_alternative<Decimal>(b) ||
+        std::holds_alternative<std::int64_t>(b))
+      return b;
     return a;
   }
   if (auto* m = std::get_if<Money>(&a)) {
@@ -175,15 +177,8 @@ namespace {
 // What is common to both kinds of printout: the printer's geometry and fonts in its resolution.
 struct Surface {
   explicit Surface(QPrinter& p, double pt)
-      : printer(p),
-        mm(p.resolution() / 25.4),
-        page(p.pageRect(QPrinter::DevicePixel)),
-        font(make_font(pt, false)),
-        bold(make_font(pt, true)),
-        title(make_font(pt + 5, true)),
-        fm(font, &p),
-        fmb(bold, &p),
-        fmt(title, &p) {}
+      : printer(p), mm(p.resolution() / 25.4), page(p.pageRect(QPrinter::DevicePixel)), font(make_font(pt, false)),
+        bold(make_font(pt, true)), title(make_font(pt + 5, true)), fm(font, &p), fmb(bold, &p), fmt(title, &p) {}
   QPrinter& printer;
   double mm;
   QRectF page;  // in device pixels; the painter's origin is its top-left corner
@@ -325,9 +320,7 @@ class TablePrint {
     table_w_ = x;
   }
 
-  Cell value(std::size_t row, const Column& c) const {
-    return c.value ? c.value(rows_, row) : rows_.at(row, c.field);
-  }
+  Cell value(std::size_t row, const Column& c) const { return c.value ? c.value(rows_, row) : rows_.at(row, c.field); }
 
   std::vector<Cell> empty_sums() const { return std::vector<Cell>(l_.columns.size()); }
 
@@ -448,15 +441,16 @@ class TablePrint {
     return y + header_h_;
   }
 
-  void cells(QPainter& p, double y, double h, const std::vector<Cell>& vals, const QFont& f,
-             const QFontMetricsF& m) {
+  void cells(QPainter& p, double y, double h, const std::vector<Cell>& vals, const QFont& f, const QFontMetricsF& m) {
     for (std::size_t i = 0; i < l_.columns.size(); ++i) {
       if (std::holds_alternative<std::monostate>(vals[i])) continue;
       const Column& c = l_.columns[i];
       QRectF r(x_[i] + pad_, y, std::max(0.0, w_[i] - 2 * pad_), h);
       const QString t = utf8_to_qstring(cell_text_as(vals[i], c.kind));
-      if (never_cut(c.kind)) s_.whole(p, r, alignment(c), t, f);
-      else s_.text(p, r, alignment(c), t, m);
+      if (never_cut(c.kind))
+        s_.whole(p, r, alignment(c), t, f);
+      else
+        s_.text(p, r, alignment(c), t, m);
     }
   }
 
@@ -484,7 +478,10 @@ class TablePrint {
         // The caption spans the columns left of the first summed one.
         double span = table_w_;
         for (std::size_t i = 0; i < l_.columns.size(); ++i) {
-          if (l_.columns[i].total) { span = x_[i]; break; }
+          if (l_.columns[i].total) {
+            span = x_[i];
+            break;
+          }
         }
         s_.text(p, QRectF(pad_, y, std::max(0.0, span - 2 * pad_), ln.h), Qt::AlignLeft, ln.label + ":", s_.fmb);
         cells(p, y, ln.h, ln.sums, s_.bold, s_.fmb);
@@ -591,7 +588,8 @@ class DocumentPrint {
     }
     // Labels in a column as wide as the widest of them (within bounds), values wrapped beside.
     double label_w = 30 * s_.mm;
-    for (const auto& f : sec.fields) label_w = std::max(label_w, s_.fm.horizontalAdvance(utf8_to_qstring(f.caption + ":")) + 3 * s_.mm);
+    for (const auto& f : sec.fields)
+      label_w = std::max(label_w, s_.fm.horizontalAdvance(utf8_to_qstring(f.caption + ":")) + 3 * s_.mm);
     label_w = std::min(label_w, s_.width() * 0.45);
     for (const auto& f : sec.fields) {
       QString val = utf8_to_qstring(field_text(f.field, f.kind, f.value));
@@ -601,7 +599,8 @@ class DocumentPrint {
       p_.setFont(s_.font);
       s_.text(p_, QRectF(0, y_, label_w, lh), Qt::AlignLeft, utf8_to_qstring(f.caption + ":"), s_.fm);
       p_.setFont(s_.bold);
-      p_.drawText(QRectF(label_w, y_ + 0.6 * s_.mm, s_.width() - label_w, h), static_cast<int>(Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop), val);
+      p_.drawText(QRectF(label_w, y_ + 0.6 * s_.mm, s_.width() - label_w, h),
+                  static_cast<int>(Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop), val);
       y_ += h;
     }
     if (sec.comparison) comparison(*sec.comparison);
@@ -623,7 +622,8 @@ class DocumentPrint {
     double val_w = std::min(40 * s_.mm, s_.width() * 0.6 / value_cols);
     val_w = std::min(std::max(val_w, widest + 3 * pad), s_.width() * 0.7 / value_cols);
     double cap_w = s_.width() - val_w * value_cols;
-    std::vector<QString> heads = {utf8_to_qstring(c.caption_header), utf8_to_qstring(c.before_caption), utf8_to_qstring(c.after_caption)};
+    std::vector<QString> heads = {utf8_to_qstring(c.caption_header), utf8_to_qstring(c.before_caption),
+                                  utf8_to_qstring(c.after_caption)};
     if (c.difference) heads.push_back(utf8_to_qstring(c.difference_caption));
     auto col_x = [&](int i) { return i == 0 ? 0.0 : cap_w + val_w * (i - 1); };
     auto col_w = [&](int i) { return i == 0 ? cap_w : val_w; };
@@ -643,7 +643,8 @@ class DocumentPrint {
       if (y_ == 0) top = 0;
       Cell before = rows_.empty() ? Cell() : rows_.at(0, ln.before_field);
       Cell after = rows_.empty() ? Cell() : rows_.at(0, ln.after_field);
-      std::vector<QString> texts = {utf8_to_qstring(ln.caption), utf8_to_qstring(cell_text_as(before, ln.kind)), utf8_to_qstring(cell_text_as(after, ln.kind))};
+      std::vector<QString> texts = {utf8_to_qstring(ln.caption), utf8_to_qstring(cell_text_as(before, ln.kind)),
+                                    utf8_to_qstring(cell_text_as(after, ln.kind))};
       if (c.difference) {
         Cell diff;
         if (auto* a = std::get_if<Money>(&after)) {
@@ -681,7 +682,8 @@ class DocumentPrint {
       QRectF r(cx - line_w / 2, y, line_w, lh);
       if (!sig.field.empty()) {
         p_.setFont(s_.font);
-        s_.text(p_, QRectF(r.left(), y - lh, r.width(), lh), Qt::AlignHCenter, utf8_to_qstring(trim(field_text(sig.field, Kind::text))), s_.fm);
+        s_.text(p_, QRectF(r.left(), y - lh, r.width(), lh), Qt::AlignHCenter,
+                utf8_to_qstring(trim(field_text(sig.field, Kind::text))), s_.fm);
       }
       QPen dotted = s_.pen(0.2);
       dotted.setStyle(Qt::DotLine);
@@ -689,7 +691,8 @@ class DocumentPrint {
       p_.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
       p_.setPen(Qt::black);
       p_.setFont(s_.font);
-      s_.text(p_, QRectF(r.left(), y + 0.5 * s_.mm, r.width(), lh), Qt::AlignHCenter, utf8_to_qstring(sig.caption), s_.fm);
+      s_.text(p_, QRectF(r.left(), y + 0.5 * s_.mm, r.width(), lh), Qt::AlignHCenter, utf8_to_qstring(sig.caption),
+              s_.fm);
     }
     y_ = y + 2 * lh;
   }
@@ -724,8 +727,10 @@ QString cut_to_width(const QString& text, const QFontMetricsF& fm, qreal width) 
   qsizetype lo = 0, hi = text.size();
   while (lo < hi) {
     qsizetype mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(text.left(mid) + mark) <= width) lo = mid;
-    else hi = mid - 1;
+    if (fm.horizontalAdvance(text.left(mid) + mark) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   if (lo > 0 && text.at(lo - 1).isHighSurrogate()) --lo;
   while (lo > 0 && text.at(lo - 1) == QLatin1Char(' ')) --lo;

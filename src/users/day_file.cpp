@@ -76,8 +76,7 @@ bool plausible_password(std::string_view p) {
 
 // The user's data protection of Windows: only the same user on the same machine unprotects.
 bool protect_secret(const DayFileLocations&, std::string_view plain, std::string& out) {
-  DATA_BLOB in{static_cast<DWORD>(plain.size()),
-               reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
+  DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
   DATA_BLOB blob{};
   if (!CryptProtectData(&in, L"Kelmor day file", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &blob))
     return false;
@@ -92,8 +91,7 @@ bool unprotect_secret(const DayFileLocations&, std::string_view text, std::strin
   if (!from_base64(text.substr(kTagDpapi.size()), bytes)) return false;
   DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()};
   DATA_BLOB plain{};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain))
-    return false;
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain)) return false;
   out.assign(reinterpret_cast<const char*>(plain.pbData), plain.cbData);
   SecureZeroMemory(plain.pbData, plain.cbData);
   LocalFree(plain.pbData);
@@ -112,7 +110,7 @@ struct KeyHolder {
 
 // The folder of the key must not be writable by anyone else, or the key could be swapped.
 bool folder_is_private(const fs::path& folder) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
 }
@@ -121,9 +119,9 @@ bool load_key(const fs::path& file, Key& key) {
   if (file.empty() || !folder_is_private(file.parent_path())) return false;
   const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(key.size());
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+            st.st_size == static_cast<off_t>(key.size());
   if (ok) ok = ::read(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
   ::close(fd);
   if (!ok) sodium_memzero(key.data(), key.size());
@@ -162,8 +160,7 @@ bool protect_secret(const DayFileLocations& loc, std::string_view plain, std::st
   if (!load_key(file, k.key)) {
     std::error_code ec;
     // A key that exists but is not trustworthy is left as it is: nothing is remembered.
-    if (fs::symlink_status(file, ec).type() != fs::file_type::not_found || !create_key(file) ||
-        !load_key(file, k.key))
+    if (fs::symlink_status(file, ec).type() != fs::file_type::not_found || !create_key(file) || !load_key(file, k.key))
       return false;
   }
   std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
@@ -186,8 +183,8 @@ bool unprotect_secret(const DayFileLocations& loc, std::string_view text, std::s
   if (!load_key(loc.key_file, k.key)) return false;
   const std::size_t clen = box.size() - crypto_secretbox_NONCEBYTES;
   std::string plain(clen - crypto_secretbox_MACBYTES, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), box.data() + crypto_secretbox_NONCEBYTES,
-                                 clen, box.data(), k.key.data()) != 0) {
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                 box.data() + crypto_secretbox_NONCEBYTES, clen, box.data(), k.key.data()) != 0) {
     wipe_secret(plain);
     return false;
   }
@@ -230,8 +227,8 @@ std::string day_file_name(Date day) {
   return buf;
 }
 
-bool day_file_needs_writing(std::string_view prefilled_login, std::string_view prefilled_pass,
-                            std::string_view login, std::string_view pass) {
+bool day_file_needs_writing(std::string_view prefilled_login, std::string_view prefilled_pass, std::string_view login,
+                            std::string_view pass) {
   if (prefilled_login.empty() || prefilled_pass.empty()) return true;
   SecretText a(trim(prefilled_pass)), b(trim(pass));
   return trim(prefilled_login) != trim(login) || a.str() != b.str();
@@ -242,9 +239,7 @@ bool DayFile::folder_exists() const {
   return !loc_.logs_folder.empty() && fs::is_directory(fs_path(loc_.logs_folder), ec);
 }
 
-std::string DayFile::today_path() const {
-  return utf8_path(fs_path(loc_.logs_folder) / day_file_name(clock_.today()));
-}
+std::string DayFile::today_path() const { return utf8_path(fs_path(loc_.logs_folder) / day_file_name(clock_.today())); }
 
 RememberedLogin DayFile::read() const {
   RememberedLogin r;
@@ -256,8 +251,7 @@ RememberedLogin DayFile::read() const {
   if (login && login->type == MemType::text) r.day_has_login = trim(login->text);
   if (pass && pass->type == MemType::text && !pass->text.empty() && sodium_ready()) {
     std::string plain;
-    if (unprotect_secret(loc_, pass->text, plain) && plausible_password(plain))
-      r.day_has_pass = plain;
+    if (unprotect_secret(loc_, pass->text, plain) && plausible_password(plain)) r.day_has_pass = plain;
     wipe_secret(plain);
   }
   return r;

@@ -53,8 +53,8 @@ std::string day_file_name(Date day);
 
 // Whether the login just accepted must be remembered: the trimmed login or password differs
 // from what the window was pre-filled with, or either pre-filled value was empty.
-bool day_file_needs_writing(std::string_view prefilled_login, std::string_view prefilled_pass,
-                            std::string_view login, std::string_view pass);
+bool day_file_needs_writing(std::string_view prefilled_login, std::string_view prefilled_pass, std::string_view login,
+                            std::string_view pass);
 
 class DayFile {
  public:

@@ -55,8 +55,6 @@ std::string krx_help_heading(std::string_view topic) {
   return is_hasla(topic) ? "Definiowanie indentyfikatorów i uprawnień" : std::string();
 }
 
-std::string krx_help_text(std::string_view topic) {
-  return is_hasla(topic) ? kHaslaText : kHelpUnknownTopic;
-}
+std::string krx_help_text(std::string_view topic) { return is_hasla(topic) ? kHaslaText : kHelpUnknownTopic; }
 
 }  // namespace irv

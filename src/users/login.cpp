@@ -32,7 +32,8 @@ constexpr const char* kOldLayoutText =
 
 bool open_kody(data::TableAccess& access) {
   if (access.used(data::kody::kAlias)) {
-    if (access.order(data::kody::kAlias) != data::kody::kByKod) (void)access.set_order(data::kody::kByKod, data::kody::kAlias);
+    if (access.order(data::kody::kAlias) != data::kody::kByKod)
+      (void)access.set_order(data::kody::kByKod, data::kody::kAlias);
     return access.order(data::kody::kAlias) == data::kody::kByKod;
   }
   if (!access.open_dbc(data::kContainerName, data::kody::kName, data::kShared, data::kody::kAlias)) return false;
@@ -70,8 +71,7 @@ LoginAnswer Login::open() {
   LoginAnswer a;
   a.name_label = kNameLabelDots;
   if (!open_kody(env_.access)) {
-    env_.prompts.message(kOpenFailedText + env_.access.folder(), "Spróbuj ponownie...", kAutoCloseMs,
-                         Icon::stop);
+    env_.prompts.message(kOpenFailedText + env_.access.folder(), "Spróbuj ponownie...", kAutoCloseMs, Icon::stop);
     a.step = LoginStep::no_user;
   } else if (env_.access.go_top(data::kody::kAlias) && env_.access.eof(data::kody::kAlias)) {
     // A new register: nobody could log in, and nothing else says where users come from.
@@ -147,8 +147,7 @@ LoginAnswer Login::first_password(std::string_view password, std::string_view re
     return a;
   }
   SecretText hashed;
-  if (!protect_password(password, hashed.str()).ok() ||
-      !write_current({{"pasword", hashed.str()}})) {
+  if (!protect_password(password, hashed.str()).ok() || !write_current({{"pasword", hashed.str()}})) {
     env_.prompts.message(kNotStoredText, kTitleRefusal, 0, Icon::exclamation);
     a.focus = LoginFocus::password;
     return a;
@@ -180,8 +179,7 @@ LoginAnswer Login::accept(std::string_view login, std::string_view password, boo
   load_user_settings();
 
   const DayFile day(env_.day_files, env_.clock);
-  if (day.can_write() &&
-      day_file_needs_writing(prefilled_login_, prefilled_pass_.str(), login, password)) {
+  if (day.can_write() && day_file_needs_writing(prefilled_login_, prefilled_pass_.str(), login, password)) {
     // Remembering the login is a convenience; a folder that refuses it changes nothing else.
     (void)day.write(trim(login), trim(password));
   }

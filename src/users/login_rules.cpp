@@ -13,9 +13,7 @@ std::string kody_key(std::string_view typed) {
 
 bool is_blocked(std::string_view acc_mod) { return trim(acc_mod) == kBlockedRights; }
 
-bool has_right(const ProgramState& st, char letter) {
-  return st.has_status.find(letter) != std::string::npos;
-}
+bool has_right(const ProgramState& st, char letter) { return st.has_status.find(letter) != std::string::npos; }
 
 std::string base_folder_or_default(std::string_view folder) {
   std::string f = trim(folder);
@@ -28,9 +26,7 @@ std::string user_display_name(std::string_view imie, std::string_view nazwisko) 
   return trim(imie) + " " + trim(nazwisko);
 }
 
-bool repeat_matches(std::string_view password, std::string_view repeat) {
-  return trim(password) == trim(repeat);
-}
+bool repeat_matches(std::string_view password, std::string_view repeat) { return trim(password) == trim(repeat); }
 
 void set_login_identity(ProgramState& st, const KodyUser& u) {
   // Field texts come blank-padded; an empty name must read as empty.

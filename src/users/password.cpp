@@ -78,7 +78,7 @@ StoredPassword classify_stored_password(std::string_view stored) {
   // with the marker is still the earlier edition's clear password.
   if (v.size() > kPasswordMaxLength && v.substr(0, kProtectedPasswordMarker.size()) == kProtectedPasswordMarker)
     return well_formed_hash(v.substr(kProtectedPasswordMarker.size())) ? StoredPassword::protected_form
-                                                                        : StoredPassword::unreadable;
+                                                                       : StoredPassword::unreadable;
   return printable_within(v, kPasswordMaxLength) ? StoredPassword::clear_text : StoredPassword::unreadable;
 }
 
@@ -120,8 +120,7 @@ PasswordMatch decr_pas(std::string_view typed, std::string_view stored) {
   const std::string_view v = trim_view(stored);
   switch (classify_stored_password(v)) {
     case StoredPassword::none:
-    case StoredPassword::unreadable:
-      return PasswordMatch::no_match;
+    case StoredPassword::unreadable: return PasswordMatch::no_match;
     case StoredPassword::clear_text: {
       SecretText a, b;
       normalise(typed, a);

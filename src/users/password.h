@@ -24,8 +24,7 @@ inline constexpr std::size_t kArgon2idInteractiveLength = 97;
 
 // Characters (all ASCII) of the longest protected form `protect_password` makes; `pasword`
 // must be at least this wide.
-inline constexpr std::size_t kProtectedPasswordMaxLength =
-    kProtectedPasswordMarker.size() + kArgon2idInteractiveLength;
+inline constexpr std::size_t kProtectedPasswordMaxLength = kProtectedPasswordMarker.size() + kArgon2idInteractiveLength;
 
 // What a stored `pasword` holds.
 enum class StoredPassword {

@@ -29,13 +29,13 @@ bool kody_file_exists(const std::string& folder);
 // One row of the list, as the columns show it.
 struct UserRow {
   std::uint32_t recno = 0;
-  std::string kod;       // four characters, blanks kept
+  std::string kod;  // four characters, blanks kept
   std::string imie;
   std::string nazwisko;  // trimmed, with "  -  blokada" for a blocked user
   std::string acc_mod;
   std::string folder;
   DateTime log_in;
-  bool greyed = false;   // "BLOKADA" anywhere in the rights
+  bool greyed = false;  // "BLOKADA" anywhere in the rights
 };
 
 // The detail fields of the window.

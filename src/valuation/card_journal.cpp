@@ -59,8 +59,8 @@ bool document_record(const data::Record& r, int pozycja, const std::string& doku
 
 // Whether every byte of the field holds the document's byte or the earlier one: what the
 // document wrote, or its write torn by a power cut at a sector inside the field.
-bool written_by_document(const std::string& before, const std::string& after, const std::string& bytes,
-                         std::size_t off, std::size_t w) {
+bool written_by_document(const std::string& before, const std::string& after, const std::string& bytes, std::size_t off,
+                         std::size_t w) {
   for (std::size_t i = off; i < off + w; ++i)
     if (bytes[i] != after[i] && bytes[i] != before[i]) return false;
   return true;
@@ -78,8 +78,10 @@ bool put_back(const data::RecordLayout& l, const std::string& before, const std:
   for (int f = 0; f < l.field_count(); ++f) {
     const auto off = static_cast<std::size_t>(l.offset(f)), w = static_cast<std::size_t>(l.field(f).width);
     if (before.compare(off, w, after, off, w) == 0 || bytes.compare(off, w, before, off, w) == 0) continue;
-    if (written_by_document(before, after, bytes, off, w)) bytes.replace(off, w, before, off, w);
-    else if (kept) kept->push_back(l.field(f).name);
+    if (written_by_document(before, after, bytes, off, w))
+      bytes.replace(off, w, before, off, w);
+    else if (kept)
+      kept->push_back(l.field(f).name);
   }
   return bytes != was;
 }
@@ -92,7 +94,9 @@ std::string card_journal_path(const std::string& folder, int pozycja) {
   return path_join(folder, name);
 }
 
-bool card_journal_pending(const std::string& folder, int pozycja) { return file_exists(card_journal_path(folder, pozycja)); }
+bool card_journal_pending(const std::string& folder, int pozycja) {
+  return file_exists(card_journal_path(folder, pozycja));
+}
 
 std::vector<int> card_journals(const std::string& folder) {
   std::vector<int> out;
@@ -168,7 +172,8 @@ Status read_card_journal(const std::string& folder, int pozycja, CardJournal& ou
       return damaged(path, "rekord");
   }
   if (!field("przed", value) || !unhex(value, j.before)) return damaged(path, "karta przed");
-  if (!field("po", value) || !unhex(value, j.after) || j.after.size() != j.before.size()) return damaged(path, "karta po");
+  if (!field("po", value) || !unhex(value, j.after) || j.after.size() != j.before.size())
+    return damaged(path, "karta po");
   if (!std::getline(in, line) || line != "koniec") return damaged(path, "brak końca");
   out = std::move(j);
   return Status::Ok();
@@ -212,7 +217,8 @@ Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, co
   }
   const int f_poz = other->field_index("pozycja"), f_dok = other->field_index("dokument");
   if (f_poz < 0)
-    return release(Status::Error(Cond::invalid_argument, "dziennik dokumentu", "tabela " + j.table + " bez pola pozycja"));
+    return release(
+        Status::Error(Cond::invalid_argument, "dziennik dokumentu", "tabela " + j.table + " bez pola pozycja"));
   // The record appended, wherever the append left it.
   std::uint32_t count = 0;
   s = other->raw_count(count);
@@ -235,7 +241,8 @@ Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, co
   if (s.ok() && recno != 0) {
     data::Record card;
     s = baza.read(recno, card);
-    if (s.ok() && put_back(baza.layout(), j.before, j.after, card.mutable_bytes(), settled ? &settled->card_kept : nullptr))
+    if (s.ok() &&
+        put_back(baza.layout(), j.before, j.after, card.mutable_bytes(), settled ? &settled->card_kept : nullptr))
       s = baza.write(recno, card);
   }
   if (s.ok()) s = other->flush();

@@ -43,7 +43,7 @@ struct CardJournal {
   std::string dokument;                // the document's number (OBROTY)
   std::uint32_t changed = 0;           // its record changed in place (a return), 0: none
   std::string changed_before, changed_after;
-  std::string before;                  // the card's record bytes
+  std::string before;  // the card's record bytes
   std::string after;
   friend bool operator==(const CardJournal&, const CardJournal&) = default;
 };

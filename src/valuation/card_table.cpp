@@ -15,11 +15,26 @@ namespace {
 using data::FieldChange;
 using data::Record;
 
-struct TextField { const char* name; std::string Card::*m; };
-struct DateField { const char* name; Date Card::*m; };
-struct DateTimeField { const char* name; DateTime Card::*m; };
-struct IntField { const char* name; int Card::*m; };
-struct DecimalField { const char* name; Decimal Card::*m; };
+struct TextField {
+  const char* name;
+  std::string Card::*m;
+};
+struct DateField {
+  const char* name;
+  Date Card::*m;
+};
+struct DateTimeField {
+  const char* name;
+  DateTime Card::*m;
+};
+struct IntField {
+  const char* name;
+  int Card::*m;
+};
+struct DecimalField {
+  const char* name;
+  Decimal Card::*m;
+};
 
 constexpr std::array<TextField, 25> kText = {{
     {"nazwa", &Card::nazwa},         {"krst", &Card::krst},           {"producent", &Card::producent},
@@ -39,26 +54,35 @@ constexpr std::size_t text_place(std::string Card::*m) {
     if (kText[i].m == m) return i;
   return kText.size();
 }
-constexpr std::array<std::size_t, 4> kValueTexts = {
-    text_place(&Card::krst), text_place(&Card::dzial), text_place(&Card::kat_1), text_place(&Card::kat_2)};
+constexpr std::array<std::size_t, 4> kValueTexts = {text_place(&Card::krst), text_place(&Card::dzial),
+                                                    text_place(&Card::kat_1), text_place(&Card::kat_2)};
 static_assert(std::all_of(kValueTexts.begin(), kValueTexts.end(), [](std::size_t i) { return i < kText.size(); }),
               "every text load_values() reads is bound");
 constexpr std::array<DateField, 7> kDates = {{
-    {"z_dnia", &Card::z_dnia},     {"dnia", &Card::dnia},         {"do_dnia", &Card::do_dnia},
-    {"start_ew", &Card::start_ew}, {"start_um", &Card::start_um}, {"data_rej", &Card::data_rej},
+    {"z_dnia", &Card::z_dnia},
+    {"dnia", &Card::dnia},
+    {"do_dnia", &Card::do_dnia},
+    {"start_ew", &Card::start_ew},
+    {"start_um", &Card::start_um},
+    {"data_rej", &Card::data_rej},
     {"data_wyd", &Card::data_wyd},
 }};
 constexpr std::array<DateTimeField, 2> kDateTimes = {{
-    {"time_rej", &Card::time_rej}, {"time_upd", &Card::time_upd},
+    {"time_rej", &Card::time_rej},
+    {"time_upd", &Card::time_upd},
 }};
 constexpr std::array<IntField, 3> kInts = {{
-    {"pozycja", &Card::pozycja}, {"rok_prod", &Card::rok_prod}, {"pracownik", &Card::pracownik},
+    {"pozycja", &Card::pozycja},
+    {"rok_prod", &Card::rok_prod},
+    {"pracownik", &Card::pracownik},
 }};
 constexpr std::array<DecimalField, 2> kDecimals = {{
-    {"wskaznik", &Card::wskaznik}, {"stawka", &Card::stawka},
+    {"wskaznik", &Card::wskaznik},
+    {"stawka", &Card::stawka},
 }};
 static_assert(kText.size() + kDates.size() + kDateTimes.size() + kInts.size() + kDecimals.size() +
-                      kCardMoneyFields.size() == 68,
+                      kCardMoneyFields.size() ==
+                  68,
               "every BAZA field is bound");
 
 template <class Arr>
@@ -100,18 +124,39 @@ namespace {
 
 // The money fields the value formulas read (formulas.h); umorz_bopo and umorz_bkpo are not among them.
 constexpr std::array<CardMoneyField, 27> kFormulaMoney = {{
-    {"wart_pocz", &Card::wart_pocz},   {"wart_pdum", &Card::wart_pdum},   {"wart_pdnk", &Card::wart_pdnk},
-    {"wart_umpo", &Card::wart_umpo},   {"wart_umpnk", &Card::wart_umpnk}, {"wartosc_bo", &Card::wartosc_bo},
-    {"wart_pd_bo", &Card::wart_pd_bo}, {"wart_nk_bo", &Card::wart_nk_bo}, {"umorz_bo", &Card::umorz_bo},
-    {"umorz_bonk", &Card::umorz_bonk}, {"z_wartosc", &Card::z_wartosc},   {"z_wart_pd", &Card::z_wart_pd},
-    {"z_wart_pnk", &Card::z_wart_pnk}, {"z_umorz", &Card::z_umorz},       {"z_umorz_nk", &Card::z_umorz_nk},
-    {"z_w", &Card::z_w},               {"z_w_pd", &Card::z_w_pd},         {"z_w_pnk", &Card::z_w_pnk},
-    {"z_u", &Card::z_u},               {"z_u_nk", &Card::z_u_nk},         {"umorz", &Card::umorz},
-    {"umorz_nk", &Card::umorz_nk},     {"wartosc_bk", &Card::wartosc_bk}, {"wart_pd_bk", &Card::wart_pd_bk},
-    {"wart_nk_bk", &Card::wart_nk_bk}, {"umorz_bk", &Card::umorz_bk},     {"umorz_bknk", &Card::umorz_bknk},
+    {"wart_pocz", &Card::wart_pocz},
+    {"wart_pdum", &Card::wart_pdum},
+    {"wart_pdnk", &Card::wart_pdnk},
+    {"wart_umpo", &Card::wart_umpo},
+    {"wart_umpnk", &Card::wart_umpnk},
+    {"wartosc_bo", &Card::wartosc_bo},
+    {"wart_pd_bo", &Card::wart_pd_bo},
+    {"wart_nk_bo", &Card::wart_nk_bo},
+    {"umorz_bo", &Card::umorz_bo},
+    {"umorz_bonk", &Card::umorz_bonk},
+    {"z_wartosc", &Card::z_wartosc},
+    {"z_wart_pd", &Card::z_wart_pd},
+    {"z_wart_pnk", &Card::z_wart_pnk},
+    {"z_umorz", &Card::z_umorz},
+    {"z_umorz_nk", &Card::z_umorz_nk},
+    {"z_w", &Card::z_w},
+    {"z_w_pd", &Card::z_w_pd},
+    {"z_w_pnk", &Card::z_w_pnk},
+    {"z_u", &Card::z_u},
+    {"z_u_nk", &Card::z_u_nk},
+    {"umorz", &Card::umorz},
+    {"umorz_nk", &Card::umorz_nk},
+    {"wartosc_bk", &Card::wartosc_bk},
+    {"wart_pd_bk", &Card::wart_pd_bk},
+    {"wart_nk_bk", &Card::wart_nk_bk},
+    {"umorz_bk", &Card::umorz_bk},
+    {"umorz_bknk", &Card::umorz_bknk},
 }};
 constexpr std::array<DateField, 4> kComputeDates = {{
-    {"z_dnia", &Card::z_dnia}, {"start_ew", &Card::start_ew}, {"start_um", &Card::start_um}, {"do_dnia", &Card::do_dnia},
+    {"z_dnia", &Card::z_dnia},
+    {"start_ew", &Card::start_ew},
+    {"start_um", &Card::start_um},
+    {"do_dnia", &Card::do_dnia},
 }};
 
 std::string_view slice(std::string_view bytes, std::size_t offset, std::size_t width) {
@@ -235,8 +280,7 @@ Status load_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno
 }
 
 Status update_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno,
-                   const std::function<void(Card&)>& change, const LockRetry& retry, Card* after,
-                   bool values_only) {
+                   const std::function<void(Card&)>& change, const LockRetry& retry, Card* after, bool values_only) {
   if (!b.ok().ok()) return b.ok();
   const bool held_before = baza.holds_record(recno);
   Status s = lock_with_retry(baza, recno, retry);
@@ -301,10 +345,16 @@ OdpisRecord odpis_from_record(const Record& r) {
 
 Status write_odpis(const data::OdpisyReader& rd, const OdpisRecord& o, Record& r) {
   Status s;
-  for (const auto& [f, v] : {std::pair<Field, data::FieldValue>{Field::pozycja, o.pozycja}, {Field::krst, o.krst},
-                             {Field::dzial, o.dzial}, {Field::kwota, o.kwota}, {Field::kwota_nk, o.kwota_nk},
-                             {Field::miesiac, o.miesiac}, {Field::rok, o.rok}, {Field::stawka, o.stawka},
-                             {Field::kat_1, o.kat_1}, {Field::kat_2, o.kat_2}})
+  for (const auto& [f, v] : {std::pair<Field, data::FieldValue>{Field::pozycja, o.pozycja},
+                             {Field::krst, o.krst},
+                             {Field::dzial, o.dzial},
+                             {Field::kwota, o.kwota},
+                             {Field::kwota_nk, o.kwota_nk},
+                             {Field::miesiac, o.miesiac},
+                             {Field::rok, o.rok},
+                             {Field::stawka, o.stawka},
+                             {Field::kat_1, o.kat_1},
+                             {Field::kat_2, o.kat_2}})
     if (!(s = rd.set(r, f, v)).ok()) return s;
   return s;
 }
@@ -388,12 +438,13 @@ Status read_card_odpisy(data::DbfTable& odpisy, int pozycja, std::vector<OdpisRe
   out.clear();
   const data::OdpisyReader rd(odpisy.layout());
   if (!rd.ok().ok()) return rd.ok();
-  return read_keyed(odpisy, data::odpisy::kByPozycjaMonth, num_key(pozycja, 6), [&](std::string_view bytes, std::uint32_t) {
-    OdpisRecord o = odpis_from(rd, bytes);
-    if (o.pozycja != pozycja) return false;
-    out.push_back(std::move(o));
-    return true;
-  });
+  return read_keyed(odpisy, data::odpisy::kByPozycjaMonth, num_key(pozycja, 6),
+                    [&](std::string_view bytes, std::uint32_t) {
+                      OdpisRecord o = odpis_from(rd, bytes);
+                      if (o.pozycja != pozycja) return false;
+                      out.push_back(std::move(o));
+                      return true;
+                    });
 }
 
 // ---------------------------------------------------------------------------- OBROTY
@@ -437,8 +488,7 @@ Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRe
   });
 }
 
-Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac,
-                         std::map<int, std::vector<ObrotRecord>>& out) {
+Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac, std::map<int, std::vector<ObrotRecord>>& out) {
   out.clear();
   const data::ObrotyReader rd(obroty.layout());
   if (!rd.ok().ok()) return rd.ok();

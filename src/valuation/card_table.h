@@ -107,8 +107,8 @@ Status load_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno
 // record is gone (Cond::not_found). `values_only`: only what load_values() reads is loaded, for
 // changes that touch nothing else (the run's writes); other fields are then left as they are.
 Status update_card(data::DbfTable& baza, const CardBinding& b, std::uint32_t recno,
-                   const std::function<void(Card&)>& change, const LockRetry& retry = {},
-                   Card* after = nullptr, bool values_only = false);
+                   const std::function<void(Card&)>& change, const LockRetry& retry = {}, Card* after = nullptr,
+                   bool values_only = false);
 
 // Record number of the card with this position (BAZA's tag 1, str(pozycja,6)); 0 when none.
 // The table's order and current record change.
@@ -146,8 +146,7 @@ ObrotRecord obrot_from_record(const data::Record& r);
 Status read_card_obroty(data::DbfTable& obroty, int pozycja, std::vector<ObrotRecord>& out);
 // Every value change (ZW) and opening-balance correction (BO) dated in the month, grouped by
 // card, from one pass over the table (cheaper than one search per card over a whole register).
-Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac,
-                         std::map<int, std::vector<ObrotRecord>>& out);
+Status read_month_obroty(data::DbfTable& obroty, int rok, int miesiac, std::map<int, std::vector<ObrotRecord>>& out);
 
 // The key of a number in a tag: decimal text right-aligned in `width` characters.
 std::string num_key(std::int64_t n, int width);

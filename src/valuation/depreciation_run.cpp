@@ -138,15 +138,14 @@ Status write_side_by_side(const TableGuard& g, const std::array<TableStep, 2>& s
     if (!s.ok()) return s;
     first = d.flushed;  // a write repeated here is forced here
     if (!(s = g(OpKind::write, *step.table, "flush", [&] {
-           if (!std::exchange(first, false)) return step.table->flush();
-           return d.flush;
-         })).ok())
+            if (!std::exchange(first, false)) return step.table->flush();
+            return d.flush;
+          })).ok())
       return s;
   }
   report.flush_seconds += std::max(done[0].seconds, done[1].seconds);
   return Status::Ok();
 }
-
 
 // False (the report filled) when BAZA holds no card while ODPISY or OBROTY hold records of cards:
 // the register has been lost (BAZA.DBF removed, cut to nothing, or made anew by the structure
@@ -225,7 +224,6 @@ std::uint64_t card_count(DbfTable& baza) {
   std::uint32_t n = 0;
   return baza.raw_count(n).ok() ? n : 0;
 }
-
 
 // One pass over BAZA that changes cards, the year closing's and the year reset's: `change` is given
 // each card's values (its position included) and changes them, true when it counts the card
@@ -335,8 +333,7 @@ Status flush_timed(const TableGuard& g, std::initializer_list<DbfTable*> tables,
     const Status& s = done[i++];
     if (!s.ok()) return g.failed(OpKind::write, *t, "flush", s);
   }
-  report.flush_seconds +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  report.flush_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return Status::Ok();
 }
 
@@ -349,9 +346,11 @@ const std::vector<ObrotRecord>& docs_of(const std::map<int, std::vector<ObrotRec
 Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, const RunJournal& j,
                     const PreparationJournal* prepared, RunReport& report) {
   std::vector<data::RecordChanges> back, unprepared;
-  Status s = journal_changes(t, g, b, j.cards, [&](const RunJournalEntry& e, Card& c) { e.restore(j.kind, c); }, back);
+  Status s = journal_changes(
+      t, g, b, j.cards, [&](const RunJournalEntry& e, Card& c) { e.restore(j.kind, c); }, back);
   if (s.ok() && prepared)
-    s = journal_changes(t, g, b, prepared->cards, [](const PreparationEntry& e, Card& c) { e.restore(c); }, unprepared);
+    s = journal_changes(
+        t, g, b, prepared->cards, [](const PreparationEntry& e, Card& c) { e.restore(c); }, unprepared);
   if (!s.ok()) return s;
   // The two journals keep different fields of a card: each list writes only its own.
   std::set<std::uint32_t> restored;
@@ -383,16 +382,17 @@ Status undo_booking(RunTables& t, const TableGuard& g, const CardBinding& b, con
   });
   if (!s.ok()) return s;
   for (std::uint32_t recno : doomed) {
-    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
-                [&] { return t.odpisy->delete_record(recno); })).ok())
+    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno), [&] {
+            return t.odpisy->delete_record(recno);
+          })).ok())
       return s;
     ++report.odpisy_deleted;
   }
   return Status::Ok();
 }
 
-Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, const ProgramState& st,
-                   RunReport& report, Progress& progress) {
+Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, const ProgramState& st, RunReport& report,
+                   Progress& progress) {
   RunProgress shown(progress, "Zerowanie roku", card_count(*t.baza), 2);
   std::map<int, std::vector<ObrotRecord>> docs;
   Status s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
@@ -402,8 +402,8 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
   if (!s.ok()) return s;
   std::vector<data::RecordChanges> changes;
   int reset = 0;
-  s = change_cards(g, t, b, shown, [&](Card& c) { return reset_year_card(c, docs_of(docs, c.pozycja), st); }, changes,
-                   reset);
+  s = change_cards(
+      g, t, b, shown, [&](Card& c) { return reset_year_card(c, docs_of(docs, c.pozycja), st); }, changes, reset);
   if (!s.ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "reset cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
   report.cards_written = reset;
@@ -427,9 +427,11 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
   });
   if (!s.ok()) return s;
   for (std::uint32_t recno : doomed) {
-    progress.update(static_cast<std::uint64_t>(report.odpisy_deleted), doomed.size(), "Zerowanie roku: usuwanie odpisów");
-    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno),
-                [&] { return t.odpisy->delete_record(recno); })).ok())
+    progress.update(static_cast<std::uint64_t>(report.odpisy_deleted), doomed.size(),
+                    "Zerowanie roku: usuwanie odpisów");
+    if (!(s = g(OpKind::write, *t.odpisy, "delete record " + std::to_string(recno), [&] {
+            return t.odpisy->delete_record(recno);
+          })).ok())
       return s;
     ++report.odpisy_deleted;
   }
@@ -441,8 +443,8 @@ Status apply_reset(RunTables& t, const TableGuard& g, const CardBinding& b, cons
 }  // namespace run_steps
 
 RunTables run_tables(data::TableAccess& ta) {
-  return RunTables{ta.table(data::baza::kAlias), ta.table(data::krst::kAlias),
-                   ta.table(data::obroty::kAlias), ta.table(data::odpisy::kAlias), &ta};
+  return RunTables{ta.table(data::baza::kAlias), ta.table(data::krst::kAlias), ta.table(data::obroty::kAlias),
+                   ta.table(data::odpisy::kAlias), &ta};
 }
 
 Status RunClaim::acquire(const std::string& folder) {
@@ -494,14 +496,18 @@ std::uint32_t DkList::record_of(int pozycja) const {
 void DkList::reindex() {
   by_pozycja_.clear();
   by_pozycja_.reserve(rows_.size());
-  for (std::size_t i = 0; i < rows_.size(); ++i) by_pozycja_.emplace_back(rows_[i].pozycja, static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    by_pozycja_.emplace_back(rows_[i].pozycja, static_cast<std::uint32_t>(i));
   // Equal positions keep their order, so the last of them is found, as add() leaves it.
-  std::stable_sort(by_pozycja_.begin(), by_pozycja_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(by_pozycja_.begin(), by_pozycja_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<int, std::uint32_t>> unique;
   unique.reserve(by_pozycja_.size());
   for (const auto& k : by_pozycja_) {
-    if (!unique.empty() && unique.back().first == k.first) unique.back() = k;
-    else unique.push_back(k);
+    if (!unique.empty() && unique.back().first == k.first)
+      unique.back() = k;
+    else
+      unique.push_back(k);
   }
   by_pozycja_.swap(unique);
 }
@@ -569,7 +575,8 @@ class DkRowReader {
     }
     if (!binding_->ok().ok()) return binding_->ok();
     std::uint32_t recno = 0;
-    s = g_(OpKind::read, *t_.baza, "seek card", [&] { return locate_card(*t_.baza, e.recno, e.pozycja, f_poz_, recno); });
+    s = g_(OpKind::read, *t_.baza, "seek card",
+           [&] { return locate_card(*t_.baza, e.recno, e.pozycja, f_poz_, recno); });
     if (!s.ok()) return s;
     if (recno == 0) {
       Card gone;
@@ -677,8 +684,7 @@ Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
     return Status::Error(Cond::invalid_argument, "naliczenia", "najpierw trzeba zamknąć poprzedni rok");
   const TableGuard g(t.conditions, "compute_on_tables");
   std::map<std::string, Decimal> rates;
-  if (!(s = g(OpKind::read, *t.krst, "read KRST", [&] { return load_class_rates(*t.krst, rates); })).ok())
-    return s;
+  if (!(s = g(OpKind::read, *t.krst, "read KRST", [&] { return load_class_rates(*t.krst, rates); })).ok()) return s;
   ClassRates class_rates(std::move(rates));
   CardValueDecoder decoder(t.baza->layout());
   if (!decoder.ok().ok()) return decoder.ok();
@@ -738,9 +744,6 @@ bool preparation_unfinished(const std::string& folder, RunReport& report) {
   return true;
 }
 
-
-
-
 // Two lists of changes, each in increasing record order but for a few records at its end, as one
 // list in record order with one entry per record (a record's changes from `a` first).
 std::vector<data::RecordChanges> merge_changes(std::vector<data::RecordChanges> a, std::vector<data::RecordChanges> b) {
@@ -761,7 +764,6 @@ std::vector<data::RecordChanges> merge_changes(std::vector<data::RecordChanges> 
   }
   return out;
 }
-
 
 // What the pass over BAZA decided for a registration, to be written.
 struct RegistrationWrites {
@@ -785,8 +787,9 @@ Status write_registration(RunTables& t, const TableGuard& g, const CardBinding& 
   // that dies after it leaves the preparation to be finished without preparing any card twice.
   const bool journaled = !w.booking.empty() || !w.appended.empty() || !w.preparing.empty();
   if (journaled) {
-    if (!(s = g(OpKind::read, *t.odpisy, "count ODPISY", [&] { return t.odpisy->raw_count(w.booked.odpisy_records); }))
-             .ok())
+    if (!(s = g(OpKind::read, *t.odpisy, "count ODPISY", [&] {
+            return t.odpisy->raw_count(w.booked.odpisy_records);
+          })).ok())
       return s;
     if (!(s = write_run_journal(folder, w.booked, t.env)).ok()) return s;
   }
@@ -798,22 +801,25 @@ Status write_registration(RunTables& t, const TableGuard& g, const CardBinding& 
   const auto take_back = [&] {
     RunReport ignored;
     if (undo_booking(t, g, b, w.booked, w.prepared.cards.empty() ? nullptr : &w.prepared, ignored).ok() &&
-        flush_timed(g, {t.baza, t.odpisy}, ignored).ok() && (w.prepared.cards.empty() || remove_preparation(folder, t.env).ok()))
+        flush_timed(g, {t.baza, t.odpisy}, ignored).ok() &&
+        (w.prepared.cards.empty() || remove_preparation(folder, t.env).ok()))
       remove_run_journal(folder, t.env).ignore();
   };
   // The booking and the preparation in one write of each card (they change different fields).
   // The cards and the write-offs are written and forced side by side.
   const std::vector<data::RecordChanges> writes = merge_changes(std::move(w.booking), std::move(w.preparing));
-  s = write_side_by_side(g,
-                         {TableStep{t.baza, OpKind::write, "book and prepare cards", [&] { return t.baza->replace_many(writes); }},
-                          TableStep{t.odpisy, OpKind::append, "append ODPISY", [&] {
-                                      for (std::uint32_t recno : w.stale) {
-                                        Status d = t.odpisy->delete_record(recno);
-                                        if (!d.ok()) return d;
-                                      }
-                                      return t.odpisy->append_many(w.appended);
-                                    }}},
-                         report);
+  s = write_side_by_side(
+      g,
+      {TableStep{t.baza, OpKind::write, "book and prepare cards", [&] { return t.baza->replace_many(writes); }},
+       TableStep{t.odpisy, OpKind::append, "append ODPISY",
+                 [&] {
+                   for (std::uint32_t recno : w.stale) {
+                     Status d = t.odpisy->delete_record(recno);
+                     if (!d.ok()) return d;
+                   }
+                   return t.odpisy->append_many(w.appended);
+                 }}},
+      report);
   if (!s.ok()) return s;
   report.booked = static_cast<int>(w.appended.size());
   report.cards_written = static_cast<int>(w.prepared.cards.size());
@@ -835,9 +841,9 @@ Status write_registration(RunTables& t, const TableGuard& g, const CardBinding& 
 
 }  // namespace
 
-Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                          ProgramState& st, const DkList& list, Date today, RunReport& report,
-                          const LockRetry& retry, Progress& progress) {
+Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                          const DkList& list, Date today, RunReport& report, const LockRetry& retry,
+                          Progress& progress) {
   Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
@@ -862,19 +868,19 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   // registration whose journal is gone; which of them is told by the card's values (month_booking).
   std::map<int, CardYearWriteOffs> year;
   if (!(s = g(OpKind::read, *t.odpisy, "read year ODPISY", [&] {
-         return read_year_write_offs(*t.odpisy, st.mm_rok, st.mm_miesiac, year);
-       })).ok())
+          return read_year_write_offs(*t.odpisy, st.mm_rok, st.mm_miesiac, year);
+        })).ok())
     return s;
-  std::set<int> decided;          // rows dealt with: booked now, found booked, or left as unclear
+  std::set<int> decided;             // rows dealt with: booked now, found booked, or left as unclear
   std::vector<std::uint32_t> stale;  // the month's records of cards found not booked: replaced
 
   ProgramState next = st;
   advance_working_month(next);
   std::map<int, std::vector<ObrotRecord>> docs;
   if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
-         docs.clear();
-         return read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs);
-       })).ok())
+          docs.clear();
+          return read_month_obroty(*t.obroty, next.mm_rok, next.mm_miesiac, docs);
+        })).ok())
     return s;
 
   RunProgress shown(progress, "Rejestracja naliczeń", card_count(*t.baza), 4);
@@ -890,7 +896,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     const char* name;
   };
   std::vector<Place> booked_places, prepared_places;
-  for (Money Card::*m : {&Card::umorz, &Card::umorz_nk}) booked_places.push_back({m, b.money_field(m), CardBinding::money_name(m)});
+  for (Money Card::*m : {&Card::umorz, &Card::umorz_nk})
+    booked_places.push_back({m, b.money_field(m), CardBinding::money_name(m)});
   for (Money Card::*m : kPreparedFields) prepared_places.push_back({m, b.money_field(m), CardBinding::money_name(m)});
   const int f_krst = t.baza->field_index("krst"), f_dzial = t.baza->field_index("dzial"),
             f_kat1 = t.baza->field_index("kat_1"), f_kat2 = t.baza->field_index("kat_2");
@@ -918,7 +925,9 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   const auto field = [&bl](std::string_view bytes, int f) {
     return bytes.substr(static_cast<std::size_t>(bl.offset(f)), static_cast<std::size_t>(bl.field(f).width));
   };
-  const auto money = [&](std::string_view bytes, int f) { return data::money_of_bytes(field(bytes, f), bl.field(f).decimals); };
+  const auto money = [&](std::string_view bytes, int f) {
+    return data::money_of_bytes(field(bytes, f), bl.field(f).decimals);
+  };
   const auto load = [&](std::string_view bytes, Card& c, bool listed) {
     c.pozycja = static_cast<int>(data::integer_of_bytes(field(bytes, f_poz), bl.field(f_poz).decimals));
     for (const Place& pl : booked_places) c.*pl.m = money(bytes, pl.field);
@@ -943,7 +952,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     prepare_card_for_month(card, docs_of(docs, card.pozycja), next.mm_rok, next.mm_miesiac);
     std::vector<data::FieldChange> ch;
     for (std::size_t i = 0; i < prepared_places.size(); ++i)
-      if (card.*prepared_places[i].m != before.before[i]) ch.push_back({prepared_places[i].name, card.*prepared_places[i].m});
+      if (card.*prepared_places[i].m != before.before[i])
+        ch.push_back({prepared_places[i].name, card.*prepared_places[i].m});
     if (ch.empty()) return;
     journal.cards.push_back(before);
     preparing.push_back({recno, std::move(ch)});
@@ -959,8 +969,12 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
     const OdpisRecord o = book_row(record_only ? unchanged : card, row, st);
     Record rec(t.odpisy->layout_ptr());
     Status w;
-    for (const auto& [f, v] : {std::pair<int, data::FieldValue>{o_poz, o.pozycja}, {o_kwota, o.kwota},
-                               {o_kwota_nk, o.kwota_nk}, {o_mies, o.miesiac}, {o_rok, o.rok}, {o_stawka, o.stawka}})
+    for (const auto& [f, v] : {std::pair<int, data::FieldValue>{o_poz, o.pozycja},
+                               {o_kwota, o.kwota},
+                               {o_kwota_nk, o.kwota_nk},
+                               {o_mies, o.miesiac},
+                               {o_rok, o.rok},
+                               {o_stawka, o.stawka}})
       if (!(w = rec.set(f, v)).ok()) return w;
     if (raw_texts) {
       for (const auto& [from, to] : texts) {
@@ -968,8 +982,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
         rec.mutable_bytes().replace(static_cast<std::size_t>(ol.offset(to)), text.size(), text);
       }
     } else {
-      for (const auto& [f, v] : {std::pair<int, data::FieldValue>{o_krst, o.krst}, {o_dzial, o.dzial},
-                                 {o_kat1, o.kat_1}, {o_kat2, o.kat_2}})
+      for (const auto& [f, v] :
+           {std::pair<int, data::FieldValue>{o_krst, o.krst}, {o_dzial, o.dzial}, {o_kat1, o.kat_1}, {o_kat2, o.kat_2}})
         if (!(w = rec.set(f, v)).ok()) return w;
     }
     odpis_of[row_place(&row)] = std::move(rec);
@@ -1073,16 +1087,17 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
   if (!(s = write_registration(t, g, b, folder, st, next, w, shown, report)).ok()) return s;
   report.message = registered_message(report.missing_cards);
   if (!report.unclear.empty())
-    report.message += "\nUWAGA: kart o pozycjach: " + join_positions(report.unclear) +
-                      " nie zaksięgowano - mają już zapisany odpis tego miesiąca, ale ich umorzenie w roku nie "
-                      "zgadza się z ich odpisami ani z tym odpisem, ani bez niego. Sprawdź je (historia umorzeń karty).";
+    report.message +=
+        "\nUWAGA: kart o pozycjach: " + join_positions(report.unclear) +
+        " nie zaksięgowano - mają już zapisany odpis tego miesiąca, ale ich umorzenie w roku nie "
+        "zgadza się z ich odpisami ani z tym odpisem, ani bez niego. Sprawdź je (historia umorzeń karty).";
   return Status::Ok();
 }
 
 // ---------------------------------------------------------------------------- year closing
 
-Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry, Progress& progress) {
+Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                            RunReport& report, const LockRetry& retry, Progress& progress) {
   Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();
@@ -1095,9 +1110,7 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   const TableGuard g(t.conditions, "close_year_on_tables");
   TableHold hold;
   bool refused = false;
-  if (!(s = hold.take(g, t, {t.baza}, {t.baza}, true, retry, report, refused)).ok() ||
-      refused)
-    return s;
+  if (!(s = hold.take(g, t, {t.baza}, {t.baza}, true, retry, report, refused)).ok() || refused) return s;
   const CardBinding& b = hold.binding();
 
   // One pass: every card the closing changes, with the values it had, goes to the journal first.
@@ -1107,7 +1120,8 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
   std::vector<data::RecordChanges> changes;
   int closed = 0;
   RunProgress shown(progress, "Zamknięcie roku", card_count(*t.baza), 2);
-  s = change_cards(g, t, b, shown, [&](Card& c) { return close_year_card(c, st.mm_rok, p); }, changes, closed, &j);
+  s = change_cards(
+      g, t, b, shown, [&](Card& c) { return close_year_card(c, st.mm_rok, p); }, changes, closed, &j);
   if (!s.ok()) return s;
   if (!j.cards.empty() && !(s = write_run_journal(folder, j, t.env)).ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "close cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
@@ -1128,8 +1142,8 @@ Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::stri
 
 // ---------------------------------------------------------------------------- year reset
 
-Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry, Progress& progress) {
+Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                            RunReport& report, const LockRetry& retry, Progress& progress) {
   Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
   if (preparation_unfinished(folder, report)) return Status::Ok();

@@ -160,18 +160,17 @@ class DkNames {
 // `names` (may be null) gets the name of every listed card. Cond::invalid_argument when the
 // year must be closed first (year_not_opened).
 Status compute_on_tables(RunTables& t, const ProgramState& st, DkList& out,
-                         const std::function<void(const DepreciationTotals&)>& progress = {},
-                         DkNames* names = nullptr);
+                         const std::function<void(const DepreciationTotals&)>& progress = {}, DkNames* names = nullptr);
 
 // What a registration, a year closing or a year reset did.
 struct RunReport {
   enum class Outcome {
-    done,            // finished; the working month moved (registration) or the year opened
-    too_early,       // the working month has not ended; nothing changed
-    moved_elsewhere, // MIESIAC.MEM differs from this station's month; nothing changed
-    cards_busy,      // cards held by another station before anything was written; nothing changed
-    not_all_booked,  // some write-offs could not be booked; the month was not moved
-    wrong_state,     // year closing asked for outside January of an unopened year
+    done,             // finished; the working month moved (registration) or the year opened
+    too_early,        // the working month has not ended; nothing changed
+    moved_elsewhere,  // MIESIAC.MEM differs from this station's month; nothing changed
+    cards_busy,       // cards held by another station before anything was written; nothing changed
+    not_all_booked,   // some write-offs could not be booked; the month was not moved
+    wrong_state,      // year closing asked for outside January of an unopened year
   };
   Outcome outcome = Outcome::done;
   int booked = 0;          // rows booked now
@@ -184,7 +183,7 @@ struct RunReport {
   // the record booked nor not booked (month_booking); left as they are and named in `message`
   std::vector<int> unclear;
   double flush_seconds = 0;  // the forced write to disk
-  std::string message;     // what to tell the user (title: "Gotowe..." when done, else "Nic z tego...")
+  std::string message;       // what to tell the user (title: "Gotowe..." when done, else "Nic z tego...")
 };
 
 // Register ("Zarejestruj naliczenia") after the user's consent: books the list, prepares every
@@ -192,9 +191,9 @@ struct RunReport {
 // then moves the working month (MIESIAC.MEM).
 // REQUIRES: `claim` held; `list` computed for the state's working month.
 // `progress` sees every card of the pass over BAZA and each write; the work cannot be stopped.
-Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                          ProgramState& st, const DkList& list, Date today, RunReport& report,
-                          const LockRetry& retry = {}, Progress& progress = no_progress());
+Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                          const DkList& list, Date today, RunReport& report, const LockRetry& retry = {},
+                          Progress& progress = no_progress());
 
 // Finishes the preparation of the cards for the working month that a registration left
 // unfinished (its station died, or another station held some cards): each card still in the
@@ -203,8 +202,8 @@ Status register_on_tables(RunTables& t, const RunClaim& claim, const std::string
 // a journal of another month than MIESIAC.MEM's never came into force and is removed. The
 // report's `cards_written` counts the cards prepared; cards held elsewhere stay in the journal
 // (Outcome::cards_busy, their positions in `busy`). REQUIRES: `claim` held.
-Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
-                          RunReport& report, const LockRetry& retry = {});
+Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder, RunReport& report,
+                          const LockRetry& retry = {});
 
 // Settles whatever a registration, a year closing or a year reset that did not end (its station
 // died, the power went) left behind, before anything else runs on the month: a booking cut short
@@ -215,8 +214,8 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
 // valuation/preparation_journal.h). The report says what was settled (`message`, empty when
 // nothing was); cards held elsewhere leave the journals as they are (Outcome::cards_busy). `st`
 // takes the working month as MIESIAC.MEM holds it afterwards. REQUIRES: `claim` held.
-Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
-                  RunReport& report, const LockRetry& retry = {});
+Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st, RunReport& report,
+                  const LockRetry& retry = {});
 
 // The way out of a journal NALICZ.JRN that cannot be read (settle_run refuses it with
 // Cond::bad_format), after the user's consent; nothing to do when the journal is sound or absent.
@@ -253,17 +252,15 @@ inline constexpr const char* kMsgPreparationPending =
 // The year closing for `mm_rok` - 1 (the first thing the computation does, after the user's consent). BAZA is
 // locked whole for it; cards held by another station refuse it, naming them, with nothing changed.
 // REQUIRES: `claim` held.
-Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry = {},
-                            Progress& progress = no_progress());
+Status close_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                            RunReport& report, const LockRetry& retry = {}, Progress& progress = no_progress());
 
 // The year reset of the working-parameters screen, after the user's consent: re-reads
 // MIESIAC.MEM, moves to January of the year the cards' opening balances belong to, clears the
 // year on every card not withdrawn long ago, re-applies January's value changes and deletes the
 // year's write-off records. BAZA and ODPISY are locked whole for it; cards held by another station
 // refuse it, naming them, with nothing changed. REQUIRES: `claim` held.
-Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder,
-                            ProgramState& st, RunReport& report, const LockRetry& retry = {},
-                            Progress& progress = no_progress());
+Status reset_year_on_tables(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                            RunReport& report, const LockRetry& retry = {}, Progress& progress = no_progress());
 
 }  // namespace irv

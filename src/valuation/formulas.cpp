@@ -36,17 +36,11 @@ bool withdrawn_in_period(const Card& c, const Period& p) {
   return !k.empty() && k >= p.dat_1 && k <= p.dat_2;
 }
 
-Money base_gross(const Card& c) {
-  return c.wartosc_bo.is_zero() ? c.wart_pocz : c.wartosc_bo + c.wartosc_bk;
-}
+Money base_gross(const Card& c) { return c.wartosc_bo.is_zero() ? c.wart_pocz : c.wartosc_bo + c.wartosc_bk; }
 
-Money base_depreciable(const Card& c) {
-  return c.wart_pd_bo.is_zero() ? c.wart_pdum : c.wart_pd_bo + c.wart_pd_bk;
-}
+Money base_depreciable(const Card& c) { return c.wart_pd_bo.is_zero() ? c.wart_pdum : c.wart_pd_bo + c.wart_pd_bk; }
 
-Money base_noncost(const Card& c) {
-  return c.wart_nk_bo.is_zero() ? c.wart_pdnk : c.wart_nk_bo + c.wart_nk_bk;
-}
+Money base_noncost(const Card& c) { return c.wart_nk_bo.is_zero() ? c.wart_pdnk : c.wart_nk_bo + c.wart_nk_bk; }
 
 Money opening_write_off(const Card& c, const Period& p) {
   if (!c.umorz_bo.is_zero()) return c.umorz_bo + c.umorz_bk;
@@ -58,9 +52,7 @@ Money opening_noncost_write_off(const Card& c, const Period& p) {
   return dat_ewi(c) <= p.dat_1 ? c.wart_umpnk : Money();
 }
 
-Money wart_ew(const Card& c, const Period& p) {
-  return counted(c, p) ? base_gross(c) + c.z_wartosc + c.z_w : Money();
-}
+Money wart_ew(const Card& c, const Period& p) { return counted(c, p) ? base_gross(c) + c.z_wartosc + c.z_w : Money(); }
 
 Money wart_ew2(const Card& c, const Period& p) {
   return counted(c, p) ? base_depreciable(c) + c.z_wart_pd + c.z_w_pd : Money();
@@ -75,8 +67,7 @@ Money um_ak(const Card& c, const Period& p) {
 }
 
 Money um_ak3(const Card& c, const Period& p) {
-  return counted(c, p) ? opening_noncost_write_off(c, p) + c.z_umorz_nk + c.z_u_nk + c.umorz_nk
-                       : Money();
+  return counted(c, p) ? opening_noncost_write_off(c, p) + c.z_umorz_nk + c.z_u_nk + c.umorz_nk : Money();
 }
 
 Money remaining_value(const Card& c, const Period& p) { return wart_ew(c, p) - um_ak(c, p); }
@@ -109,15 +100,11 @@ Money zeszlor2(const Card& c, const Period& p) {
   return withdrawn_in_year(c, p) ? base_depreciable(c) + c.z_wart_pd : Money();
 }
 
-Money zeszlor_u(const Card& c, const Period& p) {
-  return withdrawn_in_year(c, p) ? um_ak(c, p) : Money();
-}
+Money zeszlor_u(const Card& c, const Period& p) { return withdrawn_in_year(c, p) ? um_ak(c, p) : Money(); }
 
 Money zeszlod(const Card& c, const Period& p) { return zeszlo_dawno(c, p) ? base_gross(c) : Money(); }
 
-Money zeszlod2(const Card& c, const Period& p) {
-  return zeszlo_dawno(c, p) ? base_depreciable(c) : Money();
-}
+Money zeszlod2(const Card& c, const Period& p) { return zeszlo_dawno(c, p) ? base_depreciable(c) : Money(); }
 
 Money zeszlod_u(const Card& c, const Period& p) { return zeszlo_dawno(c, p) ? c.umorz : Money(); }
 
@@ -129,8 +116,6 @@ Money zeszlom2(const Card& c, const Period& p) {
   return withdrawn_in_period(c, p) ? base_depreciable(c) + c.z_wart_pd : Money();
 }
 
-Money zeszlom_u(const Card& c, const Period& p) {
-  return withdrawn_in_period(c, p) ? um_ak(c, p) : Money();
-}
+Money zeszlom_u(const Card& c, const Period& p) { return withdrawn_in_period(c, p) ? um_ak(c, p) : Money(); }
 
 }  // namespace irv

@@ -67,9 +67,12 @@ LeftDocuments settle_left_documents(const std::string& folder, data::Env* env) {
     }
     SettledJournal one;
     const Status s = settle_card_journal(*baza, JournalTables{}, folder, pozycja, kNoWait, env, &one);
-    if (s.cond() == Cond::locked || s.cond() == Cond::in_use) ++left.waiting;
-    else if (!s.ok()) left.failures.push_back(journal_file(pozycja) + ": " + s.to_string());
-    else if (one.done) left.settled.push_back(std::move(one));
+    if (s.cond() == Cond::locked || s.cond() == Cond::in_use)
+      ++left.waiting;
+    else if (!s.ok())
+      left.failures.push_back(journal_file(pozycja) + ": " + s.to_string());
+    else if (one.done)
+      left.settled.push_back(std::move(one));
   }
   return left;
 }
@@ -79,8 +82,8 @@ std::string left_documents_text(const LeftDocuments& left) {
   for (const SettledJournal& j : left.settled) {
     const bool lending = j.table == kJournalLending;
     out += std::string(lending ? "Wypożyczenie karty poz. " : "Dokument ") +
-           (lending ? std::to_string(j.pozycja) : (j.dokument.empty() ? "" : rtrim(j.dokument) + " ") + "karty poz. " +
-                                                       std::to_string(j.pozycja)) +
+           (lending ? std::to_string(j.pozycja)
+                    : (j.dokument.empty() ? "" : rtrim(j.dokument) + " ") + "karty poz. " + std::to_string(j.pozycja)) +
            ", przerwane awarią stanowiska przed zakończeniem, zostało wycofane: nie ma go w " +
            (lending ? "liście wypożyczeń" : "historii operacji") + " ani na karcie.";
     if (!j.card_kept.empty())
@@ -94,8 +97,9 @@ std::string left_documents_text(const LeftDocuments& left) {
     out += "Plik " + d.file + " (dziennik dokumentu karty poz. " + std::to_string(d.pozycja) + ") jest uszkodzony (" +
            d.why + "). Uruchom weryfikację struktur (Serwis) albo irvtool verify KATALOG --settle-documents.\n";
   for (const std::string& f : left.failures)
-    out += "Nie udało się wycofać dokumentu przerwanego awarią (" + f +
-           "). Plik dziennika pozostał; program spróbuje ponownie przy następnym dokumencie tej karty lub uruchomieniu.\n";
+    out +=
+        "Nie udało się wycofać dokumentu przerwanego awarią (" + f +
+        "). Plik dziennika pozostał; program spróbuje ponownie przy następnym dokumencie tej karty lub uruchomieniu.\n";
   return out;
 }
 
@@ -116,12 +120,14 @@ std::string damaged_card_journal_text(const DamagedCardJournal& d) {
   std::string out = "Plik " + d.file + ", w którym dokument lub wypożyczenie karty poz. " + std::to_string(d.pozycja) +
                     " zapisuje stan sprzed zmiany, jest uszkodzony (" + d.why + ").\n";
   if (d.readable)
-    out += "Wyjście: zapisy przerwanego dokumentu tej karty zostaną usunięte z historii operacji (lub listy "
-           "wypożyczeń), a plik usunięty.";
+    out +=
+        "Wyjście: zapisy przerwanego dokumentu tej karty zostaną usunięte z historii operacji (lub listy "
+        "wypożyczeń), a plik usunięty.";
   else
-    out += "Nie da się z niego odczytać, co przerwany dokument zdążył zapisać. Wyjście: plik zostanie usunięty; "
-           "sprawdź potem historię operacji i listę wypożyczeń karty poz. " +
-           std::to_string(d.pozycja) + " oraz jej wartości i usuń lub popraw ostatni dokument, jeśli karta go nie ma.";
+    out +=
+        "Nie da się z niego odczytać, co przerwany dokument zdążył zapisać. Wyjście: plik zostanie usunięty; "
+        "sprawdź potem historię operacji i listę wypożyczeń karty poz. " +
+        std::to_string(d.pozycja) + " oraz jej wartości i usuń lub popraw ostatni dokument, jeśli karta go nie ma.";
   return out;
 }
 
@@ -138,17 +144,20 @@ bool settle_damaged_card_journal(const std::string& folder, const DamagedCardJou
   std::uint32_t recno = 0;
   if (s.ok()) s = find_card(*baza, d.pozycja, recno);
   if (s.ok() && recno != 0) s = lock_with_retry(*baza, recno, kNoWait);
-  if (s.ok() && d.readable) s = settle_card_journal(*baza, JournalTables{}, folder, d.pozycja, kNoWait);
-  else if (s.ok()) s = remove_card_journal(folder, d.pozycja);
+  if (s.ok() && d.readable)
+    s = settle_card_journal(*baza, JournalTables{}, folder, d.pozycja, kNoWait);
+  else if (s.ok())
+    s = remove_card_journal(folder, d.pozycja);
   if (!s.ok()) {
     told = "Nie udało się (" + s.to_string() + "). Plik " + d.file + " pozostał bez zmian" +
            (s.cond() == Cond::locked || s.cond() == Cond::in_use ? ": karta jest otwarta na innym stanowisku." : ".");
     return false;
   }
-  told = d.readable ? "Zapisy przerwanego dokumentu karty poz. " + std::to_string(d.pozycja) +
-                          " zostały wycofane, plik " + d.file + " usunięty."
-                    : "Plik " + d.file + " usunięty. Sprawdź historię operacji, listę wypożyczeń i wartości karty poz. " +
-                          std::to_string(d.pozycja) + ".";
+  told = d.readable
+             ? "Zapisy przerwanego dokumentu karty poz. " + std::to_string(d.pozycja) + " zostały wycofane, plik " +
+                   d.file + " usunięty."
+             : "Plik " + d.file + " usunięty. Sprawdź historię operacji, listę wypożyczeń i wartości karty poz. " +
+                   std::to_string(d.pozycja) + ".";
   return true;
 }
 

@@ -39,8 +39,7 @@ std::string register_question_title(int year, std::string_view month_name) {
 std::string registered_message(int missing_cards) {
   std::string text = kMsgRegistered;
   if (missing_cards > 0) {
-    text += "\nPominięto pozycje listy, których karty usunięto w międzyczasie: " +
-            std::to_string(missing_cards);
+    text += "\nPominięto pozycje listy, których karty usunięto w międzyczasie: " + std::to_string(missing_cards);
   }
   return text;
 }
@@ -157,8 +156,7 @@ std::optional<DkRow> MonthlyComputation::add(const Card& c) {
 }
 
 bool registering_allowed(const ProgramState& st, Date today) {
-  const bool not_ended =
-      (st.mm_miesiac >= today.month() && st.mm_rok == today.year()) || st.mm_rok > today.year();
+  const bool not_ended = (st.mm_miesiac >= today.month() && st.mm_rok == today.year()) || st.mm_rok > today.year();
   return !not_ended;
 }
 
@@ -213,8 +211,7 @@ void clear_corrections(Card& c) {
   c.umorz_bk = c.umorz_bkpo = c.umorz_bknk = Money();
 }
 
-void prepare_card_for_month(Card& card, std::span<const ObrotRecord> history, int rok,
-                            int miesiac) {
+void prepare_card_for_month(Card& card, std::span<const ObrotRecord> history, int rok, int miesiac) {
   fold_pending_changes(card);
   clear_corrections(card);
   for (const ObrotRecord& o : history) {
@@ -262,13 +259,11 @@ RegistrationResult register_month(std::vector<Card>& cards, std::span<const DkRo
   std::vector<Card*> order;
   order.reserve(cards.size());
   for (Card& c : cards) order.push_back(&c);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Card* a, const Card* b) { return a->pozycja < b->pozycja; });
+  std::stable_sort(order.begin(), order.end(), [](const Card* a, const Card* b) { return a->pozycja < b->pozycja; });
   for (Card* card : order) {
     auto h = history.find(card->pozycja);
-    prepare_card_for_month(*card,
-                           h == history.end() ? std::span<const ObrotRecord>() : h->second,
-                           st.mm_rok, st.mm_miesiac);
+    prepare_card_for_month(*card, h == history.end() ? std::span<const ObrotRecord>() : h->second, st.mm_rok,
+                           st.mm_miesiac);
   }
   return result;
 }

@@ -32,10 +32,8 @@ inline constexpr const char* kTitleNoCards = "Nic  z tego...";
 inline constexpr const char* kQuestionYearClosing =
     "Żeby móc naliczać amortyzację w nowym roku musisz najpierw zakończyć poprzedni - czy jesteś "
     "gotów zrobić to teraz?";
-inline constexpr const char* kMsgRegisterTooEarly =
-    "Poczekaj z rejestracją aż skończy się bieżący miesiąc !";
-inline constexpr const char* kQuestionRegister =
-    "Czy rzeczywiście jesteś gotów do rejestracji naliczeń?";
+inline constexpr const char* kMsgRegisterTooEarly = "Poczekaj z rejestracją aż skończy się bieżący miesiąc !";
+inline constexpr const char* kQuestionRegister = "Czy rzeczywiście jesteś gotów do rejestracji naliczeń?";
 inline constexpr const char* kMsgRegistered = "Naliczenia zostały zarejestrowane...";
 
 // "Naliczenia miesięczne: " + month name + two spaces + year.
@@ -71,15 +69,15 @@ struct DkRow {
   Date do_dnia;
   std::string kat_1;
   std::string kat_2;
-  Decimal stawka{0, 2};     // the annual rate applied
-  Decimal wskaznik{0, 3};   // the same rate (in this list it is not a revaluation index)
-  Money wartosc_bo;         // card's wartosc_bo + wartosc_bk
-  Money umorz_bo;           // card's umorz_bo + umorz_bk
+  Decimal stawka{0, 2};    // the annual rate applied
+  Decimal wskaznik{0, 3};  // the same rate (in this list it is not a revaluation index)
+  Money wartosc_bo;        // card's wartosc_bo + wartosc_bk
+  Money umorz_bo;          // card's umorz_bo + umorz_bk
   Money z_wartosc, z_wart_pd, z_wart_pnk, z_umorz, z_umorz_nk;
   Money z_w, z_w_pd, z_w_pnk, z_u, z_u_nk;
-  Money umorz, umorz_nk;    // before registering
-  Money umorzenie;          // W, the month's write-off
-  Money umorzenie2;         // N, its non-cost part
+  Money umorz, umorz_nk;  // before registering
+  Money umorzenie;        // W, the month's write-off
+  Money umorzenie2;       // N, its non-cost part
 
   friend bool operator==(const DkRow&, const DkRow&) = default;
 };
@@ -90,21 +88,21 @@ struct DkRow {
 struct DkEntry {
   std::uint32_t recno = 0;  // 0: not read from a table
   int pozycja = 0;
-  Decimal rate{0, 2};       // the annual rate applied, as found (the card's or its class's)
-  Money umorzenie;          // W
-  Money umorzenie2;         // N
+  Decimal rate{0, 2};  // the annual rate applied, as found (the card's or its class's)
+  Money umorzenie;     // W
+  Money umorzenie2;    // N
 
   friend bool operator==(const DkEntry&, const DkEntry&) = default;
 };
 
 // The totals of the run's screen, over the cards the computation did not skip.
 struct DepreciationTotals {
-  Money stan_pocz_roku;    // "Stan począt.roku": sum of wrt_bo
-  Money umorz_przed;       // "Umorzenia od początku roku" / "Przed naliczeniami": sum of A
-  Money umorz_po;          // ... / "Po naliczeniu": sum of um_ak + W - z_u
-  Money wartosc_przed;     // "Wartość ewidencyjna" / "Przed naliczeniami": sum of R
-  Money wartosc_po;        // ... / "Po naliczeniu": sum of R - W
-  Money naliczenia;        // "Naliczenia bieżące": sum of W over the rows of the list
+  Money stan_pocz_roku;  // "Stan począt.roku": sum of wrt_bo
+  Money umorz_przed;     // "Umorzenia od początku roku" / "Przed naliczeniami": sum of A
+  Money umorz_po;        // ... / "Po naliczeniu": sum of um_ak + W - z_u
+  Money wartosc_przed;   // "Wartość ewidencyjna" / "Przed naliczeniami": sum of R
+  Money wartosc_po;      // ... / "Po naliczeniu": sum of R - W
+  Money naliczenia;      // "Naliczenia bieżące": sum of W over the rows of the list
 
   friend bool operator==(const DepreciationTotals&, const DepreciationTotals&) = default;
 };
@@ -194,8 +192,7 @@ MonthBooking month_booking(const Card& c, const WriteOffSums& others, const Writ
 // hold other cards' records; they are passed over.
 // Writes: z_wartosc, z_wart_pd, z_wart_pnk, z_umorz, z_umorz_nk, z_w, z_w_pd, z_w_pnk, z_u,
 // z_u_nk, wartosc_bk, wart_pd_bk, wart_nk_bk, umorz_bk, umorz_bkpo, umorz_bknk.
-void prepare_card_for_month(Card& card, std::span<const ObrotRecord> history, int rok,
-                            int miesiac);
+void prepare_card_for_month(Card& card, std::span<const ObrotRecord> history, int rok, int miesiac);
 
 // Folds the five pending changes into the changes of the year and zeroes them.
 void fold_pending_changes(Card& card);

@@ -25,9 +25,8 @@ Status load_irv_opc(const std::string& folder, ProgramState& st) {
   return Status::Ok();
 }
 
-std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState& st, int month,
-                                        int year, const std::string& wyp_pth,
-                                        const std::string& wyp_typ, Status& io) {
+std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState& st, int month, int year,
+                                        const std::string& wyp_pth, const std::string& wyp_typ, Status& io) {
   io = Status::Ok();
   if (wyp_typ != "HEB" && wyp_typ != "PAQ" && wyp_typ != "KRX" && !wyp_typ.empty()) {
     io = Status::Error(Cond::invalid_argument, "parametry pracy", "nieznany typ kartoteki " + wyp_typ);

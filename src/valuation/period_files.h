@@ -36,8 +36,7 @@ Status load_irv_opc(const std::string& folder, ProgramState& st);
 // other station's month: the save writes it anew. On every refusal nothing is written and the
 // state is untouched. A failed write, or a claim or a file that could not be read, is in `io`
 // (after a failed write the state keeps the values typed).
-std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState& st, int month,
-                                        int year, const std::string& wyp_pth,
-                                        const std::string& wyp_typ, Status& io);
+std::optional<std::string> save_irv_opc(const std::string& folder, ProgramState& st, int month, int year,
+                                        const std::string& wyp_pth, const std::string& wyp_typ, Status& io);
 
 }  // namespace irv

@@ -52,8 +52,7 @@ bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const Progra
   c.umorz = c.umorz_nk = Money();
   clear_corrections(c);
   for (const ObrotRecord& o : history) {
-    if (o.pozycja != c.pozycja || o.rodzaj != kRodzajZW || o.rok != st.mm_rok ||
-        o.miesiac != st.mm_miesiac) {
+    if (o.pozycja != c.pozycja || o.rodzaj != kRodzajZW || o.rok != st.mm_rok || o.miesiac != st.mm_miesiac) {
       continue;
     }
     c.z_w += o.z_w;
@@ -67,8 +66,8 @@ bool reset_year_card(Card& c, std::span<const ObrotRecord> history, const Progra
 
 bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& st) { return r.rok == st.mm_rok; }
 
-void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty,
-                std::vector<OdpisRecord>& odpisy, ProgramState& st) {
+void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty, std::vector<OdpisRecord>& odpisy,
+                ProgramState& st) {
   reset_working_month(st);
   for (Card& c : cards) reset_year_card(c, obroty, st);
   std::erase_if(odpisy, [&](const OdpisRecord& r) { return removed_by_year_reset(r, st); });

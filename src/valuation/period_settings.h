@@ -53,7 +53,7 @@ bool withdrawn_before_year(const Card& c, int rok);
 bool removed_by_year_reset(const OdpisRecord& r, const ProgramState& st);
 
 // The whole reset over an in-memory register, after the user's consent.
-void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty,
-                std::vector<OdpisRecord>& odpisy, ProgramState& st);
+void reset_year(std::vector<Card>& cards, std::span<const ObrotRecord> obroty, std::vector<OdpisRecord>& odpisy,
+                ProgramState& st);
 
 }  // namespace irv

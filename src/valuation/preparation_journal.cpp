@@ -56,8 +56,7 @@ Status read_preparation(const std::string& folder, PreparationJournal& out) {
   const std::string path = preparation_path(folder);
   std::ifstream f(fs_path(path), std::ios::binary);
   if (!f) {
-    if (!preparation_pending(folder))
-      return Status::Error(Cond::not_found, "odczyt pliku " + path, "brak pliku");
+    if (!preparation_pending(folder)) return Status::Error(Cond::not_found, "odczyt pliku " + path, "brak pliku");
     return errno_status(errno, "odczyt pliku " + path);
   }
   PreparationJournal j;
@@ -67,9 +66,8 @@ Status read_preparation(const std::string& folder, PreparationJournal& out) {
     if (!std::getline(f, line)) return damaged(path, "brak miesiąca");
     std::istringstream in(line);
     std::string word;
-    if (!(in >> word >> j.rok >> j.miesiac) || word != "miesiac" || j.miesiac < 1 || j.miesiac > 12 ||
-        j.rok < 1900 || j.rok > 9999 ||
-        !(in >> std::ws).eof())
+    if (!(in >> word >> j.rok >> j.miesiac) || word != "miesiac" || j.miesiac < 1 || j.miesiac > 12 || j.rok < 1900 ||
+        j.rok > 9999 || !(in >> std::ws).eof())
       return damaged(path, "błędny wiersz miesiąca");
   }
   bool ended = false;
@@ -107,7 +105,8 @@ Status remove_preparation(const std::string& folder, data::Env* env) {
   if (env == nullptr) env = data::Env::posix();
   if (!preparation_pending(folder)) return Status::Ok();
   Status s = data::remove_durably(env, preparation_path(folder));
-  if (!s.ok() && s.cond() != Cond::not_found) return Status::Error(s.cond(), "usunięcie pliku " + preparation_path(folder), s.detail());
+  if (!s.ok() && s.cond() != Cond::not_found)
+    return Status::Error(s.cond(), "usunięcie pliku " + preparation_path(folder), s.detail());
   return Status::Ok();
 }
 

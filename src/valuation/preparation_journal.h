@@ -30,10 +30,9 @@ inline constexpr const char* kPreparationFile = "NALICZ.PRZ";
 
 // The card fields the preparation for a new month writes.
 inline constexpr std::array<Money Card::*, 16> kPreparedFields = {
-    &Card::z_wartosc, &Card::z_wart_pd,  &Card::z_wart_pnk, &Card::z_umorz,    &Card::z_umorz_nk,
-    &Card::z_w,       &Card::z_w_pd,     &Card::z_w_pnk,    &Card::z_u,        &Card::z_u_nk,
-    &Card::wartosc_bk, &Card::wart_pd_bk, &Card::wart_nk_bk, &Card::umorz_bk,  &Card::umorz_bkpo,
-    &Card::umorz_bknk};
+    &Card::z_wartosc,  &Card::z_wart_pd, &Card::z_wart_pnk, &Card::z_umorz,   &Card::z_umorz_nk, &Card::z_w,
+    &Card::z_w_pd,     &Card::z_w_pnk,   &Card::z_u,        &Card::z_u_nk,    &Card::wartosc_bk, &Card::wart_pd_bk,
+    &Card::wart_nk_bk, &Card::umorz_bk,  &Card::umorz_bkpo, &Card::umorz_bknk};
 
 struct PreparationEntry {
   std::uint32_t recno = 0;

@@ -126,15 +126,19 @@ PreparationCheck check_preparation(const std::string& folder) {
 
 std::string preparation_damaged_question(const std::string& why, int rok, int miesiac) {
   return "Plik NALICZ.PRZ, w którym rejestracja miesiąca zapisuje stan kart przed przygotowaniem ich do "
-         "nowego miesiąca, jest uszkodzony (" + why + ").\n"
+         "nowego miesiąca, jest uszkodzony (" +
+         why +
+         ").\n"
          "Dopóki jest, nie da się otworzyć naliczeń miesięcznych ani zamknąć czy wyzerować roku.\n\n"
-         "Czy odtworzyć zmiany bieżące i korekty kart z dokumentów miesiąca " + mies(miesiac) + " " +
-         std::to_string(rok) + " (historia operacji), tak jak robi to rejestracja, i usunąć ten plik?";
+         "Czy odtworzyć zmiany bieżące i korekty kart z dokumentów miesiąca " +
+         mies(miesiac) + " " + std::to_string(rok) +
+         " (historia operacji), tak jak robi to rejestracja, i usunąć ten plik?";
 }
 
 Status rebuild_preparation(RunTables& t, const RunClaim& claim, const std::string& folder, RunReport& report) {
   report = {};
-  if (!t.baza || !t.obroty) return Status::Error(Cond::invalid_argument, "odtworzenie kart", "tabele bazy nie są otwarte");
+  if (!t.baza || !t.obroty)
+    return Status::Error(Cond::invalid_argument, "odtworzenie kart", "tabele bazy nie są otwarte");
   if (!claim.held()) return Status::Error(Cond::invalid_argument, "odtworzenie kart", "brak wyłączności naliczeń");
   // A booking, closing or reset cut short is settled first (the monthly run's entry does it):
   // the month and the cards must be what it leaves.
@@ -215,8 +219,10 @@ struct WayOutTables {
       prompts.message(kMsgRunBusy, kTitleRefusal, 0, Icon::exclamation);
       return false;
     }
-    for (auto [name, tab] : {std::pair{data::baza::kName, &baza}, {data::krst::kName, &krst},
-                             {data::obroty::kName, &obroty}, {data::odpisy::kName, &odpisy}}) {
+    for (auto [name, tab] : {std::pair{data::baza::kName, &baza},
+                             {data::krst::kName, &krst},
+                             {data::obroty::kName, &obroty},
+                             {data::odpisy::kName, &odpisy}}) {
       if (!s.ok()) break;
       s = data::DbfTable::open(data::table_path(folder, name), data::OpenOptions{}, *tab);
     }
@@ -240,7 +246,9 @@ RunJournalCheck check_run_journal(const std::string& folder) {
 
 std::string run_journal_damaged_question(const std::string& why) {
   return "Plik NALICZ.JRN, w którym rejestracja naliczeń, zamknięcie i zerowanie roku zapisują stan kart przed "
-         "zmianą, jest uszkodzony (" + why + ").\n"
+         "zmianą, jest uszkodzony (" +
+         why +
+         ").\n"
          "Dopóki jest, nie da się otworzyć naliczeń miesięcznych ani zamknąć czy wyzerować roku.\n\n"
          "Czy ustalić ze stanu kart i odpisów miesiąca, co przerwana operacja zdążyła zapisać, i usunąć ten plik? "
          "Przerwaną rejestrację trzeba będzie potem powtórzyć; żadna karta nie zostanie zaksięgowana dwa razy.";
@@ -250,8 +258,8 @@ PreparationOutcome offer_run_journal_way_out(const std::string& folder, Prompts&
   const RunJournalCheck check = check_run_journal(folder);
   if (check.state == RunJournalCheck::State::none) return PreparationOutcome::none;
   if (check.state == RunJournalCheck::State::sound) return PreparationOutcome::sound;
-  if (ask && !prompts.question(run_journal_damaged_question(check.why), kTitleRunJournalDamaged, false,
-                               Icon::exclamation)) {
+  if (ask &&
+      !prompts.question(run_journal_damaged_question(check.why), kTitleRunJournalDamaged, false, Icon::exclamation)) {
     prompts.message(kMsgRunJournalLeftDamaged, kTitleRefusal, 0, Icon::exclamation);
     return PreparationOutcome::declined;
   }

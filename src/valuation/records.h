@@ -16,9 +16,9 @@ struct OdpisRecord {
   int pozycja = 0;
   std::string krst;  // the card's class, department and categories when it was registered
   std::string dzial;
-  Money kwota;       // the month's write-off
-  Money kwota_nk;    // of which not a tax cost
-  int miesiac = 0;   // the month registered
+  Money kwota;      // the month's write-off
+  Money kwota_nk;   // of which not a tax cost
+  int miesiac = 0;  // the month registered
   int rok = 0;
   Decimal stawka{0, 2};  // the annual rate applied, per cent
   std::string kat_1;

@@ -18,11 +18,10 @@ constexpr long long kMaxFieldGrosze = 999999999999999LL;  // no amount field of 
 
 constexpr std::array<Money Card::*, 2> kBookingFields = {&Card::umorz, &Card::umorz_nk};
 constexpr std::array<Money Card::*, 24> kClosingFields = {
-    &Card::z_w,        &Card::z_w_pd,     &Card::z_w_pnk,    &Card::z_u,        &Card::z_u_nk,
-    &Card::z_wartosc,  &Card::z_wart_pd,  &Card::z_wart_pnk, &Card::z_umorz,    &Card::z_umorz_nk,
-    &Card::wartosc_bk, &Card::wart_pd_bk, &Card::wart_nk_bk, &Card::umorz_bk,   &Card::umorz_bkpo,
-    &Card::umorz_bknk, &Card::wartosc_bo, &Card::umorz_bo,   &Card::wart_pd_bo, &Card::umorz_bopo,
-    &Card::wart_nk_bo, &Card::umorz_bonk, &Card::umorz,      &Card::umorz_nk};
+    &Card::z_w,        &Card::z_w_pd,     &Card::z_w_pnk,    &Card::z_u,        &Card::z_u_nk,     &Card::z_wartosc,
+    &Card::z_wart_pd,  &Card::z_wart_pnk, &Card::z_umorz,    &Card::z_umorz_nk, &Card::wartosc_bk, &Card::wart_pd_bk,
+    &Card::wart_nk_bk, &Card::umorz_bk,   &Card::umorz_bkpo, &Card::umorz_bknk, &Card::wartosc_bo, &Card::umorz_bo,
+    &Card::wart_pd_bo, &Card::umorz_bopo, &Card::wart_nk_bo, &Card::umorz_bonk, &Card::umorz,      &Card::umorz_nk};
 
 const char* kind_word(RunJournalKind k) {
   switch (k) {
@@ -45,7 +44,7 @@ void put(std::string& out, long long v) {
 
 }  // namespace
 
-std::span<Money Card::* const> journal_fields(RunJournalKind kind) {
+std::span<Money Card::*const> journal_fields(RunJournalKind kind) {
   switch (kind) {
     case RunJournalKind::booking: return kBookingFields;
     case RunJournalKind::closing: return kClosingFields;
@@ -120,11 +119,16 @@ Status read_run_journal(const std::string& folder, RunJournal& out) {
     if (!std::getline(f, line)) return damaged(path, "brak rodzaju operacji");
     std::istringstream in(line);
     std::string kind;
-    if (!(in >> word >> kind) || word != "operacja" || !(in >> std::ws).eof()) return damaged(path, "błędny rodzaj operacji");
-    if (kind == kind_word(RunJournalKind::booking)) j.kind = RunJournalKind::booking;
-    else if (kind == kind_word(RunJournalKind::closing)) j.kind = RunJournalKind::closing;
-    else if (kind == kind_word(RunJournalKind::reset)) j.kind = RunJournalKind::reset;
-    else return damaged(path, "nieznany rodzaj operacji");
+    if (!(in >> word >> kind) || word != "operacja" || !(in >> std::ws).eof())
+      return damaged(path, "błędny rodzaj operacji");
+    if (kind == kind_word(RunJournalKind::booking))
+      j.kind = RunJournalKind::booking;
+    else if (kind == kind_word(RunJournalKind::closing))
+      j.kind = RunJournalKind::closing;
+    else if (kind == kind_word(RunJournalKind::reset))
+      j.kind = RunJournalKind::reset;
+    else
+      return damaged(path, "nieznany rodzaj operacji");
   }
   {
     int opened = 0;

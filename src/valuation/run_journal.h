@@ -43,7 +43,7 @@ inline constexpr const char* kRunJournalFile = "NALICZ.JRN";
 enum class RunJournalKind { booking, closing, reset };
 
 // The card fields whose earlier values a journal of the kind keeps, in the file's order.
-std::span<Money Card::* const> journal_fields(RunJournalKind kind);
+std::span<Money Card::*const> journal_fields(RunJournalKind kind);
 
 struct RunJournalEntry {
   std::uint32_t recno = 0;

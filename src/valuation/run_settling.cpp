@@ -41,29 +41,27 @@ std::string not_prepared_message(const std::vector<int>& positions) {
 // used (the registration itself, right after the journal was written).
 Status prepare_listed(RunTables& t, const TableGuard& g, const CardBinding& b, const std::string& folder,
                       const PreparationJournal& journal, const std::map<int, std::vector<ObrotRecord>>& docs,
-                      bool from_journal, RunReport& report, std::vector<int>& not_prepared,
-                      const LockRetry& retry) {
+                      bool from_journal, RunReport& report, std::vector<int>& not_prepared, const LockRetry& retry) {
   PreparationJournal left{journal.rok, journal.miesiac, {}};
   const int f_poz = t.baza->field_index("pozycja");
   for (const PreparationEntry& e : journal.cards) {
     std::uint32_t recno = 0;
-    Status s = g(OpKind::read, *t.baza, "seek card",
-                 [&] { return locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno); });
+    Status s =
+        g(OpKind::read, *t.baza, "seek card", [&] { return locate_card(*t.baza, e.recno, e.pozycja, f_poz, recno); });
     if (!s.ok()) return s;
     if (recno == 0) continue;  // the card is gone
     const std::vector<ObrotRecord>& hist = docs_of(docs, e.pozycja);
-    s = g(
-        OpKind::write, *t.baza, "prepare card",
-        [&] {
-          return update_card(
-              *t.baza, b, recno,
-              [&](Card& c) {
-                if (from_journal) e.restore(c);
-                prepare_card_for_month(c, hist, journal.rok, journal.miesiac);
-              },
-              retry, nullptr, true);
-        },
-        {Cond::locked, Cond::in_use, Cond::not_found});
+    s = g(OpKind::write, *t.baza, "prepare card",
+          [&] {
+            return update_card(
+                *t.baza, b, recno,
+                [&](Card& c) {
+                  if (from_journal) e.restore(c);
+                  prepare_card_for_month(c, hist, journal.rok, journal.miesiac);
+                },
+                retry, nullptr, true);
+          },
+          {Cond::locked, Cond::in_use, Cond::not_found});
     if (s.cond() == Cond::locked || s.cond() == Cond::in_use) {
       not_prepared.push_back(e.pozycja);
       left.cards.push_back(e);
@@ -91,14 +89,12 @@ namespace {
 // cards' values at the next registration (month_booking), which prepares every card again.
 // BAZA is checked and locked whole for it; `refused` (the report filled) when another station
 // holds it or one of the cards.
-Status take_back_preparation(RunTables& t, const TableGuard& g, const PreparationJournal& journal, const LockRetry& retry,
-                             RunReport& report, bool& refused) {
+Status take_back_preparation(RunTables& t, const TableGuard& g, const PreparationJournal& journal,
+                             const LockRetry& retry, RunReport& report, bool& refused) {
   refused = false;
   Status s;
   TableHold hold;
-  if (!(s = hold.take(g, t, {t.baza, t.obroty}, {t.baza}, false, retry, report, refused)).ok() ||
-      refused)
-    return s;
+  if (!(s = hold.take(g, t, {t.baza, t.obroty}, {t.baza}, false, retry, report, refused)).ok() || refused) return s;
   const CardBinding& b = hold.binding();
   std::map<int, std::vector<ObrotRecord>> docs;
   s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
@@ -107,14 +103,15 @@ Status take_back_preparation(RunTables& t, const TableGuard& g, const Preparatio
   });
   if (!s.ok()) return s;
   std::vector<data::RecordChanges> changes;
-  s = journal_changes(t, g, b, journal.cards,
-                      [&](const PreparationEntry& e, Card& c) {
-                        Card prepared = c;
-                        e.restore(prepared);
-                        prepare_card_for_month(prepared, docs_of(docs, e.pozycja), journal.rok, journal.miesiac);
-                        if (PreparationEntry::of(0, prepared).before == PreparationEntry::of(0, c).before) e.restore(c);
-                      },
-                      changes);
+  s = journal_changes(
+      t, g, b, journal.cards,
+      [&](const PreparationEntry& e, Card& c) {
+        Card prepared = c;
+        e.restore(prepared);
+        prepare_card_for_month(prepared, docs_of(docs, e.pozycja), journal.rok, journal.miesiac);
+        if (PreparationEntry::of(0, prepared).before == PreparationEntry::of(0, c).before) e.restore(c);
+      },
+      changes);
   if (!s.ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
   if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
@@ -124,8 +121,8 @@ Status take_back_preparation(RunTables& t, const TableGuard& g, const Preparatio
 
 }  // namespace
 
-Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder,
-                          RunReport& report, const LockRetry& retry) {
+Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string& folder, RunReport& report,
+                          const LockRetry& retry) {
   Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
   PreparationJournal journal;
@@ -157,9 +154,9 @@ Status finish_preparation(RunTables& t, const RunClaim& claim, const std::string
   if (!(s = tables_sound(g, {t.baza, t.obroty})).ok()) return s;
   std::map<int, std::vector<ObrotRecord>> docs;
   if (!(s = g(OpKind::read, *t.obroty, "read month OBROTY", [&] {
-         docs.clear();
-         return read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs);
-       })).ok())
+          docs.clear();
+          return read_month_obroty(*t.obroty, journal.rok, journal.miesiac, docs);
+        })).ok())
     return s;
   std::vector<int> not_prepared;
   if (!(s = prepare_listed(t, g, b, folder, journal, docs, true, report, not_prepared, retry)).ok()) return s;
@@ -187,8 +184,7 @@ Status settle_booking(RunTables& t, const TableGuard& g, const std::string& fold
   if (s.ok() && (month.rok != j.rok || month.miesiac != j.miesiac)) return remove_run_journal(folder, t.env);
   TableHold hold;
   bool refused = false;
-  if (!(s = hold.take(g, t, {t.baza, t.odpisy}, {t.baza, t.odpisy}, false, retry, report, refused)).ok() ||
-      refused)
+  if (!(s = hold.take(g, t, {t.baza, t.odpisy}, {t.baza, t.odpisy}, false, retry, report, refused)).ok() || refused)
     return s;
   const CardBinding& b = hold.binding();
   // The new month's preparation is written with the booking, its journal beside this one.
@@ -211,8 +207,8 @@ Status settle_booking(RunTables& t, const TableGuard& g, const std::string& fold
     // tell them.
     std::vector<data::RecordChanges> back;
     if (!(s = g(OpKind::read, *t.baza, "read cards", [&] {
-           return unprepared_changes(*t.baza, *t.obroty, j.rok, j.miesiac, back, unclear);
-         })).ok())
+            return unprepared_changes(*t.baza, *t.obroty, j.rok, j.miesiac, back, unclear);
+          })).ok())
       return s;
     if (!(s = g(OpKind::write, *t.baza, "restore cards", [&] { return t.baza->replace_many(back); })).ok()) return s;
     report.cards_written += static_cast<int>(back.size());
@@ -220,13 +216,14 @@ Status settle_booking(RunTables& t, const TableGuard& g, const std::string& fold
   if (!(s = flush_timed(g, {t.baza, t.odpisy}, report)).ok()) return s;
   if ((with_preparation || preparation_damaged) && !(s = remove_preparation(folder, t.env)).ok()) return s;
   if (!(s = remove_run_journal(folder, t.env)).ok()) return s;
-  report.message = "Rejestracja naliczeń za " + month_and_year(j.rok, j.miesiac) +
-                   " nie została dokończona i została wycofana (przywrócono kart: " +
-                   std::to_string(report.cards_written) + ", usunięto odpisów: " +
-                   std::to_string(report.odpisy_deleted) + "). Zarejestruj ten miesiąc ponownie.";
+  report.message =
+      "Rejestracja naliczeń za " + month_and_year(j.rok, j.miesiac) +
+      " nie została dokończona i została wycofana (przywrócono kart: " + std::to_string(report.cards_written) +
+      ", usunięto odpisów: " + std::to_string(report.odpisy_deleted) + "). Zarejestruj ten miesiąc ponownie.";
   if (preparation_damaged) {
-    report.message += "\nUszkodzony plik NALICZ.PRZ usunięto; zmiany bieżące i korekty kart przywrócono z "
-                      "dokumentów miesiąca.";
+    report.message +=
+        "\nUszkodzony plik NALICZ.PRZ usunięto; zmiany bieżące i korekty kart przywrócono z "
+        "dokumentów miesiąca.";
     if (!unclear.empty())
       report.message += " Sprawdź karty o pozycjach: " + join_positions(unclear) +
                         " - ich zmiany bieżące są takie same w obu miesiącach, więc nie da się ustalić, czy "
@@ -248,21 +245,20 @@ Status settle_closing(RunTables& t, const TableGuard& g, const std::string& fold
   if (s.ok() && month.mm_rok_rej) return remove_run_journal(folder, t.env);
   TableHold hold;
   bool refused = false;
-  if (!(s = hold.take(g, t, {t.baza}, {t.baza}, false, retry, report, refused)).ok() ||
-      refused)
-    return s;
+  if (!(s = hold.take(g, t, {t.baza}, {t.baza}, false, retry, report, refused)).ok() || refused) return s;
   const CardBinding& b = hold.binding();
   fix_period_dates(month);
   const Period p = period_of(month);
   // Each card from the values it had before the closing: closed once, whether the dead station
   // had written it or not.
   std::vector<data::RecordChanges> changes;
-  s = journal_changes(t, g, b, j.cards,
-                      [&](const RunJournalEntry& e, Card& c) {
-                        e.restore(j.kind, c);
-                        close_year_card(c, j.rok, p);
-                      },
-                      changes);
+  s = journal_changes(
+      t, g, b, j.cards,
+      [&](const RunJournalEntry& e, Card& c) {
+        e.restore(j.kind, c);
+        close_year_card(c, j.rok, p);
+      },
+      changes);
   if (!s.ok()) return s;
   if (!(s = g(OpKind::write, *t.baza, "close cards", [&] { return t.baza->replace_many(changes); })).ok()) return s;
   if (!(s = flush_timed(g, {t.baza}, report)).ok()) return s;
@@ -367,8 +363,8 @@ Status settle_damaged_run_journal(RunTables& t, const RunClaim& claim, const std
   return Status::Ok();
 }
 
-Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
-                  RunReport& report, const LockRetry& retry) {
+Status settle_run(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st, RunReport& report,
+                  const LockRetry& retry) {
   Status s = begin_entry(t, claim, report);
   if (!s.ok()) return s;
   // A document a station ended half made is taken back before the run reads the documents.

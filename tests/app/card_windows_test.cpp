@@ -64,8 +64,8 @@ struct RegisterWindows : ::testing::Test {
                                                    {"start_ew", Date::ymd(2024, 1, 1)},
                                                    {"start_um", Date::ymd(2024, 2, 1)}};
     auto add = [&](int poz, const char* nazwa, Money value) {
-      std::vector<data::FieldChange> v = {{"pozycja", poz}, {"nazwa", std::string(nazwa)},
-                                          {"wart_pocz", value}, {"wart_pdum", value}};
+      std::vector<data::FieldChange> v = {
+          {"pozycja", poz}, {"nazwa", std::string(nazwa)}, {"wart_pocz", value}, {"wart_pdum", value}};
       v.insert(v.end(), common.begin(), common.end());
       EXPECT_TRUE(ta.append(v, b::kAlias));
       return ta.recno(b::kAlias);

@@ -39,8 +39,6 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "valuation/period.h"
-#include "reports/ui/irv_rap.h"
-#include "reports/ui/rap_models.h"
 #include "valuation/ui/irv_licz.h"
 
 namespace irv::test {
@@ -58,8 +56,10 @@ class ProcessScope {
   }
   ~ProcessScope() {
     fs::current_path(old_cwd_);
-    if (had_pdf_) qputenv(kPdfVar, QByteArray::fromStdString(old_pdf_));
-    else qunsetenv(kPdfVar);
+    if (had_pdf_)
+      qputenv(kPdfVar, QByteArray::fromStdString(old_pdf_));
+    else
+      qunsetenv(kPdfVar);
   }
 
  private:
@@ -78,7 +78,7 @@ int row_of(const RowsModel* m, const QString& first_cell) {
 
 struct NewCardInput {
   QString nazwa;
-  QString data;  // operation date, typed into the date mask, digits only
+  QString data;    // operation date, typed into the date mask, digits only
   QString z_dnia;  // invoice date, the same way
   QString wart_pocz;
   QString stawka;
@@ -177,15 +177,15 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
 
   // Both cards are accepted with February dates in the working month March: each save asks first.
   prompts.answer({true});
-  accept_card(*main, {QStringLiteral("Zestaw komputerowy"), QStringLiteral("20240215"), QStringLiteral("20240212"), QStringLiteral("12000.00"),
-                      QStringLiteral("10.00"), QStringLiteral("491-0000-00"), true, false});
+  accept_card(*main, {QStringLiteral("Zestaw komputerowy"), QStringLiteral("20240215"), QStringLiteral("20240212"),
+                      QStringLiteral("12000.00"), QStringLiteral("10.00"), QStringLiteral("491-0000-00"), true, false});
   ASSERT_EQ(main->grid_model()->rowCount(), 1);
   int pdfs = 0;
   for (const auto& e : fs::directory_iterator(pdf)) pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 0);  // no printout asked for
   prompts.answer({true});
-  accept_card(*main, {QStringLiteral("Wózek widłowy"), QStringLiteral("20240220"), QStringLiteral("20240219"), QStringLiteral("9000.00"),
-                      QStringLiteral("20.00"), QStringLiteral("491-0000-00"), false, true});
+  accept_card(*main, {QStringLiteral("Wózek widłowy"), QStringLiteral("20240220"), QStringLiteral("20240219"),
+                      QStringLiteral("9000.00"), QStringLiteral("20.00"), QStringLiteral("491-0000-00"), false, true});
   ASSERT_EQ(main->grid_model()->rowCount(), 2);
   for (const auto& e : fs::directory_iterator(pdf)) pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 1);  // the second card's OT
@@ -262,7 +262,8 @@ TEST(RoadOfMonth, TwoCardsAcceptedComputedAndRegisteredThroughTheWindows) {
   EXPECT_EQ(prompts.questions().back().title, kTitleMissingAccounts);
   EXPECT_EQ(rap->posting_model()->rowCount(), 4);  // each card: WN and MA
   EXPECT_TRUE(fs::exists(dir / "dekrety" / "ST240331.ULM"));
-  EXPECT_EQ(prompts.last_message().text, "Dekrety zostały wygenerowane do pliku: " + (dir / "dekrety" / "ST240331.ULM").string());
+  EXPECT_EQ(prompts.last_message().text,
+            "Dekrety zostały wygenerowane do pliku: " + (dir / "dekrety" / "ST240331.ULM").string());
   QTest::mouseClick(main->button(MainIrv::Button::reports), Qt::LeftButton);  // the one window comes forward
   EXPECT_EQ(main->findChildren<IrvRap*>().size(), 1u);
 

@@ -139,7 +139,10 @@ TEST_F(ShellTest, ALoginLeavingBothNamesEmptyEndsTheProgram) {
   write_version("v.1.20f", "2024.03.14");
   AppContext ctx = context();
   int opened = 0;
-  ctx.hooks.get_user = [](ProgramState& s) { s.has_imie.clear(); s.has_nazwisko.clear(); };
+  ctx.hooks.get_user = [](ProgramState& s) {
+    s.has_imie.clear();
+    s.has_nazwisko.clear();
+  };
   ctx.hooks.open_main_window = [&](ProgramState&) { ++opened; };
   main_irv(ctx);
   EXPECT_TRUE(end.ended());

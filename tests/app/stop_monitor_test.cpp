@@ -21,11 +21,27 @@ TEST(StopValue, ReadsTheNumberInTheFirstTwoBytes) {
     int value;
   };
   const Case cases[] = {
-      {"20", 20}, {" 5", 5}, {"5", 5}, {"5 ", 5}, {"-1", -1}, {"99", 99}, {"1", 1}, {"07", 7},
-      {"123", 12}, {"20\r\n", 20}, {"+5", 5},
+      {"20", 20},
+      {" 5", 5},
+      {"5", 5},
+      {"5 ", 5},
+      {"-1", -1},
+      {"99", 99},
+      {"1", 1},
+      {"07", 7},
+      {"123", 12},
+      {"20\r\n", 20},
+      {"+5", 5},
       // Malformed: no number at the start, empty, too long.
-      {"", 0}, {"ab", 0}, {"  ", 0}, {"x5", 0}, {"-", 0}, {" -", 0},
-      {std::string(126, '3'), 33}, {std::string(127, '3'), 0}, {"4" + std::string(200, ' '), 0},
+      {"", 0},
+      {"ab", 0},
+      {"  ", 0},
+      {"x5", 0},
+      {"-", 0},
+      {" -", 0},
+      {std::string(126, '3'), 33},
+      {std::string(127, '3'), 0},
+      {"4" + std::string(200, ' '), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(stop_value_of(c.bytes), c.value) << '"' << c.bytes << '"';
 }
@@ -79,8 +95,7 @@ TEST_F(StopMonitorTest, AnEmptyStopFileStartsTheDefaultCountdownAndTheStationEnd
   EXPECT_EQ(monitor.planned_end(), clock.now().add_seconds(20 * 60));
   EXPECT_EQ(monitor.interval_ms(), 5000);
   tick_after(5);
-  EXPECT_EQ(prompts.status_line,
-            "Krótka przerwa techniczna, wyjdź z programu...  (pozostało minut: 20)       1195");
+  EXPECT_EQ(prompts.status_line, "Krótka przerwa techniczna, wyjdź z programu...  (pozostało minut: 20)       1195");
   // Two and a half minutes on, the remaining minutes are written back (rounded: 17.5 -> 18).
   tick_after(145);
   EXPECT_EQ(stop_bytes_now(work), "18");

@@ -81,7 +81,8 @@ TEST_F(MainFrameTest, PadsCarryTheirPromptsAndMessages) {
   EXPECT_EQ(pads[0]->text(), QStringLiteral("&System Kelmor-IRV "));
   EXPECT_EQ(pads[1]->text(), QStringLiteral("&Narzędzia pomocnicze"));
   EXPECT_EQ(pads[2]->text(), QStringLiteral("&Koniec"));
-  EXPECT_EQ(m.pad_system->menuAction()->statusTip(), QStringLiteral("Rozpoczęcie pracy z programem Kelmor-IRV v.1.20f"));
+  EXPECT_EQ(m.pad_system->menuAction()->statusTip(),
+            QStringLiteral("Rozpoczęcie pracy z programem Kelmor-IRV v.1.20f"));
   EXPECT_EQ(m.pad_tools->menuAction()->statusTip(),
             QStringLiteral("Opcje pomocnicze możliwe do wykonania bez uruchomienia systemu"));
   EXPECT_EQ(m.pad_end->menuAction()->statusTip(), QStringLiteral("Koniec pracy - powrót do systemu operacyjnego"));

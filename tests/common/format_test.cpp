@@ -10,14 +10,20 @@ namespace {
 std::string nb(std::string s) {
   std::string out;
   for (char c : s) {
-    if (c == '~') out += kNbsp;
-    else out += c;
+    if (c == '~')
+      out += kNbsp;
+    else
+      out += c;
   }
   return out;
 }
 
 TEST(FormatTest, AmountsThePolishWay) {
-  struct Case { std::int64_t grosze; Unit unit; const char* shown; };
+  struct Case {
+    std::int64_t grosze;
+    Unit unit;
+    const char* shown;
+  };
   const Case cases[] = {
       {615040, Unit::zl, "6~150,40~zł"},
       {0, Unit::zl, "0,00~zł"},

@@ -20,8 +20,8 @@ TEST(Strzero, Table) {
       {Decimal(35, 1), 6, 2, "003.50"},
       {Decimal::whole(123), 2, 0, "**"},
       {Decimal::whole(0), 3, 0, "000"},
-      {Decimal(5, 1), 3, 0, "001"},       // half away from zero
-      {Decimal(-5, 1), 3, 0, "0-1"},      // leading blanks become zeros, as the rule says
+      {Decimal(5, 1), 3, 0, "001"},   // half away from zero
+      {Decimal(-5, 1), 3, 0, "0-1"},  // leading blanks become zeros, as the rule says
       {Decimal(-7, 0), 4, 0, "00-7"},
       {Decimal(12345, 3), 5, 2, "12.35"},
       {Decimal(12344, 3), 5, 2, "12.34"},
@@ -40,8 +40,8 @@ TEST(Strzero, Table) {
 }
 
 TEST(Mies, NamesAndOutOfRange) {
-  const char* names[] = {"STYCZEŃ", "LUTY", "MARZEC", "KWIECIEŃ", "MAJ", "CZERWIEC",
-                         "LIPIEC", "SIERPIEŃ", "WRZESIEŃ", "PAŹDZIERNIK", "LISTOPAD", "GRUDZIEŃ"};
+  const char* names[] = {"STYCZEŃ", "LUTY",     "MARZEC",   "KWIECIEŃ",    "MAJ",      "CZERWIEC",
+                         "LIPIEC",  "SIERPIEŃ", "WRZESIEŃ", "PAŹDZIERNIK", "LISTOPAD", "GRUDZIEŃ"};
   for (int m = 1; m <= 12; ++m) EXPECT_EQ(mies(m), names[m - 1]);
   for (int m : {0, 13, -1, 100}) EXPECT_EQ(mies(m), "") << m;
 }
@@ -73,8 +73,14 @@ TEST(FunPth, Table) {
 
 TEST(If, EvaluatesBothAndChooses) {
   int calls = 0;
-  auto a = [&] { ++calls; return 1; };
-  auto b = [&] { ++calls; return 2; };
+  auto a = [&] {
+    ++calls;
+    return 1;
+  };
+  auto b = [&] {
+    ++calls;
+    return 2;
+  };
   EXPECT_EQ(if_(true, a(), b()), 1);
   EXPECT_EQ(if_(false, a(), b()), 2);
   EXPECT_EQ(calls, 4);

@@ -13,8 +13,7 @@ using test::TempDir;
 class InstallationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    inst_ = new Installation(
-        make_installation("Firma Łąka", "ul. Polna 1", "00-001 Wieś", "1", "ząb1", "Źródło"));
+    inst_ = new Installation(make_installation("Firma Łąka", "ul. Polna 1", "00-001 Wieś", "1", "ząb1", "Źródło"));
   }
   static void TearDownTestSuite() { delete inst_; }
   static ProgramState state() {
@@ -31,8 +30,8 @@ TEST_F(InstallationTest, GeneralPasswordMatchesExactlyInAnyLetterCase) {
   struct Case {
     const char* typed;
     bool ok;
-  } cases[] = {{"ZĄB1", true}, {"ząb1", true}, {"ZąB1", true}, {"ZAB1", false}, {"ZĄB", false},
-               {"ZĄB12", false}, {" ZĄB1", false}, {"", false}};
+  } cases[] = {{"ZĄB1", true}, {"ząb1", true},   {"ZąB1", true},   {"ZAB1", false},
+               {"ZĄB", false}, {"ZĄB12", false}, {" ZĄB1", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(check_general_password(st, c.typed), c.ok) << c.typed;
 }
 
@@ -42,8 +41,8 @@ TEST_F(InstallationTest, SpecialPasswordIsAPrefixRule) {
   struct Case {
     const char* typed;
     bool ok;
-  } cases[] = {{"ŹRÓDŁO", true},  {"źródło", true},      {"źródłoXYZ", true}, {"ŹródŁo i coś", true},
-               {"ŹRÓDŁ", false},  {"ZRÓDŁO", false},     {"xŹRÓDŁO", false},  {"", false}};
+  } cases[] = {{"ŹRÓDŁO", true}, {"źródło", true},  {"źródłoXYZ", true}, {"ŹródŁo i coś", true},
+               {"ŹRÓDŁ", false}, {"ZRÓDŁO", false}, {"xŹRÓDŁO", false},  {"", false}};
   for (const auto& c : cases) EXPECT_EQ(check_special_password(st, c.typed), c.ok) << c.typed;
 }
 
@@ -82,7 +81,8 @@ TEST(Installation, NoPasswordSetMatchesNothing) {
 }
 
 TEST(Installation, DamagedFileIsRefusedWhole) {
-  const std::string hash = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$0123456789abcdef0123456789abcdef0123456789a";
+  const std::string hash =
+      "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$0123456789abcdef0123456789abcdef0123456789a";
   struct Case {
     const char* what;
     std::string text;

@@ -45,7 +45,10 @@ TEST(Paths, WindowsFoldersLiveUnderTheHomeFolder) {
   EXPECT_EQ(local_path("/srv/irv"), "/srv/irv");
   EXPECT_EQ(local_path("dane\\x"), "dane/x");
   EXPECT_EQ(local_path("c:dane"), "c:dane");  // not a drive path
-  if (old) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
+  if (old)
+    setenv("HOME", saved.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 TEST(Paths, DriveRootIsTheTopOfTheFileSystem) {

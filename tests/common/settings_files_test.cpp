@@ -32,16 +32,20 @@ ProgramState changed_state() {
   s.wyp_pth = "/srv/kadry", s.wyp_typ = "K";
   s.enum_ot = 5, s.enum_zw = 6, s.enum_wz = 7, s.enum_bo = 8;
   s.flt_nu = "N", s.flt_um = "N", s.flt_wc = "T", s.flt_nw = "N";
-  s.flt_st = "A", s.flt_kr = "491-???" "?-??", s.flt_dz = "BIUR";
+  s.flt_st = "A",
+  s.flt_kr =
+      "491-???"
+      "?-??",
+  s.flt_dz = "BIUR";
   return s;
 }
 
 // The settings variables only: what the files carry.
 auto settings_of(const ProgramState& s) {
-  return std::make_tuple(s.sys_dir, s.foa_adr1, s.foa_adr2, s.foa_adr3, s.ver_nr, s.ver_dat, s.scr_h,
-                         s.scr_w, s.scr_t, s.scr_l, s.mm_miesiac, s.mm_rok, s.mm_rok_rej, s.ulm_pth,
-                         s.ulm_typ, s.wyp_pth, s.wyp_typ, s.enum_ot, s.enum_zw, s.enum_wz, s.enum_bo,
-                         s.flt_nu, s.flt_um, s.flt_wc, s.flt_nw, s.flt_st, s.flt_kr, s.flt_dz);
+  return std::make_tuple(s.sys_dir, s.foa_adr1, s.foa_adr2, s.foa_adr3, s.ver_nr, s.ver_dat, s.scr_h, s.scr_w, s.scr_t,
+                         s.scr_l, s.mm_miesiac, s.mm_rok, s.mm_rok_rej, s.ulm_pth, s.ulm_typ, s.wyp_pth, s.wyp_typ,
+                         s.enum_ot, s.enum_zw, s.enum_wz, s.enum_bo, s.flt_nu, s.flt_um, s.flt_wc, s.flt_nw, s.flt_st,
+                         s.flt_kr, s.flt_dz);
 }
 
 const MemFile kAll[] = {MemFile::win_irv, MemFile::foa, MemFile::version, MemFile::scr, MemFile::miesiac,
@@ -82,8 +86,7 @@ TEST(SettingsFiles, VersionFileCarriesTheProductConstants) {
   EXPECT_NE(text.find("ver_opis = \"Ewidencja środków trwałych\""), std::string::npos);
   EXPECT_NE(text.find("ver_nr = \"v.1.20f\""), std::string::npos);
   // Another description in the file changes nothing of the program's own.
-  dir.write_file("VERSION.MEM",
-                 "KELMOR-MEM 1 VERSION\nver_nr = \"v.1.18\"\nver_sys = \"XYZ\"\nver_opis = \"inny\"\n");
+  dir.write_file("VERSION.MEM", "KELMOR-MEM 1 VERSION\nver_nr = \"v.1.18\"\nver_sys = \"XYZ\"\nver_opis = \"inny\"\n");
   ProgramState st;
   ASSERT_TRUE(restore_mem(MemFile::version, dir.str(), st).ok());
   EXPECT_EQ(st.ver_nr, "v.1.18");

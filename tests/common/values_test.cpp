@@ -12,13 +12,25 @@ namespace irv {
 namespace {
 
 TEST(MoneyTest, ParsesWhatAccountantsType) {
-  struct Case { const char* text; std::optional<std::int64_t> grosze; };
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> grosze;
+  };
   const Case cases[] = {
-      {"1234,56", 123456}, {"1234.56", 123456}, {"1 234,5", 123450}, {"-7", -700}, {"", 0},
-      {"  0,05 ", 5}, {"+3", 300},
+      {"1234,56", 123456},
+      {"1234.56", 123456},
+      {"1 234,5", 123450},
+      {"-7", -700},
+      {"", 0},
+      {"  0,05 ", 5},
+      {"+3", 300},
       // malformed
-      {"12,345", std::nullopt}, {"1,2,3", std::nullopt}, {"abc", std::nullopt}, {"-", std::nullopt},
-      {"12a", std::nullopt}, {"1234567890123456789", std::nullopt},
+      {"12,345", std::nullopt},
+      {"1,2,3", std::nullopt},
+      {"abc", std::nullopt},
+      {"-", std::nullopt},
+      {"12a", std::nullopt},
+      {"1234567890123456789", std::nullopt},
   };
   for (const auto& c : cases) {
     auto m = Money::parse(c.text);
@@ -156,9 +168,9 @@ namespace {
 // A status shown to the user reads as Polish from its first word: the messages put it inside
 // Polish sentences ("Nie udało się odtworzyć kart: ...").
 TEST(StatusText, EveryConditionIsNamedInPolish) {
-  const char* english[] = {"not found",     "already exists", "I/O error",  "corrupted",      "locked",
-                           "in use",        "read-only",      "denied",     "invalid argument", "too wide",
-                           "bad format",    "no free slot",   "alias in use", "unsupported",  "cancelled"};
+  const char* english[] = {"not found",  "already exists", "I/O error",    "corrupted",        "locked",
+                           "in use",     "read-only",      "denied",       "invalid argument", "too wide",
+                           "bad format", "no free slot",   "alias in use", "unsupported",      "cancelled"};
   for (int c = static_cast<int>(Cond::not_found); c <= static_cast<int>(Cond::cancelled); ++c) {
     const std::string text = Status::Error(static_cast<Cond>(c), "zapis pliku BAZA.DBF", "brak miejsca").to_string();
     SCOPED_TRACE(text);

@@ -12,9 +12,9 @@ TEST(CommandHistory, CompletesWithTheNewestMatchingCommandThenTheOlderOnes) {
   CommandHistory h;
   for (const char* c : {"USE DZ", "DELETE NEXT 3", "GO 5", "DELETE", "delete all", "LIST kod"}) h.add(c);
   const std::size_t all = h.commands().size();
-  EXPECT_EQ(h.complete("DEL", all), 4u);       // "delete all": letter case aside
-  EXPECT_EQ(h.complete("DEL", 4), 3u);         // then "DELETE"
-  EXPECT_EQ(h.complete("DEL", 3), 1u);         // then "DELETE NEXT 3"
+  EXPECT_EQ(h.complete("DEL", all), 4u);  // "delete all": letter case aside
+  EXPECT_EQ(h.complete("DEL", 4), 3u);    // then "DELETE"
+  EXPECT_EQ(h.complete("DEL", 3), 1u);    // then "DELETE NEXT 3"
   EXPECT_EQ(h.complete("DEL", 1), CommandHistory::npos);
   // A whole command typed is not replaced by a longer one, only completed by it.
   EXPECT_EQ(h.complete("DELETE", all), 4u);

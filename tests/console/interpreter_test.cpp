@@ -206,15 +206,18 @@ TEST_F(ConsoleTest, NumbersTooWideForTheirFieldAreRefusedBeforeAnyWrite) {
   EXPECT_TRUE(contains(out, "Nic nie zmieniono.")) << out;
   EXPECT_EQ(s.cli.run("SUM wart_pocz").back(), "Suma WART_POCZ = 6000.00");
   // And a good REPLACE over all records, the field list with several fields.
-  EXPECT_TRUE(contains(s.run("REPL wart_pocz WITH wart_pocz + 0.5, nazwa WITH \"Nowy \" + str(pozycja, 1) FOR pozycja < 3"),
-                       "Zmienione rekordy BAZA (2): 1, 2."));
+  EXPECT_TRUE(
+      contains(s.run("REPL wart_pocz WITH wart_pocz + 0.5, nazwa WITH \"Nowy \" + str(pozycja, 1) FOR pozycja < 3"),
+               "Zmienione rekordy BAZA (2): 1, 2."));
   EXPECT_EQ(s.cli.run("SUM wart_pocz").back(), "Suma WART_POCZ = 6001.00");
   EXPECT_EQ(s.cli.run("LIST trim(nazwa)").at(2), "     2 Nowy 2");
   EXPECT_TRUE(contains(s.run("REPLACE pasword WITH \"x\""), "nieznane pole: PASWORD"));
   // LIST went to the end: no current record for a REPLACE without a scope.
-  EXPECT_TRUE(contains(s.run("REPLACE nazwa WITH \"y\""), "Brak bieżącego rekordu (koniec tabeli): nic nie zmieniono."));
+  EXPECT_TRUE(
+      contains(s.run("REPLACE nazwa WITH \"y\""), "Brak bieżącego rekordu (koniec tabeli): nic nie zmieniono."));
   s.run("USE KODY");
-  EXPECT_TRUE(contains(s.run("REPLACE pasword WITH \"tajne\" ALL"), "nie są w wierszu poleceń ani pokazywane, ani zmieniane"));
+  EXPECT_TRUE(
+      contains(s.run("REPLACE pasword WITH \"tajne\" ALL"), "nie są w wierszu poleceń ani pokazywane, ani zmieniane"));
 }
 
 // The passwords of KODY (the users' hashes, the service password) are neither shown nor written
@@ -311,7 +314,8 @@ TEST_F(ConsoleTest, ReplaceForReportsTheRecordsAnotherStationHolds) {
   s.run("USE DZ");
   const std::string out = s.run("REPLACE nazwa WITH \"Nowa\" FOR .T.");
   EXPECT_TRUE(contains(out, "Zmienione rekordy DZ (2): 1, 3.")) << out;
-  EXPECT_TRUE(contains(out, "Nie zmieniono rekordów (1), zajętych przez inne stanowisko albo niedostępnych: 2.")) << out;
+  EXPECT_TRUE(contains(out, "Nie zmieniono rekordów (1), zajętych przez inne stanowisko albo niedostępnych: 2."))
+      << out;
   EXPECT_EQ(s.cli.run("LIST trim(nazwa)").at(2), "     2 Księgowość");
   EXPECT_TRUE(s.prompts.messages().empty());
   EXPECT_FALSE(s.end.ended());
@@ -376,7 +380,7 @@ TEST_F(ConsoleTest, ALongListGoesInStepsAndCanBeStopped) {
   job = s.cli.start("REPLACE nazwa WITH \"X\" ALL", out);
   ASSERT_NE(job, nullptr);
   for (int i = 0; i < 21; ++i) ASSERT_FALSE(job->step(out, 100));  // 2003 records prepared
-  ASSERT_FALSE(job->step(out, 100));                                // 100 written
+  ASSERT_FALSE(job->step(out, 100));                               // 100 written
   job->stop(out);
   EXPECT_TRUE(contains(out.at(out.size() - 2), "pozostałych rekordów (1903) nie zmieniono")) << out.at(out.size() - 2);
   EXPECT_TRUE(contains(out.back(), "Zmienione rekordy DZ (100): 1, 2, 3")) << out.back();

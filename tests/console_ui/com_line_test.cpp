@@ -3,6 +3,7 @@
 // in steps and Esc.
 #include "console/ui/com_line.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -10,15 +11,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "common/installation.h"
-#include "support/qt/keyboard_checks.h"
-#include "support/qt/modal.h"
 #include "console/ui/tak_nie.h"
 #include "data/database.h"
 #include "data/err_handle.h"
 #include "data/schema.h"
+#include "support/qt/keyboard_checks.h"
+#include "support/qt/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -143,7 +143,8 @@ TEST_F(ComLineTest, CommandsGoToTheLogAndTheFieldsList) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   const QString log = w.log()->toPlainText();
   EXPECT_TRUE(log.startsWith(QStringLiteral("USE DZ\nOtwarto DZIALY jako DZ"))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("LIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("LIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
       << log.toStdString();
   EXPECT_TRUE(log.endsWith(QStringLiteral("COUNT\nRekordów: 3."))) << log.toStdString();
   EXPECT_EQ(w.history(), (QStringList{"USE DZ", "LIST kod", "COUNT"}));
@@ -152,7 +153,8 @@ TEST_F(ComLineTest, CommandsGoToTheLogAndTheFieldsList) {
   EXPECT_TRUE(w.command_field()->currentText().isEmpty());
   // An error is answered in the log, and the window goes on.
   type_and_run(w, QStringLiteral("FOO"));
-  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("FOO\nBłąd (znak 1): nieznane polecenie FOO; polecenie HELP pokazuje listę poleceń")));
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(
+      QStringLiteral("FOO\nBłąd (znak 1): nieznane polecenie FOO; polecenie HELP pokazuje listę poleceń")));
   QTest::mouseClick(w.end_button(), Qt::LeftButton);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(closed, 2);
@@ -208,7 +210,8 @@ TEST_F(ComLineTest, EnterRunsExactlyWhatIsTyped) {
   EXPECT_TRUE(log.contains(QStringLiteral("DELETE NEXT 3\nUsunięte rekordy DZ (3): 1, 2, 3.\n"))) << log.toStdString();
   EXPECT_TRUE(log.endsWith(QStringLiteral("\nDELETE\nUsunięte rekordy DZ (1): 5."))) << log.toStdString();
   type_and_enter(QStringLiteral("COUNT"));
-  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("\nCOUNT\nRekordów: 4."))) << w.log()->toPlainText().toStdString();
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("\nCOUNT\nRekordów: 4.")))
+      << w.log()->toPlainText().toStdString();
 
   // A text that matches an earlier command but for its letters' case runs as typed.
   type_and_enter(QStringLiteral("? \"abc\""));
@@ -216,7 +219,8 @@ TEST_F(ComLineTest, EnterRunsExactlyWhatIsTyped) {
   QTest::mouseClick(w.run_button(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   EXPECT_EQ(w.history().last(), QStringLiteral("? \"ABC\""));
-  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("? \"ABC\"\nABC"))) << w.log()->toPlainText().toStdString();
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("? \"ABC\"\nABC")))
+      << w.log()->toPlainText().toStdString();
 }
 
 // Ctrl+Space puts a command run before in the field (the newest that begins with the typed
@@ -251,7 +255,8 @@ TEST_F(ComLineTest, CtrlSpaceCompletesWithACommandRunBefore) {
   QTest::keyClick(line, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.running(); }));
   EXPECT_EQ(w.history().last(), QStringLiteral("LIST kod"));
-  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral("Pokazano rekordów: 3.\nLIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
+  EXPECT_TRUE(w.log()->toPlainText().endsWith(QStringLiteral(
+      "Pokazano rekordów: 3.\nLIST kod\nRekord KOD\n     1 ADM \n     2 KSI \n     3 MAG \nPokazano rekordów: 3.")))
       << w.log()->toPlainText().toStdString();
 }
 
@@ -283,8 +288,10 @@ TEST_F(ComLineTest, TheRealPromptDecidesWhetherTheWindowStaysOpen) {
     test::when_modal<TakNie>([&](TakNie& p) {
       EXPECT_EQ(p.windowTitle(), QStringLiteral("Obsługa wiersza polecenia"));
       QTest::keyClicks(p.entry(), QString::fromUtf8(c.typed));
-      if (c.cancel) QTest::mouseClick(p.cancel_button(), Qt::LeftButton);
-      else QTest::keyClick(p.entry(), Qt::Key_Return);
+      if (c.cancel)
+        QTest::mouseClick(p.cancel_button(), Qt::LeftButton);
+      else
+        QTest::keyClick(p.entry(), Qt::Key_Return);
       // The platform of the tests activates a window only when it is shown: the activation the
       // window system would send is given directly.
       QT_WARNING_PUSH

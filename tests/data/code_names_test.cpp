@@ -6,8 +6,8 @@
 
 #include "data/database.h"
 #include "data/schema.h"
-#include "support/temp_dir.h"
 #include "station.h"
+#include "support/temp_dir.h"
 
 namespace irv::data {
 namespace {
@@ -32,11 +32,11 @@ TEST(CodeNames, FindsExactlyTheCodeAndKeepsThePlace) {
   ASSERT_TRUE(create_database(dir.str()).ok());
   Station s(dir.str());
   ASSERT_TRUE(s.access.open_all());
-  ASSERT_TRUE(s.access.append({{"kod", std::string("ADM")}, {"nazwa_1", std::string("Administracja")}},
-                              dzialy::kAlias));
-  ASSERT_TRUE(s.access.append({{"kod", std::string("AD")}, {"nazwa_1", std::string("Dział")},
-                               {"nazwa_2", std::string("dostaw")}},
-                              dzialy::kAlias));
+  ASSERT_TRUE(
+      s.access.append({{"kod", std::string("ADM")}, {"nazwa_1", std::string("Administracja")}}, dzialy::kAlias));
+  ASSERT_TRUE(s.access.append(
+      {{"kod", std::string("AD")}, {"nazwa_1", std::string("Dział")}, {"nazwa_2", std::string("dostaw")}},
+      dzialy::kAlias));
   ASSERT_TRUE(s.access.set_order(2, dzialy::kAlias));
   ASSERT_TRUE(s.access.go(1, dzialy::kAlias));
   ASSERT_TRUE(s.access.select(baza::kAlias));

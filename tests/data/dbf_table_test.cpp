@@ -22,12 +22,9 @@ namespace {
 using test::TempDir;
 
 std::vector<FieldDef> small_fields() {
-  return {{"kod", FieldType::character, 4, 0},
-          {"nazwa", FieldType::character, 20, 0},
-          {"kwota", FieldType::numeric, 16, 2},
-          {"ile", FieldType::numeric, 6, 0},
-          {"dnia", FieldType::date, 8, 0},
-          {"czas", FieldType::datetime, 8, 0},
+  return {{"kod", FieldType::character, 4, 0},   {"nazwa", FieldType::character, 20, 0},
+          {"kwota", FieldType::numeric, 16, 2},  {"ile", FieldType::numeric, 6, 0},
+          {"dnia", FieldType::date, 8, 0},       {"czas", FieldType::datetime, 8, 0},
           {"status", FieldType::character, 3, 0}};
 }
 
@@ -121,9 +118,9 @@ TEST(DbfLayout, SchemaTablesHaveTheirRecordLengthsInTheFile) {
 TEST(DbfLayout, FieldsAreFoundByNameWithoutRegardToCaseOrBlanks) {
   const RecordLayout l(small_fields());
   const std::pair<const char*, int> cases[] = {
-      {"kod", 0},    {"KOD", 0},   {" Nazwa ", 1}, {"status", 6}, {"CZAS", 5}, {"ile", 3},
-      {"il", -1},    {"ilee", -1}, {"", -1},       {"   ", -1},   {"kwota_", -1},
-      {"a_name_much_longer_than_any_field_name_can_be", -1}};
+      {"kod", 0},  {"KOD", 0},  {" Nazwa ", 1}, {"status", 6},
+      {"CZAS", 5}, {"ile", 3},  {"il", -1},     {"ilee", -1},
+      {"", -1},    {"   ", -1}, {"kwota_", -1}, {"a_name_much_longer_than_any_field_name_can_be", -1}};
   for (const auto& [name, index] : cases) EXPECT_EQ(l.find(name), index) << '"' << name << '"';
 }
 
@@ -185,7 +182,9 @@ TEST_F(TableTest, PythonDbfreadReadsWhatWeWrite) {
   }
   std::string out = run_python(
       "import dbfread\n"
-      "t = dbfread.DBF(\"" + path_ + "\", load=True)\n"
+      "t = dbfread.DBF(\"" +
+      path_ +
+      "\", load=True)\n"
       "print(t.encoding, len(t.records), len(t.deleted))\n"
       "r = t.records[0]\n"
       "print(repr(r[\"KOD\"]), repr(r[\"NAZWA\"]), r[\"KWOTA\"], r[\"ILE\"], r[\"DNIA\"], r[\"CZAS\"])\n"
@@ -205,22 +204,26 @@ TEST(DbfLayout, Dbase3VariantReadByDbfread) {
   std::string p = (dir / "ST240314.ULM").string();
   CreateOptions o;
   o.variant = DbfVariant::dbase3;
-  ASSERT_TRUE(DbfTable::create(p, {{"konto", FieldType::character, 15, 0},
-                                   {"kwota", FieldType::numeric, 16, 2},
-                                   {"z_dnia", FieldType::date, 8, 0}},
+  ASSERT_TRUE(DbfTable::create(p,
+                               {{"konto", FieldType::character, 15, 0},
+                                {"kwota", FieldType::numeric, 16, 2},
+                                {"z_dnia", FieldType::date, 8, 0}},
                                o)
                   .ok());
   {
     auto t = open_table(p);
     EXPECT_EQ(t->version_byte(), 0x03);
     ASSERT_TRUE(t->append_blank().ok());
-    ASSERT_TRUE(t->replace({{"konto", std::string("400-0001-ŚĆ")}, {"kwota", Money::from_grosze(99)},
+    ASSERT_TRUE(t->replace({{"konto", std::string("400-0001-ŚĆ")},
+                            {"kwota", Money::from_grosze(99)},
                             {"z_dnia", Date::ymd(2024, 2, 29)}})
                     .ok());
   }
   std::string out = run_python(
       "import dbfread\n"
-      "t = dbfread.DBF(\"" + p + "\", load=True)\n"
+      "t = dbfread.DBF(\"" +
+      p +
+      "\", load=True)\n"
       "print(t.dbversion, t.encoding, [(f.name, f.type, f.length) for f in t.fields])\n"
       "print(list(t.records[0].values()))\n");
   EXPECT_EQ(out,
@@ -244,10 +247,18 @@ TEST(DbfValues, NumericEncodingTable) {
     const char* bytes;  // nullptr: too wide
   };
   const Case cases[] = {
-      {"42", 6, 0, "    42"},      {"-1234.56", 16, 2, "        -1234.56"}, {"0.5", 5, 2, " 0.50"},
-      {"2.675", 7, 2, "   2.68"}, {"-2.675", 7, 2, "  -2.68"},             {"999999", 6, 0, "999999"},
-      {"1000000", 6, 0, nullptr}, {"-99999", 6, 0, "-99999"},              {"-100000", 6, 0, nullptr},
-      {"99.995", 5, 2, nullptr},  {"12345678901234.99", 16, 2, nullptr}, {"1234567890123.99", 16, 2, "1234567890123.99"},
+      {"42", 6, 0, "    42"},
+      {"-1234.56", 16, 2, "        -1234.56"},
+      {"0.5", 5, 2, " 0.50"},
+      {"2.675", 7, 2, "   2.68"},
+      {"-2.675", 7, 2, "  -2.68"},
+      {"999999", 6, 0, "999999"},
+      {"1000000", 6, 0, nullptr},
+      {"-99999", 6, 0, "-99999"},
+      {"-100000", 6, 0, nullptr},
+      {"99.995", 5, 2, nullptr},
+      {"12345678901234.99", 16, 2, nullptr},
+      {"1234567890123.99", 16, 2, "1234567890123.99"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -289,9 +300,9 @@ TEST(DbfValues, DatesAndDatetimes) {
   encode_datetime(dt, b);
   EXPECT_EQ(decode_datetime(std::string_view(b, 8)), dt);
   // Julian day 2451545 is 2000-01-01; 43 201 000 ms is 12:00:01.
-  EXPECT_EQ(static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8 |
-                static_cast<unsigned char>(b[2]) << 16,
-            2451545);
+  EXPECT_EQ(
+      static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8 | static_cast<unsigned char>(b[2]) << 16,
+      2451545);
   encode_datetime(DateTime(), b);
   EXPECT_EQ(std::string(b, 8), std::string(8, '\0'));
   EXPECT_TRUE(decode_datetime(std::string("\xff\xff\xff\xff\0\0\0\0", 8)).empty());
@@ -399,9 +410,9 @@ TEST_F(TableTest, AppendingManyRecordsAtOnceKeepsEveryTag) {
   ASSERT_TRUE(t->set_order(3).ok());  // str(ile,6)
   std::vector<std::uint32_t> by_ile = walk(*t);
   ASSERT_EQ(by_ile.size(), 303u);
-  EXPECT_EQ(by_ile.front(), 4u);   // ile 0
-  EXPECT_EQ(by_ile.back(), 303u);  // ile 299
-  EXPECT_EQ(by_ile[101], 1u);      // ile 101, between the batch's 100 and 101
+  EXPECT_EQ(by_ile.front(), 4u);      // ile 0
+  EXPECT_EQ(by_ile.back(), 303u);     // ile 299
+  EXPECT_EQ(by_ile[101], 1u);         // ile 101, between the batch's 100 and 101
   ASSERT_TRUE(t->set_order(4).ok());  // the same for status "AKT" only
   EXPECT_EQ(walk(*t).size(), 3u + 100u);
   ASSERT_TRUE(t->set_order(2).ok());  // upper(nazwa)
@@ -439,8 +450,8 @@ TEST_F(TableTest, ReplacingManyRecordsAtOnceMovesTheirKeys) {
   ASSERT_EQ(order.size(), 50u);
   EXPECT_EQ(order.front(), 2u);
   EXPECT_EQ(order[24], 50u);
-  EXPECT_EQ(order[25], 49u);  // ile 951
-  EXPECT_EQ(order.back(), 1u);  // ile 999
+  EXPECT_EQ(order[25], 49u);          // ile 951
+  EXPECT_EQ(order.back(), 1u);        // ile 999
   ASSERT_TRUE(t->set_order(4).ok());  // status "AKT" only
   EXPECT_EQ(walk(*t).size(), 49u);
 
@@ -620,10 +631,12 @@ TEST_F(TableTest, ScanByKeyPrefixInTagOrder) {
             Cond::invalid_argument);
   EXPECT_TRUE(keyed(3, std::string(50, ' ')).empty());
   int calls = 0;
-  EXPECT_EQ(t->scan_key(3, "    42", [&](std::uint32_t, const Record&) {
-              ++calls;
-              return Status::Error(Cond::cancelled, "test");
-            }).cond(),
+  EXPECT_EQ(t->scan_key(3, "    42",
+                        [&](std::uint32_t, const Record&) {
+                          ++calls;
+                          return Status::Error(Cond::cancelled, "test");
+                        })
+                .cond(),
             Cond::cancelled);
   EXPECT_EQ(calls, 1);
 }
@@ -680,9 +693,16 @@ TEST(KeyExprTest, ArithmeticOutOfRangeIsACondition) {
   Record r(std::make_shared<RecordLayout>(f));
   ASSERT_TRUE(r.set("n", Decimal(999999999999999999LL, 0)).ok());
   ASSERT_TRUE(r.set("d", *Date::from_ymd(2024, 3, 14)).ok());
-  const char* out_of_range[] = {"n+n+n+n+n+n+n+n+n+n", "n*n", "-n-n-n-n-n-n-n-n-n-n", "n/0.0000001",
-                                "str(n*5/0.5,20)", "d+n", "999999999999999999*999999999999999999",
-                                "0-n-999999999999999999-n-n-n-n-n-n-n-n", "round(n,5)", "abs(-n-n-n-n-n-n-n-n-n-n)"};
+  const char* out_of_range[] = {"n+n+n+n+n+n+n+n+n+n",
+                                "n*n",
+                                "-n-n-n-n-n-n-n-n-n-n",
+                                "n/0.0000001",
+                                "str(n*5/0.5,20)",
+                                "d+n",
+                                "999999999999999999*999999999999999999",
+                                "0-n-999999999999999999-n-n-n-n-n-n-n-n",
+                                "round(n,5)",
+                                "abs(-n-n-n-n-n-n-n-n-n-n)"};
   for (const char* e : out_of_range) {
     KeyExpr x;
     ASSERT_TRUE(KeyExpr::parse(e, fl, x).ok()) << e;
@@ -701,9 +721,11 @@ TEST(KeyExprTest, ArithmeticOutOfRangeIsACondition) {
     EXPECT_EQ(s.cond(), Cond::invalid_argument);
     EXPECT_NE(s.detail().find("zbyt złożone"), std::string::npos) << s.to_string();
   }
-  const std::pair<const char*, const char*> fine[] = {
-      {"str(n-n+1,5)", "    1"}, {"str(n/1000000000000,12)", "     1000000"}, {"str(n,3)", "***"},
-      {"str(n,20,10)", "********************"}, {"dtos(d+30)", "20240413"}};
+  const std::pair<const char*, const char*> fine[] = {{"str(n-n+1,5)", "    1"},
+                                                      {"str(n/1000000000000,12)", "     1000000"},
+                                                      {"str(n,3)", "***"},
+                                                      {"str(n,20,10)", "********************"},
+                                                      {"dtos(d+30)", "20240413"}};
   for (const auto& [e, want] : fine) {
     KeyExpr x;
     ASSERT_TRUE(KeyExpr::parse(e, fl, x).ok()) << e;
@@ -752,8 +774,8 @@ TEST(KeyExprTest, SchemaKeysAndFilters) {
   EXPECT_EQ(k, "     72024 3");
 
   // Filters and the "as far as the right-hand text reaches" equality.
-  std::vector<FieldDef> f = {{"status", FieldType::character, 3, 0}, {"d", FieldType::date, 8, 0},
-                             {"n", FieldType::numeric, 5, 1}};
+  std::vector<FieldDef> f = {
+      {"status", FieldType::character, 3, 0}, {"d", FieldType::date, 8, 0}, {"n", FieldType::numeric, 5, 1}};
   RecordLayout fl(f);
   Record fr(std::make_shared<RecordLayout>(f));
   ASSERT_TRUE(fr.set("status", std::string("AKT")).ok());
@@ -764,15 +786,28 @@ TEST(KeyExprTest, SchemaKeysAndFilters) {
     bool value;
   };
   const Case cases[] = {
-      {"status=\"AKT\"", true, true},    {"status='AK'", true, true},         {"status=\"AKTX\"", true, false},
-      {"status==\"AK\"", true, false},   {"status=\"\"", true, true},         {"\"AK\"=status", true, false},
-      {".not. status=\"OLD\"", true, true}, {"status#\"OLD\" .and. n>2", true, true},
-      {"empty(d) .or. n=0", true, true}, {"str(n,5,1)=\"  2.5\"", true, true}, {"dtoc(d)=\"    .  .  \"", true, true},
-      {"n*2=5", true, true},             {"val(\"12\")+n=14.5", true, true},
+      {"status=\"AKT\"", true, true},
+      {"status='AK'", true, true},
+      {"status=\"AKTX\"", true, false},
+      {"status==\"AK\"", true, false},
+      {"status=\"\"", true, true},
+      {"\"AK\"=status", true, false},
+      {".not. status=\"OLD\"", true, true},
+      {"status#\"OLD\" .and. n>2", true, true},
+      {"empty(d) .or. n=0", true, true},
+      {"str(n,5,1)=\"  2.5\"", true, true},
+      {"dtoc(d)=\"    .  .  \"", true, true},
+      {"n*2=5", true, true},
+      {"val(\"12\")+n=14.5", true, true},
       // malformed
-      {"status=", false, false},         {"nieznane=1", false, false},        {"upper(status", false, false},
-      {"foo(status)", false, false},     {"\"abc", false, false},             {"left(status)", false, false},
-      {"status @ 1", false, false},      {"", false, false},
+      {"status=", false, false},
+      {"nieznane=1", false, false},
+      {"upper(status", false, false},
+      {"foo(status)", false, false},
+      {"\"abc", false, false},
+      {"left(status)", false, false},
+      {"status @ 1", false, false},
+      {"", false, false},
   };
   for (const auto& c : cases) {
     KeyExpr x;
@@ -830,18 +865,24 @@ TEST_F(TableTest, DamageIsACondition) {
       {"header only", [hl](std::string& d, std::string&) { d.resize(hl - 5); }, Cond::corrupted},
       {"empty file", [](std::string& d, std::string&) { d.clear(); }, Cond::corrupted},
       {"unknown version", [](std::string& d, std::string&) { d[0] = 0x77; }, Cond::corrupted},
-      {"record length wrong", [](std::string& d, std::string&) { d[10] = static_cast<char>(d[10] + 1); }, Cond::corrupted},
+      {"record length wrong", [](std::string& d, std::string&) { d[10] = static_cast<char>(d[10] + 1); },
+       Cond::corrupted},
       {"header length beyond file", [](std::string& d, std::string&) { d[9] = 0x7F; }, Cond::corrupted},
       {"field type unknown", [](std::string& d, std::string&) { d[32 + 11] = 'X'; }, Cond::corrupted},
       {"field width zero", [](std::string& d, std::string&) { d[32 + 16] = 0; }, Cond::corrupted},
-      {"terminator lost", [hl](std::string& d, std::string&) {
-         for (std::size_t i = 32; i < hl; ++i) if (d[i] == 0x0D) d[i] = ' ';
-       }, Cond::corrupted},
-      {"index of another count", [rl, hl](std::string& d, std::string&) {
+      {"terminator lost",
+       [hl](std::string& d, std::string&) {
+         for (std::size_t i = 32; i < hl; ++i)
+           if (d[i] == 0x0D) d[i] = ' ';
+       },
+       Cond::corrupted},
+      {"index of another count",
+       [rl, hl](std::string& d, std::string&) {
          d.resize(hl + 4 * rl);
          d += '\x1a';
          d[4] = 4;
-       }, Cond::corrupted},
+       },
+       Cond::corrupted},
       {"index header torn", [](std::string&, std::string& x) { x[100] ^= 0x55; }, Cond::corrupted},
       {"index page torn", [](std::string&, std::string& x) { x[4096 + 40] ^= 0x55; }, Cond::corrupted},
       {"index truncated", [](std::string&, std::string& x) { x.resize(5000); }, Cond::corrupted},
@@ -1004,26 +1045,43 @@ void fault_loop(const std::string& path, const std::function<Status(DbfTable&)>&
 TEST_F(TableTest, FaultLoopsLeaveATableThatValidatesOrIsRepaired) {
   {
     auto t = open_table(path_);
-    for (int i = 0; i < 40; ++i) add(*t, "K" + std::to_string(i % 7), "N" + std::to_string(i), i, i % 2 ? "AKT" : "OLD");
+    for (int i = 0; i < 40; ++i)
+      add(*t, "K" + std::to_string(i % 7), "N" + std::to_string(i), i, i % 2 ? "AKT" : "OLD");
     ASSERT_TRUE(t->delete_record(3).ok());
   }
-  fault_loop(path_, [](DbfTable& t) { return t.append_blank(); }, false, 39);
-  fault_loop(path_, [](DbfTable& t) {
-    std::vector<Record> recs;
-    for (int i = 0; i < 30; ++i) {
-      recs.emplace_back(t.layout_ptr());
-      if (Status s = recs.back().set(0, "M" + std::to_string(i)); !s.ok()) return s;
-    }
-    return t.append_many(recs);
-  }, false, 39);
-  fault_loop(path_, [](DbfTable& t) { return t.replace(5, {{"ile", 777}, {"kod", std::string("ZZ")}}); }, false, 39);
-  fault_loop(path_, [](DbfTable& t) {
-    return t.replace_many({{5, {{"ile", 778}, {"kod", std::string("ZY")}}}, {6, {{"nazwa", std::string("Inna")}}},
-                           {9, {{"kwota", Money::from_grosze(12345)}}}});
-  }, false, 39);
-  fault_loop(path_, [](DbfTable& t) { return t.delete_record(7); }, false, 38);
-  fault_loop(path_, [](DbfTable& t) { return t.pack(); }, true, 39);
-  fault_loop(path_, [](DbfTable& t) { return t.rebuild_tags(); }, true, 39);
+  fault_loop(
+      path_, [](DbfTable& t) { return t.append_blank(); }, false, 39);
+  fault_loop(
+      path_,
+      [](DbfTable& t) {
+        std::vector<Record> recs;
+        for (int i = 0; i < 30; ++i) {
+          recs.emplace_back(t.layout_ptr());
+          if (Status s = recs.back().set(0, "M" + std::to_string(i)); !s.ok()) return s;
+        }
+        return t.append_many(recs);
+      },
+      false, 39);
+  fault_loop(
+      path_,
+      [](DbfTable& t) {
+        return t.replace(5, {{"ile", 777}, {"kod", std::string("ZZ")}});
+      },
+      false, 39);
+  fault_loop(
+      path_,
+      [](DbfTable& t) {
+        return t.replace_many({{5, {{"ile", 778}, {"kod", std::string("ZY")}}},
+                               {6, {{"nazwa", std::string("Inna")}}},
+                               {9, {{"kwota", Money::from_grosze(12345)}}}});
+      },
+      false, 39);
+  fault_loop(
+      path_, [](DbfTable& t) { return t.delete_record(7); }, false, 38);
+  fault_loop(
+      path_, [](DbfTable& t) { return t.pack(); }, true, 39);
+  fault_loop(
+      path_, [](DbfTable& t) { return t.rebuild_tags(); }, true, 39);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ struct DosFile {
   std::vector<std::vector<std::string>> rows;  // values as DOS bytes, padded here
   std::vector<bool> deleted;
   bool eof_byte = true;
-  int extra_header = 0;          // padding between the descriptors' end and the records
-  bool odd_reserved = false;     // garbage in the bytes that mean nothing to a reader
+  int extra_header = 0;       // padding between the descriptors' end and the records
+  bool odd_reserved = false;  // garbage in the bytes that mean nothing to a reader
 
   std::string bytes() const {
     int rec_len = 1;
@@ -47,7 +47,9 @@ struct DosFile {
     const int header_len = 32 + 32 * static_cast<int>(cols.size()) + 1 + extra_header;
     std::string h(32, '\0');
     h[0] = static_cast<char>(version);
-    h[1] = 98; h[2] = 7; h[3] = 14;  // 1998.07.14
+    h[1] = 98;
+    h[2] = 7;
+    h[3] = 14;  // 1998.07.14
     const auto n = static_cast<std::uint32_t>(rows.size());
     for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
     h[8] = static_cast<char>(header_len & 0xFF);
@@ -90,7 +92,7 @@ const std::string kWin1250 = "Wi\x9Cnia \xB9\x9F";
 DosFile dos_baza(const std::string& text, unsigned char version = 0x03) {
   DosFile f;
   f.version = version;
-  f.cols = {{"POZYCJA", 'N', 6}, {"NAZWA", 'C', 40}, {"KRST", 'C', 11},     {"WART_POCZ", 'N', 14, 2},
+  f.cols = {{"POZYCJA", 'N', 6}, {"NAZWA", 'C', 40},   {"KRST", 'C', 11},     {"WART_POCZ", 'N', 14, 2},
             {"Z_DNIA", 'D', 8},  {"DOS_POLE", 'C', 7}, {"PRODUCENT", 'C', 40}};
   f.rows = {{"1", text, "010-0101-01", "12345.67", "19990315", "inne", text},
             {"2", "usuniety", "", "1.00", "19990101", "", ""},
@@ -143,7 +145,8 @@ class DosImportTest : public ::testing::Test {
   }
   std::string folder_bytes() {
     std::string all;
-    for (const auto& e : fs::directory_iterator(work->path())) all += e.path().filename().string() + ":" + work->read_file(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(work->path()))
+      all += e.path().filename().string() + ":" + work->read_file(e.path().filename().string());
     return all;
   }
   std::unique_ptr<test::TempDir> work, dos;
@@ -236,7 +239,8 @@ TEST_F(DosImportTest, OlderFileVariantsAreRead) {
       {"no end-of-file byte", [](DosFile& f) { f.eof_byte = false; }},
       {"padding after the descriptors", [](DosFile& f) { f.extra_header = 263; }},
       {"garbage in reserved header bytes", [](DosFile& f) { f.odd_reserved = true; }},
-      {"field missing, extra field", [](DosFile& f) {
+      {"field missing, extra field",
+       [](DosFile& f) {
          f.cols.erase(f.cols.begin() + 6);  // no PRODUCENT
          for (auto& r : f.rows) r.resize(6);
          f.cols.push_back({"ZBEDNE", 'L', 1});
@@ -254,7 +258,8 @@ TEST_F(DosImportTest, OlderFileVariantsAreRead) {
     const int nazwa = t.find("nazwa");
     ASSERT_GE(nazwa, 0);
     const DosField& fd = t.fields[static_cast<std::size_t>(nazwa)];
-    EXPECT_EQ(rtrim(t.records[0].substr(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width))), kLatin2);
+    EXPECT_EQ(rtrim(t.records[0].substr(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width))),
+              kLatin2);
   }
 }
 

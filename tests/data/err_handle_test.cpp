@@ -16,8 +16,7 @@ struct Fixture {
   std::vector<std::string> repaired;
   int closed = 0;
   int paused_ms = 0;
-  ErrHandle h{ErrEnv{st, prompts, end, clock, [this](int ms) { paused_ms += ms; },
-                     [this] { ++closed; },
+  ErrHandle h{ErrEnv{st, prompts, end, clock, [this](int ms) { paused_ms += ms; }, [this] { ++closed; },
                      [this](std::string_view t) { repaired.emplace_back(t); }}};
 };
 
@@ -36,13 +35,11 @@ TEST(ErrHandle, EachClassReactsAsItsRowSays) {
       {kErrInUseElsewhere, true, Reaction::carry_on, kMsgInUse, kTitleInUse, 4000, false, false},
       {kErrInUseElsewhere, false, Reaction::carry_on, kMsgInUse, kTitleInUse, 4000, false, false},
       {kErrRecordLocked, true, Reaction::carry_on, nullptr, "", 0, false, false},
-      {kErrInUseHere, true, Reaction::carry_on,
-       "A form cannot simultaneously be open in design mode and running.", "", 0, false, false},
+      {kErrInUseHere, true, Reaction::carry_on, "A form cannot simultaneously be open in design mode and running.", "",
+       0, false, false},
       {kErrInUseHere, false, Reaction::carry_on, nullptr, "", 0, false, false},
-      {kErrReadOnly, true, Reaction::retry, "Jeden z plików jest 'tylko do odczytu'", "", 0, false,
-       false},
-      {kErrCannotCreate, true, Reaction::carry_on, kMsgCannotCreate, kTitleProblems, 4000, false,
-       false},
+      {kErrReadOnly, true, Reaction::retry, "Jeden z plików jest 'tylko do odczytu'", "", 0, false, false},
+      {kErrCannotCreate, true, Reaction::carry_on, kMsgCannotCreate, kTitleProblems, 4000, false, false},
       {kErrFileMissing, true, Reaction::carry_on, nullptr, "", 0, true, false},
       {kErrMemoDamaged, true, Reaction::carry_on, nullptr, "", 0, true, false},
       {kErrContainerMismatch, false, Reaction::carry_on, nullptr, "", 0, true, false},

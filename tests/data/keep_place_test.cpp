@@ -7,8 +7,8 @@
 
 #include "data/database.h"
 #include "data/schema.h"
-#include "support/temp_dir.h"
 #include "station.h"
+#include "support/temp_dir.h"
 
 namespace irv::data {
 namespace {

@@ -110,7 +110,8 @@ std::string bytes_of(const std::string& path) {
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> folder_bytes(const test::TempDir& d) {
   std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(d.path())) out[e.path().filename().string()] = bytes_of(e.path().string());
+  for (const auto& e : fs::directory_iterator(d.path()))
+    out[e.path().filename().string()] = bytes_of(e.path().string());
   return out;
 }
 
@@ -221,7 +222,7 @@ TEST(MaintenanceProgress, RepairTellsTheCopyAndTheTagsAndStopsCleanlyWhenAsked) 
   const RepairResult r = repair_table_file(baza_path(d), 4321, nullptr, &rec);
   ASSERT_TRUE(r.ok) << r.failure;
   EXPECT_EQ(r.salvage.live, kCards);
-  expect_steady(rec.exactly("BAZA.DBF"), kCards);                     // the copy
+  expect_steady(rec.exactly("BAZA.DBF"), kCards);                      // the copy
   expect_steady(rec.exactly("BAZA.DBF - budowa indeksów"), kTagWork);  // the tags
 }
 

@@ -85,9 +85,9 @@ class RepairTest : public ::testing::Test {
     EXPECT_TRUE(t->validate().ok());
     std::vector<int> out;
     EXPECT_TRUE(t->scan([&](std::uint32_t, const Record& r) {
-                  out.push_back(static_cast<int>(r.integer(r.layout().find("pozycja"))));
-                  return Status::Ok();
-                }).ok());
+                   out.push_back(static_cast<int>(r.integer(r.layout().find("pozycja"))));
+                   return Status::Ok();
+                 }).ok());
     EXPECT_EQ(t->tag_count(), static_cast<int>(find_table_def("BAZA")->tags.size()));
     EXPECT_TRUE(t->set_order(1).ok());
     for (int p : out) {
@@ -138,21 +138,29 @@ TEST_F(RepairTest, EveryReadableCardSurvivesAndTheAccountTellsWhatWasLost) {
       {"index cut to its first page", [](RepairTest& t) { t.cut("BAZA.KTG", 512); }, {}, {}},
       {"index of 0 bytes", [](RepairTest& t) { t.cut("BAZA.KTG", 0); }, {}, {}},
       {"index missing", [](RepairTest& t) { fs::remove(t.ktg()); }, {}, {}},
-      {"header length 0xFFFF", [](RepairTest& t) { t.patch("BAZA.DBF", 8, "\xFF\xFF"); }, {},
+      {"header length 0xFFFF",
+       [](RepairTest& t) { t.patch("BAZA.DBF", 8, "\xFF\xFF"); },
+       {},
        {"długość nagłówka 65535"}},
-      {"record length wrong", [](RepairTest& t) { t.patch("BAZA.DBF", 10, std::string("\x10\x00", 2)); }, {},
+      {"record length wrong",
+       [](RepairTest& t) { t.patch("BAZA.DBF", 10, std::string("\x10\x00", 2)); },
+       {},
        {"długość rekordu 16"}},
       {"descriptors overwritten",
-       [](RepairTest& t) { t.patch("BAZA.DBF", 40, std::string(300, '\xAB')); }, {},
+       [](RepairTest& t) { t.patch("BAZA.DBF", 40, std::string(300, '\xAB')); },
+       {},
        {"z opisu struktury programu"}},
-      {"count too large", [](RepairTest& t) { t.patch("BAZA.DBF", 4, std::string("\x30\x00\x00\x00", 4)); },
-       {}, {"Brakuje rekordów: 8."}},
+      {"count too large",
+       [](RepairTest& t) { t.patch("BAZA.DBF", 4, std::string("\x30\x00\x00\x00", 4)); },
+       {},
+       {"Brakuje rekordów: 8."}},
       {"cut inside the last record",
        [](RepairTest& t) { t.cut("BAZA.DBF", t.header_length() + 39ull * t.record_length() + 10); },
        {40},
        {"Nagłówek podawał rekordów: 40, odczytano pełnych: 39, w tabeli pozostało: 38.",
         "Ostatni rekord był niepełny (10 bajtów)"}},
-      {"cut in half", [](RepairTest& t) { t.cut("BAZA.DBF", t.header_length() + 20ull * t.record_length()); },
+      {"cut in half",
+       [](RepairTest& t) { t.cut("BAZA.DBF", t.header_length() + 20ull * t.record_length()); },
        cards_except(40, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}),
        {"odczytano pełnych: 20", "Brakuje rekordów: 20."}},
   };
@@ -294,7 +302,8 @@ TEST_F(RepairTest, ContainerPathLeavingTheFolderIsNotFollowed) {
   std::string report;
   EXPECT_FALSE(c->validate(report).ok());
   EXPECT_NE(report.find("wychodzi poza folder"), std::string::npos) << report;
-  for (const char* p : {"..", "a/b.dbf", "c:x.dbf", "\\\\s\\x.dbf", "/etc/x.dbf"}) EXPECT_FALSE(Container::path_stays_in_folder(p)) << p;
+  for (const char* p : {"..", "a/b.dbf", "c:x.dbf", "\\\\s\\x.dbf", "/etc/x.dbf"})
+    EXPECT_FALSE(Container::path_stays_in_folder(p)) << p;
   EXPECT_TRUE(Container::path_stays_in_folder("BAZA.DBF"));
 }
 
@@ -368,8 +377,10 @@ TEST_F(RepairTest, RepairKilledAtEveryWriteIsFinishedOrRolledBackAtTheNextStart)
       // Killed right before the folder is forced after the journal's removal, the repair had
       // nothing left to do and nothing to tell; at every earlier change its journal tells.
       ASSERT_LE(told.size(), 1u) << "próba " << n;
-      if (told.empty()) ++untold;
-      else EXPECT_NE(told[0].find("została dokończona"), std::string::npos) << told[0];
+      if (told.empty())
+        ++untold;
+      else
+        EXPECT_NE(told[0].find("została dokończona"), std::string::npos) << told[0];
     }
   }
   EXPECT_LE(untold, 1);

@@ -35,7 +35,8 @@ class OpenFileRenameTest : public ::testing::Test {
     CreateOptions c;
     c.env = &env_;
     c.tags = {{"s_kod", "kod", ""}};
-    ASSERT_TRUE(DbfTable::create(path_, {{"kod", FieldType::character, 6, 0}, {"ile", FieldType::numeric, 6, 0}}, c).ok());
+    ASSERT_TRUE(
+        DbfTable::create(path_, {{"kod", FieldType::character, 6, 0}, {"ile", FieldType::numeric, 6, 0}}, c).ok());
     auto t = open(true);
     ASSERT_TRUE(t);
     for (int i = 1; i <= 6; ++i) {
@@ -185,7 +186,8 @@ TEST(OpenFileRenameMaintenance, VerificationConversionAndRepairWork) {
   co.overwrite = true;
   co.env = &env;
   const std::string baza = table_path(d.str(), "BAZA");
-  ASSERT_TRUE(DbfTable::create(baza, {{"pozycja", FieldType::numeric, 6, 0}, {"nazwa", FieldType::character, 30, 0}}, co).ok());
+  ASSERT_TRUE(
+      DbfTable::create(baza, {{"pozycja", FieldType::numeric, 6, 0}, {"nazwa", FieldType::character, 30, 0}}, co).ok());
   {
     OpenOptions o;
     o.env = &env;

@@ -100,7 +100,8 @@ void PowerLossEnv::change() {
 }
 
 void PowerLossEnv::forced(int node, std::string bytes) {
-  if (node >= 0 && static_cast<std::size_t>(node) < forced_.size()) forced_[static_cast<std::size_t>(node)] = std::move(bytes);
+  if (node >= 0 && static_cast<std::size_t>(node) < forced_.size())
+    forced_[static_cast<std::size_t>(node)] = std::move(bytes);
 }
 
 Status PowerLossEnv::open(const std::string& path, data::OpenMode mode, std::unique_ptr<data::File>& out) {
@@ -150,8 +151,10 @@ Status PowerLossEnv::sync_folder(const std::string& folder) {
   const std::string key = folder_key(folder);
   std::vector<NameChange> rest;
   for (NameChange& c : pending_) {
-    if (c.folder == key) c.apply(durable_);
-    else rest.push_back(std::move(c));
+    if (c.folder == key)
+      c.apply(durable_);
+    else
+      rest.push_back(std::move(c));
   }
   pending_ = std::move(rest);
   return s;

@@ -66,10 +66,10 @@ class PowerLossEnv : public data::Env {
   [[noreturn]] void cut();
 
   data::Env* base_;
-  std::vector<std::string> forced_;      // by node: the bytes on the disk
-  std::map<std::string, int> durable_;   // the names on the disk: path -> node (-1: none)
-  std::map<std::string, int> now_;       // the names as the running program sees them
-  std::vector<NameChange> pending_;      // in the order made
+  std::vector<std::string> forced_;     // by node: the bytes on the disk
+  std::map<std::string, int> durable_;  // the names on the disk: path -> node (-1: none)
+  std::map<std::string, int> now_;      // the names as the running program sees them
+  std::vector<NameChange> pending_;     // in the order made
   std::uint64_t cut_at_ = 0;
   std::uint64_t changes_ = 0;
   bool torn_ = false;

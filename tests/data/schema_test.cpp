@@ -19,8 +19,8 @@ TEST(Schema, TableListHasItsOrderFieldCountsAndRecordLengths) {
     int tags;
   };
   const Row expected[] = {
-      {"BAZA", 68, 1702, 6},   {"KRST", 7, 124, 2},      {"KODY", 22, 1168 - 12 + kPaswordWidth, 1},
-      {"DZIALY", 11, 182, 2},  {"ODPISY", 10, 81, 2},    {"DUMMY", 1, 2, 0},
+      {"BAZA", 68, 1702, 6},     {"KRST", 7, 124, 2},    {"KODY", 22, 1168 - 12 + kPaswordWidth, 1},
+      {"DZIALY", 11, 182, 2},    {"ODPISY", 10, 81, 2},  {"DUMMY", 1, 2, 0},
       {"DOKUMENT", 70, 1734, 1}, {"OBROTY", 52, 736, 1}, {"ULM", 32, 243, 0},
       {"WYP_LISTA", 9, 148, 6},
   };
@@ -79,8 +79,8 @@ TEST(Schema, DefBazaLinesForKnownAndUnknownTables) {
   for (std::size_t i = 6; i < 52; ++i) {
     if (i == 41 || i == 43) continue;  // dokument, user_rej
     const auto& f = obr->fields[i];
-    auto it = std::find_if(baza->fields.begin(), baza->fields.end(),
-                           [&](const FieldDef& b) { return b.name == f.name; });
+    auto it =
+        std::find_if(baza->fields.begin(), baza->fields.end(), [&](const FieldDef& b) { return b.name == f.name; });
     ASSERT_NE(it, baza->fields.end()) << f.name;
     EXPECT_EQ(def_line(*it), def_line(f));
   }
@@ -139,8 +139,8 @@ TEST(Schema, TagListInBuildOrderWithKeysAndFilters) {
   const auto& tags = inde_dbf_bis();
   ASSERT_EQ(tags.size(), 21u);
   const std::vector<std::pair<std::string, std::string>> order = {
-      {"KODY", "kody"},      {"BAZA", "baza1"},     {"BAZA", "baza2"},   {"BAZA", "baza3"},
-      {"BAZA", "baza4"},     {"BAZA", "baza5"},     {"BAZA", "baza6"},   {"DOKUMENT", "dokument"},
+      {"KODY", "kody"},      {"BAZA", "baza1"},     {"BAZA", "baza2"},     {"BAZA", "baza3"},
+      {"BAZA", "baza4"},     {"BAZA", "baza5"},     {"BAZA", "baza6"},     {"DOKUMENT", "dokument"},
       {"KRST", "krst1"},     {"KRST", "krst2"},     {"DZIALY", "dzialy1"}, {"DZIALY", "dzialy2"},
       {"OBROTY", "obroty1"}, {"ODPISY", "odpisy1"}, {"ODPISY", "odpisy2"}, {"WYP_LISTA", "wyp1"},
       {"WYP_LISTA", "wyp2"}, {"WYP_LISTA", "wyp3"}, {"WYP_LISTA", "wyp4"}, {"WYP_LISTA", "wyp5"},

@@ -16,8 +16,8 @@
 #include "data/napraw.h"
 #include "data/schema.h"
 #include "engine/container.h"
-#include "support/temp_dir.h"
 #include "station.h"
+#include "support/temp_dir.h"
 
 namespace irv::data {
 namespace {
@@ -46,9 +46,8 @@ TEST_F(AccessTest, OpenDbcOfAMissingFileShowsTheMessageAndAnswersFalse) {
 TEST_F(AccessTest, OpenAllOpensEveryAliasSeedsKrstOnceAndSkipsAMissingEmployeeTable) {
   Station s(dir.str());
   ASSERT_TRUE(s.access.open_all());
-  const std::pair<const char*, int> aliases[] = {{"KODY", 1}, {"BAZA", 1}, {"OBR", 1}, {"DZ", 1},
-                                                 {"KRST", 1}, {"DOK", 0},  {"ODP", 1}, {"ULM", 0},
-                                                 {"WPL", 0}};
+  const std::pair<const char*, int> aliases[] = {{"KODY", 1}, {"BAZA", 1}, {"OBR", 1}, {"DZ", 1}, {"KRST", 1},
+                                                 {"DOK", 0},  {"ODP", 1},  {"ULM", 0}, {"WPL", 0}};
   for (const auto& [alias, order] : aliases) {
     SCOPED_TRACE(alias);
     EXPECT_TRUE(s.access.used(alias));
@@ -151,8 +150,8 @@ TEST_F(AccessTest, SchemaKeysOrderPositionsAndMonths) {
 
   // Filtered tags of WYP_LISTA hold only "AKT" records.
   ASSERT_TRUE(s.access.append({{"pozycja", 5}, {"pracownik", 1}, {"status", std::string("OLD")}}, "WPL"));
-  ASSERT_TRUE(s.access.append({{"pozycja", 6}, {"pracownik", 1}, {"status", std::string("AKT")},
-                               {"data_wyd", Date::ymd(2024, 3, 1)}}, "WPL"));
+  ASSERT_TRUE(s.access.append(
+      {{"pozycja", 6}, {"pracownik", 1}, {"status", std::string("AKT")}, {"data_wyd", Date::ymd(2024, 3, 1)}}, "WPL"));
   for (int tag : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(tag);
     ASSERT_TRUE(s.access.set_order(tag, "WPL"));
@@ -262,9 +261,12 @@ TEST_F(AccessTest, RepairAnsweredNoOrNamingNoFileChangesNothing) {
 }
 
 TEST(DeriveAlias, TakesTheLastTwelveCharactersAfterTheFolder) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"BAZA", "BAZA"}, {"c:\\dane\\prac", "PRAC"}, {"/srv/kadry/prac", "PRAC"},
-      {"d:wyp_lista", "WYP_LISTA"}, {"abcdefghijklmnop", "EFGHIJKLMNOP"}, {"", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"BAZA", "BAZA"},
+                                                       {"c:\\dane\\prac", "PRAC"},
+                                                       {"/srv/kadry/prac", "PRAC"},
+                                                       {"d:wyp_lista", "WYP_LISTA"},
+                                                       {"abcdefghijklmnop", "EFGHIJKLMNOP"},
+                                                       {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(derive_alias(in), out) << in;
 }
 

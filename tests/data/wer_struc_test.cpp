@@ -21,9 +21,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <thread>
 
 #include "common/paths.h"
@@ -126,21 +126,21 @@ TEST(WerStruc, EmptyFolderGetsContainerTablesTagsAndAVersionTheStartAccepts) {
   for (const char* f : {"TMP_S.DBF", "AKUKU.DBF", "ERROR_I.MEM"}) EXPECT_FALSE(fs::exists(d / f)) << f;
 
   {
-  std::unique_ptr<Container> c;
-  ASSERT_TRUE(Container::open(path_join(d.str(), kContainerName), false, c).ok());
-  std::vector<std::string> names;
-  ASSERT_TRUE(c->tables(names).ok());
-  EXPECT_EQ(names.size(), 10u);
-  std::size_t tags = 0;
-  for (const auto& t : schema_tables()) {
-    expect_current_layout_with_tags(d, t.name);
-    std::vector<TagDef> listed;
-    ASSERT_TRUE(c->tags(t.name, listed).ok());
-    tags += listed.size();
-  }
-  EXPECT_EQ(tags, 21u);
-  std::string report;
-  EXPECT_TRUE(c->validate(report).ok()) << report;
+    std::unique_ptr<Container> c;
+    ASSERT_TRUE(Container::open(path_join(d.str(), kContainerName), false, c).ok());
+    std::vector<std::string> names;
+    ASSERT_TRUE(c->tables(names).ok());
+    EXPECT_EQ(names.size(), 10u);
+    std::size_t tags = 0;
+    for (const auto& t : schema_tables()) {
+      expect_current_layout_with_tags(d, t.name);
+      std::vector<TagDef> listed;
+      ASSERT_TRUE(c->tags(t.name, listed).ok());
+      tags += listed.size();
+    }
+    EXPECT_EQ(tags, 21u);
+    std::string report;
+    EXPECT_TRUE(c->validate(report).ok()) << report;
   }
 
   // What the start entry's version check reads.
@@ -384,8 +384,8 @@ TEST(WerStruc, KilledDuringConversionOrTagBuildingLosesNoRecord) {
 // The file's identity on its disk: a file renamed into place has another one.
 std::uint64_t inode_of(const fs::path& p) {
 #ifdef _WIN32
-  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -430,7 +430,7 @@ TEST(Reindex, RefusalsKeepTheProgramRunning) {
     const char* name;
     std::function<void(const test::TempDir&)> damage;
     const char* title;
-    const char* cause;  // the message before the last one, naming what is wrong (nullptr: none)
+    const char* cause;                    // the message before the last one, naming what is wrong (nullptr: none)
     std::uint64_t failing_operation = 0;  // of the files of the folder (0: none fails)
   };
   const std::vector<Case> cases{

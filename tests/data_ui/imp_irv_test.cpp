@@ -2,12 +2,12 @@
 // folder, and an import that leaves the DOS bytes as they were with the third option.
 #include "data/ui/imp_irv.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "common/paths.h"
 #include "data/database.h"
@@ -41,8 +41,8 @@ std::string dos_baza() {
     d[16] = static_cast<char>(width);
     return d;
   };
-  return h + field("POZYCJA", 'N', 6) + field("NAZWA", 'C', 20) + "\x0D" + " " + "     5" +
-         "Wi\x98nia              " + "\x1A";
+  return h + field("POZYCJA", 'N', 6) + field("NAZWA", 'C', 20) + "\x0D" + " " + "     5" + "Wi\x98nia              " +
+         "\x1A";
 }
 
 TEST(ImpIrv, ShowsItsLabelsAndOptions) {

@@ -36,9 +36,9 @@ TEST(Affinity, DistancesAndRoundingOfTheAgreement) {
     int w1, w2, length, distance;
   };
   const Case cases[] = {
-      {0, 0, 23, 0},   {3, 9, 23, 6},    {20, 15, 23, 5},  // same half: the plain distance
-      {1, 22, 23, 2},  {11, 12, 23, 1},  {0, 14, 28, 14},  // different halves: the shorter way round
-      {5, 19, 28, 14}, {14, 15, 28, 1},  {2, 30, 33, 5},   {16, 17, 33, 1},
+      {0, 0, 23, 0},   {3, 9, 23, 6},   {20, 15, 23, 5},  // same half: the plain distance
+      {1, 22, 23, 2},  {11, 12, 23, 1}, {0, 14, 28, 14},  // different halves: the shorter way round
+      {5, 19, 28, 14}, {14, 15, 28, 1}, {2, 30, 33, 5},  {16, 17, 33, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w1 << " " << c.w2 << " " << c.length);

@@ -1,11 +1,11 @@
 // The two pastime windows: what they show at opening, and that a date they do not accept leaves
 // the previous drawing or result as it was.
+#include <gtest/gtest.h>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "diversions/ui/game1.h"
 #include "diversions/ui/game2.h"
@@ -28,7 +28,8 @@ TEST_F(GamesTest, BiorhythmsRedrawOnlyForAcceptedDates) {
   EXPECT_EQ(w.day_field()->date(), QDate(2024, 3, 14));
   // Drawn at opening, for a person born today.
   const auto at_opening = w.chart()->elements();
-  EXPECT_EQ(at_opening, diversions::biorhythm_chart(Date::ymd(2024, 3, 14), Date::ymd(2024, 3, 14), w.chart()->width()));
+  EXPECT_EQ(at_opening,
+            diversions::biorhythm_chart(Date::ymd(2024, 3, 14), Date::ymd(2024, 3, 14), w.chart()->width()));
   w.birth_field()->setDate(QDate(1985, 6, 1));
   const auto born_1985 = w.chart()->elements();
   EXPECT_EQ(born_1985, diversions::biorhythm_chart(Date::ymd(1985, 6, 1), Date::ymd(2024, 3, 14), w.chart()->width()));
@@ -39,7 +40,8 @@ TEST_F(GamesTest, BiorhythmsRedrawOnlyForAcceptedDates) {
   w.day_field()->setDate(QDate(1985, 5, 31));
   EXPECT_EQ(w.chart()->elements(), born_1985);
   w.day_field()->setDate(QDate(2030, 1, 1));
-  EXPECT_EQ(w.chart()->elements(), diversions::biorhythm_chart(Date::ymd(1985, 6, 1), Date::ymd(2030, 1, 1), w.chart()->width()));
+  EXPECT_EQ(w.chart()->elements(),
+            diversions::biorhythm_chart(Date::ymd(1985, 6, 1), Date::ymd(2030, 1, 1), w.chart()->width()));
 }
 
 TEST_F(GamesTest, AffinitiesShowLabelsBarsAndKeepTheResultForABirthAfterToday) {

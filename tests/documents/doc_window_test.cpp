@@ -15,9 +15,9 @@
 
 #include "common/codepage.h"
 #include "common/settings_files.h"
+#include "data/schema.h"
 #include "documents/document_checks.h"
 #include "documents/numbering.h"
-#include "data/schema.h"
 #include "register/register_fixture.h"
 #include "support/qt/keyboard_checks.h"
 #include "support/qt/typing.h"
@@ -43,13 +43,19 @@ struct Docs : test::RegisterFixture {
     st.has_user = "ANKA";
     fix_period_dates(st);
     clock.set(*DateTime::from_parts(2024, 5, 20, 10, 0, 0));
-    (void)access.append({{"krst", std::string("491-9999-12")}, {"nazwa", std::string("Maszyny testowe")},
-                         {"stawka", Decimal(1200, 2)}},
-                        data::krst::kAlias);
-    card1 = card(1, "Tokarka CNC", {{"wartosc_bo", Money::from_zl(10000)}, {"wart_pd_bo", Money::from_zl(10000)},
-                                    {"umorz_bo", Money::from_zl(2500)}, {"umorz_bopo", Money::from_zl(2500)}});
-    card2 = card(2, "Frezarka", {{"wartosc_bo", Money::from_zl(5000)}, {"wart_pd_bo", Money::from_zl(5000)},
-                                 {"umorz_bo", Money::from_zl(5000)}, {"umorz_bopo", Money::from_zl(5000)}});
+    (void)access.append(
+        {{"krst", std::string("491-9999-12")}, {"nazwa", std::string("Maszyny testowe")}, {"stawka", Decimal(1200, 2)}},
+        data::krst::kAlias);
+    card1 = card(1, "Tokarka CNC",
+                 {{"wartosc_bo", Money::from_zl(10000)},
+                  {"wart_pd_bo", Money::from_zl(10000)},
+                  {"umorz_bo", Money::from_zl(2500)},
+                  {"umorz_bopo", Money::from_zl(2500)}});
+    card2 = card(2, "Frezarka",
+                 {{"wartosc_bo", Money::from_zl(5000)},
+                  {"wart_pd_bo", Money::from_zl(5000)},
+                  {"umorz_bo", Money::from_zl(5000)},
+                  {"umorz_bopo", Money::from_zl(5000)}});
     card3 = card(3, "Wiertarka", {{"wart_umpo", Money::from_zl(3000)}, {"start_ew", Date::ymd(2024, 2, 1)}});
   }
   std::uint32_t card(int poz, const std::string& nazwa, std::vector<data::FieldChange> more) {
@@ -159,7 +165,8 @@ TEST(DokZw, TheExampleInTheWorkingMonthShowsAtOnceAndCountsFromTheNextMonth) {
   for (const char* part : {"1 / 2024", "zmiana wartości środka", "Tokarka CNC", "INW/1", "Modernizacja"})
     EXPECT_NE(words.find(part), std::string::npos) << part << "\n" << words;
   const std::string digits = pdf_digits(w->printed_pdf());
-  for (const char* amount : {"1000000", "1200000", "250000"}) EXPECT_NE(digits.find(amount), std::string::npos) << amount;
+  for (const char* amount : {"1000000", "1200000", "250000"})
+    EXPECT_NE(digits.find(amount), std::string::npos) << amount;
   EXPECT_TRUE(f.prompts.shown.empty());
 }
 
@@ -194,7 +201,11 @@ TEST(DokZw, DatedNextMonthLowersWriteOffsOrChangesNothingAndIsNumberedAllTheSame
 }
 
 TEST(DokWz, TheWithdrawalDateDecidesTheComputationThatFollows) {
-  struct Case { const char* date; bool computed_now; bool computed_next; };
+  struct Case {
+    const char* date;
+    bool computed_now;
+    bool computed_next;
+  };
   for (const Case& k : {Case{"20240515", true, false}, Case{"20240410", false, false}, Case{"20240612", true, true}}) {
     SCOPED_TRACE(k.date);
     Docs f;
@@ -402,10 +413,10 @@ TEST(DocWindow, ADateOutsideTheWorkingMonthAsksBeforeRegistering) {
     const char* date;
     const char* says;
   };
-  for (const Case& k : {Case{DocKind::zw, "20240415", "NIE zostanie wprowadzona"},
-                        Case{DocKind::zw, "20240603", "CZERWIEC 2024"},
-                        Case{DocKind::wz, "20240410", "nie będzie umarzany już od bieżącego miesiąca"},
-                        Case{DocKind::bo, "20240701", "LIPIEC 2024"}}) {
+  for (const Case& k :
+       {Case{DocKind::zw, "20240415", "NIE zostanie wprowadzona"}, Case{DocKind::zw, "20240603", "CZERWIEC 2024"},
+        Case{DocKind::wz, "20240410", "nie będzie umarzany już od bieżącego miesiąca"},
+        Case{DocKind::bo, "20240701", "LIPIEC 2024"}}) {
     SCOPED_TRACE(k.date);
     Docs f;
     const std::uint32_t rekord = k.doc == DocKind::bo ? f.card2 : f.card1;

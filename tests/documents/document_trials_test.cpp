@@ -63,7 +63,8 @@ struct Seen {
   friend bool operator==(const Seen&, const Seen&) = default;
 };
 Seen seen(const fs::path& d) {
-  return {test::live_records(d / "BAZA.DBF"), test::live_records(d / "OBROTY.DBF"), test::live_records(d / "WYP_LISTA.DBF")};
+  return {test::live_records(d / "BAZA.DBF"), test::live_records(d / "OBROTY.DBF"),
+          test::live_records(d / "WYP_LISTA.DBF")};
 }
 
 // May 2024: card 1 with a value to change, card 2 written off in full (a BO needs one), card 3
@@ -184,8 +185,10 @@ class DocumentTrials : public ::testing::Test {
       return s;
     };
     const auto repair = [&](const Status& why) {
-      if (fault == Fault::cut || fault == Fault::torn_cut) ++cut_repairs_;
-      else ADD_FAILURE() << what << ": tabela do naprawy: " << why.to_string();
+      if (fault == Fault::cut || fault == Fault::torn_cut)
+        ++cut_repairs_;
+      else
+        ADD_FAILURE() << what << ": tabela do naprawy: " << why.to_string();
       baza.reset();
       obroty.reset();
       wpl.reset();
@@ -222,8 +225,10 @@ class DocumentTrials : public ::testing::Test {
         finished = fault == Fault::kill ? status != data::FaultEnv::kKilledExit : reported;
       } else {
         data::FaultEnv env;
-        if (fault == Fault::full_disk) env.full_disk_at(static_cast<std::uint64_t>(n));
-        else env.fail_at(static_cast<std::uint64_t>(n), fault == Fault::io_error_lasting);
+        if (fault == Fault::full_disk)
+          env.full_disk_at(static_cast<std::uint64_t>(n));
+        else
+          env.fail_at(static_cast<std::uint64_t>(n), fault == Fault::io_error_lasting);
         const Status s = register_doc(doc, trial_dir(), &env);
         reported = s.ok();
         finished = !env.failed();
@@ -252,7 +257,8 @@ class DocumentTrials : public ::testing::Test {
 
 TEST_F(DocumentTrials, EveryChangeOfADocumentUnderAnyFaultLeavesItWholeOrAbsent) {
   IRV_LINUX_ONLY("stanowisko w procesie potomnym z fork()");
-  for (Fault fault : {Fault::kill, Fault::cut, Fault::torn_cut, Fault::full_disk, Fault::io_error, Fault::io_error_lasting}) {
+  for (Fault fault :
+       {Fault::kill, Fault::cut, Fault::torn_cut, Fault::full_disk, Fault::io_error, Fault::io_error_lasting}) {
     int made = 0;
     for (Doc doc : {Doc::zw, Doc::wz, Doc::bo, Doc::issue, Doc::back}) made += trials(doc, fault);
     std::cout << "document trials, " << name_of(fault) << ": " << made << "\n";

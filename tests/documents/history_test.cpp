@@ -9,9 +9,7 @@
 namespace irv::testing {
 namespace {
 
-OperationStamp stamp(const char* data, const char* dok) {
-  return {day(data), day("2025.01.02"), "ANNA", dok};
-}
+OperationStamp stamp(const char* data, const char* dok) { return {day(data), day("2025.01.02"), "ANNA", dok}; }
 
 TEST(History, EachKindWritesItsFieldsAndTheHistoryReadsThemBackInOrder) {
   RegisterFixture reg;
@@ -29,9 +27,8 @@ TEST(History, EachKindWritesItsFieldsAndTheHistoryReadsThemBackInOrder) {
   EXPECT_EQ(ot.z_dnia, c.z_dnia);
   EXPECT_EQ(ot.data_rej, day("2025.01.02"));
 
-  const OperationRecord zw =
-      zw_record(c, p, {zl("1500.00"), zl("1400.00"), Money(), zl("50.00"), Money()}, "Modernizacja",
-                stamp("2024.06.03", "1 / 2025"));
+  const OperationRecord zw = zw_record(c, p, {zl("1500.00"), zl("1400.00"), Money(), zl("50.00"), Money()},
+                                       "Modernizacja", stamp("2024.06.03", "1 / 2025"));
   EXPECT_EQ(zw.wart_pocz, zl("1200.00"));  // before the change
   EXPECT_EQ(zw.z_w, zl("300.00"));
   EXPECT_EQ(zw.z_w_pd, zl("200.00"));
@@ -51,8 +48,8 @@ TEST(History, EachKindWritesItsFieldsAndTheHistoryReadsThemBackInOrder) {
   open.wartosc_bk = zl("100.00");
   open.umorz_bo = zl("300.00");
   open.umorz_bonk = zl("20.00");
-  const OperationRecord bo = bo_record(open, {zl("1150.00"), Money(), Money(), zl("310.00"), zl("25.00")},
-                                       "Korekta", stamp("2024.01.15", "1 / 2025"));
+  const OperationRecord bo = bo_record(open, {zl("1150.00"), Money(), Money(), zl("310.00"), zl("25.00")}, "Korekta",
+                                       stamp("2024.01.15", "1 / 2025"));
   EXPECT_EQ(bo.wartosc_bo, zl("1100.00"));
   EXPECT_EQ(bo.wartosc_bk, zl("50.00"));
   EXPECT_EQ(bo.umorz_bopo, zl("280.00"));
@@ -82,7 +79,11 @@ TEST(History, EachKindWritesItsFieldsAndTheHistoryReadsThemBackInOrder) {
 }
 
 TEST(History, KindTexts) {
-  struct Case { const char* code; const char* text; bool acceptance; };
+  struct Case {
+    const char* code;
+    const char* text;
+    bool acceptance;
+  };
   const Case cases[] = {{"PZ", "zakup", true},
                         {"PW", "przyjęcie wewnętrzne", true},
                         {"M+", "przesunięcie z oddziału", true},

@@ -19,10 +19,14 @@ namespace irv {
 namespace {
 
 TEST(Numbering, KindsAndFormat) {
-  struct Case { const char* rodzaj; bool known; DocKind kind; };
-  const Case cases[] = {{"PZ", true, DocKind::ot}, {"PW", true, DocKind::ot}, {"M+", true, DocKind::ot},
-                        {"ZW", true, DocKind::zw}, {"WZ", true, DocKind::wz}, {"BO", true, DocKind::bo},
-                        {"", false, DocKind::ot},  {"pz", false, DocKind::ot}, {"OT", false, DocKind::ot},
+  struct Case {
+    const char* rodzaj;
+    bool known;
+    DocKind kind;
+  };
+  const Case cases[] = {{"PZ", true, DocKind::ot},  {"PW", true, DocKind::ot},  {"M+", true, DocKind::ot},
+                        {"ZW", true, DocKind::zw},  {"WZ", true, DocKind::wz},  {"BO", true, DocKind::bo},
+                        {"", false, DocKind::ot},   {"pz", false, DocKind::ot}, {"OT", false, DocKind::ot},
                         {"PZ ", false, DocKind::ot}};
   for (const Case& c : cases) {
     DocKind k = DocKind::bo;

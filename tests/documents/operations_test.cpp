@@ -9,11 +9,11 @@
 
 #include "documents/killed_document.h"
 #include "documents/numbering.h"
+#include "support/run_command.h"
 #include "valuation/card_journal.h"
 #include "valuation/formulas.h"
-#include "valuation/run_journal.h"
-#include "support/run_command.h"
 #include "valuation/register_fixture.h"
+#include "valuation/run_journal.h"
 #include "valuation/valuation_scenario.h"
 
 namespace irv::testing {
@@ -43,9 +43,7 @@ struct Documents : RegisterFixture {
     state.has_user = "ANKA";
   }
 
-  DocumentPlace place() {
-    return DocumentPlace{baza.get(), obroty.get(), dir.str(), &state, today, kQuick};
-  }
+  DocumentPlace place() { return DocumentPlace{baza.get(), obroty.get(), dir.str(), &state, today, kQuick}; }
   DocumentInput input(int pozycja, const char* data, std::string podstawa = "Decyzja nr 7") {
     return DocumentInput{card(pozycja), day(data), std::move(podstawa)};
   }
@@ -187,7 +185,8 @@ TEST(RegisterZw, TheNumberCarriesTheYearOfRegistrationAndTheBasisIsCut) {
   DocumentPlace p = reg.place();
   const std::string typed = "Przeszacowanie środków trwałych zgodnie z decyzją zarządu spółki";
   OperationRecord op;
-  ASSERT_TRUE(register_zw(p, reg.input(1, "2024.12.30", typed), five("10000.00", "10000.00", "0", "2500.00", "0"), op).ok());
+  ASSERT_TRUE(
+      register_zw(p, reg.input(1, "2024.12.30", typed), five("10000.00", "10000.00", "0", "2500.00", "0"), op).ok());
   EXPECT_EQ(op.dokument, "1 / 2025");
   EXPECT_EQ(op.rok, 2024);
   EXPECT_EQ(op.miesiac, 12);
@@ -227,7 +226,8 @@ TEST(RegisterBo, CorrectsTheOpeningBalanceWhateverTheMonth) {
   OperationRecord first;
   // Dated in a later month and still added at once.
   ASSERT_TRUE(register_bo(p, reg.input(2, "2024.07.01", "Korekta inwentaryzacyjna"),
-                          five("4800.00", "4800.00", "0", "4900.00", "0"), first).ok());
+                          five("4800.00", "4800.00", "0", "4900.00", "0"), first)
+                  .ok());
   EXPECT_EQ(first.rodzaj, "BO");
   EXPECT_EQ(first.dokument, "1 / 2024");
   EXPECT_EQ(first.wartosc_bo, zl("5000.00"));
@@ -288,7 +288,8 @@ TEST(RegisterBo, AfterTheYearClosingStartsFromTheCardsCostPart) {
 
   DocumentPlace p = reg.place();
   OperationRecord op;
-  ASSERT_TRUE(register_bo(p, reg.input(2, "2025.01.20"), five("5000.00", "5000.00", "1000.00", "4900.00", "900.00"), op).ok());
+  ASSERT_TRUE(
+      register_bo(p, reg.input(2, "2025.01.20"), five("5000.00", "5000.00", "1000.00", "4900.00", "900.00"), op).ok());
   EXPECT_EQ(op.umorz_bopo, closed.umorz_bopo);
   EXPECT_EQ(op.umorz_bk, zl("-100.00"));
   EXPECT_EQ(op.umorz_bknk, zl("-100.00"));
@@ -314,7 +315,11 @@ TEST(RegisterBo, WithoutOpeningBalanceIsRecordedButLeavesTheValue) {
 TEST(RegisterBo, TheGateAdmitsOnlyCardsWithoutRemainingValue) {
   Documents reg;
   const Period per = period_of(reg.state);
-  struct Case { const char* gross; const char* written_off; bool allowed; };
+  struct Case {
+    const char* gross;
+    const char* written_off;
+    bool allowed;
+  };
   for (const Case& k : {Case{"5000.00", "5000.00", true}, Case{"5000.00", "5100.00", true},
                         Case{"5000.00", "4850.00", false}, Case{"5000.00", "4999.99", false}}) {
     Card c = reg.card(2);
@@ -341,7 +346,7 @@ TEST(DocumentRefusals, LeaveNumberHistoryAndCardUntouched) {
     bool lock_elsewhere;
     Cond cond;
     const char* message;
-    bool run_cut_short = false;  // a registration's journal waits to be settled
+    bool run_cut_short = false;       // a registration's journal waits to be settled
     Refusal refusal = Refusal::none;  // the code the window tells this refusal by
   };
   const Case cases[] = {
@@ -429,7 +434,10 @@ namespace {
 // and says so with the number.
 TEST(DocumentFaults, ACardWriteThatFailsTakesTheHistoryRecordBack) {
   enum class Doc { zw, wz, bo };
-  struct Case { Doc doc; bool lasting; };
+  struct Case {
+    Doc doc;
+    bool lasting;
+  };
   for (const Case k : {Case{Doc::zw, false}, Case{Doc::wz, false}, Case{Doc::bo, false}, Case{Doc::zw, true}}) {
     SCOPED_TRACE(static_cast<int>(k.doc) * 10 + k.lasting);
     const int pozycja = k.doc == Doc::bo ? 2 : 1;
@@ -547,8 +555,7 @@ TEST(DocumentsBesideAnotherStation, AMonthRegisteredElsewhereRefusesTheDocumentN
     SCOPED_TRACE(c.what);
     Documents reg;
     int told = 0;
-    const MonthListeners::Subscription header =
-        MonthListeners::listen(reg.state.month_listeners, [&] { ++told; });
+    const MonthListeners::Subscription header = MonthListeners::listen(reg.state.month_listeners, [&] { ++told; });
     OtherStation other(reg.dir.str(), reg.today);
     ASSERT_EQ(other.registers_month(), 0);
     ASSERT_EQ(reg.month_file().mm_miesiac, 6);

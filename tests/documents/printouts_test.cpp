@@ -54,15 +54,16 @@ struct Printouts : ::testing::Test {
     EXPECT_TRUE(data::create_database(dir.str()).ok());
     ta = std::make_unique<data::TableAccess>(st, handler, prompts, dir.str());
     EXPECT_TRUE(ta->open_all());
-    EXPECT_TRUE(ta->append({{"krst", std::string("491-0012-30")}, {"nazwa", std::string("Zespoły komputerowe")},
+    EXPECT_TRUE(ta->append({{"krst", std::string("491-0012-30")},
+                            {"nazwa", std::string("Zespoły komputerowe")},
                             {"stawka", Decimal(3000, 2)}},
                            "KRST"));
-    EXPECT_TRUE(ta->append({{"kod", std::string("ADM")}, {"nazwa_1", std::string("Administracja ")},
-                            {"nazwa_2", std::string(" biurowa")}},
-                           "DZ"));
-    EXPECT_TRUE(ta->append({{"kod", std::string("JK")}, {"imie", std::string("Jolanta")},
-                            {"nazwisko", std::string("Kowalczyk-Żak")}},
-                           "KODY"));
+    EXPECT_TRUE(ta->append(
+        {{"kod", std::string("ADM")}, {"nazwa_1", std::string("Administracja ")}, {"nazwa_2", std::string(" biurowa")}},
+        "DZ"));
+    EXPECT_TRUE(ta->append(
+        {{"kod", std::string("JK")}, {"imie", std::string("Jolanta")}, {"nazwisko", std::string("Kowalczyk-Żak")}},
+        "KODY"));
     ctx = std::make_unique<docs::PrintContext>(*ta);
     ctx->options.pdf_folder = (dir / "pdf").string();
     ctx->company = "Przedsiębiorstwo Usługowe Kelmor Sp. z o.o.";
@@ -164,9 +165,9 @@ TEST_F(Printouts, RecordFieldsInOrderProducerAndBasisWhole) {
   job.stamp = {2024, 4, "JK"};
   RowList rec = print_record(job, look_up_texts(*ta, "491-0012-30", "ADM", "JK"));
   const std::vector<std::string> expected = {
-      "num_ot", "rodzaj", "rodz_opis", "data", "nazwa", "producent", "rok_prod", "opis_1", "opis_2",
-      "num_krst", "opis_krst", "num_dzial", "opis_dzial", "stawka", "podstawa", "z_dnia", "numer",
-      "wart_pocz", "wart_pdum", "wart_pdnk", "wart_umpo", "wart_umpnk", "rok", "miesiac", "kto"};
+      "num_ot",    "rodzaj",    "rodz_opis", "data",       "nazwa",  "producent", "rok_prod", "opis_1", "opis_2",
+      "num_krst",  "opis_krst", "num_dzial", "opis_dzial", "stawka", "podstawa",  "z_dnia",   "numer",  "wart_pocz",
+      "wart_pdum", "wart_pdnk", "wart_umpo", "wart_umpnk", "rok",    "miesiac",   "kto"};
   EXPECT_EQ(rec.fields(), expected);
   ASSERT_EQ(rec.size(), 1u);
   EXPECT_EQ(cell_display(rec.at(0, "producent")), "Zakłady Elektroniczne Północ S.A. Gdańsk");
@@ -231,12 +232,26 @@ TEST_F(Printouts, AcceptanceDocument) {
   std::filesystem::current_path(before);
 
   const std::string text = printed_text();
-  for (const char* want :
-       {"OT - Przyjęcie środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "PW - przyjęcie wewnętrzne",
-        "12 345,67 zł", "12 000,00 zł", "500,00 zł", "100,00 zł", "25,00 zł", "(JK) - Jolanta Kowalczyk-Żak",
-        "491-0012-30 - Zespoły komputerowe", "ADM - Administracja biurowa", "KOMP/2024/017",
-        "Zakłady Elektroniczne Północ S.A. Gdańsk", "Faktura VAT FV/2024/03/000123 z 10.03.24",
-        "2024.04 (kwiecień)", "30,00 %", "Sporządził", "Zatwierdził", "2024.03.10"})
+  for (const char* want : {"OT - Przyjęcie środka trwałego",
+                           "Nr 12 / 2024",
+                           "z dnia 2024.03.14",
+                           "PW - przyjęcie wewnętrzne",
+                           "12 345,67 zł",
+                           "12 000,00 zł",
+                           "500,00 zł",
+                           "100,00 zł",
+                           "25,00 zł",
+                           "(JK) - Jolanta Kowalczyk-Żak",
+                           "491-0012-30 - Zespoły komputerowe",
+                           "ADM - Administracja biurowa",
+                           "KOMP/2024/017",
+                           "Zakłady Elektroniczne Północ S.A. Gdańsk",
+                           "Faktura VAT FV/2024/03/000123 z 10.03.24",
+                           "2024.04 (kwiecień)",
+                           "30,00 %",
+                           "Sporządził",
+                           "Zatwierdził",
+                           "2024.03.10"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
@@ -267,15 +282,14 @@ TEST_F(Printouts, TheRateAppliedIsPrinted) {
 }
 
 TEST_F(Printouts, ValueChangeShowsBeforeNewAndChange) {
-  ZwAmounts v{zl(1000000), zl(1120000), zl(900000), zl(1020000), zl(0), zl(0),
-              zl(250000),  zl(240000),  zl(0),      zl(0)};
+  ZwAmounts v{zl(1000000), zl(1120000), zl(900000), zl(1020000), zl(0), zl(0), zl(250000), zl(240000), zl(0), zl(0)};
   EXPECT_TRUE(docs::dr_ZW(*ctx, head("3 / 2024", "ZW"), v, 2024, 3, "JK"));
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
   const std::string text = printed_text();
-  for (const char* want : {"ZW - Zmiana wartości środka trwałego", "Nr 3 / 2024", "zmiana wartości środka",
-                           "Przed zmianą", "Po zmianie", "10 000,00 zł", "11 200,00 zł", "1 200,00 zł",
-                           "9 000,00 zł", "10 200,00 zł", "2 500,00 zł", "2 400,00 zł", "-100,00 zł",
-                           "(JK) - Jolanta Kowalczyk-Żak", "2024.03 (marzec)"})
+  for (const char* want :
+       {"ZW - Zmiana wartości środka trwałego", "Nr 3 / 2024", "zmiana wartości środka", "Przed zmianą", "Po zmianie",
+        "10 000,00 zł", "11 200,00 zł", "1 200,00 zł", "9 000,00 zł", "10 200,00 zł", "2 500,00 zł", "2 400,00 zł",
+        "-100,00 zł", "(JK) - Jolanta Kowalczyk-Żak", "2024.03 (marzec)"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
@@ -296,11 +310,11 @@ TEST_F(Printouts, OpeningBalanceCorrection) {
   EXPECT_TRUE(docs::dr_BO(*ctx, head("2 / 2024", "BO"), v, 2024, 2, "JK"));
   ASSERT_TRUE(ctx->last.ok()) << ctx->last.detail();
   const std::string text = printed_text();
-  for (const char* want : {"BO - Korekta bilansu otwarcia", "Nr 2 / 2024", "Przed korektą", "Po korekcie",
-                           "20 000,00 zł", "19 500,00 zł", "-500,00 zł", "4 000,00 zł", "4 123,45 zł",
-                           "123,45 zł", "3 700,00 zł",  // umorz_bopo before: 4000 - 300
-                           "3 813,45 zł",               // and after: 4123.45 - 310
-                           "(JK) - Jolanta Kowalczyk-Żak"})
+  for (const char* want :
+       {"BO - Korekta bilansu otwarcia", "Nr 2 / 2024", "Przed korektą", "Po korekcie", "20 000,00 zł", "19 500,00 zł",
+        "-500,00 zł", "4 000,00 zł", "4 123,45 zł", "123,45 zł", "3 700,00 zł",  // umorz_bopo before: 4000 - 300
+        "3 813,45 zł",                                                           // and after: 4123.45 - 310
+        "(JK) - Jolanta Kowalczyk-Żak"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 
   DocPrintJob job;
@@ -355,18 +369,18 @@ TEST_F(Printouts, ReprintFromHistory) {
   st.has_user = "XY";  // another user prints
   ASSERT_TRUE(docs::reprint(*ctx, card, history[0]).ok()) << ctx->last.detail();
   std::string text = printed_text();
-  for (const char* want : {"OT - Przyjęcie środka trwałego", "Nr 5 / 2024", "PZ - zakup", "80 000,00 zł",
-                           "2024.02 (luty)", "(JK) - Jolanta Kowalczyk-Żak", "Fabryka Samochodów Osobowych",
-                           "FV 1/2024"})
+  for (const char* want :
+       {"OT - Przyjęcie środka trwałego", "Nr 5 / 2024", "PZ - zakup", "80 000,00 zł", "2024.02 (luty)",
+        "(JK) - Jolanta Kowalczyk-Żak", "Fabryka Samochodów Osobowych", "FV 1/2024"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_NE(text.find("Fabryka Samochodów Osobowych Dostawczych"), std::string::npos) << "the producer whole";
 
   ASSERT_TRUE(docs::reprint(*ctx, card, history[1]).ok()) << ctx->last.detail();
   text = printed_text();
-  for (const char* want : {"ZW - Zmiana wartości środka trwałego", "Nr 2 / 2024", "80 000,00 zł", "84 000,00 zł",
-                           "75 000,00 zł", "79 000,00 zł", "1 333,33 zł", "1 000,00 zł", "-333,33 zł",
-                           "Protokół modernizacji 3/24", "491-0012-30 - Zespoły komputerowe",
-                           "2024.06 (czerwiec)", "(JK) - Jolanta Kowalczyk-Żak"})
+  for (const char* want :
+       {"ZW - Zmiana wartości środka trwałego", "Nr 2 / 2024", "80 000,00 zł", "84 000,00 zł", "75 000,00 zł",
+        "79 000,00 zł", "1 333,33 zł", "1 000,00 zł", "-333,33 zł", "Protokół modernizacji 3/24",
+        "491-0012-30 - Zespoły komputerowe", "2024.06 (czerwiec)", "(JK) - Jolanta Kowalczyk-Żak"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 
   // A record of a kind without a document prints nothing.

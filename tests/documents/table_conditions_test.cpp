@@ -134,8 +134,13 @@ TEST(RunConditions, ADocumentOnADamagedHistoryDrawsNoNumberAndChangesNoCard) {
   const std::string baza_before = file_bytes(data::table_path(dir, "BAZA"));
   damage_header(data::table_path(dir, "OBROTY"));
 
-  DocumentPlace place{station.access.table(data::baza::kAlias), station.access.table(data::obroty::kAlias),
-                      dir, &st, Date::ymd(2024, 3, 20), LockRetry{2, 5}, &station.access};
+  DocumentPlace place{station.access.table(data::baza::kAlias),
+                      station.access.table(data::obroty::kAlias),
+                      dir,
+                      &st,
+                      Date::ymd(2024, 3, 20),
+                      LockRetry{2, 5},
+                      &station.access};
   DocumentInput in;
   in.shown = accepted_card(1, "2024.01.15", "1200.00");
   in.data = Date::ymd(2024, 3, 20);

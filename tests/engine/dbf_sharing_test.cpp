@@ -8,9 +8,9 @@
 #include <fstream>
 #include <set>
 #ifndef _WIN32
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 #include "engine/dbf_table.h"
@@ -69,8 +69,7 @@ class Station {
     return c;
   }
   void say(char c) {
-    if (write(to_child_, &c, 1) != 1) {
-    }
+    if (write(to_child_, &c, 1) != 1) {}
   }
   int join() {
     int st = 0;
@@ -100,9 +99,10 @@ class SharingTest : public ::testing::Test {
     path_ = (dir_ / "WSP.DBF").string();
     CreateOptions c;
     c.tags = {{"w_kod", "kod+str(ile,6)", ""}, {"w_ile", "str(ile,6)", ""}};
-    ASSERT_TRUE(DbfTable::create(path_, {{"kod", FieldType::character, 4, 0},
-                                         {"ile", FieldType::numeric, 6, 0},
-                                         {"opis", FieldType::character, 100, 0}},
+    ASSERT_TRUE(DbfTable::create(path_,
+                                 {{"kod", FieldType::character, 4, 0},
+                                  {"ile", FieldType::numeric, 6, 0},
+                                  {"opis", FieldType::character, 100, 0}},
                                  c)
                     .ok());
     auto t = open(false);
@@ -243,7 +243,7 @@ TEST_F(SharingTest, TableLockOfAnotherStationRefusesAppendsWithoutEffect) {
   ASSERT_TRUE(r.set(0, std::string("NOWY")).ok());
   for (int kind = 0; kind < 3; ++kind) {
     std::uint32_t recno = 12345;
-    Status s = kind == 0 ? t->append(r, &recno)
+    Status s = kind == 0   ? t->append(r, &recno)
                : kind == 1 ? t->append_blank(&recno)
                            : t->append_many({r, r, r}, &recno);
     EXPECT_EQ(s.cond(), Cond::in_use) << s.to_string();

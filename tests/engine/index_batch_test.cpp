@@ -24,7 +24,8 @@ using test::TempDir;
 // A long key (100 bytes: 39 entries a leaf) makes a few thousand entries split leaves and
 // inner pages and grow new roots; the short one holds the same month for every entry.
 std::vector<FieldDef> fields() {
-  return {{"poz", FieldType::numeric, 8, 0}, {"opis", FieldType::character, 92, 0}, {"mies", FieldType::character, 6, 0}};
+  return {
+      {"poz", FieldType::numeric, 8, 0}, {"opis", FieldType::character, 92, 0}, {"mies", FieldType::character, 6, 0}};
 }
 std::vector<TagDef> tags() { return {{"t_poz", "str(poz,8)+opis", ""}, {"t_mies", "mies", ""}}; }
 
@@ -158,7 +159,8 @@ TEST(IndexBatch, SameTreeAsInsertingOneByOne) {
     }
     // Every entry is found again from the root, read back from the file.
     std::unique_ptr<IndexFile> again;
-    ASSERT_TRUE(IndexFile::open(Env::posix(), many_path.string(), std::make_shared<RecordLayout>(fields()), false, again).ok());
+    ASSERT_TRUE(
+        IndexFile::open(Env::posix(), many_path.string(), std::make_shared<RecordLayout>(fields()), false, again).ok());
     for (std::size_t k = 0; k < want.size(); k += 7) {
       IndexFile::Pos pos;
       ASSERT_TRUE(again->lower_bound(c.tag, want[k].key, want[k].recno, pos).ok());
@@ -185,8 +187,8 @@ TEST(IndexBatch, AppendedBatchesLeaveSoundTags) {
     for (int p = from; p < to; p += step) recs.push_back(pos_record(*t, p));
     return recs;
   };
-  ASSERT_TRUE(t->append_many(batch(0, 6000, 4)).ok());    // 1500 records
-  ASSERT_TRUE(t->append_many(batch(1, 6000, 2)).ok());    // 3000 between them
+  ASSERT_TRUE(t->append_many(batch(0, 6000, 4)).ok());     // 1500 records
+  ASSERT_TRUE(t->append_many(batch(1, 6000, 2)).ok());     // 3000 between them
   ASSERT_TRUE(t->append_many(batch(5000, 9000, 1)).ok());  // 4000 among and beyond
   std::uint64_t entries = 0;
   const Status s = t->check_tags(&entries);
@@ -235,8 +237,7 @@ TEST(IndexBatch, TagCheckNamesTheFirstEntryThatDisagreesWithTheRecords) {
       {"a record's month changed",
        [&](std::string& dbf, std::size_t h, std::size_t l) { std::copy_n("202402", 6, field(dbf, h, l, 10) + 101); },
        "znacznik t_mies: wpis 10 wskazuje rekord 10, a powinien rekord 11"},
-      {"a record deleted",
-       [&](std::string& dbf, std::size_t h, std::size_t l) { *field(dbf, h, l, 5) = '*'; },
+      {"a record deleted", [&](std::string& dbf, std::size_t h, std::size_t l) { *field(dbf, h, l, 5) = '*'; },
        "znacznik t_poz: wpis 5 wskazuje rekord 5, a powinien rekord 6"},
       {"two records swapped",
        [&](std::string& dbf, std::size_t h, std::size_t l) {

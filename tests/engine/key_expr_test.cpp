@@ -13,8 +13,8 @@ namespace irv::data {
 namespace {
 
 TEST(KeyExprExtensions, FunctionsDatesAndPositions) {
-  const std::vector<FieldDef> f = {{"kod", FieldType::character, 4, 0}, {"d", FieldType::date, 8, 0},
-                                   {"n", FieldType::numeric, 6, 2}};
+  const std::vector<FieldDef> f = {
+      {"kod", FieldType::character, 4, 0}, {"d", FieldType::date, 8, 0}, {"n", FieldType::numeric, 6, 2}};
   const RecordLayout layout(f);
   Record r(std::make_shared<RecordLayout>(f));
   ASSERT_TRUE(r.set("kod", std::string("AB")).ok());
@@ -73,23 +73,48 @@ TEST(KeyExprExtensions, FunctionsDatesAndPositions) {
 // key as the expression evaluated as a whole (here made to be by a '' joined on), for blank,
 // negative, too wide and unreadable numbers, decimals added or cut, and every tag of the schema's form.
 TEST(KeyExprPlainKeys, ReadStraightFromTheBytesGiveTheSameKeys) {
-  const std::vector<FieldDef> f = {{"poz", FieldType::numeric, 6, 0}, {"kod", FieldType::character, 5, 0},
-                                   {"rok", FieldType::numeric, 4, 0}, {"kw", FieldType::numeric, 10, 2},
+  const std::vector<FieldDef> f = {{"poz", FieldType::numeric, 6, 0},
+                                   {"kod", FieldType::character, 5, 0},
+                                   {"rok", FieldType::numeric, 4, 0},
+                                   {"kw", FieldType::numeric, 10, 2},
                                    {"wie", FieldType::numeric, 20, 4}};
   const RecordLayout layout(f);
-  const char* const exprs[] = {"str(poz,6)+str(rok,4)", "str(rok,4)+kod", "kod+str(kw,12,2)", "str(kw,6)",
-                               "str(poz)", "str(kw,8,3)+kod+str(poz,2)", "kod", "STR(poz, 6) + Kod",
+  const char* const exprs[] = {"str(poz,6)+str(rok,4)", "str(rok,4)+kod", "kod+str(kw,12,2)", "str(kw,6)", "str(poz)",
+                               "str(kw,8,3)+kod+str(poz,2)", "kod", "STR(poz, 6) + Kod",
                                // STR() of the field's own width and decimals, and of a number that big
                                "str(kw,10,2)+str(poz,6,0)", "str(wie,20,4)", "str(wie,20,2)+str(kw,4,1)",
                                "str(wie,19,4)"};
   // Field bytes as a file may hold them: written by the program, blank, signed, cut, damaged,
   // with leading zeros, a negative zero, a '+', NULs.
-  const std::string poz[] = {"     1", "999999", "      ", "    -5", "  12ab", "000042", " 1 2 3",
-                             "    -0", "    +5", "-00007", std::string(6, '\0'), std::string(4, '\0') + "12",
-                             "12" + std::string(4, '\0'), "     0"};
-  const std::string kw[] = {"      0.00", "  -1234.56", "          ", "9999999.99", "     12.5 ", "xx        ",
-                            "     -0.00", "    +12.50", "0000012.50", "-000012.50", std::string(5, '\0') + "12.50",
-                            "     -0.04", "      0.05", "    -.50  ", "  1234.567"};
+  const std::string poz[] = {"     1",
+                             "999999",
+                             "      ",
+                             "    -5",
+                             "  12ab",
+                             "000042",
+                             " 1 2 3",
+                             "    -0",
+                             "    +5",
+                             "-00007",
+                             std::string(6, '\0'),
+                             std::string(4, '\0') + "12",
+                             "12" + std::string(4, '\0'),
+                             "     0"};
+  const std::string kw[] = {"      0.00",
+                            "  -1234.56",
+                            "          ",
+                            "9999999.99",
+                            "     12.5 ",
+                            "xx        ",
+                            "     -0.00",
+                            "    +12.50",
+                            "0000012.50",
+                            "-000012.50",
+                            std::string(5, '\0') + "12.50",
+                            "     -0.04",
+                            "      0.05",
+                            "    -.50  ",
+                            "  1234.567"};
   const std::string wie[] = {" 12345678901234.5678", "-12345678901234.5678", "123456789012345.6789",
                              std::string(20, ' '),   "             -0.0000", "000000000000001.2345",
                              "             12.3456", "             -0.0001"};
@@ -131,7 +156,8 @@ TEST(KeyExprPlainKeys, ReadStraightFromTheBytesGiveTheSameKeys) {
   }
   const std::string zero = " 000042AB\xB9  2024     -0.04             -0.0001";
   ASSERT_EQ(zero.size(), 46u);
-  for (const auto& [text, key] : {std::pair<const char*, const char*>{"str(kw,4,1)", " 0.0"}, {"str(wie,6,2)", "  0.00"}}) {
+  for (const auto& [text, key] :
+       {std::pair<const char*, const char*>{"str(kw,4,1)", " 0.0"}, {"str(wie,6,2)", "  0.00"}}) {
     KeyExpr e;
     ASSERT_TRUE(KeyExpr::parse(text, layout, e).ok()) << text;
     std::string got;

@@ -36,28 +36,28 @@ TEST(NumericDecode, QuickAndGeneralAgreeOnOddFieldContents) {
       {field("-7", 6), 0, true},
       {field("10.125", 10), 3, true},
       {std::string(16, ' '), 2, true},
-      {"0000000001234.56", 2, true},                        // leading zeros, no blanks
+      {"0000000001234.56", 2, true},  // leading zeros, no blanks
       // what other writers or damage leave: the general decoder decides
       {field("+5.00", 16), 2, false},
-      {field(".50", 16), 2, false},                         // no whole digit
+      {field(".50", 16), 2, false},  // no whole digit
       {field("-.50", 16), 2, false},
-      {field(".", 16), 2, false},                           // a lone point
-      {field("-", 16), 2, false},                           // a lone sign
-      {std::string(16, '*'), 2, false},                     // '*' fill of a number too wide
-      {field("1234.5", 16), 2, false},                      // fewer decimals than the field's
-      {field("1234.567", 16), 2, false},                    // more decimals than the field's
-      {"1234.56         ", 2, false},                       // left-aligned
-      {field("1234", 16), 2, false},                        // no point in a field with decimals
-      {field("12.34", 6), 0, false},                        // a point in a field without decimals
-      {field("12 34.56", 16), 2, false},                    // a blank inside
-      {field("1,50", 16), 2, false},                        // a comma
+      {field(".", 16), 2, false},         // a lone point
+      {field("-", 16), 2, false},         // a lone sign
+      {std::string(16, '*'), 2, false},   // '*' fill of a number too wide
+      {field("1234.5", 16), 2, false},    // fewer decimals than the field's
+      {field("1234.567", 16), 2, false},  // more decimals than the field's
+      {"1234.56         ", 2, false},     // left-aligned
+      {field("1234", 16), 2, false},      // no point in a field with decimals
+      {field("12.34", 6), 0, false},      // a point in a field without decimals
+      {field("12 34.56", 16), 2, false},  // a blank inside
+      {field("1,50", 16), 2, false},      // a comma
       {field("--1.00", 16), 2, false},
       {field("1e5.00", 16), 2, false},
-      {std::string(11, '\0') + "12.50", 2, false},          // NULs before it
+      {std::string(11, '\0') + "12.50", 2, false},  // NULs before it
       {std::string(16, '\0'), 2, false},
-      {"1234567890123456789.00", 2, false},                 // 21 digits: more than a number holds
-      {field("123456789012345678", 20), 0, true},           // 18 digits: as many as a number holds
-      {field("1234567890123456789", 20), 0, false},         // 19 digits: no number at all
+      {"1234567890123456789.00", 2, false},          // 21 digits: more than a number holds
+      {field("123456789012345678", 20), 0, true},    // 18 digits: as many as a number holds
+      {field("1234567890123456789", 20), 0, false},  // 19 digits: no number at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.bytes + "' decimals " + std::to_string(c.decimals));
@@ -106,7 +106,6 @@ TEST(NumericDecode, EveryEncodedNumberTakesTheQuickPath) {
   }
 }
 
-
 // The former writing of a number, kept as the reference the direct formatting must match: the
 // value rescaled, its plain text, blanks before it.
 Status reference_encode(const Decimal& v, int width, int decimals, std::string& out) {
@@ -122,8 +121,8 @@ Status reference_encode(const Decimal& v, int width, int decimals, std::string& 
 // Both forms of the encoder give the reference's bytes, or its refusal with the same texts, and
 // the form that writes in place leaves the bytes alone when it refuses.
 void expect_as_reference(const Decimal& v, int width, int decimals) {
-  SCOPED_TRACE(std::to_string(v.units()) + " scale " + std::to_string(v.scale()) + " into " +
-               std::to_string(width) + "," + std::to_string(decimals));
+  SCOPED_TRACE(std::to_string(v.units()) + " scale " + std::to_string(v.scale()) + " into " + std::to_string(width) +
+               "," + std::to_string(decimals));
   std::string want;
   const Status ref = reference_encode(v, width, decimals, want);
   std::string got = "unchanged";
@@ -146,19 +145,53 @@ TEST(NumericEncode, DirectFormattingMatchesTheFormerText) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   const Decimal values[] = {
-      Decimal(0, 0), Decimal(0, 2), Decimal(0, 7), Decimal(1, 0), Decimal(-1, 0), Decimal(5, 1),
-      Decimal(-5, 1), Decimal(4, 1), Decimal(-4, 1),          // half-away rounding to a whole number
-      Decimal(-4, 3), Decimal(-49, 3), Decimal(-5, 3),        // -0.004 and -0.049 round to no sign
-      Decimal(2675, 3), Decimal(-2675, 3), Decimal(2674999, 6), Decimal(123456, 2), Decimal(-123456, 2),
-      Decimal(99995, 3), Decimal(-99995, 3), Decimal(100, 2), Decimal(7, 0), Decimal(-7, 0),
-      Decimal(123456789012345678, 0), Decimal(-123456789012345678, 0),  // 18 digits
-      Decimal(1234567890123456789, 0), Decimal(-1234567890123456789, 0),  // 19 digits
-      Decimal(999999999999999999, 2), Decimal(1234567890123456789, 5),
-      Decimal(kMax, 0), Decimal(kMin, 0), Decimal(kMax, 2), Decimal(kMin, 2), Decimal(kMax, 18),
-      Decimal(kMin, 18), Decimal(kMin + 1, 0), Decimal(kMax, 3), Decimal(kMin, 3),
-      Decimal(5, 18), Decimal(-5, 18), Decimal(15, 20), Decimal(-25, 25), Decimal(1, 40),
-      Decimal(12345, 15), Decimal(9, 16), Decimal(1, -2), Decimal(-3, -1),
-      Decimal(92233720368547758, 0),                            // grows past 64 bits at 3 decimals
+      Decimal(0, 0),
+      Decimal(0, 2),
+      Decimal(0, 7),
+      Decimal(1, 0),
+      Decimal(-1, 0),
+      Decimal(5, 1),
+      Decimal(-5, 1),
+      Decimal(4, 1),
+      Decimal(-4, 1),  // half-away rounding to a whole number
+      Decimal(-4, 3),
+      Decimal(-49, 3),
+      Decimal(-5, 3),  // -0.004 and -0.049 round to no sign
+      Decimal(2675, 3),
+      Decimal(-2675, 3),
+      Decimal(2674999, 6),
+      Decimal(123456, 2),
+      Decimal(-123456, 2),
+      Decimal(99995, 3),
+      Decimal(-99995, 3),
+      Decimal(100, 2),
+      Decimal(7, 0),
+      Decimal(-7, 0),
+      Decimal(123456789012345678, 0),
+      Decimal(-123456789012345678, 0),  // 18 digits
+      Decimal(1234567890123456789, 0),
+      Decimal(-1234567890123456789, 0),  // 19 digits
+      Decimal(999999999999999999, 2),
+      Decimal(1234567890123456789, 5),
+      Decimal(kMax, 0),
+      Decimal(kMin, 0),
+      Decimal(kMax, 2),
+      Decimal(kMin, 2),
+      Decimal(kMax, 18),
+      Decimal(kMin, 18),
+      Decimal(kMin + 1, 0),
+      Decimal(kMax, 3),
+      Decimal(kMin, 3),
+      Decimal(5, 18),
+      Decimal(-5, 18),
+      Decimal(15, 20),
+      Decimal(-25, 25),
+      Decimal(1, 40),
+      Decimal(12345, 15),
+      Decimal(9, 16),
+      Decimal(1, -2),
+      Decimal(-3, -1),
+      Decimal(92233720368547758, 0),  // grows past 64 bits at 3 decimals
       Decimal(-92233720368547758, 0),
   };
   const int decimals[] = {0, 1, 2, 3, 4, 5, 15, 18, 19, 20, 25};
@@ -166,9 +199,8 @@ TEST(NumericEncode, DirectFormattingMatchesTheFormerText) {
     for (int d : decimals) {
       std::string text;
       (void)reference_encode(v, 64, d, text);
-      const int len = static_cast<int>(text.find_first_not_of(' ') == std::string::npos
-                                           ? 0
-                                           : text.size() - text.find_first_not_of(' '));
+      const int len = static_cast<int>(
+          text.find_first_not_of(' ') == std::string::npos ? 0 : text.size() - text.find_first_not_of(' '));
       // Too narrow by one, exactly wide, wider, and the widths tables use.
       for (int w : {len - 1, len, len + 1, len + 4, 1, 6, 16, 20}) {
         if (w >= 1) expect_as_reference(v, w, d);

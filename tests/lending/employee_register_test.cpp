@@ -19,7 +19,8 @@ struct RegisterFixture : LendingFixture {
     add_employee(3, "Jan", "Kowalski", "stanowisko", "Księgowy");
     add_employee(10, "Ewa", "Żak", "stanowisko", "Kierowniczka Działu");
     add_employee(5, "Adam", "Nowak", "stat_acc", "A");
-    EXPECT_TRUE(ta().go(2, "PRAC") && ta().replace({{"plan", std::string("T")}, {"dzial", std::string("ADM")}}, "PRAC"));
+    EXPECT_TRUE(ta().go(2, "PRAC") &&
+                ta().replace({{"plan", std::string("T")}, {"dzial", std::string("ADM")}}, "PRAC"));
     EXPECT_TRUE(ta().go(1, "PRAC") && ta().replace({{"dzial", std::string("FK")}}, "PRAC"));
   }
 };
@@ -149,8 +150,8 @@ TEST(EmployeeRegister, ArchivingTogglesUnderTheLockAndNamelessGoes) {
 }
 
 TEST(EmployeeRegister, RightsAAndDAllowChanges) {
-  const std::vector<std::pair<const char*, bool>> cases = {
-      {"", false}, {"O", false}, {"A", true}, {"xxD", true}, {"OA", true}, {"a", false}};
+  const std::vector<std::pair<const char*, bool>> cases = {{"", false},   {"O", false}, {"A", true},
+                                                           {"xxD", true}, {"OA", true}, {"a", false}};
   for (const auto& [rights, may] : cases) {
     ProgramState st;
     st.has_status = rights;

@@ -61,8 +61,8 @@ struct LendingFixture {
   }
   void add_employee(int kod, const std::string& imie, const std::string& nazwisko, const std::string& extra_field = "",
                     const std::string& extra_value = "") {
-    std::vector<data::FieldChange> v = {{"kod", kod}, {"imie", imie}, {"nazwisko", nazwisko},
-                                        {"nazwa", lending::short_name(nazwisko)}};
+    std::vector<data::FieldChange> v = {
+        {"kod", kod}, {"imie", imie}, {"nazwisko", nazwisko}, {"nazwa", lending::short_name(nazwisko)}};
     if (!extra_field.empty()) v.push_back({extra_field, extra_value});
     EXPECT_TRUE(ta().append(v, "PRAC"));
   }

@@ -36,8 +36,8 @@ LendingInput input(const char* typ, int pozycja, int pracownik, const std::strin
 }
 
 bool is_refusal(const Status& s) {
-  for (const char* m : {lending::kMsgCardGone, lending::kMsgCardBusy, lending::kMsgAlreadyOut,
-                        lending::kMsgNotOutAnyMore})
+  for (const char* m :
+       {lending::kMsgCardGone, lending::kMsgCardBusy, lending::kMsgAlreadyOut, lending::kMsgNotOutAnyMore})
     if (s.detail() == m) return true;
   return s.detail().starts_with("Data zwrotu ");  // return_before_issue
 }
@@ -101,8 +101,8 @@ TEST(Lending, ReturnCompletesTheEarlierOpenRecordOrNoneAndStillBringsTheCardIn) 
   // Two issues to employee 9 without a return between (as the earlier edition could leave them),
   // one of another asset to him, one of this asset to someone else, in this order.
   auto lend = [&](int poz, int prac, Date d) {
-    ASSERT_TRUE(f.ta().append({{"pozycja", poz}, {"pracownik", prac}, {"data_wyd", d}, {"status", std::string("AKT")}},
-                              "WPL"));
+    ASSERT_TRUE(
+        f.ta().append({{"pozycja", poz}, {"pracownik", prac}, {"data_wyd", d}, {"status", std::string("AKT")}}, "WPL"));
   };
   lend(3, 5, Date::ymd(2024, 1, 5));
   lend(3, 9, Date::ymd(2024, 2, 1));
@@ -147,8 +147,10 @@ TEST(Lending, NamesCopiedAtTheIssueStayAndTheListShowsDeletedCardsNewestFirst) {
   const std::uint32_t second = f.add_card(2, "Krzesło");
   f.add_employee(1, "Ewa", "Nowak");
   lending::LendingPlace p = place(f);
-  ASSERT_TRUE(lending::register_lending(p, input("W", 1, 1, lending::employee_name(f.ta(), 1), Date::ymd(2024, 1, 9))).ok());
-  ASSERT_TRUE(lending::register_lending(p, input("W", 2, 1, lending::employee_name(f.ta(), 1), Date::ymd(2024, 3, 1))).ok());
+  ASSERT_TRUE(
+      lending::register_lending(p, input("W", 1, 1, lending::employee_name(f.ta(), 1), Date::ymd(2024, 1, 9))).ok());
+  ASSERT_TRUE(
+      lending::register_lending(p, input("W", 2, 1, lending::employee_name(f.ta(), 1), Date::ymd(2024, 3, 1))).ok());
   // The employee renamed, the first card renamed and the second deleted afterwards.
   ASSERT_TRUE(f.ta().set_order(1, "PRAC") && f.ta().seek("     1", "PRAC"));
   ASSERT_TRUE(f.ta().replace({{"nazwisko", std::string("Nowak-Kowalska")}}, "PRAC"));
@@ -215,9 +217,8 @@ TEST(Lending, AReturnCannotBeDatedBeforeItsIssue) {
   LendingFixture f;
   const std::uint32_t card = f.add_card(3, "Wiertarka");
   // The card says out since 1 February; the open record to complete says since 10 February.
-  ASSERT_TRUE(f.ta().append({{"pozycja", 3}, {"pracownik", 9}, {"data_wyd", Date::ymd(2024, 2, 10)},
-                             {"status", std::string("AKT")}},
-                            "WPL"));
+  ASSERT_TRUE(f.ta().append(
+      {{"pozycja", 3}, {"pracownik", 9}, {"data_wyd", Date::ymd(2024, 2, 10)}, {"status", std::string("AKT")}}, "WPL"));
   ASSERT_TRUE(f.ta().go(card, "BAZA"));
   ASSERT_TRUE(f.ta().replace({{"data_wyd", Date::ymd(2024, 2, 1)}, {"pracownik", 9}}, "BAZA"));
   lending::LendingPlace p = place(f);
@@ -225,8 +226,8 @@ TEST(Lending, AReturnCannotBeDatedBeforeItsIssue) {
     Date zwrot;
     Date wydanie;  // the issue named in the refusal
   };
-  for (const Case& c : {Case{Date::ymd(2024, 1, 31), Date::ymd(2024, 2, 1)},
-                        Case{Date::ymd(2024, 2, 5), Date::ymd(2024, 2, 10)}}) {
+  for (const Case& c :
+       {Case{Date::ymd(2024, 1, 31), Date::ymd(2024, 2, 1)}, Case{Date::ymd(2024, 2, 5), Date::ymd(2024, 2, 10)}}) {
     SCOPED_TRACE(format_date(c.zwrot));
     const Status s = lending::register_lending(p, input("Z", 3, 9, "", c.zwrot));
     EXPECT_EQ(s.cond(), Cond::invalid_argument);
@@ -253,9 +254,9 @@ TEST(Lending, AListThatCannotBeReadGoesToTheHandlerNamingItsTable) {
   for (int i = 1; i <= 3; ++i) f.add_card(i, "Środek " + std::to_string(i));
   f.add_employee(1, "Jan", "Kowalski");
   for (int card = 1; card <= 3; ++card)
-    ASSERT_TRUE(f.ta().append({{"pozycja", card}, {"pracownik", 1}, {"data_wyd", Date::ymd(2024, 2, card)},
-                               {"status", std::string("AKT")}},
-                              "WPL"));
+    ASSERT_TRUE(f.ta().append(
+        {{"pozycja", card}, {"pracownik", 1}, {"data_wyd", Date::ymd(2024, 2, card)}, {"status", std::string("AKT")}},
+        "WPL"));
   data::FaultEnv fault;
   data::OpenOptions oo;
   oo.env = &fault;
@@ -413,8 +414,10 @@ TEST(Lending, TwoStationsLendingTheSameAssetsAtOnce) {
       for (int card = 1; card <= kCards; ++card) {
         const Status st = lending::register_lending(
             p, input("W", card, k + 1, lending::employee_name(*s.access, k + 1), Date::ymd(2024, 3, 1)));
-        if (st.ok()) ++won;
-        else if (st.cond() != Cond::exists) _exit(101);
+        if (st.ok())
+          ++won;
+        else if (st.cond() != Cond::exists)
+          _exit(101);
       }
       _exit(won);
     }
@@ -465,13 +468,16 @@ TEST(Lending, TheListDoesNotShowALendingWhoseJournalWaits) {
     std::vector<lending::LendingRow> out;
     EXPECT_TRUE(data::DbfTable::open(data::table_path(dir, "WYP_LISTA"), ro, wpl).ok());
     EXPECT_TRUE(lending::lending_rows(*wpl, out).ok());
-    std::set<std::pair<int, bool>> seen;  // (card, out)
+    std::set<std::pair<int, bool> > seen;  // (card, out)
     for (const auto& r : out) seen.insert({r.pozycja, r.out});
     return seen;
   };
-  const std::set<std::pair<int, bool>> before = rows();
-  ASSERT_EQ(before, (std::set<std::pair<int, bool>>{{3, true}}));
-  struct Case { const char* typ; int pozycja; };
+  const std::set<std::pair<int, bool> > before = rows();
+  ASSERT_EQ(before, (std::set<std::pair<int, bool> >{{3, true}}));
+  struct Case {
+    const char* typ;
+    int pozycja;
+  };
   for (const Case c : {Case{"W", 4}, Case{"Z", 3}}) {
     SCOPED_TRACE(c.typ);
     const std::uint32_t records = f.live("WPL");
@@ -488,8 +494,9 @@ TEST(Lending, TheListDoesNotShowALendingWhoseJournalWaits) {
             !data::DbfTable::open(data::table_path(dir, "WYP_LISTA"), oo, wpl).ok())
           _exit(1);
         lending::LendingPlace kp{baza.get(), wpl.get(), LockRetry{1, 0}};
-        _exit(lending::register_lending(kp, input(c.typ, c.pozycja, 9, "Jan Kowalski", Date::ymd(2024, 3, 5))).ok() ? 0
-                                                                                                                  : 1);
+        _exit(lending::register_lending(kp, input(c.typ, c.pozycja, 9, "Jan Kowalski", Date::ymd(2024, 3, 5))).ok()
+                  ? 0
+                  : 1);
       }
       int status = 0;
       waitpid(kid, &status, 0);

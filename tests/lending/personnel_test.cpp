@@ -82,7 +82,8 @@ TEST(PersonnelDb, CsvCheckedWholeWithLineNumbers) {
   const std::string header = "kod;imie;nazwisko;stanowisko;dzial;data_zat;kod_poczt\n";
   {
     const lending::EmployeeCsv ok = lending::read_employee_csv(
-        "\xEF\xBB\xBF" + header + "1;Jan;Kowalski;księgowy;fk;2020.01.02;00-950\n\n2;\"Zofia \"\"Zosia\"\"\";Źrebiec;;;2021-05-06;\n");
+        "\xEF\xBB\xBF" + header +
+        "1;Jan;Kowalski;księgowy;fk;2020.01.02;00-950\n\n2;\"Zofia \"\"Zosia\"\"\";Źrebiec;;;2021-05-06;\n");
     ASSERT_TRUE(ok.problems.empty()) << lending::describe_problems(ok.problems);
     ASSERT_EQ(ok.rows.size(), 2u);
     EXPECT_EQ(ok.rows[0].dzial, "FK");
@@ -135,8 +136,8 @@ TEST(PersonnelDb, IrvtoolCreatesImportsAndRefusesABadFileWhole) {
   dir.write_file("ok.csv", "kod;imie;nazwisko;data_ur\n1;Jan;Kowalski;1980.02.03\n2;Łucja;Ćwik;\n");
   dir.write_file("zle.csv", "kod;imie;nazwisko;data_ur\n3;Ewa;Nowak;\n2;Adam;Kot;\n4;Ola;Lis;1990.02.30\n");
   const std::string q = test::shell_quoted(kadry);
-  const test::CommandRun made =
-      test::run_command(tool() + " prac " + q + " --type krx --import " + test::shell_quoted((dir / "ok.csv").string()));
+  const test::CommandRun made = test::run_command(tool() + " prac " + q + " --type krx --import " +
+                                                  test::shell_quoted((dir / "ok.csv").string()));
   ASSERT_EQ(made.status, 0) << made.out;
   EXPECT_NE(made.out.find("Dopisano pracowników: 2."), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "kadry" / "KRX.DBC"));

@@ -9,13 +9,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QTest>
 #include <QBrush>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include "lending/employee_name.h"
 #include "lending/ui/dok_wyp.h"
@@ -82,7 +82,8 @@ TEST(DokWypWindow, ReturnShowsTheHolderAndWithoutTheRegisterNoIssue) {
   LendingFixture f(false);
   const std::uint32_t card = f.add_card(4, "Wiertarka");
   f.add_card(5, "Drukarka");
-  ASSERT_TRUE(f.ta().go(card, "BAZA") && f.ta().replace({{"data_wyd", Date::ymd(2024, 1, 2)}, {"pracownik", 9}}, "BAZA"));
+  ASSERT_TRUE(f.ta().go(card, "BAZA") &&
+              f.ta().replace({{"data_wyd", Date::ymd(2024, 1, 2)}, {"pracownik", 9}}, "BAZA"));
   ProgramState& st = f.station->st;
   {
     DokWyp w(f.ta(), st, f.prompts(), f.station->clock, 4, "Z");
@@ -108,14 +109,16 @@ TEST(DokWypWindow, AReturnDatedBeforeItsIssueIsRefusedAndTheWindowStays) {
   LendingFixture f;
   const std::uint32_t card = f.add_card(4, "Wiertarka");
   f.add_employee(9, "Jan", "Kowalski");
-  ASSERT_TRUE(f.ta().go(card, "BAZA") && f.ta().replace({{"data_wyd", Date::ymd(2024, 3, 10)}, {"pracownik", 9}}, "BAZA"));
+  ASSERT_TRUE(f.ta().go(card, "BAZA") &&
+              f.ta().replace({{"data_wyd", Date::ymd(2024, 3, 10)}, {"pracownik", 9}}, "BAZA"));
   DokWyp w(f.ta(), f.station->st, f.prompts(), f.station->clock, 4, "Z");
   w.show();
   test::type_text(w.date_field(), QStringLiteral("20240305"));
   w.register_button()->click();
   EXPECT_FALSE(w.registered());
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(f.prompts().last_message().text, lending::return_before_issue(Date::ymd(2024, 3, 5), Date::ymd(2024, 3, 10)));
+  EXPECT_EQ(f.prompts().last_message().text,
+            lending::return_before_issue(Date::ymd(2024, 3, 5), Date::ymd(2024, 3, 10)));
   EXPECT_EQ(f.prompts().last_message().title, "Nic z tego...");
   EXPECT_EQ(LendingFixture::num(f.read("BAZA", card), "pracownik"), 9);
   test::type_text(w.date_field(), QStringLiteral("20240311"));
@@ -189,8 +192,9 @@ TEST(GetPracWindow, EveryWidgetIsBuiltUnderItsCaption) {
   }
   using B = GetPrac::Button;
   const std::pair<B, const char*> buttons[] = {
-      {B::previous, "<"},      {B::next, ">"},  {B::new_employee, "Nowy"}, {B::edit, "Edycja"},  {B::save, "Zapisz"},
-      {B::archive, "Usuń"}, {B::print, "drukuj listę"}, {B::ok, "OK"}, {B::end, "Koniec"},
+      {B::previous, "<"},         {B::next, ">"},      {B::new_employee, "Nowy"},
+      {B::edit, "Edycja"},        {B::save, "Zapisz"}, {B::archive, "Usuń"},
+      {B::print, "drukuj listę"}, {B::ok, "OK"},       {B::end, "Koniec"},
   };
   ASSERT_EQ(std::size(buttons), static_cast<std::size_t>(B::count));
   for (const auto& [id, caption] : buttons) {
@@ -331,9 +335,13 @@ TEST(GetPracWindow, PrintedListReadBackFromPdf) {
 TEST(IrvWypWindow, NewestFirstWithAssetsOutInYellow) {
   LendingFixture f;
   auto lend = [&](int poz, const char* opis, Date d, const char* status) {
-    ASSERT_TRUE(f.ta().append({{"pozycja", poz}, {"baza_opis", std::string(opis)}, {"pracownik", 4},
-                               {"prac_opis", std::string("Ewa Nowak")}, {"data_wyd", d},
-                               {"time_wyd", *DateTime::from_parts(2024, 1, 2, 8, 0, 0)}, {"status", std::string(status)}},
+    ASSERT_TRUE(f.ta().append({{"pozycja", poz},
+                               {"baza_opis", std::string(opis)},
+                               {"pracownik", 4},
+                               {"prac_opis", std::string("Ewa Nowak")},
+                               {"data_wyd", d},
+                               {"time_wyd", *DateTime::from_parts(2024, 1, 2, 8, 0, 0)},
+                               {"status", std::string(status)}},
                               "WPL"));
   };
   lend(1, "Biurko", Date::ymd(2023, 5, 1), "OLD");
@@ -359,7 +367,6 @@ TEST(IrvWypWindow, NewestFirstWithAssetsOutInYellow) {
   w.end_button()->click();
   EXPECT_FALSE(w.isVisible());
 }
-
 
 // Tab follows each window; Enter in the issue's date registers (the window's default button);
 // in the employee register Enter in the search or on the list chooses as "OK" does, and in a
@@ -422,9 +429,15 @@ TEST(LendingWindows, Screenshots) {
   f.add_card(16, "Wiertarka udarowa");
   ProgramState& st = f.station->st;
   lending::LendingPlace p = lending::lending_place(f.ta());
-  ASSERT_TRUE(lending::register_lending(p, {"W", 16, 3, "Jan Kowalski", Date::ymd(2024, 2, 1), *DateTime::from_parts(2024, 2, 1, 9, 15, 0)}).ok());
-  ASSERT_TRUE(lending::register_lending(p, {"Z", 16, 3, "Jan Kowalski", Date::ymd(2024, 2, 20), *DateTime::from_parts(2024, 2, 20, 14, 2, 0)}).ok());
-  ASSERT_TRUE(lending::register_lending(p, {"W", 16, 10, "Ewa Żak", Date::ymd(2024, 3, 1), *DateTime::from_parts(2024, 3, 1, 8, 0, 0)}).ok());
+  ASSERT_TRUE(lending::register_lending(
+                  p, {"W", 16, 3, "Jan Kowalski", Date::ymd(2024, 2, 1), *DateTime::from_parts(2024, 2, 1, 9, 15, 0)})
+                  .ok());
+  ASSERT_TRUE(lending::register_lending(
+                  p, {"Z", 16, 3, "Jan Kowalski", Date::ymd(2024, 2, 20), *DateTime::from_parts(2024, 2, 20, 14, 2, 0)})
+                  .ok());
+  ASSERT_TRUE(lending::register_lending(
+                  p, {"W", 16, 10, "Ewa Żak", Date::ymd(2024, 3, 1), *DateTime::from_parts(2024, 3, 1, 8, 0, 0)})
+                  .ok());
   const char* show = std::getenv("IRV_SHOW_SECONDS");
   const int ms = show != nullptr ? std::atoi(show) * 1000 : 0;
   auto keep = [&](QWidget& w, const char* name) {

@@ -58,8 +58,8 @@ if len(sys.argv) > 3:
 std::string read_back(const test::TempDir& dir, const std::string& file, const std::string& rows = "all",
                       const std::string& sum_column = "") {
   dir.write_file("reader.py", kReader);
-  std::string cmd = "PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + (dir / "reader.py").string() + "' '" + file +
-                    "' " + rows + " " + sum_column + " 2>&1";
+  std::string cmd = "PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + (dir / "reader.py").string() + "' '" + file + "' " +
+                    rows + " " + sum_column + " 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "popen failed";
@@ -88,10 +88,10 @@ std::vector<std::string> leftovers(const test::TempDir& dir) {
 
 RowList sample_list() {
   RowList list{"pozycja", "nazwa", "wart_pocz", "stawka", "z_dnia", "opis_1"};
-  list.add_row({cell_int(1), cell_text("Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ"), Money::from_grosze(123456789),
-                Decimal(1000, 2), Date::ymd(2024, 3, 14), cell_text("biurko")});
-  list.add_row({cell_int(2), cell_text(std::string(300, 'x')), Money::from_grosze(-5), Decimal(125, 1),
-                Date(), Cell()});
+  list.add_row({cell_int(1), cell_text("Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ"), Money::from_grosze(123456789), Decimal(1000, 2),
+                Date::ymd(2024, 3, 14), cell_text("biurko")});
+  list.add_row(
+      {cell_int(2), cell_text(std::string(300, 'x')), Money::from_grosze(-5), Decimal(125, 1), Date(), Cell()});
   list.add_row({cell_int(999999), cell_text("znak spoza strony kodowej: 漢"), Money(), Decimal(7, 0),
                 Date::ymd(1999, 12, 31), cell_text("€ ‚ „ …")});
   return list;
@@ -105,16 +105,34 @@ TEST(XlsWriterTest, RealReaderSeesNamesTextNumbersAndDates) {
   std::string out = read_back(dir, file);
 
   const std::string expected[] = {
-      "biff 50", "codepage 1250", "sheets 1", "sheet Arkusz1 4 6",
-      "0,0 text pozycja", "0,1 text nazwa", "0,2 text wart_pocz", "0,3 text stawka", "0,4 text z_dnia",
+      "biff 50",
+      "codepage 1250",
+      "sheets 1",
+      "sheet Arkusz1 4 6",
+      "0,0 text pozycja",
+      "0,1 text nazwa",
+      "0,2 text wart_pocz",
+      "0,3 text stawka",
+      "0,4 text z_dnia",
       "0,5 text opis_1",
-      "1,0 number 1.0", "1,1 text Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ", "1,2 number 1234567.89", "1,3 number 10.0",
-      "1,4 date 2024.03.14", "1,5 text biurko",
+      "1,0 number 1.0",
+      "1,1 text Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ",
+      "1,2 number 1234567.89",
+      "1,3 number 10.0",
+      "1,4 date 2024.03.14",
+      "1,5 text biurko",
       // longer text cut to what a cell holds; an empty date and an empty cell stay blank
-      "2,1 text " + std::string(255, 'x'), "2,2 number -0.05", "2,3 number 12.5", "2,4 empty",
+      "2,1 text " + std::string(255, 'x'),
+      "2,2 number -0.05",
+      "2,3 number 12.5",
+      "2,4 empty",
       "2,5 empty",
-      "3,0 number 999999.0", "3,1 text znak spoza strony kodowej: ?", "3,2 number 0.0", "3,3 number 7.0",
-      "3,4 date 1999.12.31", "3,5 text € ‚ „ …",
+      "3,0 number 999999.0",
+      "3,1 text znak spoza strony kodowej: ?",
+      "3,2 number 0.0",
+      "3,3 number 7.0",
+      "3,4 date 1999.12.31",
+      "3,5 text € ‚ „ …",
   };
   for (const auto& line : expected) EXPECT_TRUE(has_line(out, line)) << line << "\n---\n" << out;
 }
@@ -162,12 +180,21 @@ TEST(XlsWriterTest, TwentyThousandRowsReadBackWhole) {
   EXPECT_GT(std::filesystem::file_size(file), 7u * 1024 * 1024);
 
   std::string out = read_back(dir, file, "0:1,0:16383,1:0,1:1,1:3617", "4");
-  const std::string expected[] = {
-      "biff 50", "sheets 2", "sheet Arkusz1 16384 6", "sheet Arkusz1 (2) 3618 6",
-      "1,1 text Środek nr 1 " + long_text, "1,5 date 2000.01.01", "16383,0 number 16383.0",
-      "1:0,0 text pozycja", "1:0,4 text umorz", "1:1,0 number 16384.0",
-      "1:3617,0 number 20000.0", "1:3617,1 text Środek nr 20000 " + long_text, "1:3617,4 number 7399.64",
-      "1:3617,5 date 2054.10.03", "sum " + std::to_string(expected_sum)};
+  const std::string expected[] = {"biff 50",
+                                  "sheets 2",
+                                  "sheet Arkusz1 16384 6",
+                                  "sheet Arkusz1 (2) 3618 6",
+                                  "1,1 text Środek nr 1 " + long_text,
+                                  "1,5 date 2000.01.01",
+                                  "16383,0 number 16383.0",
+                                  "1:0,0 text pozycja",
+                                  "1:0,4 text umorz",
+                                  "1:1,0 number 16384.0",
+                                  "1:3617,0 number 20000.0",
+                                  "1:3617,1 text Środek nr 20000 " + long_text,
+                                  "1:3617,4 number 7399.64",
+                                  "1:3617,5 date 2054.10.03",
+                                  "sum " + std::to_string(expected_sum)};
   for (const auto& line : expected) {
     EXPECT_TRUE(has_line(out, line)) << line << "\n---\n" << out.substr(0, 2000);
   }
@@ -179,7 +206,8 @@ TEST(XlsWriterTest, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
   std::string file = (dir / "stan_2024_03.xls").string();
   ASSERT_TRUE(write_xls(file, sample_list()).ok());
 #ifdef _WIN32
-  EXPECT_EQ(dir.read_file("stan_2024_03.xls"), compound_file_with_stream("Book", xls_book_stream(sample_list(), {}, "Arkusz1")));
+  EXPECT_EQ(dir.read_file("stan_2024_03.xls"),
+            compound_file_with_stream("Book", xls_book_stream(sample_list(), {}, "Arkusz1")));
 #else
   EXPECT_TRUE(has_line(read_back(dir, file), "sheet Arkusz1 4 6"));
 #endif

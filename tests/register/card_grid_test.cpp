@@ -77,7 +77,8 @@ TEST(CardGrid, RowsAndRanksFollowEveryOrderOfBaza) {
         EXPECT_EQ(g.row_of(want[static_cast<std::size_t>(row)]), row) << c.cards << " tag " << tag;
       }
       // Read in windows, not a record read per row.
-      EXPECT_LE(g.window_reads() - reads_before, g.count() / (reg::CardGrid::kWindow / 2) + 2) << c.cards << " tag " << tag;
+      EXPECT_LE(g.window_reads() - reads_before, g.count() / (reg::CardGrid::kWindow / 2) + 2)
+          << c.cards << " tag " << tag;
       // BAZA stands where it stood, in its own order.
       EXPECT_EQ(f.access.order("BAZA"), 3);
       if (here) {

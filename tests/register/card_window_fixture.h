@@ -18,8 +18,9 @@ struct CardWindowFixture : RegisterFixture {
     st.has_status = "AO";
     fix_period_dates(st);
     (void)access.append({{"krst", std::string("491-9999-99")}, {"nazwa", std::string("Komputery")}}, "KRST");
-    (void)access.append({{"kod", std::string("ADM")}, {"nazwa_1", std::string(" Dział ")}, {"nazwa_2", std::string("administracji ")}},
-                        "DZ");
+    (void)access.append(
+        {{"kod", std::string("ADM")}, {"nazwa_1", std::string(" Dział ")}, {"nazwa_2", std::string("administracji ")}},
+        "DZ");
   }
   // A card from 2023 with an opening balance of 2025 and a part of it written off.
   std::uint32_t card(int poz, std::vector<data::FieldChange> more = {}) {

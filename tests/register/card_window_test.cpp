@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "card_window_fixture.h"
 #include "common/settings_files.h"
 #include "data/schema.h"
-#include "card_window_fixture.h"
 #include "valuation/period.h"
 
 namespace irv::reg {
@@ -80,9 +80,11 @@ TEST(CardWindow, KindAndDateOfTheFirstHistoryRecordOrNothing) {
   ASSERT_TRUE(none.activate());
   EXPECT_EQ(none.kind(), "");
   EXPECT_EQ(none.operation_date(), "");
-  for (const auto& [code, label] : std::vector<std::pair<std::string, std::string>>{
-           {"PZ", "PZ - zakup"}, {"PW", "PW - przyjęcie wewnętrzne"}, {"MM", "MM - przyjęcie z oddziału"},
-           {"ZW", ""}, {"", ""}}) {
+  for (const auto& [code, label] : std::vector<std::pair<std::string, std::string>>{{"PZ", "PZ - zakup"},
+                                                                                    {"PW", "PW - przyjęcie wewnętrzne"},
+                                                                                    {"MM", "MM - przyjęcie z oddziału"},
+                                                                                    {"ZW", ""},
+                                                                                    {"", ""}}) {
     EXPECT_EQ(kind_label(code), label) << code;
   }
 }
@@ -110,9 +112,13 @@ TEST(CardWindow, ActivationPutsBazaBackOnItsCardWhereverTheMainWindowMovedIt) {
 TEST(CardWindow, UnlockOnlyWithTheRightInJanuary) {
   CardWindowFixture f;
   CardWindow w(f.access, f.st, f.card(7));
-  struct Case { const char* rights; int month; bool unlocks; };
-  for (const Case& k : {Case{"AO", 1, true}, Case{"O", 1, true}, Case{"AD", 1, false}, Case{"AO", 2, false},
-                        Case{"", 12, false}}) {
+  struct Case {
+    const char* rights;
+    int month;
+    bool unlocks;
+  };
+  for (const Case& k :
+       {Case{"AO", 1, true}, Case{"O", 1, true}, Case{"AD", 1, false}, Case{"AO", 2, false}, Case{"", 12, false}}) {
     f.st.has_status = k.rights;
     f.st.mm_miesiac = k.month;
     EXPECT_EQ(w.may_unlock(), k.unlocks) << k.rights << " " << k.month;
@@ -121,12 +127,16 @@ TEST(CardWindow, UnlockOnlyWithTheRightInJanuary) {
 
 TEST(CardWindow, UnlockedValueWritesExactlyItsFields) {
   CardWindowFixture f;
-  const std::uint32_t recno = f.card(7, {{"wartosc_bk", Money::from_zl(-40)}, {"wart_pd_bk", Money::from_zl(5)},
-                                         {"wart_nk_bk", Money::from_zl(6)}});
+  const std::uint32_t recno = f.card(
+      7, {{"wartosc_bk", Money::from_zl(-40)}, {"wart_pd_bk", Money::from_zl(5)}, {"wart_nk_bk", Money::from_zl(6)}});
   CardWindow w(f.access, f.st, recno);
   ASSERT_TRUE(w.open());
   const Card before = w.card();
-  struct Case { Unlockable u; Money Card::*field; Money Card::*correction; };
+  struct Case {
+    Unlockable u;
+    Money Card::*field;
+    Money Card::*correction;
+  };
   const Case cases[] = {{Unlockable::wartosc_bo, &Card::wartosc_bo, &Card::wartosc_bk},
                         {Unlockable::wart_pd_bo, &Card::wart_pd_bo, &Card::wart_pd_bk},
                         {Unlockable::wart_nk_bo, &Card::wart_nk_bo, &Card::wart_nk_bk},
@@ -181,7 +191,10 @@ TEST(CardWindow, UnlockedValueAfterAnotherStationMovedTheMonthIsNotWritten) {
 }
 
 TEST(CardWindow, KorektaBoOnlyWithoutRemainingValue) {
-  struct Case { std::int64_t written_off_grosze; bool allowed; };
+  struct Case {
+    std::int64_t written_off_grosze;
+    bool allowed;
+  };
   for (const Case& k : {Case{615040, true}, Case{700000, true}, Case{615039, false}, Case{600000, false}}) {
     CardWindowFixture f;
     // um_ak = umorz_bo + 50 correction - 10 pending + 125 registered.

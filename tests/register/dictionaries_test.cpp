@@ -3,6 +3,7 @@
 // the choice and Esc, deleting by right-click with its question, the cards of a code and the card
 // to return to), then what is each one's own: the seeded classes and their saves, and the
 // departments' saves with their creation and update data.
+#include <gtest/gtest.h>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLineEdit>
@@ -11,7 +12,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -184,7 +184,9 @@ TEST(GetDict, CardListOfTheCodeAndTheCardToReturnTo) {
     const char* field = c.desc->dict->card_field;
     const std::string prefix = std::string(c.code_a).substr(0, std::string(c.code_a).size() - 1);
     const auto c5 = f.add_card({{"pozycja", 5}, {"nazwa", std::string("Laptop")}, {field, std::string(c.code_a)}});
-    const auto c3 = f.add_card({{"pozycja", 3}, {"nazwa", std::string("Serwer")}, {field, std::string(c.code_a)},
+    const auto c3 = f.add_card({{"pozycja", 3},
+                                {"nazwa", std::string("Serwer")},
+                                {field, std::string(c.code_a)},
                                 {"numer", std::string("A1")}});
     f.add_card({{"pozycja", 4}, {"nazwa", std::string("Auto")}, {field, std::string(c.code_b)}});
     f.add_card({{"pozycja", 6}, {"nazwa", std::string("Prefiks")}, {field, prefix}});

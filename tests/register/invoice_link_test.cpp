@@ -49,8 +49,7 @@ TEST(InvoiceLink, OpensDocumentsAsksForOtherTypesRefusesWhatIsNoFile) {
       EXPECT_TRUE(prompts.shown.empty());
     } else {
       EXPECT_TRUE(prompts.has_message(c.told) ||
-                  (!prompts.questions().empty() &&
-                   prompts.questions().front().text.find(c.told) != std::string::npos));
+                  (!prompts.questions().empty() && prompts.questions().front().text.find(c.told) != std::string::npos));
     }
     // A question shows the full path (quoted when it holds a blank).
     for (const auto& q : prompts.questions()) {

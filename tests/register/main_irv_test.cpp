@@ -21,6 +21,7 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "common/settings_files.h"
 #include "documents/ui/doc_window.h"
 #include "register/ui/card_grid_model.h"
 #include "register/ui/old_srt.h"
@@ -29,11 +30,10 @@
 #include "support/qt/headers.h"
 #include "support/qt/keyboard_checks.h"
 #include "support/qt/modal.h"
-#include "common/settings_files.h"
-#include "valuation/working_month.h"
 #include "support/qt/typing.h"
 #include "ui/typed_changes.h"
 #include "ui/window_size.h"
+#include "valuation/working_month.h"
 
 namespace irv {
 namespace {
@@ -201,9 +201,8 @@ TEST(MainIrv, CardWithoutHistoryAndWithdrawnCard) {
   f.card(1, "Biurko");
   f.card(2, "Wycofany", {{"do_dnia", Date::ymd(2024, 2, 10)}, {"podstawa3", std::string("Protokół 3")}});
   int zw_opened = 0;
-  auto w = f.open({.dok_zw = [&](std::uint32_t) { ++zw_opened; },
-                   .dok_wz = [](std::uint32_t) {},
-                   .reprint = [](auto&, auto&) {}});
+  auto w = f.open(
+      {.dok_zw = [&](std::uint32_t) { ++zw_opened; }, .dok_wz = [](std::uint32_t) {}, .reprint = [](auto&, auto&) {}});
   w->show();
   ASSERT_EQ(w->grid_model()->rowCount(), 2);
   EXPECT_EQ(text(w->value_label(MainIrv::Value::pozycja)), "1");
@@ -231,10 +230,14 @@ TEST(MainIrv, CardWithoutHistoryAndWithdrawnCard) {
 TEST(MainIrv, HistoryButtonsFollowTheRowKind) {
   MainIrvFixture f;
   f.card(4, "Serwer");
-  const auto pz = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
+  const auto pz = f.add("OBR", {{"pozycja", 4},
+                                {"rodzaj", std::string("PZ")},
+                                {"rok", 2024},
+                                {"miesiac", 1},
                                 {"wart_pocz", Money::from_zl(10000)}});
-  const auto zw = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3},
-                                {"z_w", Money::from_zl(500)}});
+  const auto zw = f.add(
+      "OBR",
+      {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3}, {"z_w", Money::from_zl(500)}});
   std::vector<std::string> printed;
   auto w = f.open({.reprint = [&](const OperationRecord& r, const Card& c) {
     printed.push_back(r.rodzaj + "/" + std::to_string(c.pozycja));
@@ -268,8 +271,12 @@ TEST(MainIrv, DeletingADocumentOfAClosedYearIsRefusedBeforeTheQuestion) {
   MainIrvFixture f;
   f.st.mm_rok_rej = true;
   f.card(4, "Serwer");
-  const auto zw = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", 2023}, {"miesiac", 12},
-                                {"dokument", std::string("9 / 2023")}, {"z_w", Money::from_zl(500)}});
+  const auto zw = f.add("OBR", {{"pozycja", 4},
+                                {"rodzaj", std::string("ZW")},
+                                {"rok", 2023},
+                                {"miesiac", 12},
+                                {"dokument", std::string("9 / 2023")},
+                                {"z_w", Money::from_zl(500)}});
   auto w = f.open();
   ASSERT_EQ(w->history_model()->rowCount(), 1);
   EXPECT_TRUE(w->button(MainIrv::Button::delete_history)->isEnabled());
@@ -301,7 +308,7 @@ TEST(MainIrv, NameSortIgnoresCaseAndKeepsTheCurrentCard) {
   EXPECT_EQ(w->grid()->currentIndex().row(), 1);
   EXPECT_EQ(f.access.recno("BAZA"), krzeslo);
   EXPECT_EQ(text(w->sort_label()), "pozycja");  // a header click leaves the label
-  w->sort_by_header(3);  // "Status" sorts nothing
+  w->sort_by_header(3);                         // "Status" sorts nothing
   EXPECT_EQ(w->grid_model()->order(), 6);
 
   // The cycle from baza6 goes back to positions.
@@ -544,8 +551,7 @@ TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {
   const auto gamma = f.card(3, "Gamma");
   std::string chosen = (f.dir.path() / "faktura 1.pdf").string();
   std::string opened;
-  auto w = f.open({.open_file = [&](const std::string& p) { opened = p; },
-                   .choose_file = [&] { return chosen; }});
+  auto w = f.open({.open_file = [&](const std::string& p) { opened = p; }, .choose_file = [&] { return chosen; }});
   QTest::keyClicks(w->search_field(), "gam");
   EXPECT_EQ(f.access.recno("BAZA"), gamma);
   EXPECT_EQ(w->grid()->currentIndex().row(), 2);
@@ -557,7 +563,11 @@ TEST(MainIrv, SearchMovesTheGridAndInvoiceLink) {
   w->invoice_click();
   EXPECT_EQ(f.prompts.last_message().text, "Nie znalazłem pliku: \"" + chosen + "\"");
   EXPECT_TRUE(opened.empty());
-  { std::FILE* fp = std::fopen(chosen.c_str(), "w"); std::fputs("x", fp); std::fclose(fp); }
+  {
+    std::FILE* fp = std::fopen(chosen.c_str(), "w");
+    std::fputs("x", fp);
+    std::fclose(fp);
+  }
   w->reload();
   EXPECT_TRUE(w->panel().invoice_exists);
   w->invoice_click();
@@ -676,21 +686,39 @@ TEST(MainIrv, OpensWithinItsScreen) {
 TEST(MainIrv, Screenshot) {
   MainIrvFixture f;
   f.add("DZ", {{"kod", std::string("ADM")}, {"nazwa_1", std::string("Administracja")}});
-  f.card(1, "Komputer Dell", {{"dzial", std::string("ADM")}, {"numer", std::string("IT/001")},
-                              {"producent", std::string("Dell")}, {"opis_1", std::string("Optiplex 7010")}});
+  f.card(1, "Komputer Dell",
+         {{"dzial", std::string("ADM")},
+          {"numer", std::string("IT/001")},
+          {"producent", std::string("Dell")},
+          {"opis_1", std::string("Optiplex 7010")}});
   f.card(2, "Samochód Skoda", {{"krst", std::string("741-0000-00")}, {"do_dnia", Date::ymd(2024, 2, 1)}});
   f.card(3, "Biurko", {{"wart_pocz", Money()}, {"wart_pdum", Money()}});
-  f.add("OBR", {{"pozycja", 1}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
-                {"data", Date::ymd(2024, 1, 5)}, {"wart_pocz", Money::from_zl(1000)}, {"wart_pdum", Money::from_zl(1000)}});
-  f.add("ODP", {{"pozycja", 1}, {"rok", 2024}, {"miesiac", 2}, {"kwota", Money::from_zl(25)}, {"stawka", Decimal(3000, 2)}});
+  f.add("OBR", {{"pozycja", 1},
+                {"rodzaj", std::string("PZ")},
+                {"rok", 2024},
+                {"miesiac", 1},
+                {"data", Date::ymd(2024, 1, 5)},
+                {"wart_pocz", Money::from_zl(1000)},
+                {"wart_pdum", Money::from_zl(1000)}});
+  f.add("ODP",
+        {{"pozycja", 1}, {"rok", 2024}, {"miesiac", 2}, {"kwota", Money::from_zl(25)}, {"stawka", Decimal(3000, 2)}});
   // Years of history and write-offs, so that both lists scroll down and lose the width of their
   // scroll bar.
   for (int i = 0; i < 30; ++i) {
-    f.add("OBR", {{"pozycja", 1}, {"rodzaj", std::string("ZW")}, {"rok", 2000 + i}, {"miesiac", 1},
-                  {"data", Date::ymd(2000 + i, 1, 5)}, {"z_w", Money::from_zl(1000000)}});
-    f.add("ODP", {{"pozycja", 1}, {"rok", 2000 + i}, {"miesiac", 2}, {"kwota", Money::from_zl(1000000)},
-                  {"kwota_nk", Money::from_zl(1000000)}, {"stawka", Decimal(3000, 2)},
-                  {"krst", std::string("491-0000-00")}, {"dzial", std::string("ADM")}});
+    f.add("OBR", {{"pozycja", 1},
+                  {"rodzaj", std::string("ZW")},
+                  {"rok", 2000 + i},
+                  {"miesiac", 1},
+                  {"data", Date::ymd(2000 + i, 1, 5)},
+                  {"z_w", Money::from_zl(1000000)}});
+    f.add("ODP", {{"pozycja", 1},
+                  {"rok", 2000 + i},
+                  {"miesiac", 2},
+                  {"kwota", Money::from_zl(1000000)},
+                  {"kwota_nk", Money::from_zl(1000000)},
+                  {"stawka", Decimal(3000, 2)},
+                  {"krst", std::string("491-0000-00")},
+                  {"dzial", std::string("ADM")}});
   }
   auto w = f.open();
   // Laid out as it opens on a laptop's 1366x768 screen with a task bar of 40 pixels.
@@ -714,7 +742,6 @@ TEST(MainIrv, Screenshot) {
   const std::string out = std::string(IRV_BINARY_DIR) + "/main_irv.png";
   EXPECT_TRUE(w->grab().save(QString::fromStdString(out)));
 }
-
 
 // Enter and double-click open a card window of the current card, one more each time; the value
 // change registered from the main window shows in its panel and history at once, and a card
@@ -763,7 +790,6 @@ TEST(MainIrv, CardWindowsAndDocumentsOfTheCurrentCard) {
   EXPECT_FALSE(w->button(MainIrv::Button::value_change)->isEnabled());
   EXPECT_FALSE(w->button(MainIrv::Button::withdrawal)->isEnabled());
 }
-
 
 // The register window on card 4 while a card window of card 2 has been activated since (which puts
 // BAZA on card 2): every action of the register window works on, or comes back to, card 4, the card

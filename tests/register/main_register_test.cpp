@@ -22,11 +22,12 @@ using test::RegisterFixture;
 // after a caption stays an ordinary one.
 std::string nbsp(std::string text) {
   std::string out;
-  const std::size_t caption_end = text.find(". ") != std::string::npos ? text.find(". ") + 2
+  const std::size_t caption_end = text.find(". ") != std::string::npos   ? text.find(". ") + 2
                                   : text.find(": ") != std::string::npos ? text.find(": ") + 2
                                                                          : 0;
   out = text.substr(0, caption_end);
-  for (std::size_t i = caption_end; i < text.size(); ++i) out += text[i] == ' ' ? std::string("\xC2\xA0") : std::string(1, text[i]);
+  for (std::size_t i = caption_end; i < text.size(); ++i)
+    out += text[i] == ' ' ? std::string("\xC2\xA0") : std::string(1, text[i]);
   return out;
 }
 
@@ -47,7 +48,10 @@ TEST(MainRegister, EmptyRegisterShowsPositionZeroAndZeroTotals) {
 TEST(MainRegister, TotalsOfLargeAndNegativeAmountsShowWhole) {
   RegisterFixture f;
   const auto c = f.add_card({{"pozycja", 7}, {"nazwa", std::string("Hala")}});
-  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
+  f.add("OBR", {{"pozycja", 7},
+                {"rodzaj", std::string("PZ")},
+                {"rok", 2024},
+                {"miesiac", 1},
                 {"wart_pocz", Money::from_grosze(1234567890)}});
   f.add("ODP", {{"pozycja", 7}, {"rok", 2024}, {"miesiac", 1}, {"kwota", Money::from_grosze(-123456789)}});
   MainRegister m(f.access, f.st, f.clock);
@@ -59,15 +63,25 @@ TEST(MainRegister, TotalsOfLargeAndNegativeAmountsShowWhole) {
 
 TEST(MainRegister, PanelListsTotalsAndBadCodes) {
   RegisterFixture f;
-  const auto c = f.add_card({{"pozycja", 7}, {"nazwa", std::string("Laptop")}, {"krst", std::string("491-0000-00")},
-                             {"dzial", std::string("XX")}, {"wart_pocz", Money::from_zl(10000)},
-                             {"wart_pdum", Money::from_zl(10000)}, {"start_ew", Date::ymd(2024, 1, 1)}});
+  const auto c = f.add_card({{"pozycja", 7},
+                             {"nazwa", std::string("Laptop")},
+                             {"krst", std::string("491-0000-00")},
+                             {"dzial", std::string("XX")},
+                             {"wart_pocz", Money::from_zl(10000)},
+                             {"wart_pdum", Money::from_zl(10000)},
+                             {"start_ew", Date::ymd(2024, 1, 1)}});
   f.add_card({{"pozycja", 8}, {"nazwa", std::string("Inny")}});
-  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("PZ")}, {"rok", 2024}, {"miesiac", 1},
+  f.add("OBR", {{"pozycja", 7},
+                {"rodzaj", std::string("PZ")},
+                {"rok", 2024},
+                {"miesiac", 1},
                 {"wart_pocz", Money::from_zl(10000)}});
-  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3},
-                {"z_w", Money::from_zl(500)}});
-  f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("WZ")}, {"rok", 2024}, {"miesiac", 2},
+  f.add("OBR",
+        {{"pozycja", 7}, {"rodzaj", std::string("ZW")}, {"rok", 2024}, {"miesiac", 3}, {"z_w", Money::from_zl(500)}});
+  f.add("OBR", {{"pozycja", 7},
+                {"rodzaj", std::string("WZ")},
+                {"rok", 2024},
+                {"miesiac", 2},
                 {"wart_pocz", Money::from_zl(777)}});
   f.add("OBR", {{"pozycja", 8}, {"rodzaj", std::string("PZ")}, {"wart_pocz", Money::from_zl(1)}});
   f.add("ODP", {{"pozycja", 7}, {"rok", 2024}, {"miesiac", 1}, {"kwota", Money::from_grosze(25000)}});
@@ -96,7 +110,9 @@ TEST(MainRegister, PanelListsTotalsAndBadCodes) {
 
 TEST(MainRegister, WithdrawnCardIsGreyAndHasNoZwWz) {
   RegisterFixture f;
-  const auto c = f.add_card({{"pozycja", 2}, {"wart_pocz", Money::from_zl(100)}, {"do_dnia", Date::ymd(2024, 2, 1)},
+  const auto c = f.add_card({{"pozycja", 2},
+                             {"wart_pocz", Money::from_zl(100)},
+                             {"do_dnia", Date::ymd(2024, 2, 1)},
                              {"podstawa3", std::string("WZ 1")}});
   const auto d = f.add_card({{"pozycja", 3}});
   MainRegister m(f.access, f.st, f.clock);
@@ -135,15 +151,18 @@ TEST(MainRegister, ADocumentOfAClosedYearIsNotDeletedFromTheHistory) {
     bool rok_rej;
     bool deleted;
   };
-  for (const Case& c : {Case{2023, true, false}, Case{2024, true, true}, Case{2023, false, true},
-                        Case{2022, false, false}}) {
+  for (const Case& c :
+       {Case{2023, true, false}, Case{2024, true, true}, Case{2023, false, true}, Case{2022, false, false}}) {
     SCOPED_TRACE(std::to_string(c.rok) + (c.rok_rej ? " opened" : " not opened"));
     RegisterFixture f;
     f.st.mm_miesiac = c.rok_rej ? 3 : 1;
     f.st.mm_rok = 2024;
     f.st.mm_rok_rej = c.rok_rej;
     f.add_card({{"pozycja", 4}});
-    const auto zw = f.add("OBR", {{"pozycja", 4}, {"rodzaj", std::string("ZW")}, {"rok", c.rok}, {"miesiac", 11},
+    const auto zw = f.add("OBR", {{"pozycja", 4},
+                                  {"rodzaj", std::string("ZW")},
+                                  {"rok", c.rok},
+                                  {"miesiac", 11},
                                   {"dokument", std::string("3 / ") + std::to_string(c.rok)}});
     MainRegister m(f.access, f.st, f.clock);
     EXPECT_EQ(m.history_delete_refused(zw).empty(), c.deleted) << m.history_delete_refused(zw);
@@ -169,8 +188,8 @@ TEST(MainRegister, CorrectionSortCycleAndSearch) {
   EXPECT_EQ(f.text("BAZA", c, "stawka"), "12.50");
   // The cycle and its labels; an order outside it goes to positions.
   const std::pair<int, std::pair<int, const char*>> cycle[] = {
-      {1, {2, "wg KRST"}}, {2, {3, "wg działów"}}, {3, {4, "wg num.ewid."}},
-      {4, {6, "wg nazwy"}}, {6, {1, "wg pozycji"}}, {5, {1, "wg pozycji"}}, {0, {1, "wg pozycji"}}};
+      {1, {2, "wg KRST"}},    {2, {3, "wg działów"}}, {3, {4, "wg num.ewid."}}, {4, {6, "wg nazwy"}},
+      {6, {1, "wg pozycji"}}, {5, {1, "wg pozycji"}}, {0, {1, "wg pozycji"}}};
   for (const auto& [from, to] : cycle) {
     EXPECT_EQ(next_sort(from).tag, to.first) << from;
     EXPECT_STREQ(next_sort(from).label, to.second) << from;
@@ -200,8 +219,8 @@ TEST(MainRegister, NameSearchIgnoresCaseAndPolishLetters) {
     std::uint32_t card;
   };
   const Case cases[] = {
-      {"zur", zurek},            // both begin so; "ZUREK" comes first among the keys
-      {"żura", zuraw},           // a Polish letter typed stands for its plain letter too
+      {"zur", zurek},   // both begin so; "ZUREK" comes first among the keys
+      {"żura", zuraw},  // a Polish letter typed stands for its plain letter too
       {"zura", zuraw},
       {"ZURAW WIEZ", zuraw},
       {"lodz", lodz},

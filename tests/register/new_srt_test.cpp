@@ -26,9 +26,9 @@
 #include "documents/numbering.h"
 #include "register/new_card.h"
 #include "register_fixture.h"
-#include "support/scripted_prompts.h"
 #include "support/qt/keyboard_checks.h"
 #include "support/qt/typing.h"
+#include "support/scripted_prompts.h"
 #include "ui/typed_changes.h"
 
 namespace irv {
@@ -67,8 +67,7 @@ TEST(NewSrt, StartYearBoundsAndMonthForcing) {
     const char* month;
     bool saved;
     int stored_month;
-  } cases[] = {{"1957", "03", false, 0}, {"2051", "03", false, 0}, {"1958", "00", true, 1},
-               {"2050", "13", true, 12}};
+  } cases[] = {{"1957", "03", false, 0}, {"2051", "03", false, 0}, {"1958", "00", true, 1}, {"2050", "13", true, 12}};
   for (const Case& c : cases) {
     NewSrtFixture f;
     auto w = f.open();
@@ -116,8 +115,8 @@ TEST(NewCardService, NegativeValuesAskNamingThem) {
   c.wart_umpnk = Money::parse("-0.01").value();
   c.stawka = Decimal(-250, 2);
   const std::string q = reg::negative_values_question(c);
-  for (const char* part : {"Podlega umorzeniu: -1", "Umorzenia początk. - w tym um.niekoszt.: -0,01", "Stawka am.: -2,50 %",
-                           "Zapisać środek trwały z wartościami ujemnymi?"})
+  for (const char* part : {"Podlega umorzeniu: -1", "Umorzenia początk. - w tym um.niekoszt.: -0,01",
+                           "Stawka am.: -2,50 %", "Zapisać środek trwały z wartościami ujemnymi?"})
     EXPECT_NE(q.find(part), std::string::npos) << part << "\n" << q;
   EXPECT_EQ(q.find("Wartość początkowa"), std::string::npos) << q;
   EXPECT_FALSE(reg::confirm_new_card(prompts, c, 3, 2024));
@@ -141,26 +140,47 @@ TEST(NewCardService, AnAcceptanceOutsideTheWorkingMonthSaysWhatBecomesOfTheCard)
   const std::vector<Case> cases = {
       {Date::ymd(2024, 3, 14), Date::ymd(2024, 4, 1), Date::ymd(2024, 3, 14), 3, 2024, {}, {}},
       {Date::ymd(2024, 3, 1), Date::ymd(2024, 3, 1), Date::ymd(2024, 6, 1), 3, 2024, {}, {}},
-      {Date::ymd(2024, 2, 10), Date::ymd(2024, 3, 1), Date::ymd(2024, 2, 10), 3, 2024,
+      {Date::ymd(2024, 2, 10),
+       Date::ymd(2024, 3, 1),
+       Date::ymd(2024, 2, 10),
+       3,
+       2024,
        {"Data operacji 2024.02.10 przypada przed bieżącym miesiącem ewidencji (MARZEC 2024).",
         "ujęty w ewidencji od miesiąca LUTY 2024.", "Pierwszy odpis zostanie naliczony za MARZEC 2024.",
         "Zapisać środek trwały?"},
        {"nie zostaną naliczone"}},
-      {Date::ymd(2024, 1, 10), Date::ymd(2024, 2, 1), Date::ymd(2024, 1, 10), 4, 2024,
+      {Date::ymd(2024, 1, 10),
+       Date::ymd(2024, 2, 1),
+       Date::ymd(2024, 1, 10),
+       4,
+       2024,
        {"od miesiąca STYCZEŃ 2024", "odpisy za miesiące od LUTY 2024 do MARZEC 2024 nie zostaną naliczone",
         "Pierwszy odpis zostanie naliczony za KWIECIEŃ 2024."},
        {}},
-      {Date::ymd(2024, 5, 2), Date::ymd(2024, 6, 1), Date::ymd(2024, 5, 2), 3, 2024,
+      {Date::ymd(2024, 5, 2),
+       Date::ymd(2024, 6, 1),
+       Date::ymd(2024, 5, 2),
+       3,
+       2024,
        {"przypada po bieżącym miesiącu ewidencji (MARZEC 2024)", "Pierwszy odpis zostanie naliczony za CZERWIEC 2024."},
        {"nie zostaną naliczone"}},
       // In the working month, started before it, over the turn of the year.
-      {Date::ymd(2024, 1, 3), Date::ymd(2023, 11, 1), Date::ymd(2024, 1, 3), 1, 2024,
+      {Date::ymd(2024, 1, 3),
+       Date::ymd(2023, 11, 1),
+       Date::ymd(2024, 1, 3),
+       1,
+       2024,
        {"Start umarzania (LISTOPAD 2023)", "od LISTOPAD 2023 do GRUDZIEŃ 2023 nie zostaną naliczone",
         "Pierwszy odpis zostanie naliczony za STYCZEŃ 2024."},
        {"Data operacji"}},
       // The invoice's month holds the first write-off back.
-      {Date::ymd(2024, 2, 5), Date::ymd(2024, 3, 1), Date::ymd(2024, 5, 3), 3, 2024,
-       {"Pierwszy odpis zostanie naliczony za MAJ 2024."}, {}},
+      {Date::ymd(2024, 2, 5),
+       Date::ymd(2024, 3, 1),
+       Date::ymd(2024, 5, 3),
+       3,
+       2024,
+       {"Pierwszy odpis zostanie naliczony za MAJ 2024."},
+       {}},
   };
   for (const Case& k : cases) {
     const std::string q = acceptance_month_question(k.operacji, k.start_um, k.z_dnia, k.mm_miesiac, k.mm_rok);

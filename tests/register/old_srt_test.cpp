@@ -56,8 +56,10 @@ struct OldSrtFixture : CardWindowFixture {
 
 TEST(OldSrt, ShowsTheCardInFull) {
   OldSrtFixture f;
-  const std::uint32_t recno = f.card(7, {{"opis_1", std::string("Dell R740")}, {"podstawa1", std::string("FV 12/2023")},
-                                         {"data_wyd", Date::ymd(2024, 11, 4)}, {"pracownik", 12}});
+  const std::uint32_t recno = f.card(7, {{"opis_1", std::string("Dell R740")},
+                                         {"podstawa1", std::string("FV 12/2023")},
+                                         {"data_wyd", Date::ymd(2024, 11, 4)},
+                                         {"pracownik", 12}});
   (void)f.add("OBR", {{"pozycja", 7}, {"rodzaj", std::string("PZ")}, {"data", Date::ymd(2023, 5, 10)}});
   OldSrtLinks links;
   links.employee_name = [](int kod) { return kod == 12 ? std::string("Jan Kowalski") : std::string(); };
@@ -87,7 +89,8 @@ TEST(OldSrt, ShowsTheCardInFull) {
 
 TEST(OldSrt, AmountsOfElevenDigitsAndNegativeOnesShowWhole) {
   OldSrtFixture f;
-  auto w = f.open(f.card(7, {{"wart_pocz", Money::from_grosze(9999999999999)}, {"z_wartosc", Money::from_zl(-1234567)}}));
+  auto w =
+      f.open(f.card(7, {{"wart_pocz", Money::from_grosze(9999999999999)}, {"z_wartosc", Money::from_zl(-1234567)}}));
   EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::source)), "99 999 999 999,99 zł");
   EXPECT_EQ(text(w->value_cell(ValueRow::value, ValueCol::changes)), "-1 234 567,00 zł");
 }
@@ -154,7 +157,10 @@ TEST(OldSrt, UnlockedValueIsWrittenWhenTheWindowClosesBeforeTheFieldIsLeft) {
 }
 
 TEST(OldSrt, RightClickDoesNothingWithoutTheRightOrOutsideJanuary) {
-  struct Case { const char* rights; int month; };
+  struct Case {
+    const char* rights;
+    int month;
+  };
   for (const Case& k : {Case{"AD", 1}, Case{"AO", 2}}) {
     OldSrtFixture f;
     f.st.has_status = k.rights;

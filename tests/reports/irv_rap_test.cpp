@@ -14,11 +14,11 @@
 
 #include <filesystem>
 
+#include "common/settings_files.h"
 #include "reports/ui/irv_rap.h"
 #include "reports/ui/rap_models.h"
 #include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
-#include "common/settings_files.h"
 
 namespace irv {
 namespace {
@@ -72,7 +72,8 @@ TEST_F(IrvRapTest, OpeningValues) {
   EXPECT_TRUE(w->filter_box(0)->isChecked());
   EXPECT_TRUE(w->filter_box(2)->isChecked()) << "FLT.MEM's values";
   EXPECT_EQ(w->krst_field()->displayText(), "\?\?\?-\?\?\?\?-\?\?");
-  for (int i : {IrvRap::kKsiega, IrvRap::kStan, IrvRap::kNal, IrvRap::kRealised}) EXPECT_TRUE(w->copy_box(i)->isChecked());
+  for (int i : {IrvRap::kKsiega, IrvRap::kStan, IrvRap::kNal, IrvRap::kRealised})
+    EXPECT_TRUE(w->copy_box(i)->isChecked());
   EXPECT_FALSE(w->copy_box(IrvRap::kPlan)->isChecked());
   EXPECT_TRUE(w->print_button(IrvRap::kPlan)->isEnabled());
   EXPECT_TRUE(w->by_dzial_box()->isChecked());

@@ -96,17 +96,17 @@ TEST(MonthExport, WorkbookReadByXlrd) {
 
   const std::string cells = xlrd_cells((dir / "nal_2024_03.xls").string());
   EXPECT_NE(cells.find("biff 50 sheets 1"), std::string::npos) << cells;
-  const std::vector<std::string> header = {"pozycja", "nazwa", "krst", "producent", "rok_prod", "opis_1", "opis_2",
-                                           "numer", "konto", "dzial", "stawka", "umorz", "umorz_nk",
-                                           "umorzenie", "umorzenie2"};
+  const std::vector<std::string> header = {"pozycja", "nazwa",  "krst",     "producent", "rok_prod",
+                                           "opis_1",  "opis_2", "numer",    "konto",     "dzial",
+                                           "stawka",  "umorz",  "umorz_nk", "umorzenie", "umorzenie2"};
   for (std::size_t c = 0; c < header.size(); ++c)
     EXPECT_NE(cells.find("0|" + std::to_string(c) + "|1|" + header[c] + "\n"), std::string::npos) << header[c];
   EXPECT_EQ(cells.find("0|15|"), std::string::npos) << "no column beyond umorzenie2";
   // Rows in the list's order (not the position's), values of their kinds.
-  for (const char* want : {"1|0|2|12.00", "1|1|1|Wózek widłowy żółty", "1|2|1|491-0012-30", "1|3|1|Zakłady Łódzkie",
-                           "1|4|2|2021.00", "1|5|1|opis pierwszy", "1|7|1|INW/7", "1|8|1|070-0001-000001",
-                           "1|9|1|ADM", "1|10|2|20.00", "1|11|2|1234.56", "1|12|2|1.25", "2|0|2|3.00",
-                           "2|1|1|Biurko", "2|11|2|0.00", "1|13|2|999.99", "1|14|2|43.21", "2|13|2|999.99"})
+  for (const char* want :
+       {"1|0|2|12.00", "1|1|1|Wózek widłowy żółty", "1|2|1|491-0012-30", "1|3|1|Zakłady Łódzkie", "1|4|2|2021.00",
+        "1|5|1|opis pierwszy", "1|7|1|INW/7", "1|8|1|070-0001-000001", "1|9|1|ADM", "1|10|2|20.00", "1|11|2|1234.56",
+        "1|12|2|1.25", "2|0|2|3.00", "2|1|1|Biurko", "2|11|2|0.00", "1|13|2|999.99", "1|14|2|43.21", "2|13|2|999.99"})
     EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
   EXPECT_EQ(cells.find("3|0|"), std::string::npos);
 }
@@ -131,9 +131,9 @@ TEST(MonthExport, TheRunsCopyAndTheReportsCopyOfAMonthAreOneLayout) {
     booked.push_back(n);
   }
   std::string path;
-  ASSERT_TRUE(write_copy(reports_folder(rap_dir.str(), ""), nal_copy(3, 2024), nal_rows(booked, Dictionaries{}),
-                         path, message)
-                  .ok())
+  ASSERT_TRUE(
+      write_copy(reports_folder(rap_dir.str(), ""), nal_copy(3, 2024), nal_rows(booked, Dictionaries{}), path, message)
+          .ok())
       << message;
   EXPECT_EQ(path, (rap_dir / "nal_2024_03.xls").string());
   const std::string from_run = xlrd_cells((run_dir / "nal_2024_03.xls").string());

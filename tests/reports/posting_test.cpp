@@ -16,8 +16,8 @@
 namespace irv {
 namespace {
 
-using testing::ReportsFixture;
 using testing::accepted_card;
+using testing::ReportsFixture;
 
 Money zl(const char* v) { return Money::parse(v).value(); }
 
@@ -68,10 +68,8 @@ TEST(PostingFile, KindsOfWriteOff) {
   };
   const Case cases[] = {
       {"100.00", "0.00", "WN 100.00 500-0000-000ADM KAT1;MA 100.00 070-0000-000741 ;"},
-      {"100.00", "30.00",
-       "WN 70.00 500-0000-000ADM KAT1;WN 30.00 501-0000-000ADM KAT1;MA 100.00 070-0000-000741 ;"},
-      {"100.00", "100.00",
-       "WN 0.00 500-0000-000ADM KAT1;WN 100.00 501-0000-000ADM KAT1;MA 100.00 070-0000-000741 ;"},
+      {"100.00", "30.00", "WN 70.00 500-0000-000ADM KAT1;WN 30.00 501-0000-000ADM KAT1;MA 100.00 070-0000-000741 ;"},
+      {"100.00", "100.00", "WN 0.00 500-0000-000ADM KAT1;WN 100.00 501-0000-000ADM KAT1;MA 100.00 070-0000-000741 ;"},
       {"0.00", "0.00", ""},
   };
   for (const Case& c : cases)
@@ -137,8 +135,9 @@ TEST(PostingFile, CardsWithoutAnAccount) {
   EXPECT_TRUE(q.ends_with("Zapisać plik z dekretami mimo to?")) << q;
   std::vector<int> many;
   for (int i = 1; i <= 25; ++i) many.push_back(i * 10);
-  EXPECT_EQ(named_cards(many), "10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, "
-                               "200 i 5 innych");
+  EXPECT_EQ(named_cards(many),
+            "10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, "
+            "200 i 5 innych");
 }
 
 class PostMonthTest : public ::testing::Test, public ReportsFixture {
@@ -179,14 +178,13 @@ TEST_F(PostMonthTest, FileReadByDbfread) {
 
   const std::string dump = testing::dbfread_dump(run.path);
   EXPECT_NE(dump.find("version 3 fields 32\n"), std::string::npos) << dump;
-  const char* fields[] = {"symbol C 2 0",     "dokument C 12 0",  "z_dnia D 8 0",     "data_plat D 8 0",
-                          "symbol_k C 2 0",   "dokument_k C 12 0", "z_dnia_k D 8 0",  "kwota N 16 2",
-                          "ilosc N 16 3",     "cena N 16 3",      "waluta C 3 0",     "konto C 15 0",
-                          "rodzaj C 1 0",     "rodzaj_2 C 1 0",   "strona C 2 0",     "opis C 25 0",
-                          "opis_2 C 25 0",    "system C 3 0",     "magazyn N 3 0",    "num_ewid N 6 0",
-                          "data_dok D 8 0",   "rok N 4 0",        "miesiac N 2 0",    "stanowisko N 2 0",
-                          "pozycja N 6 0",    "zapis N 4 0",      "data D 8 0",       "numer N 6 0",
-                          "wskaznik C 3 0",   "stat_roz C 1 0",   "kat_1 C 7 0",      "kat_2 C 7 0"};
+  const char* fields[] = {"symbol C 2 0",      "dokument C 12 0", "z_dnia D 8 0",  "data_plat D 8 0",  "symbol_k C 2 0",
+                          "dokument_k C 12 0", "z_dnia_k D 8 0",  "kwota N 16 2",  "ilosc N 16 3",     "cena N 16 3",
+                          "waluta C 3 0",      "konto C 15 0",    "rodzaj C 1 0",  "rodzaj_2 C 1 0",   "strona C 2 0",
+                          "opis C 25 0",       "opis_2 C 25 0",   "system C 3 0",  "magazyn N 3 0",    "num_ewid N 6 0",
+                          "data_dok D 8 0",    "rok N 4 0",       "miesiac N 2 0", "stanowisko N 2 0", "pozycja N 6 0",
+                          "zapis N 4 0",       "data D 8 0",      "numer N 6 0",   "wskaznik C 3 0",   "stat_roz C 1 0",
+                          "kat_1 C 7 0",       "kat_2 C 7 0"};
   std::size_t at = 0;
   for (const char* f : fields) {
     const std::size_t next = dump.find(std::string(f) + "\n", at);
@@ -197,8 +195,10 @@ TEST_F(PostMonthTest, FileReadByDbfread) {
   const std::size_t first = dump.find("symbol=UM|dokument=2024/02     |z_dnia=20240229|");
   ASSERT_NE(first, std::string::npos) << dump;
   const std::string zero3 = std::string(11, ' ') + "0.000";
-  EXPECT_NE(dump.find("kwota=" + std::string(10, ' ') + "150.00|ilosc=" + zero3 + "|cena=" + zero3 + "|"), std::string::npos)
-      << "zeros written, not blanks\n" << dump;
+  EXPECT_NE(dump.find("kwota=" + std::string(10, ' ') + "150.00|ilosc=" + zero3 + "|cena=" + zero3 + "|"),
+            std::string::npos)
+      << "zeros written, not blanks\n"
+      << dump;
   EXPECT_NE(dump.find("konto=500-0000-000ADM|"), std::string::npos);
   EXPECT_NE(dump.find("opis=[12] Samochód Łada żółtaw|opis_2=741-0000-00, ADM , 20.0% |"), std::string::npos) << dump;
   EXPECT_NE(dump.find("magazyn=  0|num_ewid=     0|"), std::string::npos) << dump;
@@ -274,12 +274,11 @@ TEST_F(PostMonthTest, EmptyAccountsAreNamedAndTheAnswerDecides) {
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_NE(dir.read_file("ST240131.ULM"), "earlier");
   // Every account filled: nothing is asked.
-  ASSERT_TRUE(post_month(rt(), s, 2, 2024, 1, Grouping::by_dzial, dir.str(), run, no_progress(),
-                         [&](const std::vector<int>&) {
-                           ADD_FAILURE() << "nothing to ask";
-                           return false;
-                         })
-                  .ok());
+  ASSERT_TRUE(
+      post_month(rt(), s, 2, 2024, 1, Grouping::by_dzial, dir.str(), run, no_progress(), [&](const std::vector<int>&) {
+        ADD_FAILURE() << "nothing to ask";
+        return false;
+      }).ok());
   EXPECT_TRUE(run.without_account.empty());
 }
 

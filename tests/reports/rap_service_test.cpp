@@ -21,8 +21,8 @@
 namespace irv {
 namespace {
 
-using testing::ReportsFixture;
 using testing::accepted_card;
+using testing::ReportsFixture;
 
 Money zl(const char* v) { return Money::parse(v).value(); }
 
@@ -114,8 +114,8 @@ TEST_F(RapServiceTest, InventoryBookCopyFilterAndPrint) {
   ASSERT_EQ(printer.jobs.size(), 1u);
   EXPECT_EQ(printer.jobs[0].layout, "dr_ki1");
   EXPECT_TRUE(printer.jobs[0].rows.empty());
-  EXPECT_EQ(prompts.messages().back().text, "Księga inwentarzowa została wyeksportowana do pliku: " +
-                                                (out / "ksiega_inw.xls").string());
+  EXPECT_EQ(prompts.messages().back().text,
+            "Księga inwentarzowa została wyeksportowana do pliku: " + (out / "ksiega_inw.xls").string());
   EXPECT_EQ(testing::xlrd_header((out / "ksiega_inw.xls").string()),
             "pozycja,nazwa,krst,producent,rok_prod,opis_1,opis_2,numer,dzial,stawka,wart_pocz,wart_pdum,wart_poz,"
             "wart_ewid\nrows 0\n");
@@ -393,13 +393,12 @@ TEST_P(RapServiceBesideAnotherStation, AMonthRegisteredElsewhereIsNeverReportedO
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reports, RapServiceBesideAnotherStation,
-    ::testing::Values(StaleMonthCase{"ksiega_before", &RapService::print_ksiega, false},
-                      StaleMonthCase{"ksiega_midway", &RapService::print_ksiega, true},
-                      StaleMonthCase{"plan_before", &RapService::print_plan, false},
-                      StaleMonthCase{"plan_midway", &RapService::print_plan, true}),
-    [](const ::testing::TestParamInfo<StaleMonthCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Reports, RapServiceBesideAnotherStation,
+                         ::testing::Values(StaleMonthCase{"ksiega_before", &RapService::print_ksiega, false},
+                                           StaleMonthCase{"ksiega_midway", &RapService::print_ksiega, true},
+                                           StaleMonthCase{"plan_before", &RapService::print_plan, false},
+                                           StaleMonthCase{"plan_midway", &RapService::print_plan, true}),
+                         [](const ::testing::TestParamInfo<StaleMonthCase>& i) { return std::string(i.param.what); });
 
 // A report that meets a failing table hands the failure to the error handler once, naming the
 // table it befell (whichever of the four it is), prints nothing and says nothing more.
@@ -422,7 +421,8 @@ TEST_F(RapServiceTest, AFailingTableGoesToTheHandlerUnderItsName) {
     const std::size_t said = prompts.messages().size();
     EXPECT_EQ(r.print_plan(f), RunOutcome::failed);
     ASSERT_EQ(handler.got.size(), 1u);
-    EXPECT_EQ(path_file_name(handler.got.front().file), std::string(name) + ".DBF") << handler.got.front().s.to_string();
+    EXPECT_EQ(path_file_name(handler.got.front().file), std::string(name) + ".DBF")
+        << handler.got.front().s.to_string();
     EXPECT_EQ(handler.got.front().op, data::OpKind::read);
     EXPECT_EQ(prompts.messages().size(), said);
     EXPECT_TRUE(printer.jobs.empty());

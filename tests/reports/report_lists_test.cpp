@@ -15,8 +15,8 @@
 namespace irv {
 namespace {
 
-using testing::ReportsFixture;
 using testing::accepted_card;
+using testing::ReportsFixture;
 
 Money zl(const char* v) { return Money::parse(v).value(); }
 Date day(const char* v) { return Date::parse(v).value(); }
@@ -190,7 +190,7 @@ TEST_F(ListsTest, StateOfRegisterLimitYear) {
 TEST_F(ListsTest, MonthListRefusalAndRows) {
   add_odpis(2, 2024, 2, "0.00", "0.00", "741-0000-00", "PROD", "20");
   add_odpis(1, 2024, 2, "30.00", "5.00", "999-0000-00", "OLD", "30");  // class and department of then
-  add_odpis(99, 2024, 2, "12.00");  // the card was deleted since
+  add_odpis(99, 2024, 2, "12.00");                                     // the card was deleted since
   add_odpis(1, 2024, 1, "30.00");
   std::vector<NalRow> rows;
   Status st = build_month(rt(), s, 3, 2024, rows);
@@ -303,7 +303,9 @@ TEST_F(ListsTest, PlanOfTheYear) {
   add_odpis(1, 2024, 2, "31.00");
   std::vector<PlanRow> plan;
   ASSERT_TRUE(build_plan(rt(), s, plan).ok());
-  auto row = [&](int poz) { return *std::find_if(plan.begin(), plan.end(), [&](const PlanRow& p) { return p.pozycja == poz; }); };
+  auto row = [&](int poz) {
+    return *std::find_if(plan.begin(), plan.end(), [&](const PlanRow& p) { return p.pozycja == poz; });
+  };
   const PlanRow p1 = row(1);
   EXPECT_EQ(p1.kwota[0], zl("30.00"));
   EXPECT_EQ(p1.kwota[1], zl("31.00"));

@@ -33,8 +33,8 @@ class ReportsFixture : public RegisterFixture {
     ASSERT_TRUE(krst->append(r).ok());
   }
 
-  void add_dzial(const std::string& kod, const std::string& n1, const std::string& n2,
-                 const std::string& konto_k = "", const std::string& konto_nk = "") {
+  void add_dzial(const std::string& kod, const std::string& n1, const std::string& n2, const std::string& konto_k = "",
+                 const std::string& konto_nk = "") {
     data::Record r(dzialy->layout_ptr());
     ASSERT_TRUE(r.set("kod", kod).ok());
     ASSERT_TRUE(r.set("nazwa_1", n1).ok());
@@ -78,9 +78,8 @@ inline std::string xlrd_cells(const std::string& file) {
       "    v = x.value\n"
       "    if x.ctype == 2: v = '%.2f' % v\n"
       "    print('%d|%d|%s' % (r, c, v))\n";
-  return test::run_command("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " +
-                               test::shell_quoted(file),
-                           true)
+  return test::run_command(
+             "/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " + test::shell_quoted(file), true)
       .out;
 }
 
@@ -91,9 +90,8 @@ inline std::string xlrd_header(const std::string& file) {
       "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
       "print(','.join(str(v) for v in s.row_values(0)))\n"
       "print('rows', s.nrows - 1)\n";
-  return test::run_command("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " +
-                               test::shell_quoted(file),
-                           true)
+  return test::run_command(
+             "/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " + test::shell_quoted(file), true)
       .out;
 }
 
@@ -107,9 +105,8 @@ inline std::string dbfread_dump(const std::string& file) {
       "for f in t.fields: print(f.name.lower(), f.type, f.length, f.decimal_count)\n"
       "for r in t:\n"
       "  print('|'.join(k.lower() + '=' + v.decode('cp1250') for k, v in r.items()))\n";
-  return test::run_command("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " +
-                               test::shell_quoted(file),
-                           true)
+  return test::run_command(
+             "/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " + test::shell_quoted(file), true)
       .out;
 }
 

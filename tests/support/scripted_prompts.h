@@ -23,8 +23,7 @@ struct Shown {
 class ScriptedPrompts : public Prompts {
  public:
   void message(std::string_view text, std::string_view title, int timeout_ms, Icon icon) override;
-  bool question(std::string_view text, std::string_view title, bool default_yes, Icon icon,
-                int timeout_ms) override;
+  bool question(std::string_view text, std::string_view title, bool default_yes, Icon icon, int timeout_ms) override;
   void status(std::string_view text) override;
 
   // Answers for the next questions, in order; afterwards questions get default_answer.

@@ -44,10 +44,12 @@ struct WholeList {
 WholeList compute_whole(RunTables& t, const ProgramState& st) {
   std::map<std::string, Decimal> rates;
   const int f_krst = t.krst->field_index("krst"), f_stawka = t.krst->field_index("stawka");
-  EXPECT_TRUE(t.krst->scan([&](std::uint32_t, const data::Record& r) {
-                     rates.emplace(r.text(f_krst), r.decimal(f_stawka));
-                     return Status::Ok();
-                   }).ok());
+  EXPECT_TRUE(t.krst
+                  ->scan([&](std::uint32_t, const data::Record& r) {
+                    rates.emplace(r.text(f_krst), r.decimal(f_stawka));
+                    return Status::Ok();
+                  })
+                  .ok());
   MonthlyComputation run(st, [&rates](const std::string& krst) -> std::optional<Decimal> {
     auto it = rates.find(krst);
     if (it == rates.end()) return std::nullopt;
@@ -55,11 +57,14 @@ WholeList compute_whole(RunTables& t, const ProgramState& st) {
   });
   CardBinding b(t.baza->layout());
   WholeList out;
-  EXPECT_TRUE(t.baza->scan([&](std::uint32_t, const data::Record& r) {
-                     if (std::optional<DkRow> row = run.add(b.load(r))) out.rows.push_back(std::move(*row));
-                     return Status::Ok();
-                   }).ok());
-  std::stable_sort(out.rows.begin(), out.rows.end(), [](const DkRow& x, const DkRow& y) { return x.pozycja < y.pozycja; });
+  EXPECT_TRUE(t.baza
+                  ->scan([&](std::uint32_t, const data::Record& r) {
+                    if (std::optional<DkRow> row = run.add(b.load(r))) out.rows.push_back(std::move(*row));
+                    return Status::Ok();
+                  })
+                  .ok());
+  std::stable_sort(out.rows.begin(), out.rows.end(),
+                   [](const DkRow& x, const DkRow& y) { return x.pozycja < y.pozycja; });
   out.totals = run.totals();
   return out;
 }
@@ -105,8 +110,8 @@ std::size_t compare_months(RunTables& t, int last_year) {
 
 TEST(ComputeRows, CompactRowsGiveTheWholeRowsAndTotalsOfAKeptRegister) {
   test::TempDir dir;
-  const test::CommandRun demo = test::run_command(test::shell_quoted(IRVTOOL_PATH) + " demo " +
-                                                  test::shell_quoted(dir.str()) + " --cards 300 --months 30", true);
+  const test::CommandRun demo = test::run_command(
+      test::shell_quoted(IRVTOOL_PATH) + " demo " + test::shell_quoted(dir.str()) + " --cards 300 --months 30", true);
   ASSERT_EQ(demo.status, 0) << demo.out;
   ProgramState working;
   ASSERT_TRUE(restore_mem(MemFile::miesiac, dir.str(), working).ok());
@@ -119,7 +124,8 @@ TEST(ComputeRows, CompactRowsGiveTheWholeRowsAndTotalsOfAKeptRegister) {
     EXPECT_GT(compare_months(rt, working.mm_rok), 1000u);
     ASSERT_TRUE(t.baza->raw_count(records).ok());
     const data::RecordLayout& l = t.baza->layout();
-    for (int i = 0; i < l.field_count(); ++i) field[l.field(i).name] = {static_cast<std::size_t>(l.offset(i)), l.field(i).width};
+    for (int i = 0; i < l.field_count(); ++i)
+      field[l.field(i).name] = {static_cast<std::size_t>(l.offset(i)), l.field(i).width};
   }
   // Writes `bytes` into field `name` of record `r` (from 0) of BAZA.DBF, the tables closed.
   std::fstream f;
@@ -160,9 +166,8 @@ TEST(ComputeRows, CompactRowsGiveTheWholeRowsAndTotalsOfAKeptRegister) {
 
   // Bytes no writer of ours leaves, in the fields the formulas read: each third card gets one.
   // The general decoder reads them; both ways must still agree.
-  const std::string odd[] = {"         +120.00", "         1500.5 ", "            .75 ",
-                             "****************", "       300.0    ", "               -",
-                             std::string(16, '\0'), "0000000000250.00"};
+  const std::string odd[] = {"         +120.00", "         1500.5 ", "            .75 ",    "****************",
+                             "       300.0    ", "               -", std::string(16, '\0'), "0000000000250.00"};
   const char* fields[] = {"wart_pd_bo", "umorz", "z_w_pd", "wart_pdum", "umorz_bo", "stawka", "z_umorz", "wart_nk_bo"};
   open_file();
   for (std::uint32_t r = 0; r < records; r += 3) {

@@ -34,12 +34,11 @@ TEST(ComputeXls, WritesTheListAsAnExcelWorkbookAndRefusesAMissingFolder) {
   ASSERT_GT(rows, 0);
 
   const CommandRun py = run("/usr/bin/python3 -c \"import xlrd; b = xlrd.open_workbook('" + xls +
-                         "'); sh = b.sheet_by_index(0); print(b.biff_version, sh.nrows)\"");
+                            "'); sh = b.sheet_by_index(0); print(b.biff_version, sh.nrows)\"");
   ASSERT_EQ(py.status, 0) << py.out;
   EXPECT_EQ(py.out, "50 " + std::to_string(rows + 1) + "\n");  // the column names, then the rows
 
-  const CommandRun bad = run(q(IRVTOOL_PATH) + " compute " + q(dir.str()) + " --xls " +
-                          q(dir.str() + "/brak/nal.xls"));
+  const CommandRun bad = run(q(IRVTOOL_PATH) + " compute " + q(dir.str()) + " --xls " + q(dir.str() + "/brak/nal.xls"));
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.out.find("brak"), std::string::npos) << bad.out;
 }

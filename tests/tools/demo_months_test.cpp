@@ -36,9 +36,12 @@ std::vector<std::map<std::string, std::string>> rows_of(const std::string& csv) 
     std::string cur;
     bool quoted = false;
     for (char c : l) {
-      if (c == '"') quoted = !quoted;
-      else if (c == ',' && !quoted) f.push_back(std::exchange(cur, {}));
-      else cur += c;
+      if (c == '"')
+        quoted = !quoted;
+      else if (c == ',' && !quoted)
+        f.push_back(std::exchange(cur, {}));
+      else
+        cur += c;
     }
     f.push_back(cur);
     return f;

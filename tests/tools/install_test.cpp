@@ -21,7 +21,7 @@ struct ToolRun {
 
 // Runs "irvtool install ARGS" in `folder` with `input` on standard input.
 ToolRun install_in(const TempDir& io, const std::string& folder, const std::string& input,
-               const std::string& args = "") {
+                   const std::string& args = "") {
   io.write_file("in.txt", input);
   const std::string cmd = "cd '" + folder + "' && '" + IRVTOOL_PATH + "' install " + args + " < '" +
                           (io / "in.txt").string() + "' > '" + (io / "out.txt").string() + "' 2> '" +

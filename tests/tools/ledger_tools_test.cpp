@@ -80,8 +80,8 @@ TEST(LedgerTools, ComputeListsTheMonthAndHistoryShowsACard) {
   ASSERT_EQ(none.status, 0);
   EXPECT_NE(none.out.find("operacje: 0"), std::string::npos);
 
-  for (const char* bad : {" compute", " history", " history x", " history x 0", " history x abc",
-                          " history x 1 2", " compute x --csv"})
+  for (const char* bad :
+       {" compute", " history", " history x", " history x 0", " history x abc", " history x 1 2", " compute x --csv"})
     EXPECT_EQ(run(tool() + bad).status, 2) << bad;
   EXPECT_EQ(run(tool() + " history '" + dir.str() + "/brak' 1").status, 1);
 }

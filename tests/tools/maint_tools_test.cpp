@@ -23,12 +23,13 @@ using ToolRun = irv::test::CommandRun;
 
 // Runs irvtool in `start` (the folder with IRV_INST.MEM) with `input` as its standard input.
 ToolRun run_in(const std::string& start, const std::string& args, const std::string& input) {
-  return irv::test::run_command("cd '" + start + "' && printf '%s\\n' '" + input + "' | '" + IRVTOOL_PATH + "' " + args);
+  return irv::test::run_command("cd '" + start + "' && printf '%s\\n' '" + input + "' | '" + IRVTOOL_PATH + "' " +
+                                args);
 }
 
 void install(const TempDir& start, const std::string& password) {
-  ASSERT_TRUE(irv::write_installation(start.str(), irv::make_installation("Firma", "Adres", "Miasto", "0", password, ""))
-                  .ok());
+  ASSERT_TRUE(
+      irv::write_installation(start.str(), irv::make_installation("Firma", "Adres", "Miasto", "0", password, "")).ok());
 }
 
 // A DOS BAZA with one record: dBASE III header, POZYCJA N6 and NAZWA C20, end-of-file byte.
@@ -106,8 +107,7 @@ TEST(MaintTools, VerifyReportsADamagedPreparationJournalAndRebuildsOnRequest) {
                                     "99999999999999999 0 0 0 0 0 0 0 0 0 0\nkoniec 1\n");
   const ToolRun told = run_in(start.str(), "verify '" + work.str() + "'", "ABCD");
   EXPECT_EQ(told.status, 1) << told.out;
-  EXPECT_NE(told.out.find("NALICZ.PRZ: USZKODZONY (kwota poza zakresem pól karty)"), std::string::npos)
-      << told.out;
+  EXPECT_NE(told.out.find("NALICZ.PRZ: USZKODZONY (kwota poza zakresem pól karty)"), std::string::npos) << told.out;
   EXPECT_NE(told.out.find("--rebuild-preparation"), std::string::npos) << told.out;
   EXPECT_TRUE(fs::exists(work / "NALICZ.PRZ"));
 

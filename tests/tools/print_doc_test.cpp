@@ -63,9 +63,11 @@ TEST(PrintDocTool, HeadsTheDocumentWithTheCompanyLine) {
   const std::string start = quoted((dir / "start").string());
   std::filesystem::create_directories(dir / "start");
   ASSERT_EQ(run(tool() + " demo " + d + " --cards 2").status, 0);
-  ASSERT_EQ(run("cd " + start + " && printf 'Zakład Usług Leśnych\\nul. Długa 5\\n00-950 Łódź\\n0\\nABCD\\nSPEC\\n' | " +
-                tool() + " install").status,
-            0);
+  ASSERT_EQ(
+      run("cd " + start + " && printf 'Zakład Usług Leśnych\\nul. Długa 5\\n00-950 Łódź\\n0\\nABCD\\nSPEC\\n' | " +
+          tool() + " install")
+          .status,
+      0);
   const std::string pdf = (dir / "ot.pdf").string();
   ToolRun p = run(tool() + " print-doc " + d + " 1 1 --pdf " + quoted(pdf) + " --start " + start);
   ASSERT_EQ(p.status, 0) << p.out;
@@ -73,8 +75,8 @@ TEST(PrintDocTool, HeadsTheDocumentWithTheCompanyLine) {
   EXPECT_NE(text.find("Zakład Usług Leśnych"), std::string::npos) << text;
   EXPECT_NE(text.find("Łódź"), std::string::npos) << text;
 
-  p = irv::test::run_command("cd " + quoted(dir.str()) + " && " + tool() + " print-doc " + d + " 1 1 --pdf " +
-                                  quoted(pdf), true);
+  p = irv::test::run_command(
+      "cd " + quoted(dir.str()) + " && " + tool() + " print-doc " + d + " 1 1 --pdf " + quoted(pdf), true);
   ASSERT_EQ(p.status, 0) << p.out;
   EXPECT_NE(p.out.find("bez danych firmy"), std::string::npos) << p.out;
 }
@@ -84,8 +86,8 @@ TEST(PrintDocTool, RefusesWhatItCannotPrint) {
   const std::string d = quoted(dir.str());
   const std::string pdf = quoted((dir / "x.pdf").string());
   // Wrong usage.
-  for (const std::string& args : {std::string(""), d, d + " 1", d + " 0 1", d + " 1 0", d + " x 1",
-                                  d + " 1 1 --pdf", d + " 1 1 --cos " + pdf, d + " 1 1 2"})
+  for (const std::string& args : {std::string(""), d, d + " 1", d + " 0 1", d + " 1 0", d + " x 1", d + " 1 1 --pdf",
+                                  d + " 1 1 --cos " + pdf, d + " 1 1 2"})
     EXPECT_EQ(run(tool() + " print-doc " + args).status, 2) << args;
   // No database in the folder.
   EXPECT_EQ(run(tool() + " print-doc " + d + " 1 1 --pdf " + pdf).status, 1);

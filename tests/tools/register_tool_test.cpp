@@ -102,7 +102,7 @@ TEST(RegisterTool, ARefusalForDamageSaysWhatToRun) {
   struct Case {
     const char* name;
     void (*damage)(const std::string& dir);
-    const char* advice;   // after "Uruchom irvtool"
+    const char* advice;    // after "Uruchom irvtool"
     const char* and_then;  // after the folder
   } cases[] = {
       {"table",
@@ -124,7 +124,8 @@ TEST(RegisterTool, ARefusalForDamageSaysWhatToRun) {
     c.damage(dir.str());
     const CommandRun r = run(tool() + " register " + q(dir.str()) + " --yes");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find(std::string("Uruchom irvtool") + c.advice + dir.str() + c.and_then), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("Uruchom irvtool") + c.advice + dir.str() + c.and_then), std::string::npos)
+        << r.out;
   }
 }
 

@@ -97,7 +97,9 @@ TEST(RepairTool, FindsADamagedTagPageThatOpeningNeverReads) {
   std::string b = dir.read_file("BAZA.KTG");
   b[b.size() - 4096 + 300] ^= 0x33;
   dir.write_file("BAZA.KTG", b);
-  const auto check = [&] { return irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'"); };
+  const auto check = [&] {
+    return irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'");
+  };
   ASSERT_EQ(check().status, 1);
   const auto run = repair(dir);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -125,12 +127,15 @@ TEST(RepairTool, RewritesANumberTextTornInTwo) {
   const std::string torn = std::string(width - 8, ' ') + "17  0.00";
   b.replace(at, width, torn);
   dir.write_file("BAZA.DBF", b);
-  const auto check = [&] { return irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'"); };
+  const auto check = [&] {
+    return irv::test::run_command("'" + std::string(IRVTOOL_PATH) + "' check '" + dir.str() + "'");
+  };
   auto run = check();
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("BAZA: USZKODZONA (pola liczbowe, których zapis nie jest liczbą: 1 - rekord 5, pole WART_POCZ: \"" +
-                         torn + "\""),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("BAZA: USZKODZONA (pola liczbowe, których zapis nie jest liczbą: 1 - rekord 5, pole WART_POCZ: \"" +
+                   torn + "\""),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("uruchom irvtool repair"), std::string::npos) << run.out;
   run = repair(dir);

@@ -97,14 +97,16 @@ TEST_F(ReportTools, PostingFile) {
   const auto wn = c.out.find("Razem WN: "), ma = c.out.find("Razem MA: ");
   ASSERT_NE(wn, std::string::npos);
   ASSERT_NE(ma, std::string::npos);
-  EXPECT_EQ(c.out.substr(wn + 10, c.out.find('\n', wn) - wn - 10), c.out.substr(ma + 10, c.out.find('\n', ma) - ma - 10));
+  EXPECT_EQ(c.out.substr(wn + 10, c.out.find('\n', wn) - wn - 10),
+            c.out.substr(ma + 10, c.out.find('\n', ma) - ma - 10));
   // The demo's classes name no accounts: the file is written, and the cards are named.
   EXPECT_NE(c.out.find("\nPuste konto w dekretach środków trwałych nr: "), std::string::npos) << c.out;
-  const CommandRun py = run("/usr/bin/python3 -c \"import dbfread; t = dbfread.DBF('" + out +
-                            "/ST240229.ULM', encoding='cp1250'); r = list(t); "
-                            "print(len(t.fields), t.fields[0].name, t.fields[31].name, len(r) > 0, "
-                            "round(sum(x['KWOTA'] for x in r if x['STRONA'] == 'WN') - "
-                            "sum(x['KWOTA'] for x in r if x['STRONA'] == 'MA'), 2), r[0]['SYMBOL'], r[0]['DOKUMENT'])\"");
+  const CommandRun py =
+      run("/usr/bin/python3 -c \"import dbfread; t = dbfread.DBF('" + out +
+          "/ST240229.ULM', encoding='cp1250'); r = list(t); "
+          "print(len(t.fields), t.fields[0].name, t.fields[31].name, len(r) > 0, "
+          "round(sum(x['KWOTA'] for x in r if x['STRONA'] == 'WN') - "
+          "sum(x['KWOTA'] for x in r if x['STRONA'] == 'MA'), 2), r[0]['SYMBOL'], r[0]['DOKUMENT'])\"");
   EXPECT_EQ(py.out, "32 SYMBOL KAT_2 True 0.0 UM 2024/02\n") << py.out;
 
   c = run(tool() + " post " + q(dir->str()) + " --month 3 --year 2024 --out " + q(dir->str() + "/d2"));

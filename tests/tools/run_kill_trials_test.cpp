@@ -46,10 +46,10 @@ Snapshot snapshot(const fs::path& dir) { return irv::test::register_snapshot(dir
 // preparation of the new month has work to do. `withdrawn_in`: a year before the working one in
 // which some cards were withdrawn, keeping their write-offs of it (0: none).
 void make_register(const fs::path& dir, int cards, int months, int next_rok, int next_miesiac, int withdrawn_in = 0) {
-  ASSERT_EQ(run(tool() + " demo " + q(dir) + " --cards " + std::to_string(cards) + " --months " +
-                std::to_string(months))
-                .status,
-            0);
+  ASSERT_EQ(
+      run(tool() + " demo " + q(dir) + " --cards " + std::to_string(cards) + " --months " + std::to_string(months))
+          .status,
+      0);
   using namespace irv;
   std::unique_ptr<data::DbfTable> baza, obroty;
   ASSERT_TRUE(data::DbfTable::open(data::table_path(dir.string(), "BAZA"), {}, baza).ok());
@@ -89,8 +89,7 @@ void make_register(const fs::path& dir, int cards, int months, int next_rok, int
 
 class KillTrials {
  public:
-  KillTrials(const fs::path& start, std::string command, int whole_runs)
-      : start_(start), command_(std::move(command)) {
+  KillTrials(const fs::path& start, std::string command, int whole_runs) : start_(start), command_(std::move(command)) {
     // What one and two whole runs leave.
     for (int k = 1; k <= whole_runs; ++k) {
       const fs::path ref = work_.path() / ("ref" + std::to_string(k));
@@ -137,8 +136,9 @@ class KillTrials {
     const Snapshot got = snapshot(trial_dir());
     const bool whole = std::find(refs_.begin(), refs_.end(), got) != refs_.end();
     EXPECT_TRUE(whole) << command_ << " zabity przed zmianą " << n << ": stan nie jest stanem po całych przebiegach ("
-                       << got.baza.size() << " kart, " << got.odpisy.size() << " odpisów, dzienniki: "
-                       << got.journals.size() << ")\n" << again.out;
+                       << got.baza.size() << " kart, " << got.odpisy.size()
+                       << " odpisów, dzienniki: " << got.journals.size() << ")\n"
+                       << again.out;
     ++trials_;
     return true;
   }
@@ -212,8 +212,8 @@ TEST(RunKillTrials, RegistrationKilledAtAnyChangeIsUndoneOrFinishedAtTheNextStar
 TEST(RunKillTrials, RegistrationWhoseJournalIsRemovedOrDamagedAfterAKillBooksEveryCardOnce) {
   IRV_LINUX_ONLY("irvtool zabijany w procesach potomnych");
   TempDir small, start;
-  ASSERT_TRUE(irv::write_installation(start.str(), irv::make_installation("Firma", "Adres", "Miasto", "0", "ABCD", ""))
-                  .ok());
+  ASSERT_TRUE(
+      irv::write_installation(start.str(), irv::make_installation("Firma", "Adres", "Miasto", "0", "ABCD", "")).ok());
   make_register(small.path() / "db", 12, 4, 2023, 6);
   KillTrials k(small.path() / "db", "register", 2);
   int removed = 0, damaged = 0;

@@ -32,25 +32,23 @@ TEST(AccessLetters, EveryControlGetsItsOwnLetter) {
   auto* label = new QLabel(QStringLiteral("&Nazwa"), &w);
   auto* name = new QLineEdit(&w);
   label->setBuddy(name);
-  const QStringList captions = {QStringLiteral("Zarejestruj"), QStringLiteral("Rezygnacja"),
-                                QStringLiteral("Zapisz"),      QStringLiteral("&Przerwij"),
-                                QStringLiteral("Żółw"),        QStringLiteral("R && D"),
+  const QStringList captions = {QStringLiteral("Zarejestruj"), QStringLiteral("Rezygnacja"), QStringLiteral("Zapisz"),
+                                QStringLiteral("&Przerwij"),   QStringLiteral("Żółw"),       QStringLiteral("R && D"),
                                 QStringLiteral("Nowy"),        QStringLiteral("?")};
   std::vector<QAbstractButton*> buttons;
   l->addWidget(label);
   l->addWidget(name);
   for (const QString& c : captions) {
-    QAbstractButton* b = c == QStringLiteral("Zapisz") ? static_cast<QAbstractButton*>(new QCheckBox(c, &w))
-                                                        : new QPushButton(c, &w);
+    QAbstractButton* b =
+        c == QStringLiteral("Zapisz") ? static_cast<QAbstractButton*>(new QCheckBox(c, &w)) : new QPushButton(c, &w);
     l->addWidget(b);
     buttons.push_back(b);
   }
   assign_access_letters(&w);
   QStringList got;
   for (auto* b : buttons) got << b->text();
-  EXPECT_EQ(got, (QStringList{QStringLiteral("&Zarejestruj"), QStringLiteral("&Rezygnacja"),
-                              QStringLiteral("Z&apisz"), QStringLiteral("&Przerwij"),
-                              QStringLiteral("Żół&w"), QStringLiteral("R && &D"),
+  EXPECT_EQ(got, (QStringList{QStringLiteral("&Zarejestruj"), QStringLiteral("&Rezygnacja"), QStringLiteral("Z&apisz"),
+                              QStringLiteral("&Przerwij"), QStringLiteral("Żół&w"), QStringLiteral("R && &D"),
                               // 'n' belongs to the label "&Nazwa": the first free letter inside.
                               QStringLiteral("N&owy"), QStringLiteral("?")}));
   QSet<QChar> letters;

@@ -87,7 +87,13 @@ TEST(HelpKey, F1OpensTheSectionOfTheWindow) {
   const QString folder = QString::fromStdString(dir.str());
   std::vector<QUrl> opened;
   test::ScriptedPrompts prompts;
-  ui::HelpKey key(folder, [&](const QUrl& u) { opened.push_back(u); return true; }, prompts);
+  ui::HelpKey key(
+      folder,
+      [&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+      },
+      prompts);
   qApp->installEventFilter(&key);
 
   MainIrv window;
@@ -137,7 +143,13 @@ TEST(HelpKey, TheBrowserIsHandedNoSectionMarkButAPageThatLeadsToIt) {
   install_guide(folder);
   std::vector<QUrl> opened;
   test::ScriptedPrompts prompts;
-  ui::HelpKey key(folder, [&](const QUrl& u) { opened.push_back(u); return true; }, prompts);
+  ui::HelpKey key(
+      folder,
+      [&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+      },
+      prompts);
   qApp->installEventFilter(&key);
   for (const char* anchor : {"old_srt", "irv_rap"}) {
     QWidget window;
@@ -151,7 +163,8 @@ TEST(HelpKey, TheBrowserIsHandedNoSectionMarkButAPageThatLeadsToIt) {
     EXPECT_EQ(section_of(url), QString::fromLatin1(anchor));
     QFile page(url.toLocalFile());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QString::fromLatin1(ui::help_url(folder, anchor).toEncoded())));
+    EXPECT_TRUE(
+        QString::fromUtf8(page.readAll()).contains(QString::fromLatin1(ui::help_url(folder, anchor).toEncoded())));
   }
   EXPECT_TRUE(prompts.shown.empty());
   qApp->removeEventFilter(&key);
@@ -164,7 +177,13 @@ TEST(HelpKey, NoBrowserIsTold) {
   install_guide(folder);
   test::ScriptedPrompts prompts;
   int tries = 0;
-  ui::HelpKey key(folder, [&](const QUrl&) { ++tries; return false; }, prompts);
+  ui::HelpKey key(
+      folder,
+      [&](const QUrl&) {
+        ++tries;
+        return false;
+      },
+      prompts);
   qApp->installEventFilter(&key);
   MainIrv window;
   QTest::keyClick(show_with_field(window), Qt::Key_F1);

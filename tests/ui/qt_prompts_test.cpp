@@ -105,8 +105,10 @@ TEST(QtPrompts, BoxesBelongToTheAskingWindowAndStayAboveAnOnTopWindow) {
       on_top = b->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
       b->done(QMessageBox::NoButton);
     });
-    if (ask) (void)p.question("Na pewno?", "Pytanie");
-    else p.message("Błędne hasło...", "Nic z tego...");
+    if (ask)
+      (void)p.question("Na pewno?", "Pytanie");
+    else
+      p.message("Błędne hasło...", "Nic z tego...");
     EXPECT_EQ(parent, &login) << ask;
     EXPECT_TRUE(on_top) << ask;
   }
@@ -141,8 +143,10 @@ TEST(QtPrompts, KeyboardGoesBackToTheAskingWindow) {
       frame.activateWindow();  // as a window manager does when the box goes
       b->done(QMessageBox::NoButton);
     });
-    if (ask) (void)p.question("Zarejestrować?", "Pytanie");
-    else p.message("Gotowe", "Gotowe...");
+    if (ask)
+      (void)p.question("Zarejestrować?", "Pytanie");
+    else
+      p.message("Gotowe", "Gotowe...");
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &asking) << ask;
     EXPECT_TRUE(second->hasFocus()) << ask;

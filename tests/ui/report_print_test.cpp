@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QFileDialog>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
-#include <QTest>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +23,13 @@
 
 #include "common/format.h"
 #include "common/paths.h"
-#include "ui/report_layouts.h"
-#include "ui/report_print.h"
-#include "ui/report_render.h"
 #include "support/qt/keyboard_checks.h"
 #include "support/qt/modal.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "ui/report_layouts.h"
+#include "ui/report_print.h"
+#include "ui/report_render.h"
 
 namespace irv::report {
 namespace {
@@ -79,7 +79,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::vector<std::string> amounts(const std::string& line) {
   static const std::regex re(R"(-?\d{1,3}(?: \d{3})*,\d{2})");
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), re); it != std::sregex_iterator(); ++it) out.push_back(it->str());
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), re); it != std::sregex_iterator(); ++it)
+    out.push_back(it->str());
   return out;
 }
 
@@ -111,16 +112,18 @@ const char* const kDepartmentNames[] = {"Administracja", "Magazyn główny", "Ź
 // Cards of three departments, sorted by department as the callers sort them; amounts vary so
 // that a wrong sum shows.
 RowList cards(int per_department) {
-  RowList list{"pozycja", "numer", "nazwa", "krst", "opis_1", "opis_2", "z_dnia", "wart_pocz", "umorz", "dzial", "dzial_opis"};
+  RowList list{"pozycja", "numer",     "nazwa", "krst",  "opis_1",    "opis_2",
+               "z_dnia",  "wart_pocz", "umorz", "dzial", "dzial_opis"};
   int pos = 1;
   for (int d = 0; d < 3; ++d) {
     for (int i = 0; i < per_department; ++i, ++pos) {
       list.add_row({cell_int(pos), cell_text("INW/" + std::to_string(1000 + pos)),
-                    cell_text(pos % 2 ? "Zażółć gęślą jaźń nr " + std::to_string(pos) : "Biurko dębowe nr " + std::to_string(pos)),
+                    cell_text(pos % 2 ? "Zażółć gęślą jaźń nr " + std::to_string(pos)
+                                      : "Biurko dębowe nr " + std::to_string(pos)),
                     cell_text("491-0" + std::to_string(d) + "12-3" + std::to_string(i % 10)), cell_text("opis  "),
                     cell_text("  drugi"), Date::ymd(2020 + d, 1 + i % 12, 1 + i % 28),
-                    Money::from_grosze(100000 + pos * 12345), Money::from_grosze(pos * 777),
-                    cell_text(kDepartments[d]), cell_text(kDepartmentNames[d])});
+                    Money::from_grosze(100000 + pos * 12345), Money::from_grosze(pos * 777), cell_text(kDepartments[d]),
+                    cell_text(kDepartmentNames[d])});
     }
   }
   return list;
@@ -147,7 +150,8 @@ TEST(ReportPrintTest, MultiPageReportWithGroupsTotalsAndFooter) {
   ASSERT_EQ(text.size(), 3u);
 
   // Title block on the first page.
-  EXPECT_NE(text[0].find("Przedsiębiorstwo Handlowe „Żuraw” Sp. z o.o., ul. Źródlana 5, Łódź"), std::string::npos) << text[0];
+  EXPECT_NE(text[0].find("Przedsiębiorstwo Handlowe „Żuraw” Sp. z o.o., ul. Źródlana 5, Łódź"), std::string::npos)
+      << text[0];
   EXPECT_NE(text[0].find("Wykaz środków trwałych"), std::string::npos);
   EXPECT_NE(text[0].find("za okres: 2024.01.01 - 2024.03.31"), std::string::npos);
   EXPECT_NE(text[0].find("Data wydruku: 2024.04.02"), std::string::npos);
@@ -171,10 +175,12 @@ TEST(ReportPrintTest, MultiPageReportWithGroupsTotalsAndFooter) {
     std::string l = line_with(text, std::string("Razem dział ") + dept + ":");
     ASSERT_NE(l, "") << dept;
     EXPECT_EQ(amounts(l), (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz", dept), Unit::none),
-                                                    pdf_amount(sum_of(list, "umorz", dept), Unit::none)})) << l;
+                                                    pdf_amount(sum_of(list, "umorz", dept), Unit::none)}))
+        << l;
   }
   std::string total = line_with(text, "Razem wszystkie działy:");
-  EXPECT_EQ(amounts(total), (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz"), Unit::none), pdf_amount(sum_of(list, "umorz"), Unit::none)}))
+  EXPECT_EQ(amounts(total), (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz"), Unit::none),
+                                                      pdf_amount(sum_of(list, "umorz"), Unit::none)}))
       << total;
   EXPECT_NE(text[2].find("Razem wszystkie działy:"), std::string::npos);
 }
@@ -182,8 +188,8 @@ TEST(ReportPrintTest, MultiPageReportWithGroupsTotalsAndFooter) {
 TEST(ReportPrintTest, LongTextIsCutToItsColumn) {
   test::TempDir dir;
   RowList list = cards(1);
-  std::string long_name = "Kompleksowa instalacja klimatyzacyjna budynku biurowego wraz z okablowaniem " +
-                          std::string(60, 'x') + " KONIEC";
+  std::string long_name =
+      "Kompleksowa instalacja klimatyzacyjna budynku biurowego wraz z okablowaniem " + std::string(60, 'x') + " KONIEC";
   list.set(1, "nazwa", long_name);
   std::string pdf = (dir / "dlugi.pdf").string();
   ASSERT_TRUE(print_to_pdf(lista_wzor(), list, values(), pdf).ok());
@@ -202,7 +208,10 @@ TEST(ReportPrintTest, CutNeverExceedsTheWidth) {
   QFont f;
   f.setPointSize(10);
   QFontMetricsF fm(f);
-  struct Case { QString text; qreal width; };
+  struct Case {
+    QString text;
+    qreal width;
+  };
   const Case cases[] = {{"krótki", 500}, {"Zażółć gęślą jaźń", 40}, {QString(300, 'W'), 100}, {"abc", 0}, {"", 10}};
   const QString mark(QChar(0x2026));
   for (const auto& c : cases) {
@@ -226,7 +235,9 @@ TEST(ReportPrintTest, EmptyListStillPrintsHeadersAndZeroTotals) {
   test::TempDir dir;
   std::string pdf = (dir / "pusty.pdf").string();
   int pages = 0;
-  ASSERT_TRUE(print_to_pdf(lista_wzor(), RowList{"pozycja", "nazwa", "dzial", "wart_pocz", "umorz"}, values(), pdf, &pages).ok());
+  ASSERT_TRUE(
+      print_to_pdf(lista_wzor(), RowList{"pozycja", "nazwa", "dzial", "wart_pocz", "umorz"}, values(), pdf, &pages)
+          .ok());
   EXPECT_EQ(pages, 1);
   IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
@@ -249,9 +260,11 @@ TEST(ReportPrintTest, SummaryLeavesOutTheRowsButNotTheirSums) {
   EXPECT_EQ(line_with(text, "INW/10"), "");
   EXPECT_NE(line_with(text, "Dział: 0003 - Źródła ciepła"), "");
   EXPECT_EQ(amounts(line_with(text, "Razem dział 0002:")),
-            (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz", "0002"), Unit::none), pdf_amount(sum_of(list, "umorz", "0002"), Unit::none)}));
+            (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz", "0002"), Unit::none),
+                                      pdf_amount(sum_of(list, "umorz", "0002"), Unit::none)}));
   EXPECT_EQ(amounts(line_with(text, "Razem wszystkie działy:")),
-            (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz"), Unit::none), pdf_amount(sum_of(list, "umorz"), Unit::none)}));
+            (std::vector<std::string>{pdf_amount(sum_of(list, "wart_pocz"), Unit::none),
+                                      pdf_amount(sum_of(list, "umorz"), Unit::none)}));
 }
 
 TEST(ReportPrintTest, GroupsCanStartTheirOwnPages) {
@@ -266,7 +279,8 @@ TEST(ReportPrintTest, GroupsCanStartTheirOwnPages) {
   auto text = pdf_pages(pdf);
   for (int p = 0; p < 3; ++p) {
     EXPECT_NE(text[static_cast<std::size_t>(p)].find(std::string("Dział: ") + kDepartments[p]), std::string::npos);
-    EXPECT_NE(text[static_cast<std::size_t>(p)].find(std::string("Razem dział ") + kDepartments[p] + ":"), std::string::npos);
+    EXPECT_NE(text[static_cast<std::size_t>(p)].find(std::string("Razem dział ") + kDepartments[p] + ":"),
+              std::string::npos);
   }
 }
 
@@ -291,21 +305,31 @@ DocumentLayout sample_document() {
   d.date_field = "data";
   d.sections = {
       {"Środek trwały",
-       {{"Nazwa", "nazwa"}, {"Producent", "producent"}, {"Klasyfikacja", "opis_krst"}, {"Stawka", "stawka", Kind::number}},
+       {{"Nazwa", "nazwa"},
+        {"Producent", "producent"},
+        {"Klasyfikacja", "opis_krst"},
+        {"Stawka", "stawka", Kind::number}},
        std::nullopt},
-      {"Wartości", {}, DocComparison{"", "Przed zmianą", "Po zmianie", true, "Zmiana",
-                                     {{"Wartość brutto", "wart_ew", "wart_new"}, {"Umorzenie", "wart_um", "wart_num"}}}},
+      {"Wartości",
+       {},
+       DocComparison{"",
+                     "Przed zmianą",
+                     "Po zmianie",
+                     true,
+                     "Zmiana",
+                     {{"Wartość brutto", "wart_ew", "wart_new"}, {"Umorzenie", "wart_um", "wart_num"}}}},
   };
   d.signatures = {{"Sporządził", "kto"}, {"Zatwierdził", ""}};
   return d;
 }
 
 RowList document_row() {
-  RowList r{"num_ot", "data", "nazwa", "producent", "opis_krst", "stawka", "wart_ew", "wart_new", "wart_um", "wart_num", "kto"};
-  r.add_row({cell_text("12 / 2024"), Date::ymd(2024, 3, 14), cell_text("Wózek widłowy elektryczny"), cell_text("Łódzkie Zakłady"),
-             cell_text("(742-0000-11) - Wózki jezdniowe"), Decimal(1400, 2), Money::from_grosze(4500000),
-             Money::from_grosze(5700000), Money::from_grosze(1234567), Money::from_grosze(1234567),
-             cell_text("(JK01) - Jan Kowalski")});
+  RowList r{"num_ot",  "data",     "nazwa",   "producent", "opis_krst", "stawka",
+            "wart_ew", "wart_new", "wart_um", "wart_num",  "kto"};
+  r.add_row({cell_text("12 / 2024"), Date::ymd(2024, 3, 14), cell_text("Wózek widłowy elektryczny"),
+             cell_text("Łódzkie Zakłady"), cell_text("(742-0000-11) - Wózki jezdniowe"), Decimal(1400, 2),
+             Money::from_grosze(4500000), Money::from_grosze(5700000), Money::from_grosze(1234567),
+             Money::from_grosze(1234567), cell_text("(JK01) - Jan Kowalski")});
   return r;
 }
 
@@ -318,12 +342,14 @@ TEST(ReportPrintTest, DocumentShowsTitleFieldsBeforeAfterAndSignatures) {
   IRV_LINUX_ONLY(kReadsPdfBack);
   auto text = pdf_pages(pdf);
   ASSERT_EQ(text.size(), 1u);
-  for (const char* part : {"ZW - zmiana wartości środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "Wózek widłowy elektryczny",
-                           "Producent:", "Łódzkie Zakłady", "14,00", "Przed zmianą", "Po zmianie", "Sporządził", "Zatwierdził",
-                           "(JK01) - Jan Kowalski", "Przedsiębiorstwo Handlowe"}) {
+  for (const char* part :
+       {"ZW - zmiana wartości środka trwałego", "Nr 12 / 2024", "z dnia 2024.03.14", "Wózek widłowy elektryczny",
+        "Producent:", "Łódzkie Zakłady", "14,00", "Przed zmianą", "Po zmianie", "Sporządził", "Zatwierdził",
+        "(JK01) - Jan Kowalski", "Przedsiębiorstwo Handlowe"}) {
     EXPECT_NE(text[0].find(part), std::string::npos) << part << "\n" << text[0];
   }
-  EXPECT_EQ(amounts(line_with(text, "Wartość brutto")), (std::vector<std::string>{"45 000,00", "57 000,00", "12 000,00"}));
+  EXPECT_EQ(amounts(line_with(text, "Wartość brutto")),
+            (std::vector<std::string>{"45 000,00", "57 000,00", "12 000,00"}));
   EXPECT_NE(line_with(text, "Wartość brutto").find("57 000,00 zł"), std::string::npos);
   EXPECT_EQ(amounts(line_with(text, "Umorzenie")), (std::vector<std::string>{"12 345,67", "12 345,67", "0,00"}));
   // A rendered page, kept beside the build for a look.
@@ -336,8 +362,8 @@ TEST(ReportPrintTest, AmountsAreNeverCut) {
   test::TempDir dir;
   const std::optional<Layout> nal = find_layout("nal_mies1");
   ASSERT_TRUE(nal.has_value());
-  RowList list{"pozycja", "nazwa", "krst", "opis_1", "opis_2", "numer", "dzial", "konto", "stawka", "umorzenie",
-               "umorzenie2"};
+  RowList list{"pozycja", "nazwa", "krst",   "opis_1",    "opis_2",    "numer",
+               "dzial",   "konto", "stawka", "umorzenie", "umorzenie2"};
   for (int i = 1; i <= 3; ++i)
     list.add_row({cell_int(i), cell_text("Hala produkcyjna nr " + std::to_string(i)), cell_text("101-0000-00"),
                   cell_text("opis"), cell_text(""), cell_text("H/" + std::to_string(i)), cell_text("PROD"),
@@ -378,8 +404,8 @@ TEST(ReportPrintTest, AmountsAreNeverCut) {
   doc.set(0, "wart_new", Money::from_grosze(-999999999999999));
   ASSERT_TRUE(print_to_pdf(sample_document(), doc, values(), pdf).ok());
   const std::string l = line_with(pdf_pages(pdf), "Wartość brutto");
-  EXPECT_EQ(amounts(l), (std::vector<std::string>{"9 999 999 999 999,99", "-9 999 999 999 999,99",
-                                                 "-19 999 999 999 999,98"}))
+  EXPECT_EQ(amounts(l),
+            (std::vector<std::string>{"9 999 999 999 999,99", "-9 999 999 999 999,99", "-19 999 999 999 999,98"}))
       << l;
   EXPECT_EQ(l.find("…"), std::string::npos) << l;
 }
@@ -455,7 +481,8 @@ TEST(ReportPrintTest, PrintedTextHasItsPointSize) {
   IRV_LINUX_ONLY(kReadsPdfBack);
   std::string html = run("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
   auto height_of = [&](const std::string& word) {
-    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word + "</word>");
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word +
+                  "</word>");
     std::smatch m;
     if (!std::regex_search(html, m, re)) return 0.0;
     return std::stod(m[4]) - std::stod(m[2]);

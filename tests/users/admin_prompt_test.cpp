@@ -20,9 +20,9 @@ TEST(AdminPrompt, OneAttemptMatchedRegardlessOfLetterCase) {
       {"ŻAK1", "X"},
       // refused
       {"", ""},
-      {"ŻAK", ""},     // a character missing
-      {"ŻAK1 ", ""},   // an extra character
-      {"ZAK1", ""},    // the letter without its mark
+      {"ŻAK", ""},    // a character missing
+      {"ŻAK1 ", ""},  // an extra character
+      {"ZAK1", ""},   // the letter without its mark
   };
   for (const Case& c : cases) {
     AdminPrompt p(test::state_with_general_password());

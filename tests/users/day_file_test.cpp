@@ -33,7 +33,7 @@ void spit(const fs::path& p, const std::string& bytes) {
 
 #ifndef _WIN32
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 0777;
 }
@@ -43,10 +43,8 @@ unsigned mode_of(const fs::path& p) {
 class DayFileTest : public ::testing::Test {
  protected:
   DayFileTest()
-      : clock_(DateTime(Date::ymd(2024, 3, 5), 9 * 3600)),
-        logs_(tmp_ / "logs"),
-        key_(tmp_ / "data" / "kelmor" / "day.key"),
-        day_({logs_.string(), key_.string()}, clock_) {
+      : clock_(DateTime(Date::ymd(2024, 3, 5), 9 * 3600)), logs_(tmp_ / "logs"),
+        key_(tmp_ / "data" / "kelmor" / "day.key"), day_({logs_.string(), key_.string()}, clock_) {
     fs::create_directory(logs_);
     fs::permissions(logs_, fs::perms::all);  // a folder anybody could read, as a wide umask leaves it
   }
@@ -121,7 +119,7 @@ TEST_F(DayFileTest, TamperedPasswordGivesEmptyPassword) {
 #ifdef _WIN32
   GTEST_SKIP() << "tylko Linux: klucz użytkownika w pliku (w Windows dane chroni system)";
 #else
-  const std::vector<std::pair<const char*, std::function<void(std::string&)>>> tampers = {
+  const std::vector<std::pair<const char*, std::function<void(std::string&)> > > tampers = {
       {"one character changed", [](std::string& v) { v[10] = v[10] == 'A' ? 'B' : 'A'; }},
       {"cut short", [](std::string& v) { v.resize(v.size() - 4); }},
       {"only the tag", [](std::string& v) { v = "S1:"; }},
@@ -154,10 +152,12 @@ TEST_F(DayFileTest, UntrustworthyKeyIsNeverUsed) {
       {"folder writable by others", [&] { fs::permissions(key_.parent_path(), fs::perms(0777)); }, false},
       {"another key", [&] { spit(key_, std::string(crypto_secretbox_KEYBYTES, 'k')); }, true},
       {"key too short", [&] { fs::resize_file(key_, 8); }, false},
-      {"key is a link", [&] {
+      {"key is a link",
+       [&] {
          fs::rename(key_, key_.parent_path() / "real.key");
          fs::create_symlink(key_.parent_path() / "real.key", key_);
-       }, false},
+       },
+       false},
   };
   for (const auto& [what, fault, usable] : faults) {
     fs::remove_all(key_.parent_path());
@@ -224,10 +224,9 @@ TEST_F(DayFileTest, TheProgramsOwnFolderIsCreatedByTheFirstWrite) {
 
 TEST_F(DayFileTest, DamagedOrForeignFileGivesNothing) {
   const std::vector<std::string> bad = {
-      "",
-      "śmieci\x01\x02",
+      "", "śmieci\x01\x02",
       "KELMOR-MEM 1 MIESIAC\nday_has_login = \"ABCD\"\n",  // another kind of file
-      "KELMOR-MEM 1 DAY_HAS\nday_has_login = 7\n",          // a number where text belongs
+      "KELMOR-MEM 1 DAY_HAS\nday_has_login = 7\n",         // a number where text belongs
   };
   for (const std::string& text : bad) {
     spit(today(), text);
@@ -261,12 +260,9 @@ TEST(DayFileNeedsWriting, WhenAnythingChangedOrWasMissing) {
     bool want;
   };
   const std::vector<Case> cases = {
-      {"ABCD", "tajne", "ABCD", "tajne", false},
-      {"ABCD", "tajne", "ABCD ", " tajne ", false},
-      {"ABCD", "tajne", "ABCE", "tajne", true},
-      {"ABCD", "tajne", "ABCD", "TAJNE", true},  // exact comparison
-      {"", "tajne", "ABCD", "tajne", true},
-      {"ABCD", "", "ABCD", "", true},
+      {"ABCD", "tajne", "ABCD", "tajne", false}, {"ABCD", "tajne", "ABCD ", " tajne ", false},
+      {"ABCD", "tajne", "ABCE", "tajne", true},  {"ABCD", "tajne", "ABCD", "TAJNE", true},  // exact comparison
+      {"", "tajne", "ABCD", "tajne", true},      {"ABCD", "", "ABCD", "", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(day_file_needs_writing(c.pre_login, c.pre_pass, c.login, c.pass), c.want)

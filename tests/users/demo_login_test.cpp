@@ -21,8 +21,7 @@ std::string tool() { return std::string("'") + IRVTOOL_PATH + "'"; }
 LoginAnswer log_in(const std::string& dir, const std::string& login, const std::string& password) {
   test::KodyStation station(dir);
   test::TempDir logs;
-  Login l({station.st, station.access, station.prompts, station.clock,
-           {logs.str(), (logs / "day.key").string()}});
+  Login l({station.st, station.access, station.prompts, station.clock, {logs.str(), (logs / "day.key").string()}});
   l.open();
   l.leave_login(login);
   return l.confirm(login, password, "");

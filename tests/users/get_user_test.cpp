@@ -36,9 +36,11 @@ class GetUserTest : public ::testing::Test {
     test::add_user(dir.str(), "AB", "Jan", "Kowalski", "A");
     test::add_user(dir.str(), "BLOK", "Ewa", "Zła", "BLOKADA", "stare");
     station = std::make_unique<test::KodyStation>(dir.str());
-    window = std::make_unique<GetUser>(
-        LoginEnv{station->st, station->access, station->prompts, station->clock,
-                 {(dir / "logs").string(), (dir / "key" / "day.key").string()}});
+    window = std::make_unique<GetUser>(LoginEnv{station->st,
+                                                station->access,
+                                                station->prompts,
+                                                station->clock,
+                                                {(dir / "logs").string(), (dir / "key" / "day.key").string()}});
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -108,8 +110,7 @@ TEST_F(GetUserTest, BlockedLoginClosesTheWindowWhenTheEntryIsLeft) {
   QTest::keyClick(window->login_entry(), Qt::Key_Tab);
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(window->accepted_user());
-  EXPECT_EQ(station->prompts.last_message().text,
-            "Twój identyfikator został zablokowany przez administratora...");
+  EXPECT_EQ(station->prompts.last_message().text, "Twój identyfikator został zablokowany przez administratora...");
 }
 
 TEST_F(GetUserTest, FirstPasswordThroughTheRepeatEntry) {
@@ -164,7 +165,8 @@ TEST(GetUserWithoutUsers, SaysWhereUsersAreDefinedAndEscLeaves) {
   test::TempDir dir;
   ASSERT_TRUE(data::create_database(dir.str()).ok());
   test::KodyStation s(dir.str());
-  GetUser w(LoginEnv{s.st, s.access, s.prompts, s.clock, {(dir / "logs").string(), (dir / "key" / "day.key").string()}});
+  GetUser w(
+      LoginEnv{s.st, s.access, s.prompts, s.clock, {(dir / "logs").string(), (dir / "key" / "day.key").string()}});
   ASSERT_EQ(s.prompts.messages().size(), 1u);
   EXPECT_EQ(s.prompts.last_message().title, kNoUsersTitle);
   EXPECT_NE(s.prompts.last_message().text.find("Kody dostępu"), std::string::npos);

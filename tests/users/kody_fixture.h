@@ -29,13 +29,12 @@ struct KodyStation {
 
 // Appends one user to KODY of the folder; `pasword` as raw table bytes.
 inline void add_user(const std::string& dir, const std::string& kod, const std::string& imie,
-                     const std::string& nazwisko, const std::string& acc_mod,
-                     const std::string& pasword_bytes = "", const std::string& folder = "") {
+                     const std::string& nazwisko, const std::string& acc_mod, const std::string& pasword_bytes = "",
+                     const std::string& folder = "") {
   KodyStation s(dir);
   ASSERT_TRUE(s.access.open_dbc("IRV", "KODY", "S", "KODY"));
-  ASSERT_TRUE(s.access.append({{"kod", kod}, {"imie", imie}, {"nazwisko", nazwisko}, {"acc_mod", acc_mod},
-                               {"folder", folder}},
-                              "KODY"));
+  ASSERT_TRUE(s.access.append(
+      {{"kod", kod}, {"imie", imie}, {"nazwisko", nazwisko}, {"acc_mod", acc_mod}, {"folder", folder}}, "KODY"));
   if (!pasword_bytes.empty()) {
     data::DbfTable* t = s.access.table("KODY");
     data::Record r = t->current();

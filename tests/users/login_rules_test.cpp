@@ -15,8 +15,8 @@ TEST(LoginRules, TypedLoginBecomesFourCharacterKey) {
     const char* key;
   };
   const std::vector<Case> cases = {
-      {"ab", "AB  "},  {"  ab ", "AB  "}, {"ABCD", "ABCD"}, {"abcde", "ABCD"},
-      {"żó", "ŻÓ  "},  {"łąkaś", "ŁĄKA"}, {"", "    "},     {"    ", "    "},
+      {"ab", "AB  "}, {"  ab ", "AB  "}, {"ABCD", "ABCD"}, {"abcde", "ABCD"},
+      {"żó", "ŻÓ  "}, {"łąkaś", "ŁĄKA"}, {"", "    "},     {"    ", "    "},
   };
   for (const Case& c : cases) EXPECT_EQ(kody_key(c.typed), c.key) << c.typed;
 }
@@ -68,7 +68,7 @@ TEST(LoginRules, IdentityFromRecordAndBackToNoUser) {
   EXPECT_EQ(st.has_user, "AB");
   EXPECT_EQ(st.has_status, "A,D");
   EXPECT_EQ(st.has_prac, 12);
-  EXPECT_EQ(st.has_kasa, 1);  // 0 becomes 1
+  EXPECT_EQ(st.has_kasa, 1);            // 0 becomes 1
   EXPECT_EQ(st.has_folder, "c:\\x y");  // the blank is part of the name
   EXPECT_EQ(st.has_fol_prt, "/drukarki");
   u.kasa = 3;

@@ -37,7 +37,8 @@ class LoginTest : public ::testing::Test {
   DayFileLocations day_files() const { return {logs().string(), (dir / "key" / "day.key").string()}; }
   // A login window's service over a new station of the working folder.
   struct Session {
-    Session(const LoginTest& t) : station(t.dir.str()), login({station.st, station.access, station.prompts, station.clock, t.day_files()}) {}
+    Session(const LoginTest& t)
+        : station(t.dir.str()), login({station.st, station.access, station.prompts, station.clock, t.day_files()}) {}
     test::KodyStation station;
     Login login;
   };
@@ -98,9 +99,8 @@ TEST_F(LoginTest, ShortLoginTypedInLowerCaseIsFoundPadded) {
   Session s(*this);
   s.login.open();
   const std::pair<const char*, const char*> cases[] = {
-      {"ab", "Jan Kowalski"}, {" aB ", "Jan Kowalski"}, {"abcd", "Anna Nowak"},
-      {"abcde", "Anna Nowak"},  // cut to four
-      {"a", kUnknownUser},      {"abc", kUnknownUser}, {"", kUnknownUser}};
+      {"ab", "Jan Kowalski"}, {" aB ", "Jan Kowalski"}, {"abcd", "Anna Nowak"}, {"abcde", "Anna Nowak"},  // cut to four
+      {"a", kUnknownUser},    {"abc", kUnknownUser},    {"", kUnknownUser}};
   for (const auto& [typed, label] : cases) {
     SCOPED_TRACE(typed);
     const LoginAnswer a = s.login.leave_login(typed);
@@ -117,8 +117,7 @@ TEST_F(LoginTest, BlockedLoginIsNeverAcceptedAlthoughItHoldsADAndO) {
     const LoginAnswer a = s.login.leave_login("blok");
     EXPECT_EQ(a.step, LoginStep::no_user);
     EXPECT_EQ(a.name_label, "Ewa Zła");
-    EXPECT_EQ(s.station.prompts.last_message().text,
-              "Twój identyfikator został zablokowany przez administratora...");
+    EXPECT_EQ(s.station.prompts.last_message().text, "Twój identyfikator został zablokowany przez administratora...");
     EXPECT_EQ(s.station.prompts.last_message().title, "Nic z tego...");
     EXPECT_EQ(s.station.prompts.last_message().timeout_ms, 4000);
     s.login.close();
@@ -209,7 +208,8 @@ TEST_F(LoginTest, ClearPasswordOfTheEarlierEditionIsReplacedByItsProtectedForm) 
 
 TEST_F(LoginTest, OddBytesInThePasswordFieldAreRefused) {
   // Control bytes and a marker without a valid hash behind it.
-  const std::string odd[] = {std::string("ab\x01\x02", 4), std::string(kProtectedPasswordMarker) + std::string(40, 'x')};
+  const std::string odd[] = {std::string("ab\x01\x02", 4),
+                             std::string(kProtectedPasswordMarker) + std::string(40, 'x')};
   int n = 0;
   for (const std::string& bytes : odd) {
     SCOPED_TRACE(n);
@@ -256,8 +256,7 @@ TEST_F(LoginTest, WithoutTheUserTableTheWindowClosesWithNoUser) {
   test::KodyStation station(empty.str());
   Login login({station.st, station.access, station.prompts, station.clock, day_files()});
   EXPECT_EQ(login.open().step, LoginStep::no_user);
-  EXPECT_EQ(station.prompts.last_message().text,
-            "Nie udało się otworzyć pliku haseł w lokalizacji: " + empty.str());
+  EXPECT_EQ(station.prompts.last_message().text, "Nie udało się otworzyć pliku haseł w lokalizacji: " + empty.str());
   EXPECT_EQ(station.prompts.last_message().title, "Spróbuj ponownie...");
   EXPECT_EQ(station.prompts.last_message().timeout_ms, 4000);
   // Later steps find no table either.

@@ -41,11 +41,11 @@ TEST_F(ProtectedPassword, VerifiesRegardlessOfCaseAndOuterBlanks) {
     PasswordMatch want;
   };
   const std::vector<Case> cases = {
-      {"żółć-gęś 123", PasswordMatch::match},   // lower case, Polish letters included
+      {"żółć-gęś 123", PasswordMatch::match},  // lower case, Polish letters included
       {"ŻÓŁĆ-GĘŚ 123", PasswordMatch::match},
-      {"Żółć-Gęś 12", PasswordMatch::no_match},  // a character missing
+      {"Żółć-Gęś 12", PasswordMatch::no_match},    // a character missing
       {"Żółć-Gęś  123", PasswordMatch::no_match},  // inner blank doubled: 13 characters
-      {"Zolc-Ges 123", PasswordMatch::no_match},  // letters without their marks
+      {"Zolc-Ges 123", PasswordMatch::no_match},   // letters without their marks
       {"", PasswordMatch::no_match},
   };
   for (const Case& c : cases) EXPECT_EQ(decr_pas(c.typed, stored_ + "   "), c.want) << c.typed;
@@ -65,8 +65,8 @@ TEST(Password, WeakerHashMatchesAndAsksForUpgrade) {
   ASSERT_GE(sodium_init(), 0);
   char weak[crypto_pwhash_STRBYTES];
   const std::string text = "TAJNE";
-  ASSERT_EQ(crypto_pwhash_str(weak, text.data(), text.size(), crypto_pwhash_OPSLIMIT_MIN,
-                              crypto_pwhash_MEMLIMIT_MIN), 0);
+  ASSERT_EQ(crypto_pwhash_str(weak, text.data(), text.size(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN),
+            0);
   const std::string stored = std::string(kProtectedPasswordMarker) + weak;
   EXPECT_EQ(decr_pas("tajne", stored), PasswordMatch::match_needs_upgrade);
   EXPECT_EQ(decr_pas("tajny", stored), PasswordMatch::no_match);
@@ -83,10 +83,12 @@ TEST(Password, ClassifiesStoredValues) {
       {"abc", StoredPassword::clear_text},
       {"ABCDEFGHIJKL", StoredPassword::clear_text},
       {"zażółć gęślą", StoredPassword::clear_text},  // 12 characters, more bytes
-      {"#A2$abc", StoredPassword::clear_text},  // too short to be a protected form
+      {"#A2$abc", StoredPassword::clear_text},       // too short to be a protected form
       // malformed
       {"ABCDEFGHIJKLM", StoredPassword::unreadable},  // 13 characters
-      {"ab\x01" "c", StoredPassword::unreadable},
+      {"ab\x01"
+       "c",
+       StoredPassword::unreadable},
       {"ab\x7F", StoredPassword::unreadable},
       {"ab\xC2\x81", StoredPassword::unreadable},  // an undefined Windows-1250 code
       {"ab\xC3", StoredPassword::unreadable},      // cut UTF-8
@@ -96,8 +98,7 @@ TEST(Password, ClassifiesStoredValues) {
       {"#A2$$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaGhhc2g", StoredPassword::unreadable},
       {"#A2$$argon2id$v=19$m=65536,t=2,p=1$\x01", StoredPassword::unreadable},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(classify_stored_password(c.stored), c.want) << '"' << c.stored << '"';
+  for (const Case& c : cases) EXPECT_EQ(classify_stored_password(c.stored), c.want) << '"' << c.stored << '"';
 }
 
 TEST(Password, ClearValueOfEarlierEditionMatchesAndAsksForUpgrade) {

@@ -45,7 +45,9 @@ Status register_card_by_card(RunTables& t, const std::string& folder, ProgramSta
       continue;
     }
     OdpisRecord odpis;
-    if (!(s = update_card(*t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, st); }, {}, nullptr, true)).ok())
+    if (!(s = update_card(
+              *t.baza, b, recno, [&](Card& c) { odpis = book_row(c, row, st); }, {}, nullptr, true))
+             .ok())
       return s;
     if (!(s = append_odpis(*t.odpisy, odpis)).ok()) return s;
     ++report.booked;
@@ -71,15 +73,13 @@ Status register_card_by_card(RunTables& t, const std::string& folder, ProgramSta
   st.mm_rok_rej = next.mm_rok_rej;
   for (std::uint32_t recno : changed) {
     s = update_card(
-        *t.baza, b, recno,
-        [&](Card& c) { prepare_card_for_month(c, docs[c.pozycja], next.mm_rok, next.mm_miesiac); }, {},
-        nullptr, true);
+        *t.baza, b, recno, [&](Card& c) { prepare_card_for_month(c, docs[c.pozycja], next.mm_rok, next.mm_miesiac); },
+        {}, nullptr, true);
     if (!s.ok()) return s;
     ++report.cards_written;
   }
   return t.baza->flush();
 }
-
 
 // Forty cards of every kind the month meets, their records out of position order: ordinary ones
 // in three classes, pending changes of this month, documents of the next month (value changes
@@ -96,7 +96,7 @@ void build_register(RegisterFixture& reg) {
                            (std::to_string(1000 + 137 * i) + "." + std::to_string(10 + i)).c_str(), classes[i % 3]);
     c.dzial = i % 4 == 0 ? "PROD" : "ADM";
     c.kat_1 = "K" + std::to_string(i % 5);
-    if (i % 7 == 0) c.z_w = zl("250.00");        // a value change of this month pending
+    if (i % 7 == 0) c.z_w = zl("250.00");                 // a value change of this month pending
     if (i % 11 == 0) c.do_dnia = Date::ymd(2024, 2, 10);  // withdrawn
     if (poz == 9) c.umorz_bo = c.wart_pocz - zl("3.17");  // its last write-off this month
     reg.add_card(c);

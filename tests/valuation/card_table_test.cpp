@@ -125,7 +125,9 @@ TEST(CardTable, UpdateRereadsTheRecordSoAnotherStationsChangeSurvives) {
   ASSERT_TRUE(other->replace(recno, {{"nazwa", std::string("Nazwa z drugiego stanowiska")}}).ok());
 
   Card written;
-  ASSERT_TRUE(update_card(*reg.baza, b, recno, [](Card& c) { c.umorz += zl("8.33"); }, {}, &written).ok());
+  ASSERT_TRUE(update_card(
+                  *reg.baza, b, recno, [](Card& c) { c.umorz += zl("8.33"); }, {}, &written)
+                  .ok());
   const Card now = reg.card(5);
   EXPECT_EQ(now.nazwa, "Nazwa z drugiego stanowiska");
   EXPECT_EQ(now.umorz, zl("8.33"));
@@ -152,9 +154,12 @@ TEST(CardTable, UpdateOfARecordHeldElsewhereWritesNothing) {
 
 TEST(CardTable, WriteOffRecordsByMonthAndByCard) {
   RegisterFixture reg;
-  struct Case { int poz, rok, mies; const char* kwota; };
-  const Case cases[] = {{1, 2024, 3, "8.33"}, {2, 2024, 3, "10.00"}, {1, 2024, 4, "8.34"},
-                        {1, 2023, 3, "1.00"}, {3, 2024, 12, "2.00"}};
+  struct Case {
+    int poz, rok, mies;
+    const char* kwota;
+  };
+  const Case cases[] = {
+      {1, 2024, 3, "8.33"}, {2, 2024, 3, "10.00"}, {1, 2024, 4, "8.34"}, {1, 2023, 3, "1.00"}, {3, 2024, 12, "2.00"}};
   for (const Case& c : cases) {
     OdpisRecord o;
     o.pozycja = c.poz;
@@ -185,7 +190,6 @@ TEST(CardTable, WriteOffRecordsByMonthAndByCard) {
   ASSERT_TRUE(read_card_odpisy(*reg.odpisy, 7, card).ok());
   EXPECT_TRUE(card.empty());
 }
-
 
 TEST(CardTable, OperationRecordsByCardAndByMonth) {
   RegisterFixture reg;

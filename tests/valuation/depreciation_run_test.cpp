@@ -4,8 +4,8 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 #include <gtest/gtest.h>
@@ -13,17 +13,16 @@
 #include <map>
 
 #include "valuation/preparation_journal.h"
-#include "valuation/run_journal.h"
 #include "valuation/register_fixture.h"
-#include "valuation/year_closing.h"
+#include "valuation/run_journal.h"
 #include "valuation/valuation_scenario.h"
+#include "valuation/year_closing.h"
 
 namespace irv::testing {
 namespace {
 
 using Outcome = RunReport::Outcome;
 const LockRetry kQuick{2, 5};
-
 
 // The four tables of the run as another station (a child process) opens them.
 struct StationTables {
@@ -526,7 +525,10 @@ TEST(DepreciationRun, YearResetGoesBackToJanuaryAndDeletesTheYearsWriteOffs) {
   ProgramState s = reg.started_at(2024, 6, true);
   {
     CardBinding b(reg.baza->layout());
-    ASSERT_TRUE(update_card(*reg.baza, b, 1, [](Card& c) { c.umorz = zl("40.00"); c.z_wartosc = zl("7.00"); }).ok());
+    ASSERT_TRUE(update_card(*reg.baza, b, 1, [](Card& c) {
+                  c.umorz = zl("40.00");
+                  c.z_wartosc = zl("7.00");
+                }).ok());
   }
   for (int m = 2; m <= 5; ++m) {
     OdpisRecord o;
@@ -620,9 +622,12 @@ TEST(DepreciationRun, TwoProcessesRegisteringAtOnceExactlyOneSucceeds) {
     ASSERT_EQ(waitpid(kid, &status, 0), kid);
     ASSERT_TRUE(WIFEXITED(status));
     const int code = WEXITSTATUS(status);
-    if (code == 0) ++done;
-    else if (code == 2 || code == 3) ++refused;
-    else ADD_FAILURE() << "exit " << code;
+    if (code == 0)
+      ++done;
+    else if (code == 2 || code == 3)
+      ++refused;
+    else
+      ADD_FAILURE() << "exit " << code;
   }
   EXPECT_EQ(done, 1);
   EXPECT_EQ(refused, 1);
@@ -723,8 +728,7 @@ TEST(DepreciationRun, AStationKilledWhilePreparingTheNewMonthLeavesItToBeFinishe
     std::vector<int> wrong;
     for (int poz = 3; poz < 3 + kCards; ++poz) {
       const Card c = reg.card(poz);
-      const bool ok = c.z_wartosc == zl("1.00") && c.z_w == (poz % 3 == 0 ? zl("2.00") : Money()) &&
-                      c.umorz > Money();
+      const bool ok = c.z_wartosc == zl("1.00") && c.z_w == (poz % 3 == 0 ? zl("2.00") : Money()) && c.umorz > Money();
       if (!ok) wrong.push_back(poz);
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " cards wrong, the first " << wrong.front();

@@ -20,13 +20,11 @@ using Formula = std::function<Money(const Card&, const Period&)>;
 
 const std::map<std::string, Formula>& formulas() {
   static const std::map<std::string, Formula> table = {
-      {"wart_ew", wart_ew},     {"wart_ew2", wart_ew2},   {"wart_ew3", wart_ew3},
-      {"um_ak", um_ak},         {"um_ak3", um_ak3},       {"weszlor", weszlor},
-      {"weszlor2", weszlor2},   {"weszlom", weszlom},     {"weszlom2", weszlom2},
-      {"zeszlor", zeszlor},     {"zeszlor2", zeszlor2},   {"zeszlor_u", zeszlor_u},
-      {"zeszlod", zeszlod},     {"zeszlod2", zeszlod2},   {"zeszlod_u", zeszlod_u},
-      {"zeszlom", zeszlom},     {"zeszlom2", zeszlom2},   {"zeszlom_u", zeszlom_u},
-      {"remaining", remaining_value},
+      {"wart_ew", wart_ew},   {"wart_ew2", wart_ew2},   {"wart_ew3", wart_ew3},         {"um_ak", um_ak},
+      {"um_ak3", um_ak3},     {"weszlor", weszlor},     {"weszlor2", weszlor2},         {"weszlom", weszlom},
+      {"weszlom2", weszlom2}, {"zeszlor", zeszlor},     {"zeszlor2", zeszlor2},         {"zeszlor_u", zeszlor_u},
+      {"zeszlod", zeszlod},   {"zeszlod2", zeszlod2},   {"zeszlod_u", zeszlod_u},       {"zeszlom", zeszlom},
+      {"zeszlom2", zeszlom2}, {"zeszlom_u", zeszlom_u}, {"remaining", remaining_value},
   };
   return table;
 }
@@ -58,88 +56,211 @@ struct FormulaCase {
 
 TEST(ValueFormulas, TableOfCards) {
   const std::vector<FormulaCase> cases = {
-      {"in the register, no opening balance: the initial values", 2024, 3, true,
-       [](Card&) {}, false,
-       {{"wart_ew", "10000"}, {"wart_ew2", "9000"}, {"wart_ew3", "1000"}, {"um_ak", "500"},
-        {"um_ak3", "50"}, {"weszlor", "10000"}, {"weszlom", "0"}, {"zeszlor", "0"},
-        {"zeszlod", "0"}, {"remaining", "9500"}}},
-      {"opening balance with its correction replaces the initial value", 2024, 3, true,
+      {"in the register, no opening balance: the initial values",
+       2024,
+       3,
+       true,
+       [](Card&) {},
+       false,
+       {{"wart_ew", "10000"},
+        {"wart_ew2", "9000"},
+        {"wart_ew3", "1000"},
+        {"um_ak", "500"},
+        {"um_ak3", "50"},
+        {"weszlor", "10000"},
+        {"weszlom", "0"},
+        {"zeszlor", "0"},
+        {"zeszlod", "0"},
+        {"remaining", "9500"}}},
+      {"opening balance with its correction replaces the initial value",
+       2024,
+       3,
+       true,
        [](Card& c) {
-         c.wartosc_bo = zl("12000"); c.wartosc_bk = zl("-200");
-         c.wart_pd_bo = zl("11000"); c.wart_pd_bk = zl("100");
-         c.wart_nk_bo = zl("900");   c.wart_nk_bk = zl("-50");
-         c.umorz_bo = zl("3000");    c.umorz_bk = zl("100");
-         c.umorz_bonk = zl("300");   c.umorz_bknk = zl("30");
-         c.z_wartosc = zl("500");    c.z_w = zl("100");
-         c.z_wart_pd = zl("40");     c.z_w_pd = zl("4");
-         c.z_wart_pnk = zl("7");     c.z_w_pnk = zl("3");
-         c.z_umorz = zl("10");       c.z_u = zl("5");   c.umorz = zl("200");
-         c.z_umorz_nk = zl("1");     c.z_u_nk = zl("2"); c.umorz_nk = zl("20");
+         c.wartosc_bo = zl("12000");
+         c.wartosc_bk = zl("-200");
+         c.wart_pd_bo = zl("11000");
+         c.wart_pd_bk = zl("100");
+         c.wart_nk_bo = zl("900");
+         c.wart_nk_bk = zl("-50");
+         c.umorz_bo = zl("3000");
+         c.umorz_bk = zl("100");
+         c.umorz_bonk = zl("300");
+         c.umorz_bknk = zl("30");
+         c.z_wartosc = zl("500");
+         c.z_w = zl("100");
+         c.z_wart_pd = zl("40");
+         c.z_w_pd = zl("4");
+         c.z_wart_pnk = zl("7");
+         c.z_w_pnk = zl("3");
+         c.z_umorz = zl("10");
+         c.z_u = zl("5");
+         c.umorz = zl("200");
+         c.z_umorz_nk = zl("1");
+         c.z_u_nk = zl("2");
+         c.umorz_nk = zl("20");
        },
        false,
-       {{"wart_ew", "12400"}, {"wart_ew2", "11144"}, {"wart_ew3", "860"}, {"um_ak", "3315"},
-        {"um_ak3", "353"}, {"weszlor", "0"}, {"remaining", "9085"}}},
-      {"a correction counts only with its opening balance", 2024, 3, true,
+       {{"wart_ew", "12400"},
+        {"wart_ew2", "11144"},
+        {"wart_ew3", "860"},
+        {"um_ak", "3315"},
+        {"um_ak3", "353"},
+        {"weszlor", "0"},
+        {"remaining", "9085"}}},
+      {"a correction counts only with its opening balance",
+       2024,
+       3,
+       true,
        [](Card& c) {
-         c.wartosc_bk = zl("700"); c.wart_pd_bk = zl("600"); c.wart_nk_bk = zl("60");
-         c.umorz_bk = zl("300");   c.umorz_bknk = zl("30");
+         c.wartosc_bk = zl("700");
+         c.wart_pd_bk = zl("600");
+         c.wart_nk_bk = zl("60");
+         c.umorz_bk = zl("300");
+         c.umorz_bknk = zl("30");
        },
        false,
-       {{"wart_ew", "10000"}, {"wart_ew2", "9000"}, {"wart_ew3", "1000"}, {"um_ak", "500"},
-        {"um_ak3", "50"}}},
-      {"opening write-off zero with a correction falls back to the initial write-off", 2024, 3,
-       true, [](Card& c) { c.wartosc_bo = zl("10000"); c.umorz_bk = zl("250"); }, false,
+       {{"wart_ew", "10000"}, {"wart_ew2", "9000"}, {"wart_ew3", "1000"}, {"um_ak", "500"}, {"um_ak3", "50"}}},
+      {"opening write-off zero with a correction falls back to the initial write-off",
+       2024,
+       3,
+       true,
+       [](Card& c) {
+         c.wartosc_bo = zl("10000");
+         c.umorz_bk = zl("250");
+       },
+       false,
        {{"wart_ew", "10000"}, {"um_ak", "500"}}},
-      {"accepted in the working month: counted, its initial write-off not yet", 2024, 3, true,
-       [](Card& c) { c.start_ew = day("2024.03.01"); c.z_dnia = day("2024.03.05"); }, false,
-       {{"wart_ew", "10000"}, {"um_ak", "0"}, {"um_ak3", "0"}, {"weszlor", "0"},
-        {"weszlom", "0"}}},
-      {"accepted in the period: an acquisition of the period and the year", 2024, 3, true,
-       [](Card& c) { c.start_ew = day("2024.02.01"); c.z_dnia = day("2024.02.10"); }, false,
-       {{"um_ak", "500"}, {"weszlom", "10000"}, {"weszlom2", "9000"}, {"weszlor", "10000"},
-        {"weszlor2", "9000"}}},
-      {"register start in the period, source document after it: no period acquisition", 2024,
-       3, true, [](Card& c) { c.start_ew = day("2024.02.01"); c.z_dnia = day("2024.03.02"); },
-       false, {{"weszlom", "0"}, {"weszlor", "10000"}}},
-      {"neither start_ew nor z_dnia: in the register from the start", 2024, 3, true,
-       [](Card& c) { c.start_ew = Date(); c.z_dnia = Date(); }, false,
+      {"accepted in the working month: counted, its initial write-off not yet",
+       2024,
+       3,
+       true,
+       [](Card& c) {
+         c.start_ew = day("2024.03.01");
+         c.z_dnia = day("2024.03.05");
+       },
+       false,
+       {{"wart_ew", "10000"}, {"um_ak", "0"}, {"um_ak3", "0"}, {"weszlor", "0"}, {"weszlom", "0"}}},
+      {"accepted in the period: an acquisition of the period and the year",
+       2024,
+       3,
+       true,
+       [](Card& c) {
+         c.start_ew = day("2024.02.01");
+         c.z_dnia = day("2024.02.10");
+       },
+       false,
+       {{"um_ak", "500"}, {"weszlom", "10000"}, {"weszlom2", "9000"}, {"weszlor", "10000"}, {"weszlor2", "9000"}}},
+      {"register start in the period, source document after it: no period acquisition",
+       2024,
+       3,
+       true,
+       [](Card& c) {
+         c.start_ew = day("2024.02.01");
+         c.z_dnia = day("2024.03.02");
+       },
+       false,
+       {{"weszlom", "0"}, {"weszlor", "10000"}}},
+      {"neither start_ew nor z_dnia: in the register from the start",
+       2024,
+       3,
+       true,
+       [](Card& c) {
+         c.start_ew = Date();
+         c.z_dnia = Date();
+       },
+       false,
        {{"um_ak", "500"}, {"weszlor", "10000"}, {"weszlom", "0"}}},
-      {"withdrawn after dat_2 (in the working month): still in the register", 2024, 3, true,
-       [](Card& c) { c.do_dnia = day("2024.03.10"); }, false,
+      {"withdrawn after dat_2 (in the working month): still in the register",
+       2024,
+       3,
+       true,
+       [](Card& c) { c.do_dnia = day("2024.03.10"); },
+       false,
        {{"wart_ew", "10000"}, {"um_ak", "500"}, {"zeszlor", "0"}, {"zeszlom", "0"}}},
-      {"withdrawn in the period", 2024, 3, true,
+      {"withdrawn in the period",
+       2024,
+       3,
+       true,
        [](Card& c) {
          c.do_dnia = day("2024.02.15");
-         c.z_wartosc = zl("100"); c.z_w = zl("10");
-         c.z_wart_pd = zl("100"); c.z_w_pd = zl("300");
+         c.z_wartosc = zl("100");
+         c.z_w = zl("10");
+         c.z_wart_pd = zl("100");
+         c.z_w_pd = zl("300");
          c.umorz = zl("75");
        },
        false,
-       {{"wart_ew", "10110"}, {"wart_ew2", "9400"}, {"zeszlom", "10110"}, {"zeszlor", "10110"},
-        {"zeszlom2", "9100"}, {"zeszlor2", "9100"}, {"zeszlom_u", "575"}, {"zeszlor_u", "575"},
+       {{"wart_ew", "10110"},
+        {"wart_ew2", "9400"},
+        {"zeszlom", "10110"},
+        {"zeszlor", "10110"},
+        {"zeszlom2", "9100"},
+        {"zeszlor2", "9100"},
+        {"zeszlom_u", "575"},
+        {"zeszlor_u", "575"},
         {"zeszlod", "0"}}},
-      {"withdrawn earlier in the reporting year, before the period", 2024, 3, true,
-       [](Card& c) { c.do_dnia = day("2024.01.20"); }, false,
+      {"withdrawn earlier in the reporting year, before the period",
+       2024,
+       3,
+       true,
+       [](Card& c) { c.do_dnia = day("2024.01.20"); },
+       false,
        {{"zeszlor", "10000"}, {"zeszlom", "0"}, {"zeszlom_u", "0"}, {"zeszlor_u", "500"}}},
-      {"withdrawn long ago: the main formulas give 0", 2024, 3, true,
+      {"withdrawn long ago: the main formulas give 0",
+       2024,
+       3,
+       true,
        [](Card& c) {
-         c.do_dnia = day("2023.11.30"); c.umorz = zl("150"); c.z_wartosc = zl("999");
+         c.do_dnia = day("2023.11.30");
+         c.umorz = zl("150");
+         c.z_wartosc = zl("999");
        },
        true,
-       {{"wart_ew", "0"}, {"wart_ew2", "0"}, {"wart_ew3", "0"}, {"um_ak", "0"}, {"um_ak3", "0"},
-        {"zeszlod", "10000"}, {"zeszlod2", "9000"}, {"zeszlod_u", "150"}, {"weszlor", "0"},
-        {"zeszlor", "0"}, {"zeszlor_u", "0"}}},
-      {"withdrawn long ago but entering after dat_2: counted", 2024, 3, true,
-       [](Card& c) { c.start_ew = day("2024.04.01"); c.do_dnia = day("2023.01.01"); }, true,
+       {{"wart_ew", "0"},
+        {"wart_ew2", "0"},
+        {"wart_ew3", "0"},
+        {"um_ak", "0"},
+        {"um_ak3", "0"},
+        {"zeszlod", "10000"},
+        {"zeszlod2", "9000"},
+        {"zeszlod_u", "150"},
+        {"weszlor", "0"},
+        {"zeszlor", "0"},
+        {"zeszlor_u", "0"}}},
+      {"withdrawn long ago but entering after dat_2: counted",
+       2024,
+       3,
+       true,
+       [](Card& c) {
+         c.start_ew = day("2024.04.01");
+         c.do_dnia = day("2023.01.01");
+       },
+       true,
        {{"wart_ew", "10000"}, {"um_ak", "0"}}},
-      {"January, year not opened: a December withdrawal is of the year", 2024, 1, false,
-       [](Card& c) { c.do_dnia = day("2023.12.10"); }, false,
+      {"January, year not opened: a December withdrawal is of the year",
+       2024,
+       1,
+       false,
+       [](Card& c) { c.do_dnia = day("2023.12.10"); },
+       false,
        {{"wart_ew", "10000"}, {"zeszlor", "10000"}, {"zeszlom", "10000"}, {"zeszlod", "0"}}},
-      {"February: the same December withdrawal is long ago", 2024, 2, true,
-       [](Card& c) { c.do_dnia = day("2023.12.10"); }, true,
+      {"February: the same December withdrawal is long ago",
+       2024,
+       2,
+       true,
+       [](Card& c) { c.do_dnia = day("2023.12.10"); },
+       true,
        {{"wart_ew", "0"}, {"zeszlor", "0"}, {"zeszlod", "10000"}}},
-      {"non-cost opening write-off zero with its correction: the initial one", 2024, 3, true,
-       [](Card& c) { c.umorz_bknk = zl("40"); c.umorz_nk = zl("5"); }, false,
+      {"non-cost opening write-off zero with its correction: the initial one",
+       2024,
+       3,
+       true,
+       [](Card& c) {
+         c.umorz_bknk = zl("40");
+         c.umorz_nk = zl("5");
+       },
+       false,
        {{"um_ak3", "55"}}},
   };
 

@@ -26,8 +26,7 @@ struct Register {
   std::vector<Card> cards;
   std::vector<ObrotRecord> obroty;
   std::vector<OdpisRecord> odpisy;
-  std::map<std::string, Decimal> classes = {{"491-0000-00", rate("30")},
-                                            {"291-0000-00", rate("10")}};
+  std::map<std::string, Decimal> classes = {{"491-0000-00", rate("30")}, {"291-0000-00", rate("10")}};
   ProgramState s;
 
   ClassRateLookup class_rates() const {
@@ -44,8 +43,7 @@ struct Register {
   };
   Run compute() const {
     Run run;
-    run.totals = compute_month(cards, s, class_rates(),
-                               [&](const DkRow& row) { run.list.push_back(row); });
+    run.totals = compute_month(cards, s, class_rates(), [&](const DkRow& row) { run.list.push_back(row); });
     return run;
   }
   RegistrationResult register_(const std::vector<DkRow>& list) {
@@ -129,9 +127,9 @@ TEST(MonthlyRun, TwelfthOfTheRateUntilTheExactRemainder) {
 TEST(MonthlyRun, HalfAGroszRoundsAwayFromZero) {
   Card c = depreciable_card(1, "1.00");
   const Period p = period_of(started_at(2024, 3, true));
-  EXPECT_EQ(compute_write_off(c, rate("6"), p).w, zl("0.01"));     // 0.005
-  EXPECT_EQ(compute_write_off(c, rate("5.99"), p).w, Money());      // 0.00499...
-  EXPECT_EQ(compute_write_off(c, rate("100"), p).w, zl("0.08"));   // 0.0833...
+  EXPECT_EQ(compute_write_off(c, rate("6"), p).w, zl("0.01"));    // 0.005
+  EXPECT_EQ(compute_write_off(c, rate("5.99"), p).w, Money());    // 0.00499...
+  EXPECT_EQ(compute_write_off(c, rate("100"), p).w, zl("0.08"));  // 0.0833...
 }
 
 TEST(MonthlyRun, CardAcceptedOnFifteenthOfMarchStartsInApril) {
@@ -177,18 +175,17 @@ TEST(MonthlyRun, WithdrawalDateAgainstTheFirstDayOfTheWorkingMonth) {
       {"2019.12.10", "2020.01.01", "", false},
       {"2019.12.10", "2020.01.01", "2024.05.01", false},  // withdrawn on the first: computed
       {"2019.12.10", "2020.01.01", "2024.04.30", true},
-      {"2024.05.31", "2024.05.01", "", false},            // document of the month itself
+      {"2024.05.31", "2024.05.01", "", false},  // document of the month itself
       {"2024.06.01", "2024.05.01", "", true},
-      {"2024.04.10", "2024.06.01", "", true},             // depreciation not started
-      {"", "", "", false},                                // empty dates never skip
+      {"2024.04.10", "2024.06.01", "", true},  // depreciation not started
+      {"", "", "", false},                     // empty dates never skip
   };
   for (const SkipCase& sc : cases) {
     Card c = depreciable_card(1, "100.00");
     c.z_dnia = day(sc.z_dnia);
     c.start_um = day(sc.start_um);
     c.do_dnia = day(sc.do_dnia);
-    EXPECT_EQ(skipped_by_run(c, first_of_may), sc.skipped)
-        << sc.z_dnia << " | " << sc.start_um << " | " << sc.do_dnia;
+    EXPECT_EQ(skipped_by_run(c, first_of_may), sc.skipped) << sc.z_dnia << " | " << sc.start_um << " | " << sc.do_dnia;
   }
 }
 
@@ -269,12 +266,10 @@ TEST(MonthlyRun, CapsAtTheRemainderWithoutThePendingChange) {
       {"plenty left", "0", "0", "0", "600", "0", "100.00", "5.00"},
       {"remainder below a month", "11950", "0", "0", "600", "597", "50.00", "3.00"},
       {"pending rise: not depreciated yet", "11950", "500", "0", "600", "0", "50.00", "5.00"},
-      {"pending write-off lowers the remainder at once", "11900", "0", "60", "600", "0",
-       "40.00", "5.00"},
+      {"pending write-off lowers the remainder at once", "11900", "0", "60", "600", "0", "40.00", "5.00"},
       {"fully depreciated", "12000", "0", "0", "600", "600", "0.00", "0.00"},
       {"overdepreciated: never negative", "12500", "0", "0", "600", "700", "0.00", "0.00"},
-      {"pending fall larger than the remainder", "11950", "-100", "0", "600", "0", "0.00",
-       "5.00"},
+      {"pending fall larger than the remainder", "11950", "-100", "0", "600", "0", "0.00", "5.00"},
   };
   for (const CapCase& cc : cases) {
     SCOPED_TRACE(cc.name);
@@ -414,9 +409,16 @@ TEST(Registration, BooksWriteOffsAndWritesOneRecordPerRow) {
   EXPECT_EQ(reg.card(1).umorz, zl("160.00"));
   EXPECT_EQ(reg.card(1).umorz_nk, zl("30.00"));
   ASSERT_EQ(reg.odpisy.size(), 2u);
-  const OdpisRecord expected{.pozycja = 1, .krst = "491-0000-00", .dzial = "PROD",
-                             .kwota = zl("60.00"), .kwota_nk = zl("30.00"), .miesiac = 6,
-                             .rok = 2024, .stawka = rate("30"), .kat_1 = "K1", .kat_2 = "K2"};
+  const OdpisRecord expected{.pozycja = 1,
+                             .krst = "491-0000-00",
+                             .dzial = "PROD",
+                             .kwota = zl("60.00"),
+                             .kwota_nk = zl("30.00"),
+                             .miesiac = 6,
+                             .rok = 2024,
+                             .stawka = rate("30"),
+                             .kat_1 = "K1",
+                             .kat_2 = "K2"};
   EXPECT_EQ(reg.odpisy[1], expected);
   EXPECT_EQ(reg.odpisy[0].pozycja, 3);
 }
@@ -471,14 +473,11 @@ TEST(Registration, AllowedOnlyOnceTheMonthHasEnded) {
     bool allowed;
   };
   const WhenCase cases[] = {
-      {2024, 3, "2024.04.01", true},
-      {2024, 3, "2024.03.31", false},   // the working month is the calendar month
-      {2024, 3, "2024.02.10", false},   // a month still ahead
-      {2023, 12, "2024.01.02", true},
-      {2023, 12, "2023.12.31", false},
-      {2025, 1, "2024.12.31", false},   // a year still ahead
-      {2024, 11, "2025.01.05", true},
-      {2024, 1, "2024.12.31", true},
+      {2024, 3, "2024.04.01", true},  {2024, 3, "2024.03.31", false},  // the working month is the calendar month
+      {2024, 3, "2024.02.10", false},                                  // a month still ahead
+      {2023, 12, "2024.01.02", true}, {2023, 12, "2023.12.31", false},
+      {2025, 1, "2024.12.31", false},  // a year still ahead
+      {2024, 11, "2025.01.05", true}, {2024, 1, "2024.12.31", true},
   };
   for (const WhenCase& wc : cases) {
     EXPECT_EQ(registering_allowed(started_at(wc.year, wc.month, true), day(wc.today)), wc.allowed)
@@ -506,15 +505,13 @@ TEST(Registration, EachStepWritesOnlyTheFieldsItDeclares) {
 
   Card booked = before;
   (void)book_row(booked, row, s);
-  EXPECT_EQ(testing::changed_money_fields(before, booked),
-            (std::set<std::string>{"umorz", "umorz_nk"}));
+  EXPECT_EQ(testing::changed_money_fields(before, booked), (std::set<std::string>{"umorz", "umorz_nk"}));
 
   Card prepared = before;
   prepare_card_for_month(prepared, {}, 2024, 7);
   const std::set<std::string> prepare_writes = {
-      "z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz", "z_umorz_nk", "z_w", "z_w_pd",
-      "z_w_pnk", "z_u", "z_u_nk", "wartosc_bk", "wart_pd_bk", "wart_nk_bk", "umorz_bk",
-      "umorz_bkpo", "umorz_bknk"};
+      "z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz",    "z_umorz_nk", "z_w",      "z_w_pd",     "z_w_pnk",
+      "z_u",       "z_u_nk",    "wartosc_bk", "wart_pd_bk", "wart_nk_bk", "umorz_bk", "umorz_bkpo", "umorz_bknk"};
   EXPECT_EQ(testing::changed_money_fields(before, prepared), prepare_writes);
 
   Card computed = before;

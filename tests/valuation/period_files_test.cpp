@@ -56,8 +56,7 @@ TEST(SaveWorkingParameters, EveryRefusalLeavesBothFilesAndTheStateAsTheyWere) {
   };
   const Case cases[] = {
       {"another station runs the month", month_of(2024, 3, true),
-       [](const std::string& dir, RunClaim& other) { ASSERT_TRUE(other.acquire(dir).ok()); },
-       kMsgRunBusy},
+       [](const std::string& dir, RunClaim& other) { ASSERT_TRUE(other.acquire(dir).ok()); }, kMsgRunBusy},
       {"a booking cut short waits", month_of(2024, 3, true),
        [](const std::string& dir, RunClaim&) {
          RunJournal j;

@@ -75,12 +75,11 @@ TEST(YearReset, FromJuneOfAnOpenedYear) {
   Card withdrawn_this_year = card_with_a_year_of_work(3);
   withdrawn_this_year.do_dnia = day("2024.03.15");
   std::vector<Card> cards = {card_with_a_year_of_work(1), long_ago, withdrawn_this_year};
-  const std::vector<ObrotRecord> obroty = {zw(1, 2024, 1, "120"), zw(1, 2024, 1, "5"),
-                                           zw(1, 2024, 2, "999"), zw(1, 2023, 1, "999"),
-                                           bo(1, 2024, 1, "-50"),  zw(2, 2024, 1, "999"),
+  const std::vector<ObrotRecord> obroty = {zw(1, 2024, 1, "120"), zw(1, 2024, 1, "5"),   zw(1, 2024, 2, "999"),
+                                           zw(1, 2023, 1, "999"), bo(1, 2024, 1, "-50"), zw(2, 2024, 1, "999"),
                                            zw(3, 2024, 1, "33")};
-  std::vector<OdpisRecord> odpisy = {odpis(1, 2023, 12), odpis(1, 2024, 1), odpis(2, 2023, 7),
-                                     odpis(1, 2024, 5), odpis(3, 2024, 2)};
+  std::vector<OdpisRecord> odpisy = {odpis(1, 2023, 12), odpis(1, 2024, 1), odpis(2, 2023, 7), odpis(1, 2024, 5),
+                                     odpis(3, 2024, 2)};
 
   reset_year(cards, obroty, odpisy, s);
 
@@ -124,8 +123,7 @@ TEST(YearReset, FromJanuaryOfAYearNotOpened) {
   withdrawn_2023.do_dnia = day("2023.11.30");
   std::vector<Card> cards = {withdrawn_2024, withdrawn_2023};
   const std::vector<ObrotRecord> obroty = {zw(1, 2024, 1, "70"), zw(1, 2025, 1, "999")};
-  std::vector<OdpisRecord> odpisy = {odpis(1, 2024, 1), odpis(1, 2024, 12), odpis(1, 2023, 12),
-                                     odpis(2, 2023, 11)};
+  std::vector<OdpisRecord> odpisy = {odpis(1, 2024, 1), odpis(1, 2024, 12), odpis(1, 2023, 12), odpis(2, 2023, 11)};
 
   reset_year(cards, obroty, odpisy, s);
 
@@ -177,10 +175,9 @@ TEST(YearReset, WritesOnlyTheFieldsItDeclares) {
   reset_working_month(s);
   ASSERT_TRUE(reset_year_card(after, {}, s));
   EXPECT_EQ(testing::changed_money_fields(before, after),
-            (std::set<std::string>{"z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz",
-                                   "z_umorz_nk", "z_w", "z_w_pd", "z_w_pnk", "z_u", "z_u_nk",
-                                   "umorz", "umorz_nk", "wartosc_bk", "wart_pd_bk", "wart_nk_bk",
-                                   "umorz_bk", "umorz_bkpo", "umorz_bknk"}));
+            (std::set<std::string>{"z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz", "z_umorz_nk", "z_w", "z_w_pd",
+                                   "z_w_pnk", "z_u", "z_u_nk", "umorz", "umorz_nk", "wartosc_bk", "wart_pd_bk",
+                                   "wart_nk_bk", "umorz_bk", "umorz_bkpo", "umorz_bknk"}));
 }
 
 TEST(WorkingMonthSettings, SaveAcceptsOnlyAPlausibleMonth) {
@@ -189,17 +186,9 @@ TEST(WorkingMonthSettings, SaveAcceptsOnlyAPlausibleMonth) {
     const char* refusal;  // nullptr: saved
   };
   const SaveCase cases[] = {
-      {5, 2024, nullptr},
-      {1, 1958, nullptr},
-      {12, 2050, nullptr},
-      {0, 2024, kMsgBadMonth},
-      {13, 2024, kMsgBadMonth},
-      {-1, 2024, kMsgBadMonth},
-      {99, 2024, kMsgBadMonth},
-      {5, 1957, kMsgBadYear},
-      {5, 2051, kMsgBadYear},
-      {5, 0, kMsgBadYear},
-      {0, 0, kMsgBadMonth},
+      {5, 2024, nullptr},       {1, 1958, nullptr},       {12, 2050, nullptr},      {0, 2024, kMsgBadMonth},
+      {13, 2024, kMsgBadMonth}, {-1, 2024, kMsgBadMonth}, {99, 2024, kMsgBadMonth}, {5, 1957, kMsgBadYear},
+      {5, 2051, kMsgBadYear},   {5, 0, kMsgBadYear},      {0, 0, kMsgBadMonth},
   };
   for (const SaveCase& sc : cases) {
     SCOPED_TRACE(std::to_string(sc.month) + "." + std::to_string(sc.year));

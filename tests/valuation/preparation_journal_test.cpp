@@ -57,9 +57,12 @@ TEST(PreparationJournal, DamagedFilesAreRefused) {
       {"record 0", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 0 17 0 0 0 0 0 5 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
       {"line after the end", "KELMOR-PRZ 1\nmiesiac 2024 4\n" + card + "koniec 1\n" + card},
       // Well-formed but absurd: no card field holds such amounts, so they are damage.
-      {"amount beyond a field", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 17 0 0 0 0 0 1000000000000000 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
-      {"amount near the 64-bit end", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 17 0 0 0 0 0 -9223372036854775807 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
-      {"position beyond six digits", "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 1000000 0 0 0 0 0 5 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
+      {"amount beyond a field",
+       "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 17 0 0 0 0 0 1000000000000000 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
+      {"amount near the 64-bit end",
+       "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 17 0 0 0 0 0 -9223372036854775807 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
+      {"position beyond six digits",
+       "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 3 1000000 0 0 0 0 0 5 5 0 0 0 0 0 0 0 0 0\nkoniec 1\n"},
       {"year 0", "KELMOR-PRZ 1\nmiesiac 0 4\nkoniec 0\n"},
   };
   for (const auto& [name, text] : cases) {
@@ -74,8 +77,8 @@ TEST(PreparationJournal, DamagedFilesAreRefused) {
     EXPECT_EQ(j.rok, 1);  // untouched
   }
   test::TempDir dir;
-  std::ofstream(preparation_path(dir.str()), std::ios::binary)
-      << "KELMOR-PRZ 1\nmiesiac 2024 4\n" << card << "koniec 1\n";
+  std::ofstream(preparation_path(dir.str()), std::ios::binary) << "KELMOR-PRZ 1\nmiesiac 2024 4\n"
+                                                               << card << "koniec 1\n";
   PreparationJournal j;
   ASSERT_TRUE(read_preparation(dir.str(), j).ok());
   ASSERT_EQ(j.cards.size(), 1u);

@@ -23,7 +23,6 @@ namespace {
 using Outcome = RunReport::Outcome;
 const LockRetry kQuick{2, 5};
 
-
 // Three cards in March 2024: card 1 with a value change of March pending and one of April in
 // the history, card 2 with an opening-balance correction of April, card 3 with a change of March
 // pending and nothing in April; a change of May that April's preparation leaves alone.
@@ -60,9 +59,9 @@ struct March : RegisterFixture {
     ASSERT_TRUE(read_month_obroty(*obroty, 2024, 4, docs).ok());
     CardBinding b(baza->layout());
     for (int p : done)
-      ASSERT_TRUE(update_card(*baza, b, static_cast<std::uint32_t>(p),
-                              [&](Card& c) { prepare_card_for_month(c, docs[p], 2024, 4); })
-                      .ok());
+      ASSERT_TRUE(update_card(*baza, b, static_cast<std::uint32_t>(p), [&](Card& c) {
+                    prepare_card_for_month(c, docs[p], 2024, 4);
+                  }).ok());
   }
 
   ProgramState march;
@@ -79,8 +78,9 @@ const std::pair<const char*, std::function<void(const std::string&)>> kDamage[] 
     {"garbage", [](const std::string& p) { write_text(p, std::string("\x00\xff\x13 NALICZ ?\x1a", 12)); }},
     {"absurd amount",
      [](const std::string& p) {
-       write_text(p, "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 1 1 0 0 0 0 0 92233720368547758 0 0 0 0 0 0 0 0 0 0\n"
-                     "koniec 1\n");
+       write_text(p,
+                  "KELMOR-PRZ 1\nmiesiac 2024 4\nkarta 1 1 0 0 0 0 0 92233720368547758 0 0 0 0 0 0 0 0 0 0\n"
+                  "koniec 1\n");
      }},
 };
 

@@ -34,7 +34,8 @@ TEST(RunJournal, EachKindReadsBackAsWritten) {
     RunJournal none;
     EXPECT_EQ(read_run_journal(dir.str(), none).cond(), Cond::not_found);
     RunJournal j{kind, 2024, 12, true, 4711, {}};
-    if (kind != RunJournalKind::reset) j.cards = {RunJournalEntry::of(kind, 3, c), RunJournalEntry::of(kind, 9, Card{})};
+    if (kind != RunJournalKind::reset)
+      j.cards = {RunJournalEntry::of(kind, 3, c), RunJournalEntry::of(kind, 9, Card{})};
     ASSERT_TRUE(write_run_journal(dir.str(), j).ok());
     EXPECT_TRUE(run_journal_pending(dir.str()));
     RunJournal back;
@@ -154,7 +155,6 @@ void write_text_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-
 // Five cards at 10 % a year (10.00 zł a month each), February 2024 registered, March to be: cards
 // 1 and 3 with value changes of April, card 2 with an opening-balance correction of April.
 struct FiveCards : RegisterFixture {
@@ -250,9 +250,9 @@ TEST(RunJournal, WithoutItsJournalEachCardIsBookedAsItsValuesAndRecordsSay) {
   FiveCards reg;
   reg.book_by_hand(1, "10.00");  // booked, its record written
   reg.record_by_hand(1, "10.00");
-  reg.book_by_hand(2, "10.00");  // booked, its record lost
+  reg.book_by_hand(2, "10.00");    // booked, its record lost
   reg.record_by_hand(3, "10.00");  // its record written, the card not
-  reg.book_by_hand(5, "10.01");  // a record, and a card that fits neither with it nor without
+  reg.book_by_hand(5, "10.01");    // a record, and a card that fits neither with it nor without
   reg.record_by_hand(5, "10.00");
   RunReport rep;
   ASSERT_TRUE(reg.registered(reg.march, Date::ymd(2024, 4, 2), &rep).ok());

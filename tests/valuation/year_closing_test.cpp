@@ -52,15 +52,13 @@ TEST(YearClosing, CardInTheRegisterGetsItsYearEndValuesAsOpeningBalance) {
   EXPECT_EQ(c.umorz_bo, zl("2270"));     // 1 000 initial + 50 + 20 + 1 200 registered
   EXPECT_EQ(c.wart_pd_bo, zl("8500"));
   EXPECT_EQ(c.wart_nk_bo, zl("430"));
-  EXPECT_EQ(c.umorz_bonk, zl("135"));    // 70 initial + 5 + 60 registered
-  EXPECT_EQ(c.umorz_bopo, zl("2135"));   // the cost part: 2 270 - 135
+  EXPECT_EQ(c.umorz_bonk, zl("135"));   // 70 initial + 5 + 60 registered
+  EXPECT_EQ(c.umorz_bopo, zl("2135"));  // the cost part: 2 270 - 135
   EXPECT_EQ(c.umorz, Money());
   EXPECT_EQ(c.umorz_nk, Money());
-  for (Money Card::*m : {&Card::z_wartosc, &Card::z_wart_pd, &Card::z_wart_pnk, &Card::z_umorz,
-                         &Card::z_umorz_nk, &Card::z_w, &Card::z_w_pd, &Card::z_w_pnk,
-                         &Card::z_u, &Card::z_u_nk, &Card::wartosc_bk, &Card::wart_pd_bk,
-                         &Card::wart_nk_bk, &Card::umorz_bk, &Card::umorz_bkpo,
-                         &Card::umorz_bknk}) {
+  for (Money Card::*m : {&Card::z_wartosc, &Card::z_wart_pd, &Card::z_wart_pnk, &Card::z_umorz, &Card::z_umorz_nk,
+                         &Card::z_w, &Card::z_w_pd, &Card::z_w_pnk, &Card::z_u, &Card::z_u_nk, &Card::wartosc_bk,
+                         &Card::wart_pd_bk, &Card::wart_nk_bk, &Card::umorz_bk, &Card::umorz_bkpo, &Card::umorz_bknk}) {
     EXPECT_EQ(c.*m, Money());
   }
   EXPECT_TRUE(s.mm_rok_rej);
@@ -132,9 +130,8 @@ TEST(YearClosing, CardWithdrawnInTheClosedYearGetsZeroOpeningAndKeepsItsWriteOff
   std::vector<Card> cards = {c};
   ASSERT_TRUE(close_year(cards, s));
   const Card& after = cards[0];
-  for (Money Card::*m : {&Card::wartosc_bo, &Card::umorz_bo, &Card::wart_pd_bo, &Card::umorz_bopo,
-                         &Card::wart_nk_bo, &Card::umorz_bonk, &Card::z_wartosc, &Card::z_w,
-                         &Card::umorz_bk}) {
+  for (Money Card::*m : {&Card::wartosc_bo, &Card::umorz_bo, &Card::wart_pd_bo, &Card::umorz_bopo, &Card::wart_nk_bo,
+                         &Card::umorz_bonk, &Card::z_wartosc, &Card::z_w, &Card::umorz_bk}) {
     EXPECT_EQ(after.*m, Money());
   }
   EXPECT_EQ(after.umorz, zl("1200"));
@@ -153,8 +150,7 @@ TEST(YearClosing, WithdrawalOnNewYearsDayStillCarriesTheBalance) {
 
 TEST(YearClosing, OnlyInJanuaryOfAYearNotOpened) {
   const Card c = card_through_2024();
-  for (ProgramState s : {started_at(2025, 1, true), started_at(2025, 2, false),
-                         started_at(2024, 12, true)}) {
+  for (ProgramState s : {started_at(2025, 1, true), started_at(2025, 2, false), started_at(2024, 12, true)}) {
     std::vector<Card> cards = {c};
     const ProgramState before = s;
     EXPECT_FALSE(close_year(cards, s));
@@ -168,11 +164,10 @@ TEST(YearClosing, WritesOnlyTheFieldsItDeclares) {
   const Card before = testing::card_with_every_amount_set(1);
   Card after = before;
   ASSERT_TRUE(close_year_card(after, 2025, p));
-  std::set<std::string> allowed = {
-      "z_wartosc", "z_wart_pd", "z_wart_pnk", "z_umorz", "z_umorz_nk", "z_w", "z_w_pd",
-      "z_w_pnk", "z_u", "z_u_nk", "wartosc_bk", "wart_pd_bk", "wart_nk_bk", "umorz_bk",
-      "umorz_bkpo", "umorz_bknk", "wartosc_bo", "umorz_bo", "wart_pd_bo", "umorz_bopo",
-      "wart_nk_bo", "umorz_bonk", "umorz", "umorz_nk"};
+  std::set<std::string> allowed = {"z_wartosc",  "z_wart_pd",  "z_wart_pnk", "z_umorz",    "z_umorz_nk", "z_w",
+                                   "z_w_pd",     "z_w_pnk",    "z_u",        "z_u_nk",     "wartosc_bk", "wart_pd_bk",
+                                   "wart_nk_bk", "umorz_bk",   "umorz_bkpo", "umorz_bknk", "wartosc_bo", "umorz_bo",
+                                   "wart_pd_bo", "umorz_bopo", "wart_nk_bo", "umorz_bonk", "umorz",      "umorz_nk"};
   for (const std::string& f : testing::changed_money_fields(before, after)) {
     EXPECT_TRUE(allowed.count(f)) << f;
   }

@@ -2,8 +2,8 @@
 // print order and the two printouts read back from PDF, the export read back by xlrd,
 // registering (refused before the month has ended, asked, booked), the January year closing,
 // and the refusals of an empty register and of a run going on at another station.
-#include "common/format.h"
 #include "valuation/ui/irv_licz.h"
+#include "common/format.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -21,12 +21,12 @@
 #include <map>
 
 #include "common/helpers.h"
+#include "support/qt/keyboard_checks.h"
 #include "valuation/preparation_journal.h"
-#include "valuation/run_journal.h"
 #include "valuation/preparation_rebuild.h"
+#include "valuation/run_journal.h"
 #include "valuation/ui/dk_model.h"
 #include "valuation/ui/dk_rows.h"
-#include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
 
 namespace irv::test {
@@ -98,7 +98,10 @@ TEST(IrvLicz, TheTwoOrderBoxesStayExclusive) {
 TEST(IrvLicz, ExportCaptionFollowsTheFolderField) {
   MarchRegister reg;
   auto w = reg.open_window();
-  struct Case { const char* typed; std::string path; };
+  struct Case {
+    const char* typed;
+    std::string path;
+  };
   const Case cases[] = {
       {"/srv/dane", "/srv/dane/nal_2024_03"},
       {"/srv/dane/", "/srv/dane/nal_2024_03"},
@@ -109,8 +112,7 @@ TEST(IrvLicz, ExportCaptionFollowsTheFolderField) {
   for (const Case& c : cases) {
     w->folder_field()->setText(QString::fromUtf8(c.typed));
     EXPECT_EQ(w->export_path(), c.path) << c.typed;
-    EXPECT_EQ(w->export_button()->text().toStdString(), "Eksport naliczeń do pliku: " + c.path + ".xls")
-        << c.typed;
+    EXPECT_EQ(w->export_button()->text().toStdString(), "Eksport naliczeń do pliku: " + c.path + ".xls") << c.typed;
   }
 }
 
@@ -122,9 +124,8 @@ TEST(IrvLicz, ComputesTheListWithTotalsAndProgress) {
   w->set_refresh_clock([&ms] { return ms += IrvLicz::kRefreshEveryMs; });
   // The totals are shown while the computation runs, not only at its end.
   std::vector<std::string> seen;
-  QObject::connect(w->progress_bar(), &QProgressBar::valueChanged, [&] {
-    seen.push_back(w->total_label(IrvLicz::kNaliczenia)->text().toStdString());
-  });
+  QObject::connect(w->progress_bar(), &QProgressBar::valueChanged,
+                   [&] { seen.push_back(w->total_label(IrvLicz::kNaliczenia)->text().toStdString()); });
   QTest::mouseClick(w->compute_button(), Qt::LeftButton);
   EXPECT_FALSE(w->computing());
   ASSERT_EQ(w->list().size(), 3u);
@@ -155,7 +156,6 @@ TEST(IrvLicz, ComputesTheListWithTotalsAndProgress) {
   EXPECT_EQ(w->list().totals.naliczenia, zl("122.00"));
 }
 
-
 TEST(IrvLicz, RefreshesTheProgressAndTotalsOnlyAsTimePasses) {
   // Four cards; the clock moves by `step` ms at each look. The progress bar's changes and the
   // "Naliczenia bieżące" shown at each of them.
@@ -164,7 +164,7 @@ TEST(IrvLicz, RefreshesTheProgressAndTotalsOnlyAsTimePasses) {
     std::vector<std::string> seen;
   };
   const Case cases[] = {
-      {0, {"122,00\u00A0zł"}},  // no time passes: only the end is shown
+      {0, {"122,00\u00A0zł"}},                                               // no time passes: only the end is shown
       {IrvLicz::kRefreshEveryMs / 2, {"112,00\u00A0zł", "122,00\u00A0zł"}},  // after every second card
       {IrvLicz::kRefreshEveryMs, {"12,00\u00A0zł", "112,00\u00A0zł", "122,00\u00A0zł", "122,00\u00A0zł"}},
   };
@@ -174,9 +174,8 @@ TEST(IrvLicz, RefreshesTheProgressAndTotalsOnlyAsTimePasses) {
     std::int64_t ms = 0;
     w->set_refresh_clock([&ms, &c] { return ms += c.step; });
     std::vector<std::string> seen;
-    QObject::connect(w->progress_bar(), &QProgressBar::valueChanged, [&] {
-      seen.push_back(w->total_label(IrvLicz::kNaliczenia)->text().toStdString());
-    });
+    QObject::connect(w->progress_bar(), &QProgressBar::valueChanged,
+                     [&] { seen.push_back(w->total_label(IrvLicz::kNaliczenia)->text().toStdString()); });
     QTest::mouseClick(w->compute_button(), Qt::LeftButton);
     EXPECT_EQ(seen, c.seen) << c.step;
     EXPECT_EQ(w->progress_bar()->value(), w->progress_bar()->maximum()) << c.step;
@@ -206,10 +205,11 @@ TEST(DkModel, ShowsTheFourteenColumnsOfTheList) {
   DkRow empty;
   model.set_rows({r, empty});
   ASSERT_EQ(model.columnCount(), 14);
-  const char* headers[] = {"Pozycja", "Nazwa", "Kod KRST", "Producent", "Opis", "Numer", "Dział",
-                           "Konto ULM", "Rok prod.", "Umorz.", "Umorz.nk.", "Kat-1", "Kat-2", "Proc."};
-  const char* cells[] = {"7", "Koparka gąsienicowa", "491-0001-00", "Łódź", "żółta duża", "INW/7",
-                         "PRD", "011-0001-000001", "1999", "1\u00A0234,56", "0,05", "K1", "K2", "12,50"};
+  const char* headers[] = {"Pozycja",   "Nazwa",     "Kod KRST", "Producent", "Opis",  "Numer", "Dział",
+                           "Konto ULM", "Rok prod.", "Umorz.",   "Umorz.nk.", "Kat-1", "Kat-2", "Proc."};
+  const char* cells[] = {
+      "7",    "Koparka gąsienicowa", "491-0001-00", "Łódź", "żółta duża", "INW/7", "PRD", "011-0001-000001",
+      "1999", "1\u00A0234,56",       "0,05",        "K1",   "K2",         "12,50"};
   for (int c = 0; c < 14; ++c) {
     EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(headers[c]));
     EXPECT_EQ(model.index(0, c).data().toString(), QString::fromUtf8(cells[c])) << headers[c];
@@ -260,7 +260,12 @@ TEST(IrvLicz, PrintsByDepartmentsOrByClassesWithSubtotalsEqualToTheList) {
   MarchRegister reg;
   auto w = reg.open_window();
   w->compute();
-  struct Case { bool by_departments; const char* layout; const char* field; const char* caption; };
+  struct Case {
+    bool by_departments;
+    const char* layout;
+    const char* field;
+    const char* caption;
+  };
   const Case cases[] = {
       {true, "nal_mies1", "dzial", "Razem dział"},
       {false, "nal_mies2", "krst", "Razem KRST"},
@@ -328,15 +333,15 @@ TEST(IrvLicz, ExportsTheListReadBackByXlrd) {
       "for r in range(s.nrows):\n"
       "  print('|'.join(str(v) for v in s.row_values(r)))\n";
   reg.dir.write_file("read.py", script);
-  const std::string out =
-      run_output("/usr/bin/python3 '" + (reg.dir / "read.py").string() + "' '" + path + ".xls'");
+  const std::string out = run_output("/usr/bin/python3 '" + (reg.dir / "read.py").string() + "' '" + path + ".xls'");
   std::vector<std::string> lines;
   for (std::size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
     lines.push_back(out.substr(at, nl - at));
   ASSERT_EQ(lines.size(), 4u) << out;
   // The layout of the reports' copy of a month: the month's write-off in the last two columns.
-  EXPECT_EQ(lines[0], "pozycja|nazwa|krst|producent|rok_prod|opis_1|opis_2|numer|konto|dzial|stawka|umorz|umorz_nk|"
-                      "umorzenie|umorzenie2");
+  EXPECT_EQ(lines[0],
+            "pozycja|nazwa|krst|producent|rok_prod|opis_1|opis_2|numer|konto|dzial|stawka|umorz|umorz_nk|"
+            "umorzenie|umorzenie2");
   // By classes: 491-0001-00 (cards 1 and 2, by department ADM then PRD), then 803-0002-00.
   EXPECT_EQ(lines[1], "1.0|Środek nr 1|491-0001-00||0.0|opis 1|dalej|INW/1|011-0001-000001|ADM|12.0|0.0|0.0|12.0|0.0");
   EXPECT_EQ(lines[2].substr(0, 4), "2.0|");
@@ -523,7 +528,8 @@ TEST(IrvLicz, EntryFinishesAnInterruptedPreparationFirst) {
     CardBinding b(baza->layout());
     ASSERT_TRUE(update_card(*baza, b, 2, [](Card& c) { c.z_w = zl("40.00"); }).ok());
   }
-  ASSERT_TRUE(write_preparation(reg.dir.str(), PreparationJournal{2024, 3, {PreparationEntry::of(2, reg.card(2))}}).ok());
+  ASSERT_TRUE(
+      write_preparation(reg.dir.str(), PreparationJournal{2024, 3, {PreparationEntry::of(2, reg.card(2))}}).ok());
 
   std::unique_ptr<data::DbfTable> other;
   ASSERT_TRUE(data::DbfTable::open(data::table_path(reg.dir.str(), "BAZA"), data::OpenOptions{}, other).ok());

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "documents/numbering.h"
+#include "support/qt/keyboard_checks.h"
 #include "valuation/card_table.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period_files.h"
@@ -24,7 +25,6 @@
 #include "valuation/preparation_journal.h"
 #include "valuation/preparation_rebuild.h"
 #include "valuation/ui/opc_num.h"
-#include "support/qt/keyboard_checks.h"
 #include "valuation_ui/run_fixture.h"
 
 namespace irv::test {
@@ -65,14 +65,14 @@ TEST(IrvOpc, FolderLabelFollowsTheField) {
   reg.dir.write_file("kadry/PRAC.DBF", "x");
   reg.dir.write_file("male/prac.dbf", "x");
   IrvOpc w(*reg.ta, reg.st, reg.prompts);
-  struct Case { std::string folder; const char* label; };
+  struct Case {
+    std::string folder;
+    const char* label;
+  };
   const Case cases[] = {
-      {(reg.dir / "kadry").string(), "ok"},
-      {(reg.dir / "kadry").string() + "/", "ok"},
-      {(reg.dir / "male").string(), "ok"},
-      {(reg.dir / "folder").string(), "brak"},
-      {(reg.dir / "nie_ma").string(), "brak"},
-      {"", "brak"},
+      {(reg.dir / "kadry").string(), "ok"},    {(reg.dir / "kadry").string() + "/", "ok"},
+      {(reg.dir / "male").string(), "ok"},     {(reg.dir / "folder").string(), "brak"},
+      {(reg.dir / "nie_ma").string(), "brak"}, {"", "brak"},
   };
   for (const Case& c : cases) {
     w.folder_field()->setText(QString::fromStdString(c.folder));
@@ -81,14 +81,15 @@ TEST(IrvOpc, FolderLabelFollowsTheField) {
 }
 
 TEST(IrvOpc, SaveWritesTheMonthAndTheEmployeeRegisterOrRefusesImpossibleValues) {
-  struct Case { const char* year; const char* month; bool saved; const char* refusal; };
+  struct Case {
+    const char* year;
+    const char* month;
+    bool saved;
+    const char* refusal;
+  };
   const Case cases[] = {
-      {"2024", "5", true, nullptr},
-      {"2024", "12", true, nullptr},
-      {"2024", "13", false, kMsgBadMonth},
-      {"2024", "0", false, kMsgBadMonth},
-      {"2024", "", false, kMsgBadMonth},
-      {"1957", "5", false, kMsgBadYear},
+      {"2024", "5", true, nullptr},       {"2024", "12", true, nullptr},     {"2024", "13", false, kMsgBadMonth},
+      {"2024", "0", false, kMsgBadMonth}, {"2024", "", false, kMsgBadMonth}, {"1957", "5", false, kMsgBadYear},
       {"", "5", false, kMsgBadYear},
   };
   RunFixture reg;
@@ -247,7 +248,7 @@ TEST(IrvOpc, YearResetGoesBackToJanuaryAndClosesWithoutAMessage) {
   Card c = reg.card(1);
   EXPECT_EQ(c.umorz, Money());
   EXPECT_EQ(c.z_wartosc, Money());
-  EXPECT_EQ(c.z_w, zl("300.00"));  // January's value change pending again
+  EXPECT_EQ(c.z_w, zl("300.00"));   // January's value change pending again
   EXPECT_EQ(reg.count("ODP"), 1u);  // only December 2023's record stays
 }
 
@@ -269,8 +270,7 @@ TEST(IrvOpc, YearResetOffersTheWayOutOfADamagedJournal) {
     ASSERT_EQ(reg.prompts.questions().size(), 2u);
     EXPECT_EQ(reg.prompts.questions()[1].title, kTitlePreparationDamaged);
     EXPECT_FALSE(reg.prompts.questions()[1].default_yes);
-    EXPECT_NE(reg.prompts.questions()[1].text.find("NALICZ.PRZ"), std::string::npos)
-        << reg.prompts.questions()[1].text;
+    EXPECT_NE(reg.prompts.questions()[1].text.find("NALICZ.PRZ"), std::string::npos) << reg.prompts.questions()[1].text;
     if (!rebuild) {
       EXPECT_EQ(reg.prompts.last_message().text, kMsgPreparationLeftDamaged);
       EXPECT_TRUE(w.isVisible());

@@ -33,8 +33,8 @@ struct RunFixture {
 
   // A card accepted on `accepted` for `value` (gross and depreciable), depreciated from the
   // next month at its own annual rate `rate`.
-  void add_card(int pozycja, const char* accepted, const char* value, const char* rate,
-                const std::string& dzial, const std::string& krst) {
+  void add_card(int pozycja, const char* accepted, const char* value, const char* rate, const std::string& dzial,
+                const std::string& krst) {
     Card c;
     c.pozycja = pozycja;
     c.nazwa = "Środek nr " + std::to_string(pozycja);

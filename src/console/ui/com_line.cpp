@@ -197,8 +197,7 @@ void ComLine::complete_command() {
   // Again at once (the field still shows the last completion): the next older command.
   const bool again = completion_ < commands.size() && line->text() == utf8_to_qstring(commands[completion_]);
   if (!again) completion_typed_ = line->text();
-  const std::size_t i =
-      history_.complete(qstring_to_utf8(completion_typed_), again ? completion_ : commands.size());
+  const std::size_t i = history_.complete(qstring_to_utf8(completion_typed_), again ? completion_ : commands.size());
   if (i == console::CommandHistory::npos) return;
   completion_ = i;
   line->setText(utf8_to_qstring(commands[i]));

@@ -21,8 +21,8 @@ namespace irv {
 ImpIrv::ImpIrv(data::MaintEnv& m, QWidget* parent) : QDialog(parent), m_(m) {
   setWindowTitle(QStringLiteral("Import danych do WIN_IRV"));
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(new QLabel(QStringLiteral(
-      "Opcja pozwala na pobranie danych archiwalnych z systemu IRV w wersji Clipper-MS-DOS")));
+  lay->addWidget(new QLabel(
+      QStringLiteral("Opcja pozwala na pobranie danych archiwalnych z systemu IRV w wersji Clipper-MS-DOS")));
   question_ = new QLabel(QStringLiteral("Czy na pewno chcesz kontynuować?"));
   lay->addWidget(question_);
 
@@ -35,15 +35,16 @@ ImpIrv::ImpIrv(data::MaintEnv& m, QWidget* parent) : QDialog(parent), m_(m) {
   row->addWidget(browse_);
   lay->addLayout(row);
 
-  lay->addWidget(new QLabel(
-      QStringLiteral("Ścieżka do aktywnego katalogu z systemem  WIN_IRV  (do którego wczytają się dane)")));
+  lay->addWidget(
+      new QLabel(QStringLiteral("Ścieżka do aktywnego katalogu z systemem  WIN_IRV  (do którego wczytają się dane)")));
   work_folder_ = new QLineEdit(utf8_to_qstring(m_.st.p_main));
   work_folder_->setReadOnly(true);
   lay->addWidget(work_folder_);
 
   lay->addWidget(new QLabel(QStringLiteral("Podczas importu zostanie dokonana konwersja polskich znaków")));
   lay->addWidget(new QLabel(QStringLiteral("Miałem znaki w:")));
-  latin2_ = new QRadioButton(QStringLiteral(" w formacie Latin-2 (jeśli pracowałeś w środowisku Windows to pewnie tak)"));
+  latin2_ =
+      new QRadioButton(QStringLiteral(" w formacie Latin-2 (jeśli pracowałeś w środowisku Windows to pewnie tak)"));
   mazovia_ = new QRadioButton(QStringLiteral(" w formacie Mazowia (mało prawdopodobne ale...)"));
   none_ = new QRadioButton(
       QStringLiteral(" wcale nie miałem bo nie wiedziałem, że można je mieć (lub miałem marną drukarkę)"));

@@ -64,7 +64,11 @@ Game1::Game1(const Clock& clock, QWidget* parent)
   for (diversions::Cycle c : diversions::kCycles) {
     const diversions::Rgb rgb = diversions::cycle_colour(c);
     auto* l = new QLabel(QStringLiteral("<span style='color:rgb(%1,%2,%3)'>&#9679;</span> %4")
-                             .arg(rgb.r).arg(rgb.g).arg(rgb.b).arg(QString::fromUtf8(diversions::cycle_name(c))), this);
+                             .arg(rgb.r)
+                             .arg(rgb.g)
+                             .arg(rgb.b)
+                             .arg(QString::fromUtf8(diversions::cycle_name(c))),
+                         this);
     fields->addWidget(l);
   }
 

@@ -32,7 +32,8 @@ struct Texts {
 
 Texts texts_of(DocKind d) {
   switch (d) {
-    case DocKind::zw: return {"Zmiana wartości środka trwałego", "ZW - zmiana wartości", "wydrukuj ZW", row_captions(d)};
+    case DocKind::zw:
+      return {"Zmiana wartości środka trwałego", "ZW - zmiana wartości", "wydrukuj ZW", row_captions(d)};
     case DocKind::wz:
       return {"Wycofanie środka trwałego z ewidencji", "WZ - wycofanie środka ", "wydrukuj WZ", row_captions(d)};
     case DocKind::bo:
@@ -80,8 +81,10 @@ DocWindow::DocWindow(data::TableAccess& ta, ProgramState& st, Prompts& prompts, 
   // by Enter only on "Zarejestruj".
   ui::enter_moves_on(this);
   // The user starts on what there is to type, not on the card's read-only name.
-  if (after_[0] != nullptr) after_[0]->setFocus();
-  else basis_->setFocus();
+  if (after_[0] != nullptr)
+    after_[0]->setFocus();
+  else
+    basis_->setFocus();
 }
 
 QLineEdit* DocWindow::shown(const std::string& text) {
@@ -213,8 +216,8 @@ void DocWindow::print(const OperationRecord& op) {
   printed_pdf_ = ctx.last_pdf;
   // A cancelled printer dialog prints nothing; the document stays registered.
   if (!done.ok() && done.cond() != Cond::cancelled)
-    prompts_.message("Dokument został zarejestrowany, ale nie udało się go wydrukować: " + done.detail(),
-                     kTitleRefusal, kAutoCloseMs);
+    prompts_.message("Dokument został zarejestrowany, ale nie udało się go wydrukować: " + done.detail(), kTitleRefusal,
+                     kAutoCloseMs);
 }
 
 bool open_doc_window(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, DocKind doc,

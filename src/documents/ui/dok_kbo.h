@@ -9,8 +9,8 @@
 namespace irv {
 
 // True when the document was registered.
-inline bool dok_kbo(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                    std::uint32_t rekord, QWidget* parent = nullptr, report::PrintOptions print = {{}, false}) {
+inline bool dok_kbo(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, std::uint32_t rekord,
+                    QWidget* parent = nullptr, report::PrintOptions print = {{}, false}) {
   return open_doc_window(ta, st, prompts, clock, DocKind::bo, rekord, parent, std::move(print));
 }
 

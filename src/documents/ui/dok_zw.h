@@ -10,8 +10,8 @@ namespace irv {
 
 // The card of BAZA's record `rekord`, whatever record BAZA stands on: a card window moves it. True
 // when the document was registered.
-inline bool dok_zw(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                    std::uint32_t rekord, QWidget* parent = nullptr, report::PrintOptions print = {{}, false}) {
+inline bool dok_zw(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, std::uint32_t rekord,
+                   QWidget* parent = nullptr, report::PrintOptions print = {{}, false}) {
   return open_doc_window(ta, st, prompts, clock, DocKind::zw, rekord, parent, std::move(print));
 }
 

@@ -58,32 +58,28 @@ Status print_document_to_pdf(PrintContext& ctx, const DocPrintJob& job, const st
   return ctx.last;
 }
 
-bool dr_OT(PrintContext& ctx, const DocHead& head, const OtAmounts& v, int rok, int miesiac,
-           std::string_view user) {
+bool dr_OT(PrintContext& ctx, const DocHead& head, const OtAmounts& v, int rok, int miesiac, std::string_view user) {
   DocPrintJob job = job_of(DocKind::ot, head, rok, miesiac, user);
   job.ot = v;
   (void)print_document(ctx, job);
   return true;
 }
 
-bool dr_ZW(PrintContext& ctx, const DocHead& head, const ZwAmounts& v, int rok, int miesiac,
-           std::string_view user) {
+bool dr_ZW(PrintContext& ctx, const DocHead& head, const ZwAmounts& v, int rok, int miesiac, std::string_view user) {
   DocPrintJob job = job_of(DocKind::zw, head, rok, miesiac, user);
   job.zw = v;
   (void)print_document(ctx, job);
   return true;
 }
 
-bool dr_WZ(PrintContext& ctx, const DocHead& head, const WzAmounts& v, int rok, int miesiac,
-           std::string_view user) {
+bool dr_WZ(PrintContext& ctx, const DocHead& head, const WzAmounts& v, int rok, int miesiac, std::string_view user) {
   DocPrintJob job = job_of(DocKind::wz, head, rok, miesiac, user);
   job.wz = v;
   (void)print_document(ctx, job);
   return true;
 }
 
-bool dr_BO(PrintContext& ctx, const DocHead& head, const BoAmounts& v, int rok, int miesiac,
-           std::string_view user) {
+bool dr_BO(PrintContext& ctx, const DocHead& head, const BoAmounts& v, int rok, int miesiac, std::string_view user) {
   DocPrintJob job = job_of(DocKind::bo, head, rok, miesiac, user);
   job.bo = v;
   (void)print_document(ctx, job);

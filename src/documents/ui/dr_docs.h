@@ -42,14 +42,10 @@ Status print_document_to_pdf(PrintContext& ctx, const DocPrintJob& job, const st
 
 // The print procedures; each answers true whatever the printer did (a cancelled dialog leaves
 // the document registered). ctx.last tells what happened.
-bool dr_OT(PrintContext& ctx, const DocHead& head, const OtAmounts& v, int rok, int miesiac,
-           std::string_view user);
-bool dr_ZW(PrintContext& ctx, const DocHead& head, const ZwAmounts& v, int rok, int miesiac,
-           std::string_view user);
-bool dr_WZ(PrintContext& ctx, const DocHead& head, const WzAmounts& v, int rok, int miesiac,
-           std::string_view user);
-bool dr_BO(PrintContext& ctx, const DocHead& head, const BoAmounts& v, int rok, int miesiac,
-           std::string_view user);
+bool dr_OT(PrintContext& ctx, const DocHead& head, const OtAmounts& v, int rok, int miesiac, std::string_view user);
+bool dr_ZW(PrintContext& ctx, const DocHead& head, const ZwAmounts& v, int rok, int miesiac, std::string_view user);
+bool dr_WZ(PrintContext& ctx, const DocHead& head, const WzAmounts& v, int rok, int miesiac, std::string_view user);
+bool dr_BO(PrintContext& ctx, const DocHead& head, const BoAmounts& v, int rok, int miesiac, std::string_view user);
 
 // The reprint of the main window's history list: the document of record `r` of `card`, with the
 // arguments of reprint_job(). Cond::invalid_argument (nothing printed) for a kind without a

@@ -35,8 +35,8 @@ std::int64_t int_at(const RowList& rows, std::size_t row, std::string_view field
 // "491-0012-30 - Zespoły komputerowe": a code with its name, the code alone when the name is
 // missing.
 RowValue code_and_name(std::string code_field, std::string name_field) {
-  return [code_field = std::move(code_field), name_field = std::move(name_field)](
-             const RowList& rows, std::size_t row) -> Cell {
+  return [code_field = std::move(code_field), name_field = std::move(name_field)](const RowList& rows,
+                                                                                  std::size_t row) -> Cell {
     std::string code = text_at(rows, row, code_field);
     std::string name = text_at(rows, row, name_field);
     if (name.empty()) return cell_text(code);
@@ -117,9 +117,7 @@ DocSection operation_section(std::string basis_caption, std::string month_captio
   return s;
 }
 
-std::vector<report::Signature> signatures() {
-  return {{"Sporządził", "kto"}, {"Zatwierdził", ""}};
-}
+std::vector<report::Signature> signatures() { return {{"Sporządził", "kto"}, {"Zatwierdził", ""}}; }
 
 }  // namespace
 
@@ -232,8 +230,6 @@ std::optional<report::Layout> find_document_layout(std::string_view name) {
   return report::find_layout(name);
 }
 
-std::vector<std::string_view> document_layout_names() {
-  return {"drk_OT", "drk_ZW", "drk_WZ", "drk_BO"};
-}
+std::vector<std::string_view> document_layout_names() { return {"drk_OT", "drk_ZW", "drk_WZ", "drk_BO"}; }
 
 }  // namespace irv::docs

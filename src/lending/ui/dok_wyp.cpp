@@ -22,8 +22,7 @@ DokWyp::DokWyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   const bool issue = form_.typ == "W";
   setWindowTitle(QString::fromUtf8(issue ? lending::kCaptionIssue : lending::kCaptionReturn));
   setModal(true);
-  if (!open_register_)
-    open_register_ = [this] { get_prac(1, ta_, st_, prompts_, this); };
+  if (!open_register_) open_register_ = [this] { get_prac(1, ta_, st_, prompts_, this); };
   // The widgets are made in the window's reading order, which Tab follows.
   QLabel* asset = build_heading(issue);
   QLayout* form = build_fields();
@@ -88,7 +87,8 @@ void DokWyp::build_register_state() {
   register_state_->setWordWrap(true);
   register_state_->setStyleSheet(QStringLiteral("color: #7a4b00"));
   const std::string why = lending::employee_register_unavailable(ta_);
-  register_state_->setText(why.empty() ? QString() : QStringLiteral("Kartoteka pracowników niedostępna: ") + utf8_to_qstring(why));
+  register_state_->setText(why.empty() ? QString()
+                                       : QStringLiteral("Kartoteka pracowników niedostępna: ") + utf8_to_qstring(why));
   register_state_->setVisible(!why.empty());
 }
 
@@ -187,8 +187,8 @@ bool dok_wyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Cl
   return w.registered();
 }
 
-bool dok_wyp_for_card(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                      const Card& card, QWidget* parent) {
+bool dok_wyp_for_card(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, const Card& card,
+                      QWidget* parent) {
   return dok_wyp(ta, st, prompts, clock, card.pozycja, lending::lending_type(card), parent);
 }
 

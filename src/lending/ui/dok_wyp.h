@@ -86,7 +86,7 @@ bool dok_wyp(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Cl
              const std::string& typ, QWidget* parent = nullptr);
 // The same with the type chosen from the card: an issue for a card that is in, a return for one
 // that is out.
-bool dok_wyp_for_card(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                      const Card& card, QWidget* parent = nullptr);
+bool dok_wyp_for_card(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, const Card& card,
+                      QWidget* parent = nullptr);
 
 }  // namespace irv

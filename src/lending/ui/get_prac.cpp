@@ -151,12 +151,8 @@ QLineEdit* GetPrac::make_field(Field f, QWidget* parent) {
       e->setMaxLength(lending::employee_text_width(d.name));
       if (d.kind == Kind::upper) upper_as_typed(e);
       break;
-    case Kind::postal:
-      e->setInputMask(QStringLiteral("99-999"));
-      break;
-    case Kind::date:
-      lending_ui::make_date_field(e);
-      break;
+    case Kind::postal: e->setInputMask(QStringLiteral("99-999")); break;
+    case Kind::date: lending_ui::make_date_field(e); break;
   }
   fields_[static_cast<std::size_t>(f)] = e;
   return e;
@@ -164,7 +160,8 @@ QLineEdit* GetPrac::make_field(Field f, QWidget* parent) {
 
 GetPrac::GetPrac(int typ, data::TableAccess& ta, ProgramState& st, Prompts& prompts, QWidget* parent,
                  report::PrintOptions print_options)
-    : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), reg_(ta, prompts), print_options_(std::move(print_options)) {
+    : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), reg_(ta, prompts),
+      print_options_(std::move(print_options)) {
   setWindowTitle(QString::fromUtf8(lending::kCaptionGetPrac));
   setModal(typ == 1);
 
@@ -292,8 +289,8 @@ void GetPrac::reload() {
   } else if (const std::optional<Employee> cur = reg_.current_employee()) {
     e = *cur;
   }
-  field(Field::kod)->setText(e.kod == 0 && reg_.mode() != EmployeeRegister::Mode::adding ? QString()
-                                                                                    : QString::number(e.kod));
+  field(Field::kod)
+      ->setText(e.kod == 0 && reg_.mode() != EmployeeRegister::Mode::adding ? QString() : QString::number(e.kod));
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     const FieldDesc& d = kFields[i];
     if (d.text != nullptr) fields_[i]->setText(utf8_to_qstring(e.*d.text));
@@ -372,7 +369,8 @@ Employee GetPrac::typed() const {
   e.kod = field(Field::kod)->text().toInt();
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     const FieldDesc& d = kFields[i];
-    if (d.text != nullptr) e.*d.text = d.kind == Kind::postal ? masked(fields_[i]) : qstring_to_utf8(fields_[i]->text());
+    if (d.text != nullptr)
+      e.*d.text = d.kind == Kind::postal ? masked(fields_[i]) : qstring_to_utf8(fields_[i]->text());
     if (d.date != nullptr) e.*d.date = lending_ui::date_of(fields_[i]);
   }
   return e;

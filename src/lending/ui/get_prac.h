@@ -36,9 +36,25 @@ class GetPrac : public QDialog {
   // The detail fields, each named after its PRAC field: above the list, then the pages
   // "Informacje i telefony" and "Ważne daty".
   enum class Field {
-    kod, imie, nazwisko, stanowisko, nazwa, grupa, dzial,
-    inf_dod, kod_poczt, miasto, adres, telefon, komorka, email,
-    data_zat, data_zwol, last_bad, next_bad, data_ur,
+    kod,
+    imie,
+    nazwisko,
+    stanowisko,
+    nazwa,
+    grupa,
+    dzial,
+    inf_dod,
+    kod_poczt,
+    miasto,
+    adres,
+    telefon,
+    komorka,
+    email,
+    data_zat,
+    data_zwol,
+    last_bad,
+    next_bad,
+    data_ur,
     count
   };
   // The row of buttons under the list, left to right.

@@ -40,7 +40,8 @@ void IrvWyp::build_grid() {
   model_->set_rows(std::move(rows));
   view_->resizeColumnsToContents();
   // Standing on the first row without selecting it, so that its yellow stays visible.
-  if (model_->rowCount() > 0) view_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+  if (model_->rowCount() > 0)
+    view_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
   view_->scrollToTop();
 }
 

@@ -13,7 +13,7 @@
 namespace irv {
 
 // Colours of the rows, as the views paint them.
-inline constexpr int kGreyText = 0x808080;      // archived employees
+inline constexpr int kGreyText = 0x808080;  // archived employees
 inline constexpr int kGreyBackground = 0xE6E6E6;
 inline constexpr int kYellowBackground = 0xFFFF7F;  // assets still out
 

@@ -12,9 +12,7 @@
 namespace irv {
 
 FirmAdr::FirmAdr(ProgramState& st, Prompts& prompts, std::string folder, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      st_(st),
-      prompts_(prompts),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), st_(st), prompts_(prompts),
       folder_(std::move(folder)) {
   setObjectName(QStringLiteral("firm_adr"));
   setWindowTitle(QStringLiteral("NAZWA OBSŁUGIWANEJ FIRMY  (tryb pracy 'biuro rachunkowe')"));

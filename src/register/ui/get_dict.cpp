@@ -29,10 +29,8 @@ constexpr const char* kAccountK = "Konto amortyzacji kosztowej (WN)";
 constexpr const char* kAccountNk = "Konto amortyzacji niekosztowej (WN)";
 
 constexpr DictColumn kKrstColumns[] = {
-    {"Kod KRST", {"krst", nullptr}, false, 0},
-    {"Stw.amort.", {"stawka", nullptr}, true, 0},
-    {"Opis", {"nazwa", nullptr}, false, 330},
-    {"Wskaźnik", {"wskaznik", nullptr}, true, 0},
+    {"Kod KRST", {"krst", nullptr}, false, 0},      {"Stw.amort.", {"stawka", nullptr}, true, 0},
+    {"Opis", {"nazwa", nullptr}, false, 330},       {"Wskaźnik", {"wskaznik", nullptr}, true, 0},
     {"Konto amort.", {"konto", nullptr}, false, 0},
 };
 constexpr DictField kKrstFields[] = {
@@ -91,17 +89,9 @@ std::string cell_text(const data::Record& r, const char* field) {
 
 }  // namespace
 
-const DictWindowDesc kKrstWindow{&reg::kKrstDict,
-                                 "Klasyfikacja rodzajowa środków trwałych",
-                                 "get_krst",
-                                 kKrstColumns,
-                                 0,
-                                 2,
-                                 kKrstFields,
-                                 static_cast<int>(KrstField::krst),
-                                 "Nowy wpis",
-                                 "Kod: ",
-                                 0};
+const DictWindowDesc kKrstWindow{
+    &reg::kKrstDict, "Klasyfikacja rodzajowa środków trwałych", "get_krst",  kKrstColumns, 0, 2,
+    kKrstFields,     static_cast<int>(KrstField::krst),         "Nowy wpis", "Kod: ",      0};
 const DictWindowDesc kDzialyWindow{&reg::kDzialyDict,
                                    "Działy / Komórki",
                                    "get_dzi",
@@ -116,13 +106,7 @@ const DictWindowDesc kDzialyWindow{&reg::kDzialyDict,
 
 GetDict::GetDict(const DictWindowDesc& desc, data::TableAccess& ta, ProgramState& st, Prompts& prompts,
                  const Clock& clock, const std::string& arg, QWidget* parent)
-    : QDialog(parent),
-      desc_(desc),
-      ta_(ta),
-      st_(st),
-      prompts_(prompts),
-      clock_(clock),
-      dict_(ta, *desc.dict),
+    : QDialog(parent), desc_(desc), ta_(ta), st_(st), prompts_(prompts), clock_(clock), dict_(ta, *desc.dict),
       selection_(!arg.empty()) {
   setWindowTitle(QString::fromUtf8(desc_.title));
   setProperty(ui::kHelpSectionProperty, QString::fromLatin1(desc_.help_section));
@@ -318,8 +302,10 @@ void GetDict::set_mode(char m) {
   if (m == 'N') {
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
       const DictField& f = desc_.fields[i];
-      if (f.kind == DictField::decimal) fields_[i]->setText(decimal_field_text(Decimal(0, f.decimals)));
-      else fields_[i]->clear();
+      if (f.kind == DictField::decimal)
+        fields_[i]->setText(decimal_field_text(Decimal(0, f.decimals)));
+      else
+        fields_[i]->clear();
     }
   }
   if (edit) {
@@ -365,9 +351,12 @@ void GetDict::delete_row(int row) {
 }
 
 void GetDict::sort_by_header(int section) {
-  if (section == desc_.code_column) dict_.set_sort(desc_.dict->code_tag);
-  else if (section == desc_.name_column) dict_.set_sort(desc_.dict->name_tag);
-  else return;
+  if (section == desc_.code_column)
+    dict_.set_sort(desc_.dict->code_tag);
+  else if (section == desc_.name_column)
+    dict_.set_sort(desc_.dict->name_tag);
+  else
+    return;
   build_grid();
   load_entry();
 }

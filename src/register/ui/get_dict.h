@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/prompts.h"
 #include "common/program_state.h"
+#include "common/prompts.h"
 #include "data/table_access.h"
 #include "register/code_dict.h"
 
@@ -46,12 +46,12 @@ struct DictField {
   const char* caption;  // nullptr: a further line of the field above, without a caption
   const char* field;    // the table's field
   Kind kind;
-  const char* mask;     // Qt input mask; nullptr: none
-  int width;            // text: the longest text; decimal: the whole digits
+  const char* mask;  // Qt input mask; nullptr: none
+  int width;         // text: the longest text; decimal: the whole digits
   int decimals;
-  const char* unit;     // shown after the field ("%"); nullptr: none
-  bool wide;            // spans the unit's column as well
-  bool above_pages;     // stands between the grid and the pages rather than on the first page
+  const char* unit;  // shown after the field ("%"); nullptr: none
+  bool wide;         // spans the unit's column as well
+  bool above_pages;  // stands between the grid and the pages rather than on the first page
 };
 
 struct DictWindowDesc {
@@ -59,8 +59,8 @@ struct DictWindowDesc {
   const char* title;
   const char* help_section;  // the user guide's section
   std::span<const DictColumn> columns;
-  int code_column;  // header clicks: the code order
-  int name_column;  //   and the name order
+  int code_column;                    // header clicks: the code order
+  int name_column;                    //   and the name order
   std::span<const DictField> fields;  // in reading order
   int code_index;                     // which of the fields is the code
   const char* new_caption;            // "Nowy wpis", "Nowy dział"
@@ -77,8 +77,8 @@ enum class DzialField { nazwa, kod, nazwa_1, nazwa_2, konto_k, konto_nk, count }
 class GetDict : public QDialog {
   Q_OBJECT
  public:
-  GetDict(const DictWindowDesc& desc, data::TableAccess& ta, ProgramState& st, Prompts& prompts,
-          const Clock& clock, const std::string& arg, QWidget* parent = nullptr);
+  GetDict(const DictWindowDesc& desc, data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
+          const std::string& arg, QWidget* parent = nullptr);
 
   const DictWindowDesc& desc() const { return desc_; }
   bool selection() const { return selection_; }

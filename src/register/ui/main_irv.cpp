@@ -43,9 +43,7 @@ namespace {
 constexpr const char* kBaza = data::baza::kAlias;
 
 // The path as the messages show it: in double quotes when it holds a blank.
-std::string shown_path(const std::string& p) {
-  return p.find(' ') != std::string::npos ? "\"" + p + "\"" : p;
-}
+std::string shown_path(const std::string& p) { return p.find(' ') != std::string::npos ? "\"" + p + "\"" : p; }
 
 // The file dialog of the invoice link, the system's own where the platform has one; the chosen
 // path or "".
@@ -54,9 +52,9 @@ std::string choose_invoice_file(QWidget* parent) {
   d.setFileMode(QFileDialog::ExistingFile);
   d.setLabelText(QFileDialog::FileName, QStringLiteral("Nazwa pliku:"));
   d.setLabelText(QFileDialog::Accept, QStringLiteral("To ten plik"));
-  d.setNameFilter(QStringLiteral(
-      "Teksty, arkusze i pliki graficzne (*.doc *.xls *.txt *.pdf *.jpg *.bmp *.tif "
-      "*.DOC *.XLS *.TXT *.PDF *.JPG *.BMP *.TIF)"));
+  d.setNameFilter(
+      QStringLiteral("Teksty, arkusze i pliki graficzne (*.doc *.xls *.txt *.pdf *.jpg *.bmp *.tif "
+                     "*.DOC *.XLS *.TXT *.PDF *.JPG *.BMP *.TIF)"));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
   return qstring_to_utf8(d.selectedFiles().first());
 }
@@ -245,8 +243,7 @@ QWidget* MainIrv::build_values() {
   value(Value::w_ewidencji_od, v, 1);
   caption("Umorzenia od:", v, 2);
   value(Value::umorzenia_od, v++, 3);
-  withdrawn_widgets_ = {caption("Wycofano dnia:", v, 0), value(Value::wycofano, v, 1),
-                        value(Value::podstawa3, v, 2)};
+  withdrawn_widgets_ = {caption("Wycofano dnia:", v, 0), value(Value::wycofano, v, 1), value(Value::podstawa3, v, 2)};
   ++v;
   holder_ = new QLabel(values);
   holder_->setStyleSheet(QStringLiteral("color: #7a4b00; font-weight: bold"));
@@ -283,15 +280,15 @@ QWidget* MainIrv::build_values() {
 
 // The card's history with its buttons and the card's write-offs.
 QLayout* MainIrv::build_lists() {
-  history_model_ = new RowsModel({QStringLiteral("Rodz."), QStringLiteral("Data"), QStringLiteral("Rok"),
-                                  QStringLiteral("Mies."), QStringLiteral("Wart.pocz."),
-                                  QStringLiteral("Podl.umorz."), QStringLiteral("Umorzenie")},
-                                 {2, 3, 4, 5, 6}, this);
+  history_model_ =
+      new RowsModel({QStringLiteral("Rodz."), QStringLiteral("Data"), QStringLiteral("Rok"), QStringLiteral("Mies."),
+                     QStringLiteral("Wart.pocz."), QStringLiteral("Podl.umorz."), QStringLiteral("Umorzenie")},
+                    {2, 3, 4, 5, 6}, this);
   history_ = make_grid(this, history_model_);
-  write_off_model_ = new RowsModel({QStringLiteral("Rok"), QStringLiteral("Mies."), QStringLiteral("Umorzenie"),
-                                    QStringLiteral("Um.niekoszt."), QStringLiteral("Stawka %"),
-                                    QStringLiteral("Kod KRST"), QStringLiteral("Dział")},
-                                   {0, 1, 2, 3, 4}, this);
+  write_off_model_ = new RowsModel(
+      {QStringLiteral("Rok"), QStringLiteral("Mies."), QStringLiteral("Umorzenie"), QStringLiteral("Um.niekoszt."),
+       QStringLiteral("Stawka %"), QStringLiteral("Kod KRST"), QStringLiteral("Dział")},
+      {0, 1, 2, 3, 4}, this);
   write_offs_ = make_grid(this, write_off_model_);
   for (QTableView* g : {history_, write_offs_}) {
     // Dates and amounts 78 pixels; the last column takes what room is left.
@@ -422,9 +419,7 @@ void MainIrv::focus_end_button() {
   button(Button::end)->setFocus();
 }
 
-std::uint32_t MainIrv::current_recno() const {
-  return ta_.used(kBaza) && !ta_.eof(kBaza) ? ta_.recno(kBaza) : 0;
-}
+std::uint32_t MainIrv::current_recno() const { return ta_.used(kBaza) && !ta_.eof(kBaza) ? ta_.recno(kBaza) : 0; }
 
 std::uint32_t MainIrv::shown_card() {
   if (!panel_.has_card || panel_.rekord == 0) return 0;
@@ -580,22 +575,34 @@ void MainIrv::fill_panel() {
   const reg::CardPanel& p = panel_;
   const Card& c = p.card;
   const std::pair<Field, const std::string*> fields[] = {
-      {Field::nazwa, &c.nazwa},     {Field::opis_1, &c.opis_1},   {Field::opis_2, &c.opis_2},
-      {Field::numer, &c.numer},     {Field::producent, &c.producent}, {Field::krst, &c.krst},
-      {Field::konto, &c.konto},     {Field::dzial, &c.dzial},     {Field::status, &c.status},
-      {Field::kat_1, &c.kat_1},     {Field::kat_2, &c.kat_2},     {Field::uwagi_1, &c.uwagi_1},
+      {Field::nazwa, &c.nazwa},    {Field::opis_1, &c.opis_1},       {Field::opis_2, &c.opis_2},
+      {Field::numer, &c.numer},    {Field::producent, &c.producent}, {Field::krst, &c.krst},
+      {Field::konto, &c.konto},    {Field::dzial, &c.dzial},         {Field::status, &c.status},
+      {Field::kat_1, &c.kat_1},    {Field::kat_2, &c.kat_2},         {Field::uwagi_1, &c.uwagi_1},
       {Field::uwagi_2, &c.uwagi_2}};
   for (const auto& [f, text] : fields) field(f)->setText(utf8_to_qstring(*text));
   field(Field::stawka)->setText(decimal_field_text(c.stawka));
   field(Field::rok_prod)->setText(QString::number(c.rok_prod));
-  const std::pair<Value, const std::string*> texts[] = {
-      {Value::pozycja, &p.pozycja_text},     {Value::krst_opis, &p.krst_opis},   {Value::dzial_opis, &p.dzial_opis},
-      {Value::w_ewidencji_od, &p.w_ewidencji_od}, {Value::umorzenia_od, &p.umorzenia_od},
-      {Value::wycofano, &p.wycofano},        {Value::podstawa3, &p.podstawa3},   {Value::wart_pocz, &p.wart_pocz},
-      {Value::z_dnia, &p.z_dnia},            {Value::podstawa1, &p.podstawa1},   {Value::wart_pdum, &p.wart_pdum},
-      {Value::wartosc_bo, &p.wartosc_bo},    {Value::wart_pd_bo, &p.wart_pd_bo}, {Value::umorz_bo, &p.umorz_bo},
-      {Value::z_wartosc, &p.z_wartosc},      {Value::z_wart_pd, &p.z_wart_pd},   {Value::z_umorz, &p.z_umorz},
-      {Value::umorz, &p.umorz},              {Value::wart_umpo, &p.wart_umpo},   {Value::pozostalo, &p.pozostalo}};
+  const std::pair<Value, const std::string*> texts[] = {{Value::pozycja, &p.pozycja_text},
+                                                        {Value::krst_opis, &p.krst_opis},
+                                                        {Value::dzial_opis, &p.dzial_opis},
+                                                        {Value::w_ewidencji_od, &p.w_ewidencji_od},
+                                                        {Value::umorzenia_od, &p.umorzenia_od},
+                                                        {Value::wycofano, &p.wycofano},
+                                                        {Value::podstawa3, &p.podstawa3},
+                                                        {Value::wart_pocz, &p.wart_pocz},
+                                                        {Value::z_dnia, &p.z_dnia},
+                                                        {Value::podstawa1, &p.podstawa1},
+                                                        {Value::wart_pdum, &p.wart_pdum},
+                                                        {Value::wartosc_bo, &p.wartosc_bo},
+                                                        {Value::wart_pd_bo, &p.wart_pd_bo},
+                                                        {Value::umorz_bo, &p.umorz_bo},
+                                                        {Value::z_wartosc, &p.z_wartosc},
+                                                        {Value::z_wart_pd, &p.z_wart_pd},
+                                                        {Value::z_umorz, &p.z_umorz},
+                                                        {Value::umorz, &p.umorz},
+                                                        {Value::wart_umpo, &p.wart_umpo},
+                                                        {Value::pozostalo, &p.pozostalo}};
   for (const auto& [v, text] : texts) value_label(v)->setText(utf8_to_qstring(*text));
   for (std::size_t i = 0; i < fields_.size(); ++i) shown_[i] = fields_[i]->text();
   for (QWidget* w : withdrawn_widgets_) w->setVisible(p.withdrawn);
@@ -722,8 +729,7 @@ void MainIrv::choose_krst() {
 
 void MainIrv::choose_dzial() {
   if (mode_ != 'K') return;
-  const std::string code =
-      links_.dzial_dict ? links_.dzial_dict("1") : get_dzi(ta_, st_, prompts_, clock_, "1", this);
+  const std::string code = links_.dzial_dict ? links_.dzial_dict("1") : get_dzi(ta_, st_, prompts_, clock_, "1", this);
   field(Field::dzial)->setText(utf8_to_qstring(code));
   value_label(Value::dzial_opis)->setText(utf8_to_qstring(reg_.dzial_description(code)));
 }
@@ -734,8 +740,8 @@ void MainIrv::delete_card() {
     prompts_.message("Brak uprawnień...", kTitleRefusal, kAutoCloseMs);
     return;
   }
-  const std::string q = "Czy rzeczywiście chcesz usunąć środek trwały nr: " + trim(panel_.pozycja_text) +
-                        " wraz z całą jego historią?!";
+  const std::string q =
+      "Czy rzeczywiście chcesz usunąć środek trwały nr: " + trim(panel_.pozycja_text) + " wraz z całą jego historią?!";
   if (!prompts_.question(q, "No nie wiem czy to dobry pomysł...", false, Icon::stop)) return;
   // The card that followed it in the grid becomes current.
   const int row = grid_->currentIndex().row();
@@ -782,16 +788,20 @@ void MainIrv::monthly_run() {
 
 void MainIrv::new_card() {
   const std::uint32_t before = shown_card();
-  if (links_.new_srt) links_.new_srt();
-  else new_srt(ta_, st_, prompts_, clock_, this);
+  if (links_.new_srt)
+    links_.new_srt();
+  else
+    new_srt(ta_, st_, prompts_, clock_, this);
   refresh_grid(before ? before : current_recno());
 }
 
 void MainIrv::value_change() {
   const std::uint32_t keep = shown_card();
   if (keep == 0) return;
-  if (links_.dok_zw) links_.dok_zw(keep);
-  else dok_zw(ta_, st_, prompts_, clock_, keep, this);
+  if (links_.dok_zw)
+    links_.dok_zw(keep);
+  else
+    dok_zw(ta_, st_, prompts_, clock_, keep, this);
   refresh_grid(keep);
 }
 
@@ -799,24 +809,30 @@ void MainIrv::value_change() {
 void MainIrv::withdrawal() {
   const std::uint32_t keep = shown_card();
   if (keep == 0) return;
-  if (links_.dok_wz) links_.dok_wz(keep);
-  else dok_wz(ta_, st_, prompts_, clock_, keep, this);
+  if (links_.dok_wz)
+    links_.dok_wz(keep);
+  else
+    dok_wz(ta_, st_, prompts_, clock_, keep, this);
   refresh_grid(keep);
 }
 
 // The dictionaries may leave BAZA on a card of their code, or on none.
 void MainIrv::departments() {
   const std::uint32_t before = shown_card();
-  if (links_.dzial_dict) links_.dzial_dict("");
-  else get_dzi(ta_, st_, prompts_, clock_, "", this);
+  if (links_.dzial_dict)
+    links_.dzial_dict("");
+  else
+    get_dzi(ta_, st_, prompts_, clock_, "", this);
   const std::uint32_t now = current_recno();
   refresh_grid(now ? now : before);
 }
 
 void MainIrv::rates() {
   const std::uint32_t before = shown_card();
-  if (links_.krst_dict) links_.krst_dict("");
-  else get_krst(ta_, st_, prompts_, clock_, "", this);
+  if (links_.krst_dict)
+    links_.krst_dict("");
+  else
+    get_krst(ta_, st_, prompts_, clock_, "", this);
   const std::uint32_t now = current_recno();
   refresh_grid(now ? now : before);
 }
@@ -867,8 +883,10 @@ void MainIrv::invoice_click() {
   if (!path.empty()) {
     if (!reg::invoice_link_may_open(path, prompts_)) return;
     // The path goes to the desktop's "open" as a file URL: it names a file, never a command.
-    if (links_.open_file) links_.open_file(path);
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(utf8_to_qstring(path)));
+    if (links_.open_file)
+      links_.open_file(path);
+    else
+      QDesktopServices::openUrl(QUrl::fromLocalFile(utf8_to_qstring(path)));
     return;
   }
   const std::string chosen = links_.choose_file ? links_.choose_file() : choose_invoice_file(this);
@@ -886,10 +904,10 @@ void MainIrv::invoice_right_click() {
   const std::string path = invoice_path();
   if (!panel_.has_card || path.empty()) return;
   // The link is gone for good once removed: Enter answers "Nie".
-  const bool yes = file_exists(path)
-                       ? prompts_.question("Usunąć link do pliku: " + shown_path(path) + "?", "Jesteś pewien?", false)
-                       : prompts_.question("Nie znalazłem pliku: " + shown_path(path) + ", usunąć link?",
-                                           "Brak pliku...", false);
+  const bool yes =
+      file_exists(path)
+          ? prompts_.question("Usunąć link do pliku: " + shown_path(path) + "?", "Jesteś pewien?", false)
+          : prompts_.question("Nie znalazłem pliku: " + shown_path(path) + ", usunąć link?", "Brak pliku...", false);
   if (!yes) return;
   const std::uint32_t rekord = panel_.rekord;
   (void)reg_.set_invoice_link(rekord, std::string());
@@ -913,8 +931,8 @@ void MainIrv::end_work() {
   end_.end_program(0);
 }
 
-MainIrv* open_main_irv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                       ProgramEnd& end, QWidget* parent, MainIrvLinks links) {
+MainIrv* open_main_irv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
+                       QWidget* parent, MainIrvLinks links) {
   if (auto* open = dynamic_cast<MainIrv*>(st.main_obj)) {
     open->focus_end_button();
     return open;

@@ -70,14 +70,69 @@ class MainIrv : public QWidget, public MainWindowHandle {
   Q_OBJECT
  public:
   // The window's widgets by what they are for; a test or a builder names them, never by caption.
-  enum class Field { nazwa, opis_1, opis_2, numer, producent, rok_prod, krst, konto, dzial, stawka, status, kat_1,
-                     kat_2, uwagi_1, uwagi_2, count };
-  enum class Value { pozycja, krst_opis, dzial_opis, w_ewidencji_od, umorzenia_od, wycofano, podstawa3, wart_pocz,
-                     z_dnia, podstawa1, wart_pdum, wartosc_bo, wart_pd_bo, umorz_bo, z_wartosc, z_wart_pd, z_umorz,
-                     umorz, wart_umpo, pozostalo, count };
-  enum class Button { sort, new_card, correction, save, delete_card, monthly_run, value_change, withdrawal,
-                      departments, rates, options, reports, lending, invoice, end, print, delete_history, krst_q,
-                      dzial_q, count };
+  enum class Field {
+    nazwa,
+    opis_1,
+    opis_2,
+    numer,
+    producent,
+    rok_prod,
+    krst,
+    konto,
+    dzial,
+    stawka,
+    status,
+    kat_1,
+    kat_2,
+    uwagi_1,
+    uwagi_2,
+    count
+  };
+  enum class Value {
+    pozycja,
+    krst_opis,
+    dzial_opis,
+    w_ewidencji_od,
+    umorzenia_od,
+    wycofano,
+    podstawa3,
+    wart_pocz,
+    z_dnia,
+    podstawa1,
+    wart_pdum,
+    wartosc_bo,
+    wart_pd_bo,
+    umorz_bo,
+    z_wartosc,
+    z_wart_pd,
+    z_umorz,
+    umorz,
+    wart_umpo,
+    pozostalo,
+    count
+  };
+  enum class Button {
+    sort,
+    new_card,
+    correction,
+    save,
+    delete_card,
+    monthly_run,
+    value_change,
+    withdrawal,
+    departments,
+    rates,
+    options,
+    reports,
+    lending,
+    invoice,
+    end,
+    print,
+    delete_history,
+    krst_q,
+    dzial_q,
+    count
+  };
 
   // REQUIRES: the tables opened (open_all).
   MainIrv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
@@ -91,8 +146,8 @@ class MainIrv : public QWidget, public MainWindowHandle {
   void fit_to(const QRect& available);
 
   // The named operations.
-  void build_grid();        // ends with a reload
-  void reload();            // the current card into the panel, history and write-offs
+  void build_grid();  // ends with a reload
+  void reload();      // the current card into the panel, history and write-offs
   void set_mode(char m);
   void update_history_buttons();
   void show_month();
@@ -228,7 +283,7 @@ class MainIrv : public QWidget, public MainWindowHandle {
 
 // Opens all tables and shows the main register window, modeless; the window is stored in
 // `st.main_obj` while it is open and deletes itself when closed.
-MainIrv* open_main_irv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                       ProgramEnd& end, QWidget* parent = nullptr, MainIrvLinks links = {});
+MainIrv* open_main_irv(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, ProgramEnd& end,
+                       QWidget* parent = nullptr, MainIrvLinks links = {});
 
 }  // namespace irv

@@ -211,8 +211,8 @@ void NewSrt::set_defaults() {
   const reg::NewCard d = reg::new_card_defaults(clock_.today());
   label(Label::pozycja)->setText(QString::number(reg::next_position(ta_)));
   field(Field::rok_prod)->setText(QString::number(d.rok_prod));
-  for (Field f : {Field::stawka, Field::wart_pocz, Field::wart_pdum, Field::wart_pdnk, Field::wart_umpo,
-                  Field::wart_umpnk}) {
+  for (Field f :
+       {Field::stawka, Field::wart_pocz, Field::wart_pdum, Field::wart_pdnk, Field::wart_umpo, Field::wart_umpnk}) {
     field(f)->setText(QStringLiteral("0.00"));
   }
   field(Field::data)->setText(date_qstring(d.data_operacji));
@@ -292,14 +292,14 @@ void NewSrt::choose_krst() {
   timer_->start();
   field(Field::krst)->setText(utf8_to_qstring(code));
   reg::MainRegister reg(ta_, st_, clock_);
-  label(Label::krst_opis)->setText(code.empty() || reg.krst_description(code) == "błędny kod KRST"
-                                    ? QString()
-                                    : utf8_to_qstring(reg.krst_description(code)));
+  label(Label::krst_opis)
+      ->setText(code.empty() || reg.krst_description(code) == "błędny kod KRST"
+                    ? QString()
+                    : utf8_to_qstring(reg.krst_description(code)));
 }
 
 void NewSrt::choose_dzial() {
-  const std::string code =
-      links_.dzial_dict ? links_.dzial_dict() : get_dzi(ta_, st_, prompts_, clock_, "1", this);
+  const std::string code = links_.dzial_dict ? links_.dzial_dict() : get_dzi(ta_, st_, prompts_, clock_, "1", this);
   timer_->start();
   field(Field::dzial)->setText(utf8_to_qstring(code));
   reg::MainRegister reg(ta_, st_, clock_);
@@ -381,8 +381,8 @@ bool NewSrt::save() {
   return true;
 }
 
-reg::SavedCard new_srt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                       QWidget* parent, NewSrtLinks links) {
+reg::SavedCard new_srt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, QWidget* parent,
+                       NewSrtLinks links) {
   NewSrt w(ta, st, prompts, clock, std::move(links), parent);
   w.exec();
   return w.saved();

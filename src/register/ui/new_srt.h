@@ -42,9 +42,34 @@ class NewSrt : public QDialog {
   static constexpr int kLifetimeMs = 600000;
 
   // The window's fields and labels by what they hold; never looked up by caption.
-  enum class Field { nazwa, opis_1, opis_2, numer, rok_prod, producent, krst, konto, dzial, stawka, status, kat_1,
-                     kat_2, uwagi_1, uwagi_2, data, wart_pocz, podstawa1, z_dnia, wart_pdum, wart_pdnk, wart_umpo,
-                     wart_umpnk, start_miesiac, start_rok, count };
+  enum class Field {
+    nazwa,
+    opis_1,
+    opis_2,
+    numer,
+    rok_prod,
+    producent,
+    krst,
+    konto,
+    dzial,
+    stawka,
+    status,
+    kat_1,
+    kat_2,
+    uwagi_1,
+    uwagi_2,
+    data,
+    wart_pocz,
+    podstawa1,
+    z_dnia,
+    wart_pdum,
+    wart_pdnk,
+    wart_umpo,
+    wart_umpnk,
+    start_miesiac,
+    start_rok,
+    count
+  };
   enum class Label { pozycja, krst_opis, dzial_opis, rodzaj, count };
 
   NewSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, NewSrtLinks links = {},

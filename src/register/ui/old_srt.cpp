@@ -40,12 +40,7 @@ QLineEdit* shown_field(QWidget* parent) {
 
 OldSrt::OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, std::uint32_t rekord,
                OldSrtLinks links, QWidget* parent, int lifetime_ms)
-    : QWidget(parent, Qt::Window),
-      ta_(ta),
-      st_(st),
-      prompts_(prompts),
-      clock_(clock),
-      links_(std::move(links)),
+    : QWidget(parent, Qt::Window), ta_(ta), st_(st), prompts_(prompts), clock_(clock), links_(std::move(links)),
       svc_(ta, st, rekord, links_.employee_name) {
   opened_ = svc_.open();
   auto* top = new QGridLayout;
@@ -220,14 +215,17 @@ QLineEdit* OldSrt::unlockable(Unlockable u) const { return value_cell(reg::unloc
 void OldSrt::show_texts() {
   const reg::CardTexts& t = svc_.texts();
   const std::pair<Field, const std::string*> shown[] = {
-      {Field::nazwa, &t.nazwa},           {Field::opis_1, &t.opis_1},       {Field::opis_2, &t.opis_2},
-      {Field::numer, &t.numer},           {Field::rok_prod, &t.rok_prod},   {Field::producent, &t.producent},
-      {Field::status, &t.status},         {Field::krst, &t.krst},           {Field::krst_opis, &t.krst_opis},
-      {Field::konto, &t.konto},           {Field::dzial, &t.dzial},         {Field::dzial_opis, &t.dzial_opis},
-      {Field::stawka, &t.stawka},         {Field::start_ew, &t.start_ew},   {Field::start_um, &t.start_um},
-      {Field::podstawa1, &t.podstawa1},   {Field::z_dnia, &t.z_dnia},       {Field::do_dnia, &t.do_dnia},
-      {Field::podstawa3, &t.podstawa3},   {Field::data_wyd, &t.data_wyd},   {Field::pracownik, &t.pracownik},
-      {Field::pracownik_opis, &t.pracownik_opis}};
+      {Field::nazwa, &t.nazwa},         {Field::opis_1, &t.opis_1},
+      {Field::opis_2, &t.opis_2},       {Field::numer, &t.numer},
+      {Field::rok_prod, &t.rok_prod},   {Field::producent, &t.producent},
+      {Field::status, &t.status},       {Field::krst, &t.krst},
+      {Field::krst_opis, &t.krst_opis}, {Field::konto, &t.konto},
+      {Field::dzial, &t.dzial},         {Field::dzial_opis, &t.dzial_opis},
+      {Field::stawka, &t.stawka},       {Field::start_ew, &t.start_ew},
+      {Field::start_um, &t.start_um},   {Field::podstawa1, &t.podstawa1},
+      {Field::z_dnia, &t.z_dnia},       {Field::do_dnia, &t.do_dnia},
+      {Field::podstawa3, &t.podstawa3}, {Field::data_wyd, &t.data_wyd},
+      {Field::pracownik, &t.pracownik}, {Field::pracownik_opis, &t.pracownik_opis}};
   for (const auto& [f, text] : shown) {
     field(f)->setText(utf8_to_qstring(*text));
     field(f)->setCursorPosition(0);

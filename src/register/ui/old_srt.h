@@ -40,9 +40,32 @@ class OldSrt : public QWidget {
  public:
   static constexpr int kLifetimeMs = 600000;
   // The window's read-only fields besides the value block.
-  enum class Field { nazwa, opis_1, opis_2, numer, rok_prod, producent, status, krst, krst_opis, konto, dzial,
-                     dzial_opis, stawka, start_ew, start_um, data_operacji, podstawa1, z_dnia, do_dnia, podstawa3,
-                     data_wyd, pracownik, pracownik_opis, count };
+  enum class Field {
+    nazwa,
+    opis_1,
+    opis_2,
+    numer,
+    rok_prod,
+    producent,
+    status,
+    krst,
+    krst_opis,
+    konto,
+    dzial,
+    dzial_opis,
+    stawka,
+    start_ew,
+    start_um,
+    data_operacji,
+    podstawa1,
+    z_dnia,
+    do_dnia,
+    podstawa3,
+    data_wyd,
+    pracownik,
+    pracownik_opis,
+    count
+  };
 
   // REQUIRES: the tables opened by open_all; BAZA stands on the card `rekord`.
   OldSrt(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, std::uint32_t rekord,

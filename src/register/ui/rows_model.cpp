@@ -39,8 +39,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
   const Row& r = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole:
-      return r.cells.value(index.column());
+    case Qt::DisplayRole: return r.cells.value(index.column());
     case Qt::TextAlignmentRole:
       if (std::find(right_.begin(), right_.end(), index.column()) != right_.end()) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
@@ -49,8 +48,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (r.background.isValid()) return r.background;
       return {};
-    default:
-      return {};
+    default: return {};
   }
 }
 

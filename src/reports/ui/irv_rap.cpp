@@ -3,8 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -23,9 +23,9 @@
 #include "data/schema.h"
 #include "reports/ui/rap_layouts.h"
 #include "reports/ui/rap_models.h"
+#include "ui/grids.h"
 #include "ui/keyboard.h"
 #include "ui/progress_dialog.h"
-#include "ui/grids.h"
 #include "ui/text.h"
 
 namespace irv {
@@ -102,8 +102,10 @@ IrvRap::IrvRap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const 
   posting_model_ = new PostingModel(this);
   service_->on_month_list([this](const std::vector<NalRow>* rows) { month_model_->set_rows(rows); });
   service_->on_busy([this](bool busy) {
-    if (busy) prompts_.status(kMsgWaitRealised);
-    else prompts_.clear_status();
+    if (busy)
+      prompts_.status(kMsgWaitRealised);
+    else
+      prompts_.clear_status();
   });
 
   // Each column a panel of its own, so the keyboard reads the left column before the right.
@@ -269,9 +271,8 @@ QGroupBox* IrvRap::build_um() {
   print_[kRealised] = button(kPrint[kRealised], realised_box_);
   copy_[kRealised] = new QCheckBox(QString::fromUtf8(kCopy[kRealised]), realised_box_);
   // The caption follows every change of the year.
-  connect(realised_rok_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int y) {
-    realised_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(y));
-  });
+  connect(realised_rok_, qOverload<int>(&QSpinBox::valueChanged), this,
+          [this](int y) { realised_box_->setTitle(QStringLiteral("Umorzenia zrealizowane: ") + QString::number(y)); });
   auto* l = new QHBoxLayout(realised_box_);
   l->addWidget(realised_rok_);
   l->addStretch();
@@ -306,10 +307,14 @@ QGroupBox* IrvRap::build_common() {
 // Tab reads the sections as they stand, left column first; Enter in a field moves on, so that
 // no report is printed by an Enter meant for a month or a pattern.
 void IrvRap::build_keyboard() {
-  ui::set_tab_chain({filter_[0], filter_[1], filter_[2], filter_[3], krst_, dzial_, copy_[kKsiega], print_[kKsiega],
-                     copy_[kPlan], print_[kPlan], copy_[kStan], print_[kStan], realised_rok_, copy_[kRealised], print_[kRealised],
-                     by_dzial_, by_krst_, synthetic_, folder_, cancel_, month_[0], year_[0], copy_[kNal],
-                     print_[kNal], grid1_, month_[1], year_[1], ulm1_, ulm2_, ulm_pth_, generate_, grid2_});
+  ui::set_tab_chain({filter_[0],    filter_[1],       filter_[2],        filter_[3],
+                     krst_,         dzial_,           copy_[kKsiega],    print_[kKsiega],
+                     copy_[kPlan],  print_[kPlan],    copy_[kStan],      print_[kStan],
+                     realised_rok_, copy_[kRealised], print_[kRealised], by_dzial_,
+                     by_krst_,      synthetic_,       folder_,           cancel_,
+                     month_[0],     year_[0],         copy_[kNal],       print_[kNal],
+                     grid1_,        month_[1],        year_[1],          ulm1_,
+                     ulm2_,         ulm_pth_,         generate_,         grid2_});
   ui::enter_moves_on(this);
 }
 
@@ -328,7 +333,7 @@ QSize IrvRap::opening_size() const {
 
 void IrvRap::size_to_contents() {
   const std::pair<int, int> widths[] = {{0, 50}, {1, 150}, {2, 80}, {3, 80}, {4, 80}, {5, 80},
-                                        {6, 45}, {7, 85}, {8, 55}, {9, 95},  {10, 95}};
+                                        {6, 45}, {7, 85},  {8, 55}, {9, 95}, {10, 95}};
   for (auto [column, width] : widths) grid1_->setColumnWidth(column, width);
   QSize size = opening_size();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -397,11 +402,21 @@ RunOutcome IrvRap::with_progress(Fn&& fn) {
   return o;
 }
 
-RunOutcome IrvRap::print_ksiega() { return with_progress([&] { return service_->print_ksiega(fields()); }); }
-RunOutcome IrvRap::print_plan() { return with_progress([&] { return service_->print_plan(fields()); }); }
-RunOutcome IrvRap::print_stan() { return with_progress([&] { return service_->print_stan(fields()); }); }
-RunOutcome IrvRap::print_nal() { return with_progress([&] { return service_->print_nal(fields()); }); }
-RunOutcome IrvRap::print_realised() { return with_progress([&] { return service_->print_realised(fields()); }); }
+RunOutcome IrvRap::print_ksiega() {
+  return with_progress([&] { return service_->print_ksiega(fields()); });
+}
+RunOutcome IrvRap::print_plan() {
+  return with_progress([&] { return service_->print_plan(fields()); });
+}
+RunOutcome IrvRap::print_stan() {
+  return with_progress([&] { return service_->print_stan(fields()); });
+}
+RunOutcome IrvRap::print_nal() {
+  return with_progress([&] { return service_->print_nal(fields()); });
+}
+RunOutcome IrvRap::print_realised() {
+  return with_progress([&] { return service_->print_realised(fields()); });
+}
 
 RunOutcome IrvRap::generate() {
   RunOutcome o = with_progress([&] { return service_->generate(fields()); });

@@ -36,8 +36,7 @@ class IrvRap : public QDialog {
   Q_OBJECT
  public:
   // REQUIRES: BAZA, KRST, DZ and ODP open in `ta` (the main window holds them open).
-  IrvRap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-         QWidget* parent = nullptr);
+  IrvRap(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, QWidget* parent = nullptr);
   ~IrvRap() override;
 
   // The fields as the service takes them.

@@ -12,12 +12,12 @@ namespace {
 QString amount(Money m) { return amount_qstring(m, Unit::none); }
 
 const QStringList& month_headers() {
-  static const QStringList h = {"Pozycja", "Nazwa", "Kod KRST", "Producent", "Opis", "Numer",
-                                "Dział",   "Konto ULM", "Rok prod.", "Umorz.", "Umorz."};
+  static const QStringList h = {"Pozycja", "Nazwa",     "Kod KRST",  "Producent", "Opis",  "Numer",
+                                "Dział",   "Konto ULM", "Rok prod.", "Umorz.",    "Umorz."};
   return h;
 }
 const QStringList& posting_headers() {
-  static const QStringList h = {"Kwota WN", "Kwota MA", "Konto", "Opis", "Opis dod.",
+  static const QStringList h = {"Kwota WN", "Kwota MA", "Konto",  "Opis",  "Opis dod.",
                                 "Sm.",      "Dokum.",   "z dnia", "Kat-1", "Kat-2"};
   return h;
 }

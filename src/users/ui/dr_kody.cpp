@@ -25,8 +25,8 @@ report::TableLayout dr_kody() {
 RowList dr_kody_rows(const std::vector<UserRow>& users) {
   RowList rows{"kod", "imie", "nazwisko", "acc_mod", "folder", "log_in"};
   for (const UserRow& u : users)
-    rows.add_row({cell_text(trim(u.kod)), cell_text(trim(u.imie)), cell_text(u.nazwisko),
-                  cell_text(trim(u.acc_mod)), cell_text(trim(u.folder)), cell_text(u.log_in.to_text())});
+    rows.add_row({cell_text(trim(u.kod)), cell_text(trim(u.imie)), cell_text(u.nazwisko), cell_text(trim(u.acc_mod)),
+                  cell_text(trim(u.folder)), cell_text(u.log_in.to_text())});
   return rows;
 }
 

@@ -24,7 +24,6 @@ QLineEdit* secret_entry(QWidget* parent, const char* name, int max_length) {
   return e;
 }
 
-
 }  // namespace
 
 GetUser::GetUser(LoginEnv env, QWidget* parent)
@@ -182,8 +181,8 @@ void GetUser::done(int r) {
   (void)r;
 }
 
-bool get_user(ProgramState& st, data::TableAccess& access, Prompts& prompts, const Clock& clock,
-              std::string_view, QWidget* parent, const DayFileLocations& day_files) {
+bool get_user(ProgramState& st, data::TableAccess& access, Prompts& prompts, const Clock& clock, std::string_view,
+              QWidget* parent, const DayFileLocations& day_files) {
   GetUser w(LoginEnv{st, access, prompts, clock, day_files}, parent);
   if (w.closed_at_opening()) return false;
   w.exec();

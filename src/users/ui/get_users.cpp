@@ -18,15 +18,15 @@
 
 #include "common/codepage.h"
 #include "common/installation.h"
+#include "ui/fields.h"
+#include "ui/grids.h"
+#include "ui/keyboard.h"
+#include "ui/text.h"
 #include "users/admin_prompt.h"
 #include "users/login_rules.h"
 #include "users/ui/dr_kody.h"
 #include "users/ui/kody_model.h"
 #include "users/ui/krx_help.h"
-#include "ui/grids.h"
-#include "ui/keyboard.h"
-#include "ui/fields.h"
-#include "ui/text.h"
 
 namespace irv {
 
@@ -55,7 +55,6 @@ void upper_as_typed(QLineEdit* e, bool first_letter_only) {
     e->setCursorPosition(pos);
   });
 }
-
 
 }  // namespace
 
@@ -116,8 +115,15 @@ QFormLayout* GetUsers::build_fields() {
   upper_as_typed(imie_, true);
   upper_as_typed(nazwisko_, true);
   // Wide enough for what they hold: a folder path reads whole up to 48 characters.
-  for (auto [e, chars] : {std::pair{kod_, 6}, {imie_, 14}, {nazwisko_, 27}, {acc_mod_, 17}, {kasa_, 4},
-                          {nr_prac_, 6}, {info_, 48}, {folder_, 48}, {folder_prt_, 48}})
+  for (auto [e, chars] : {std::pair{kod_, 6},
+                          {imie_, 14},
+                          {nazwisko_, 27},
+                          {acc_mod_, 17},
+                          {kasa_, 4},
+                          {nr_prac_, 6},
+                          {info_, 48},
+                          {folder_, 48},
+                          {folder_prt_, 48}})
     set_width_in_chars(e, chars);
   const QRegularExpression digits(QStringLiteral("[0-9]*"));
   kasa_->setValidator(new QRegularExpressionValidator(digits, kasa_));
@@ -144,9 +150,9 @@ QFormLayout* GetUsers::build_fields() {
 
 QLayout* GetUsers::build_legend() {
   auto* legend = new QVBoxLayout;
-  for (const char* t : {"A-administrator", "D-dyspozytor (kierownik)", "S-sprzedaż (doradca)",
-                        "Z-zakupy (magazynier)", "K-kasa", "B-bank", "M-mistrz", "R-recepcja", "U-uczeń",
-                        "G-gwarancje", "KL-zarządz.klientami", "(przykład: \"D,S,,Z\")"})
+  for (const char* t :
+       {"A-administrator", "D-dyspozytor (kierownik)", "S-sprzedaż (doradca)", "Z-zakupy (magazynier)", "K-kasa",
+        "B-bank", "M-mistrz", "R-recepcja", "U-uczeń", "G-gwarancje", "KL-zarządz.klientami", "(przykład: \"D,S,,Z\")"})
     legend->addWidget(new QLabel(QString::fromUtf8(t), body_));
   legend->addStretch();
   return legend;
@@ -277,8 +283,9 @@ void GetUsers::rebuild_list() {
   refreshing_ = true;
   model_->set_rows(list_.rows());
   const int row = model_->row_of(list_.current());
-  if (row >= 0) view_->selectionModel()->setCurrentIndex(model_->index(row, 0),
-                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (row >= 0)
+    view_->selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   refreshing_ = false;
 }
 
@@ -405,8 +412,7 @@ void GetUsers::help() {
   help_window_->show();
 }
 
-void sys_kody(ProgramState& st, data::TableAccess& access, Prompts& prompts, std::string_view system,
-              QWidget* parent) {
+void sys_kody(ProgramState& st, data::TableAccess& access, Prompts& prompts, std::string_view system, QWidget* parent) {
   if (!kody_file_exists(access.folder())) {
     prompts.message(kNoKodyText, "Folder roboczy: " + access.folder(), kNoKodyTimeoutMs, Icon::exclamation);
     return;

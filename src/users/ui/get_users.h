@@ -26,7 +26,6 @@ namespace irv {
 
 class KodyModel;
 
-
 class GetUsers : public QDialog {
   Q_OBJECT
 

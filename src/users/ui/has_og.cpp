@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "users/password.h"
 #include "ui/text.h"
+#include "users/password.h"
 
 namespace irv {
 

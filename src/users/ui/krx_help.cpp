@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "users/help_text.h"
 #include "ui/text.h"
+#include "users/help_text.h"
 
 namespace irv {
 

@@ -9,10 +9,9 @@
 namespace irv {
 namespace {
 
-
-const char* const kHeaders[DkModel::kColumnCount] = {
-    "Pozycja", "Nazwa", "Kod KRST", "Producent", "Opis", "Numer", "Dział",
-    "Konto ULM", "Rok prod.", "Umorz.", "Umorz.nk.", "Kat-1", "Kat-2", "Proc."};
+const char* const kHeaders[DkModel::kColumnCount] = {"Pozycja",   "Nazwa", "Kod KRST",  "Producent", "Opis",
+                                                     "Numer",     "Dział", "Konto ULM", "Rok prod.", "Umorz.",
+                                                     "Umorz.nk.", "Kat-1", "Kat-2",     "Proc."};
 
 bool right_aligned(int column) {
   return column == DkModel::kPozycja || column == DkModel::kRokProd || column == DkModel::kUmorz ||
@@ -66,13 +65,9 @@ const DkRow& DkModel::row(int i) const {
   return *r;
 }
 
-int DkModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+int DkModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
 
-int DkModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
-}
+int DkModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant DkModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount() || index.column() < 0 ||
@@ -82,8 +77,8 @@ QVariant DkModel::data(const QModelIndex& index, int role) const {
   // Texts wider than their column are read whole in the tooltip.
   if (role == Qt::ToolTipRole && !right_aligned(index.column())) return cell(row(index.row()), index.column());
   if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(Qt::Alignment(
-        (right_aligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    return QVariant::fromValue(
+        Qt::Alignment((right_aligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
   return {};
 }
 

@@ -18,8 +18,21 @@ class DkModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   enum Column {
-    kPozycja, kNazwa, kKrst, kProducent, kOpis, kNumer, kDzial, kKonto, kRokProd, kUmorz,
-    kUmorzNk, kKat1, kKat2, kProc, kColumnCount
+    kPozycja,
+    kNazwa,
+    kKrst,
+    kProducent,
+    kOpis,
+    kNumer,
+    kDzial,
+    kKonto,
+    kRokProd,
+    kUmorz,
+    kUmorzNk,
+    kKat1,
+    kKat2,
+    kProc,
+    kColumnCount
   };
 
   explicit DkModel(QObject* parent = nullptr);

@@ -1,22 +1,22 @@
 #include "valuation/ui/irv_licz.h"
 
+#include "common/format.h"
 #include "valuation/preparation_rebuild.h"
 #include "valuation/run_journal.h"
-#include "common/format.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,22 +26,22 @@
 
 #include "common/codepage.h"
 #include "common/helpers.h"
+#include "reports/month_export.h"
 #include "ui/grids.h"
 #include "ui/keyboard.h"
 #include "ui/progress_dialog.h"
 #include "ui/report_layouts.h"
+#include "ui/text.h"
 #include "valuation/period.h"
 #include "valuation/ui/dk_model.h"
-#include "reports/month_export.h"
 #include "valuation/ui/dk_rows.h"
 #include "valuation/ui/run_messages.h"
 #include "valuation/working_month.h"
-#include "ui/text.h"
 
 namespace irv {
 
-IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-                 RunClaim claim, QWidget* parent)
+IrvLicz::IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, RunClaim claim,
+                 QWidget* parent)
     : QDialog(parent), ta_(ta), st_(st), prompts_(prompts), clock_(clock), claim_(std::move(claim)) {
   refresh_ms_ = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -86,9 +86,9 @@ void IrvLicz::build_grid() {
   // Wide enough for the month's write-off columns to show without scrolling; the descriptive
   // columns before them are narrower than their longest texts, which their tooltips show whole.
   const std::pair<int, int> widths[] = {
-      {DkModel::kPozycja, 55}, {DkModel::kNazwa, 200},  {DkModel::kKrst, 85},     {DkModel::kProducent, 110},
-      {DkModel::kOpis, 100},   {DkModel::kNumer, 90},   {DkModel::kDzial, 45},    {DkModel::kKonto, 100},
-      {DkModel::kRokProd, 55}, {DkModel::kUmorz, 110},  {DkModel::kUmorzNk, 110},
+      {DkModel::kPozycja, 55}, {DkModel::kNazwa, 200}, {DkModel::kKrst, 85},     {DkModel::kProducent, 110},
+      {DkModel::kOpis, 100},   {DkModel::kNumer, 90},  {DkModel::kDzial, 45},    {DkModel::kKonto, 100},
+      {DkModel::kRokProd, 55}, {DkModel::kUmorz, 110}, {DkModel::kUmorzNk, 110},
   };
   for (auto [column, width] : widths) grid_->setColumnWidth(column, width);
 }
@@ -164,13 +164,9 @@ void IrvLicz::connect_signals() {
 
 IrvLicz::~IrvLicz() = default;
 
-RunTables IrvLicz::tables() {
-  return run_tables(ta_);
-}
+RunTables IrvLicz::tables() { return run_tables(ta_); }
 
-std::string IrvLicz::export_path() const {
-  return month_export_path(utf8_of(folder_), st_);
-}
+std::string IrvLicz::export_path() const { return month_export_path(utf8_of(folder_), st_); }
 
 void IrvLicz::folder_changed() {
   export_->setText(QStringLiteral("Eksport naliczeń do pliku: ") + utf8_to_qstring(export_path()) +
@@ -296,8 +292,7 @@ void IrvLicz::print() {
   const char* name = by_departments ? "nal_mies1" : "nal_mies2";
   std::optional<report::Layout> layout = report::find_layout(name);
   if (!layout) {
-    prompts_.message(std::string("Brak układu wydruku ") + name, kTitleRefusal, kAutoCloseMs,
-                     Icon::stop);
+    prompts_.message(std::string("Brak układu wydruku ") + name, kTitleRefusal, kAutoCloseMs, Icon::stop);
     return;
   }
   report::ReportValues values;
@@ -314,8 +309,7 @@ void IrvLicz::register_list() {
     prompts_.message(kMsgRegisterTooEarly, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return;
   }
-  if (!prompts_.question(kQuestionRegister, register_question_title(st_.mm_rok, mies(st_.mm_miesiac)), false))
-    return;
+  if (!prompts_.question(kQuestionRegister, register_question_title(st_.mm_rok, mies(st_.mm_miesiac)), false)) return;
   RunTables t = tables();
   RunReport report;
   Status s;
@@ -359,8 +353,8 @@ void IrvLicz::closeEvent(QCloseEvent* e) {
   QDialog::closeEvent(e);
 }
 
-bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-              QWidget* parent, const std::function<void()>& on_closed) {
+bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, QWidget* parent,
+              const std::function<void()>& on_closed) {
   data::DbfTable* baza = ta.table(data::baza::kAlias);
   std::uint32_t cards = 0;
   if (baza == nullptr || !baza->live_count(cards).ok() || cards == 0) {

@@ -36,8 +36,8 @@ class IrvLicz : public QDialog {
   Q_OBJECT
  public:
   // REQUIRES: `claim` held by this station; the tables BAZA, KRST, OBR and ODP open in `ta`.
-  IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-          RunClaim claim, QWidget* parent = nullptr);
+  IrvLicz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, RunClaim claim,
+          QWidget* parent = nullptr);
   ~IrvLicz() override;
 
   // The buttons' actions, also driven by tests.
@@ -125,7 +125,7 @@ class IrvLicz : public QDialog {
 // otherwise opens the window modally over `parent` and, when it has closed, calls `on_closed`
 // (the main window then goes to its first card and refreshes). Answers whether it was opened.
 // REQUIRES: the tables open in `ta` (the main window's open_all).
-bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock,
-              QWidget* parent, const std::function<void()>& on_closed);
+bool irv_licz(data::TableAccess& ta, ProgramState& st, Prompts& prompts, const Clock& clock, QWidget* parent,
+              const std::function<void()>& on_closed);
 
 }  // namespace irv

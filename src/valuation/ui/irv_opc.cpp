@@ -19,24 +19,22 @@
 #include "common/paths.h"
 #include "data/database.h"
 #include "data/employee_table.h"
+#include "ui/progress_dialog.h"
+#include "ui/text.h"
 #include "valuation/depreciation_run.h"
 #include "valuation/period_files.h"
 #include "valuation/period_settings.h"
 #include "valuation/ui/run_messages.h"
-#include "ui/progress_dialog.h"
-#include "ui/text.h"
 
 namespace irv {
 namespace {
-
 
 const char* const kKinds[3] = {"HEB", "PAQ", "KRX"};
 
 QLineEdit* digits_field(int digits, QWidget* parent) {
   auto* f = new QLineEdit(parent);
   f->setMaxLength(digits);
-  f->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), f));
+  f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), f));
   f->setMaximumWidth(60);
   return f;
 }
@@ -48,7 +46,9 @@ std::string prac_dbf_state(const std::string& folder) {
   const std::filesystem::path dir = fs_path(named.empty() ? std::string(".") : named);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (upper_utf8(utf8_path(it->path().filename())) == data::table_file_name(data::prac::kName) && it->is_regular_file(ec)) return "ok";
+    if (upper_utf8(utf8_path(it->path().filename())) == data::table_file_name(data::prac::kName) &&
+        it->is_regular_file(ec))
+      return "ok";
   }
   return "brak";
 }
@@ -142,9 +142,7 @@ void IrvOpc::connect_signals() {
   connect(reset_, &QPushButton::clicked, this, [this] { reset_year(); });
 }
 
-void IrvOpc::folder_changed() {
-  folder_state_->setText(utf8_to_qstring(prac_dbf_state(utf8_of(folder_))));
-}
+void IrvOpc::folder_changed() { folder_state_->setText(utf8_to_qstring(prac_dbf_state(utf8_of(folder_)))); }
 
 std::string IrvOpc::chosen_kind() const {
   const int id = kind_group_->checkedId();
@@ -156,8 +154,8 @@ void IrvOpc::save() {
   const int year = year_->text().toInt();
   const int month = month_->text().toInt();
   Status io;
-  std::optional<std::string> refused = save_irv_opc(ta_.folder(), st_, month, year,
-                                                    utf8_of(folder_), chosen_kind(), io);
+  std::optional<std::string> refused =
+      save_irv_opc(ta_.folder(), st_, month, year, utf8_of(folder_), chosen_kind(), io);
   if (refused) {
     prompts_.message(*refused, kTitleRefusal, kAutoCloseMs, Icon::exclamation);
     return;
@@ -177,8 +175,10 @@ void IrvOpc::offer_employee_db() {
   const std::string named = trim(utf8_of(folder_));
   if (kind.empty() || named.empty() || prac_dbf_state(named) == "ok") return;
   const std::string dir = data::employee_db_folder(ta_.folder(), named);
-  if (!prompts_.question("W folderze \"" + named + "\" nie ma kartoteki pracowników.\rCzy założyć tam nową, pustą "
-                         "kartotekę pracowników typu " + kind + "?",
+  if (!prompts_.question("W folderze \"" + named +
+                             "\" nie ma kartoteki pracowników.\rCzy założyć tam nową, pustą "
+                             "kartotekę pracowników typu " +
+                             kind + "?",
                          "Kartoteka pracowników", false))
     return;
   std::error_code ec;
@@ -187,8 +187,9 @@ void IrvOpc::offer_employee_db() {
   if (s.ok())
     prompts_.message("Założono pustą kartotekę pracowników w folderze \"" + named + "\".", kTitleDone, kAutoCloseMs);
   else
-    prompts_.message("Nie udało się założyć kartoteki pracowników: " + (s.detail().empty() ? s.to_string() : s.detail()),
-                     kTitleRefusal, kAutoCloseMs, Icon::exclamation);
+    prompts_.message(
+        "Nie udało się założyć kartoteki pracowników: " + (s.detail().empty() ? s.to_string() : s.detail()),
+        kTitleRefusal, kAutoCloseMs, Icon::exclamation);
 }
 
 void IrvOpc::reset_year() {

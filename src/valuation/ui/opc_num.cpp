@@ -13,8 +13,7 @@
 
 namespace irv {
 
-OpcNum::OpcNum(std::string folder, ProgramState& st, Prompts& prompts, QWidget* parent,
-               int close_after_ms)
+OpcNum::OpcNum(std::string folder, ProgramState& st, Prompts& prompts, QWidget* parent, int close_after_ms)
     : QDialog(parent), folder_(std::move(folder)), st_(st), prompts_(prompts) {
   setModal(true);
   setWindowTitle(QStringLiteral("Numeracja dokumentów"));
@@ -23,8 +22,7 @@ OpcNum::OpcNum(std::string folder, ProgramState& st, Prompts& prompts, QWidget* 
 
   number_ = new QLineEdit(QString::number(st_.enum_ot), this);
   number_->setMaxLength(6);
-  number_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), number_));
+  number_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), number_));
   save_ = new QPushButton(QStringLiteral("Zapisz"), this);
   save_->setAutoDefault(false);
   save_->setDefault(true);  // Enter in the field saves

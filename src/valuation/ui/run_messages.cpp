@@ -17,8 +17,8 @@ bool show_run_report(Prompts& prompts, const Status& s, const RunReport& report)
   return done;
 }
 
-bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::string& folder,
-                               ProgramState& st, Prompts& prompts, Status& s, RunReport& report) {
+bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                               Prompts& prompts, Status& s, RunReport& report) {
   if (s.cond() != Cond::bad_format) return true;
   if (run_journal_pending(folder)) {
     const RunJournalCheck journal = check_run_journal(folder);
@@ -39,8 +39,8 @@ bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::s
   }
   const PreparationCheck check = check_preparation(folder);
   if (check.state != PreparationCheck::State::damaged) return true;
-  if (!prompts.question(preparation_damaged_question(check.why, st.mm_rok, st.mm_miesiac),
-                        kTitlePreparationDamaged, false, Icon::exclamation)) {
+  if (!prompts.question(preparation_damaged_question(check.why, st.mm_rok, st.mm_miesiac), kTitlePreparationDamaged,
+                        false, Icon::exclamation)) {
     prompts.message(kMsgPreparationLeftDamaged, kTitleRefusal, 0, Icon::exclamation);
     return false;
   }

@@ -18,7 +18,7 @@ bool show_run_report(Prompts& prompts, const Status& s, const RunReport& report)
 // leaving the outcome in `s` and `report`: for NALICZ.JRN settle_damaged_run_journal, for
 // NALICZ.PRZ the cards rebuilt from the working month's documents.
 // Answers false when the work stops here and the user has been told (declined, cards busy).
-bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::string& folder,
-                               ProgramState& st, Prompts& prompts, Status& s, RunReport& report);
+bool offer_preparation_way_out(RunTables& t, const RunClaim& claim, const std::string& folder, ProgramState& st,
+                               Prompts& prompts, Status& s, RunReport& report);
 
 }  // namespace irv

@@ -198,9 +198,8 @@ std::vector<QWidget*> tab_order(QWidget* window) {
   if (i == 0 || i >= tab.size() || i >= reading.size())
     failure << "Tab reaches other widgets than the window shows";
   else
-    failure << "Tab goes from " << widget_name(tab[i - 1]).toStdString() << " to "
-            << widget_name(tab[i]).toStdString() << ", but " << widget_name(reading[i]).toStdString()
-            << " comes next in reading order";
+    failure << "Tab goes from " << widget_name(tab[i - 1]).toStdString() << " to " << widget_name(tab[i]).toStdString()
+            << ", but " << widget_name(reading[i]).toStdString() << " comes next in reading order";
   return failure << "\n  reading order: " << names(reading).toStdString()
                  << "\n  Tab order:     " << names(tab).toStdString();
 }

@@ -2,10 +2,10 @@
 // environment says otherwise. Every window a test shows is checked for access letters: each
 // button and check box must be able to get one of its own (see ui/access_letters.h); a window
 // that cannot fails the test that showed it.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
