@@ -214,7 +214,7 @@ Status walk_history(data::DbfTable& obroty, int pozycja, Fn&& fn) {
   if (s.ok()) s = obroty.seek(num_key(pozycja, 6));
   if (!s.ok() || !obroty.found()) return s;
   // A document whose journal waits is not in the history until it is settled or finished.
-  const WaitingDocuments waiting(obroty, kJournalObroty);
+  const WaitingDocuments waiting(obroty, kJournalObroty, pozycja);
   while (!obroty.eof() && rd.integer(obroty.current().bytes(), F::pozycja) == pozycja) {
     if (!waiting.appended(obroty.recno(), pozycja)) fn(rd, obroty.current().bytes(), obroty.recno());
     if (!(s = obroty.skip(1)).ok()) return s;

@@ -257,12 +257,22 @@ Status settle_card_journal(data::DbfTable& baza, const JournalTables& tables, co
   return release(s);
 }
 
+namespace {
+std::string table_folder(const data::DbfTable& table) { return utf8_path(fs_path(table.path()).parent_path()); }
+}  // namespace
+
 WaitingDocuments::WaitingDocuments(const data::DbfTable& table, const std::string& table_name) {
-  const std::string folder = utf8_path(fs_path(table.path()).parent_path());
-  for (int pozycja : card_journals(folder)) {
-    CardJournal j;
-    if (read_card_journal(folder, pozycja, j).ok() && j.table == table_name) journals_.emplace(pozycja, std::move(j));
-  }
+  const std::string folder = table_folder(table);
+  for (int pozycja : card_journals(folder)) add(folder, table_name, pozycja);
+}
+
+WaitingDocuments::WaitingDocuments(const data::DbfTable& table, const std::string& table_name, int pozycja) {
+  add(table_folder(table), table_name, pozycja);
+}
+
+void WaitingDocuments::add(const std::string& folder, const std::string& table_name, int pozycja) {
+  CardJournal j;
+  if (read_card_journal(folder, pozycja, j).ok() && j.table == table_name) journals_.emplace(pozycja, std::move(j));
 }
 
 bool WaitingDocuments::appended(std::uint32_t recno, int pozycja) const {

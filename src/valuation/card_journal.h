@@ -67,6 +67,9 @@ Status remove_card_journal(const std::string& folder, int pozycja, data::Env* en
 class WaitingDocuments {
  public:
   WaitingDocuments(const data::DbfTable& table, const std::string& table_name);
+  // The same for one card's journal alone: a reader of one card looks for its one file instead of
+  // listing the folder.
+  WaitingDocuments(const data::DbfTable& table, const std::string& table_name, int pozycja);
   bool empty() const { return journals_.empty(); }
   // Whether record `recno` of card `pozycja` is one a waiting document appended.
   bool appended(std::uint32_t recno, int pozycja) const;
@@ -75,6 +78,7 @@ class WaitingDocuments {
   const std::string* before(std::uint32_t recno, const std::string& bytes) const;
 
  private:
+  void add(const std::string& folder, const std::string& table_name, int pozycja);
   std::map<int, CardJournal> journals_;
 };
 
